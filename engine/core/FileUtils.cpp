@@ -1,0 +1,271 @@
+#include "engine/core/FileUtils.h"
+
+#include <optional>
+#include <string_view>
+
+#include "platform/FileSystem.h"
+
+namespace Kesto {
+
+namespace {
+
+constexpr std::string_view kSeparators = "\\/";
+
+constexpr bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Index of the last '\' or '/', or npos.
+size_t LastSeparator(const std::string& path)
+{
+    return path.find_last_of(kSeparators);
+}
+
+constexpr char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// '*' matches any run of characters, '?' exactly one; ASCII case is ignored.
+bool WildcardMatch(std::string_view pattern, std::string_view name)
+{
+    size_t p = 0;
+    size_t n = 0;
+    size_t starPattern = std::string_view::npos;
+    size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starPattern = p++;
+            starName = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starPattern != std::string_view::npos) {
+            p = starPattern + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// As the Windows find functions match: a final ".*" also matches names with no extension, so
+// "*.*" matches everything.
+bool NameMatches(std::string_view pattern, std::string_view name)
+{
+    if (WildcardMatch(pattern, name))
+        return true;
+    return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+           name.find('.') == std::string_view::npos &&
+           WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
+}
+
+bool DeleteNativeTree(std::string folder)
+{
+    // A trailing '/' would make lstat look through a link, so it goes before the check.
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty())
+        return false;
+
+    // A link to a folder is removed as a link; what it points to is never entered.
+    if (Platform::GetEntryKind(folder) == Platform::EntryKind::Symlink)
+        return Platform::RemoveFile(folder);
+
+    auto entries = Platform::ListDirectory(folder, Platform::FollowLinks::No);
+    if (!entries)
+        return false;
+
+    bool ok = true;
+    for (const Platform::DirectoryEntry& entry : *entries) {
+        std::string path = folder + '/' + entry.mName;
+        switch (entry.mKind) {
+        case Platform::EntryKind::Directory:
+            ok = DeleteNativeTree(path) && ok;
+            break;
+        case Platform::EntryKind::Missing:
+            break; // gone since the folder was read
+        default:
+            ok = Platform::RemoveFile(path) && ok;
+            break;
+        }
+    }
+    return Platform::RemoveDirectory(folder) && ok;
+}
+
+std::string& AppDataFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+} // namespace
+
+std::string GetFileName(const std::string& path)
+{
+    size_t separator = LastSeparator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string GetFileNamePart(const std::string& path, bool withoutExtension)
+{
+    std::string name = GetFileName(path);
+    if (withoutExtension) {
+        size_t dot = name.rfind('.');
+        if (dot != std::string::npos)
+            name.resize(dot);
+    }
+    return name;
+}
+
+std::string GetDirectoryPart(const std::string& path, bool withTrailingSeparator)
+{
+    size_t separator = LastSeparator(path);
+    if (separator == std::string::npos)
+        return {};
+    return path.substr(0, withTrailingSeparator ? separator + 1 : separator);
+}
+
+std::string RemoveTrailingSlash(const std::string& path)
+{
+    if (!path.empty() && IsSeparator(path.back()))
+        return path.substr(0, path.size() - 1);
+    return path;
+}
+
+std::string AddTrailingSlash(const std::string& path, bool backslash)
+{
+    if (path.empty() || IsSeparator(path.back()))
+        return path;
+    return path + (backslash ? '\\' : '/');
+}
+
+std::string ResolvePath(const std::string& relative, const std::string& base)
+{
+    if (relative.size() > 1 && relative[1] == ':')
+        return relative;
+
+    char separator = '/';
+    if (relative.find('\\') != std::string::npos || base.find('\\') != std::string::npos)
+        separator = '\\';
+
+    std::string drive;
+    std::string folder = base;
+    if (base.size() > 1 && base[1] == ':') {
+        drive = base.substr(0, 2);
+        folder = base.substr(2);
+    }
+    if (!folder.empty() && !IsSeparator(folder.back()))
+        folder += separator;
+
+    // Walk the leading "." and ".." segments of the relative path (and at most one plain
+    // segment); later ones stay in the text.
+    std::string rest = relative;
+    while (!folder.empty()) {
+        size_t end = rest.find_first_of(kSeparators);
+        if (end == std::string::npos)
+            break;
+        std::string segment = rest.substr(0, end);
+        rest.erase(0, end + 1);
+
+        if (segment.empty()) {
+            folder = std::string(1, separator);
+            break;
+        }
+        if (segment == ".")
+            continue;
+        if (segment == "..") {
+            // The folder always ends in a separator here; find the one before it.
+            size_t last = folder.size() - 1;
+            size_t previous = last == 0 ? std::string::npos : folder.find_last_of(kSeparators, last - 1);
+            size_t begin = previous == std::string::npos ? 0 : previous + 1;
+            if (folder.compare(begin, last - begin, "..") == 0)
+                folder += std::string("..") + separator;
+            else
+                folder.resize(begin);
+            continue;
+        }
+        folder += segment + separator;
+        break;
+    }
+
+    std::string result = drive + folder + rest;
+    char other = separator == '\\' ? '/' : '\\';
+    for (char& c : result) {
+        if (c == other)
+            c = separator;
+    }
+    return result;
+}
+
+bool FileExists(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string name = GetFileName(path);
+    if (name.find_first_of("*?") == std::string::npos)
+        return Platform::GetEntryKind(Platform::NativePath(path)) != Platform::EntryKind::Missing;
+
+    std::string folder = GetDirectoryPart(path, true);
+    auto entries = Platform::ListDirectory(folder.empty() ? std::string(".") : Platform::NativePath(folder));
+    if (!entries)
+        return false;
+    if (NameMatches(name, ".") || NameMatches(name, ".."))
+        return true;
+    for (const Platform::DirectoryEntry& entry : *entries) {
+        std::optional<std::string> engineName = Platform::EnginePathFromNative(entry.mName);
+        if (NameMatches(name, engineName ? *engineName : entry.mName))
+            return true;
+    }
+    return false;
+}
+
+void MakeDirectories(const std::string& path)
+{
+    for (size_t i = path.find_first_of(kSeparators); i != std::string::npos;
+         i = path.find_first_of(kSeparators, i + 1)) {
+        if (i > 0)
+            Platform::MakeDirectory(Platform::NativePath(path.substr(0, i)));
+    }
+    if (!path.empty())
+        Platform::MakeDirectory(Platform::NativePath(path));
+}
+
+bool DeleteTree(const std::string& folder)
+{
+    if (folder.size() < 2)
+        return false;
+    return DeleteNativeTree(Platform::NativePath(folder));
+}
+
+std::string GetAppDataFolder()
+{
+    return AppDataFolder();
+}
+
+void SetAppDataFolder(const std::string& folder)
+{
+    if (!IsVistaOrLater())
+        return;
+    std::string& stored = AppDataFolder();
+    stored = folder;
+    // A folder written with '/' only gets a '/', so the path stays in one style.
+    if (!stored.empty() && !IsSeparator(stored.back()))
+        stored += stored.find('/') != std::string::npos && stored.find('\\') == std::string::npos ? '/' : '\\';
+}
+
+bool IsWin9x()
+{
+    return false;
+}
+
+bool IsVistaOrLater()
+{
+    return true;
+}
+
+} // namespace Kesto

@@ -1,0 +1,86 @@
+#include "platform/XdgFolders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace Kesto::Platform {
+
+namespace {
+
+// The variable's value when it is an absolute path (the XDG rules ignore relative ones).
+std::optional<std::string> AbsoluteVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || value[0] != '/')
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && home[0] != 0)
+        return home;
+    // No $HOME (some service managers): ask the user database.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    struct passwd record;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &record, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
+// Native folder to engine text without trailing '/' ("" when it has no Latin-1 form).
+std::string ToEngineFolder(std::string native)
+{
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    return EnginePathFromNative(native).value_or(std::string());
+}
+
+std::string FolderOrHomeFallback(const char* variable, const char* belowHome)
+{
+    if (auto folder = AbsoluteVariable(variable))
+        return ToEngineFolder(*folder);
+    std::string home = HomeFolder();
+    if (home.empty())
+        return {};
+    return ToEngineFolder(home + '/' + belowHome);
+}
+
+} // namespace
+
+std::string XdgDataHome()
+{
+    return FolderOrHomeFallback("XDG_DATA_HOME", ".local/share");
+}
+
+std::string XdgConfigHome()
+{
+    return FolderOrHomeFallback("XDG_CONFIG_HOME", ".config");
+}
+
+std::string XdgRuntimeDir()
+{
+    auto folder = AbsoluteVariable("XDG_RUNTIME_DIR");
+    return folder ? ToEngineFolder(*folder) : std::string();
+}
+
+std::string XdgAppDataFolder(const std::string& company, const std::string& product)
+{
+    std::string home = XdgDataHome();
+    if (home.empty())
+        return {};
+    if (home.back() != '/')
+        home += '/';
+    return home + company + '/' + product + '/';
+}
+
+} // namespace Kesto::Platform
