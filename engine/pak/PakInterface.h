@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/pak/PakInterfaceBase.h"
+#include "platform/MappedFile.h"
+
+// One mounted archive: its file mapped read-only for the life of the archive layer.
+struct MountedPak {
+    std::string fileName;
+    Kesto::Platform::MappedFile view;
+};
+
+// One file inside an archive (or, with offset 0, a whole archive file).
+struct PakEntry {
+    const MountedPak* archive = nullptr;
+    std::string name; // as stored, in the stored case
+    uint32_t fileTimeLow = 0;
+    uint32_t fileTimeHigh = 0;
+    int32_t offset = 0; // from the start of the archive file
+    int32_t size = 0;
+};
+
+// A directory entry as tools and tests see it.
+struct PakEntryInfo {
+    std::string key;
+    std::string name;
+    std::string archiveName;
+    uint64_t fileTime = 0;
+    int32_t offset = 0;
+    int32_t size = 0;
+    bool isWholeArchive = false;
+};
+
+// The archive layer: mounts archives by mapping them, keeps one directory of all their entries
+// keyed by normalised upper-cased path (the archive mounted last wins a shared path), and reads
+// those entries; other names and every open for writing go to the plain file system.
+//
+// Mount every archive before the first file is opened; afterwards the directory is only read,
+// so any number of threads may open and read files at once, each with its own records.
+class PakInterface : public PakInterfaceBase {
+public:
+    // Registers itself as the process's archive layer when none is registered yet.
+    PakInterface();
+    // Withdraws the registration when it holds this instance.
+    ~PakInterface() override;
+    PakInterface(const PakInterface&) = delete;
+    PakInterface& operator=(const PakInterface&) = delete;
+
+    // Maps and mounts the archive FILENAME; false when it cannot be mapped or is no archive.
+    bool AddPakFile(const std::string& fileName);
+
+    int NoOp(int32_t first, int32_t second) override;
+    PakFile* OpenFile(const std::string& path, const std::string& mode) override;
+    int CloseFile(PakFile* file) override;
+    int Seek(PakFile* file, long offset, int origin) override;
+    long Tell(PakFile* file) override;
+    size_t Read(void* destination, size_t elementSize, size_t count, PakFile* file) override;
+    int GetChar(PakFile* file) override;
+    char16_t GetWideChar(PakFile* file) override;
+    int UngetChar(int character, PakFile* file) override;
+    char16_t* GetWideLine(char16_t* destination, int capacity, PakFile* file) override;
+    char* GetLine(char* destination, int capacity, PakFile* file) override;
+    int AtEnd(PakFile* file) override;
+    PakSearchHandle FindFirst(const std::string& pattern, PakFindData* findData) override;
+    bool FindNext(PakSearchHandle search, PakFindData* findData) override;
+    bool FindClose(PakSearchHandle search) override;
+
+    // Every directory entry in key order.
+    std::vector<PakEntryInfo> ListEntries() const;
+
+    // The directory key for a caller's path: an absolute path inside the current folder becomes
+    // relative, runs of '\' and '/' become one '\', ASCII letters are upper-cased and "\.."
+    // removes the segment before it. Paths of any length are kept whole.
+    static std::string NormalizePath(const std::string& path);
+
+private:
+    bool MatchPattern(PakSearch& search, PakFindData* findData) const;
+
+    std::list<MountedPak> paks_;
+    std::map<std::string, PakEntry> directory_;
+};
