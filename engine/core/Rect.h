@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <type_traits>
 
 namespace Kesto {
 
@@ -19,22 +21,27 @@ template <typename T> struct TRect
     // zero-high) rectangle at the touching line; rectangles apart give all zeros.
     constexpr TRect Intersection(const TRect& other) const
     {
-        const T left = std::max(mX, other.mX);
-        const T right = std::min(mX + mWidth, other.mX + other.mWidth);
-        const T top = std::max(mY, other.mY);
-        const T bottom = std::min(mY + mHeight, other.mY + other.mHeight);
+        const Wide left = std::max<Wide>(mX, other.mX);
+        const Wide right = std::min<Wide>(Wide(mX) + mWidth, Wide(other.mX) + other.mWidth);
+        const Wide top = std::max<Wide>(mY, other.mY);
+        const Wide bottom = std::min<Wide>(Wide(mY) + mHeight, Wide(other.mY) + other.mHeight);
         if (right - left < 0 || bottom - top < 0) {
             return TRect();
         }
-        return TRect(left, top, right - left, bottom - top);
+        return TRect(T(left), T(top), T(right - left), T(bottom - top));
     }
 
     constexpr bool Contains(T x, T y) const
     {
-        return x >= mX && y >= mY && x < mX + mWidth && y < mY + mHeight;
+        return x >= mX && y >= mY && Wide(x) < Wide(mX) + mWidth && Wide(y) < Wide(mY) + mHeight;
     }
 
     constexpr bool operator==(const TRect&) const = default;
+
+private:
+    // Integer edges are summed in 64 bits: a rectangle reaching to the end of the int range
+    // (a "clip to everything" rectangle) must not wrap around.
+    using Wide = std::conditional_t<std::is_integral_v<T>, int64_t, T>;
 };
 
 using IntRect = TRect<int>;
