@@ -12,7 +12,7 @@ namespace Kesto {
 class Transform2D
 {
 public:
-    Transform2D() : mMatrix(false) { Reset(); }
+    Transform2D() { Reset(); }
 
     void Reset();
 
