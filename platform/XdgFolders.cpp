@@ -52,7 +52,9 @@ std::string FolderOrHomeFallback(const char* variable, const char* belowHome)
     std::string home = HomeFolder();
     if (home.empty())
         return {};
-    return ToEngineFolder(home + '/' + belowHome);
+    if (home.back() != '/')
+        home += '/';
+    return ToEngineFolder(home + belowHome);
 }
 
 } // namespace
