@@ -255,6 +255,11 @@ TEST(Transform2D, FoldsIntoPartsOrFallsBackToMatrix)
         {"scales multiply", {{Op::Scale, 2, 3}, {Op::Scale, 0.5f, 2}}, false, {{4, 1, 4, 6}}},
         // The cheap path applies the summed angle between the translations, whatever
         // translations came between the rotations.
+        {"a second scale after a translation still multiplies the one scale",
+         {{Op::Scale, 2, 2}, {Op::Translate, 10, 0}, {Op::Scale, 2, 2}},
+         false,
+         {{1, 1, 14, 4}},
+         false},
         {"rotations around a translation still add into one angle",
          {{Op::RotateDegrees, 90}, {Op::Translate, 10, 0}, {Op::RotateDegrees, 90}},
          false,
