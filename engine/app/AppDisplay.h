@@ -1,0 +1,37 @@
+#pragma once
+// What the application base asks of the display it presents to. The display back end
+// implements it; tests use a fake that records presents.
+#include <cstdint>
+
+#include "engine/core/Rect.h"
+
+namespace Kesto {
+
+class AppDisplay {
+public:
+    virtual ~AppDisplay() = default;
+
+    // Presents the screen image (the whole screen when rect is null). False when the present
+    // failed: the display is then treated as lost and recovered.
+    virtual bool Redraw(const IntRect* rect) = 0;
+    // The display's refresh rate in Hz, taken by the application after each initialisation.
+    virtual int GetRefreshRate() const = 0;
+    // One refresh period in ms (the windowed soft frame limit waits for it).
+    virtual uint32_t GetFrameTime() const = 0;
+
+    // The 3D flag: images are drawn through the hardware renderer.
+    virtual bool Is3D() const = 0;
+    virtual void SetIs3D(bool on) = 0;
+    // The 3D tester's verdicts: supported (no failure reason), recommended (no failure reason
+    // and no warning). False when there is no tester.
+    virtual bool Is3DSupported() const = 0;
+    virtual bool Is3DRecommended() const = 0;
+    // The renderer's render-target failure flag (drawing through 3D may have gone wrong).
+    virtual bool RenderTargetFailed() const = 0;
+    virtual void ClearRenderTargetFailure() = 0;
+
+    // Full screen only: puts the desktop's display mode back before the program ends.
+    virtual void RestoreDisplayMode() = 0;
+};
+
+} // namespace Kesto

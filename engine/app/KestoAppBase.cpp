@@ -1,0 +1,305 @@
+// The application base: construction, start-up, the run, shutdown and destruction, the
+// volumes and mute counters, the music interface, and the image host.
+#include "engine/app/KestoAppBase.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "engine/app/AppText.h"
+#include "platform/DebugOutput.h"
+#include "platform/ProgramPath.h"
+#include "platform/SettingsFile.h"
+
+namespace Kesto {
+namespace {
+
+std::atomic<KestoAppBase*> gApp{nullptr};
+
+struct DefaultString {
+    const char* id;
+    const char16_t* text;
+};
+
+constexpr DefaultString kDefaultStrings[] = {
+    {"DIALOG_BUTTON_OK", u"OK"},
+    {"DIALOG_BUTTON_CANCEL", u"CANCEL"},
+    {"UPDATE_CHECK_TITLE", u"Update Check"},
+    {"UPDATE_CHECK_BODY", u"Checking if there are any updates available for this product ..."},
+    {"UP_TO_DATE_TITLE", u"Up to Date"},
+    {"UP_TO_DATE_BODY", u"There are no updates available for this product at this time."},
+    {"NEW_VERSION_TITLE", u"New Version"},
+    {"NEW_VERSION_BODY",
+     u"There is an update available for this product.  Would you like to visit the web site to download it?"},
+};
+
+} // namespace
+
+KestoAppBase* GetApp()
+{
+    return gApp.load();
+}
+
+KestoAppBase::KestoAppBase(const AppServices& services) : mServices(services)
+{
+    AppServices system;
+    if (!mServices.clock || !mServices.messageBox || !mServices.clipboard || !mServices.urlOpener ||
+        !mServices.video)
+        system = AppServices::System();
+    if (!mServices.clock) mServices.clock = system.clock;
+    if (!mServices.messageBox) mServices.messageBox = system.messageBox;
+    if (!mServices.clipboard) mServices.clipboard = system.clipboard;
+    if (!mServices.urlOpener) mServices.urlOpener = system.urlOpener;
+    if (!mServices.video) mServices.video = system.video;
+
+    gApp.store(this);
+
+    // The video system stands where the display libraries were loaded: Init refuses to
+    // start without it.
+    mVideoAvailable = mServices.video->Start();
+
+    std::string programPath = Platform::ProgramPath();
+    size_t slash = programPath.rfind('/');
+    mWorkingFolder = slash == std::string::npos ? std::string() : programPath.substr(0, slash);
+
+    uint32_t now = mServices.clock->NowMs();
+    mConstructionTick = now;
+    mLastPresentTime = now;
+    mNextPresentTime = now;
+
+    for (int i = 0; i < 512; ++i) mAddClampTable[i] = static_cast<uint8_t>(i < 255 ? i : 255);
+    for (const DefaultString& entry : kDefaultStrings) SetString(entry.id, entry.text);
+}
+
+KestoAppBase::~KestoAppBase()
+{
+    WaitForLoadingThread();
+    KestoAppBase::Shutdown();
+    AskAboutHardwareAcceleration();
+
+    mWidgetManager.reset();
+    mDisplay.reset();
+    mMusicInterface.reset();
+    mMainWindow.reset();
+
+    gApp.store(nullptr);
+    if (mVideoAvailable) mServices.video->Stop();
+}
+
+void KestoAppBase::AskAboutHardwareAcceleration()
+{
+    std::u16string caption = AppText::Widen(mCaptionCompanyName) + u" " +
+                             GetString("HARDWARE_ACCEL_CONFIRMATION", u"Hardware Acceleration Confirmation");
+    if (m3DChangedThisRun) {
+        bool stored = false;
+        if (RegistryReadBoolean("Is3D", &stored) || Is3DRecommended()) {
+            RegistryWriteBoolean("Is3D", Is3DAccelerated());
+        } else if (Is3DAccelerated()) {
+            int answer = mServices.messageBox->Show(
+                GetString("HARDWARE_ACCEL_SWITCHED_ON",
+                          u"Hardware Acceleration was switched on during this session.\r\n"
+                          u"If this resulted in slower performance, it should be switched off.\r\n"
+                          u"Would you like to keep Hardware Acceleration switched on?"),
+                caption, Platform::kMbIconQuestion | Platform::kMbYesNo);
+            if (mDisplay) mDisplay->SetIs3D(answer == Platform::kIdYes);
+            if (answer == Platform::kIdYes) RegistryWriteBoolean("Is3D", true);
+            return;
+        }
+    }
+    if (mDisplay && mDisplay->RenderTargetFailed() && !mScreenSaverMode) {
+        int answer = mServices.messageBox->Show(
+            GetString("HARDWARE_ACCEL_NOT_WORKING",
+                      u"Hardware Acceleration may not have been working correctly during this session.\r\n"
+                      u"If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
+                      u"Would you like to keep Hardware Acceleration switched on?"),
+            caption, Platform::kMbIconQuestion | Platform::kMbYesNo);
+        if (answer == Platform::kIdNo) RegistryWriteBoolean("Is3D", false);
+    }
+}
+
+void KestoAppBase::Init()
+{
+    mMainThreadId = std::this_thread::get_id();
+    mMainThreadKnown = true;
+    if (mShutdown.load()) return;
+
+    if (!mVideoAvailable) {
+        mServices.messageBox->Show(
+            GetString("APP_REQUIRES_DIRECTX",
+                      u"This application requires DirectX to run.  Here that means a working SDL video "
+                      u"driver: see https://wiki.libsdl.org/SDL2/FAQUsingSDL (SDL_VIDEODRIVER, DISPLAY)."),
+            GetString("YOU_NEED_DIRECTX", u"You need DirectX"), Platform::kMbIconError);
+        // The program cannot run at all: say so in the exit code too.
+        DoExit(1);
+    }
+
+    OnBeforeInit();
+    LoadSettings();
+
+    if (!KeepCurrentDirectory(mWorkingFolder)) Platform::SetWorkingDirectory(mWorkingFolder);
+
+    mRandomSeed = mServices.clock->NowMs();
+    std::srand(mServices.clock->NowMs());
+
+    OnBeforeWindow();
+    if (mWidgetManager) {
+        IntRect screen(0, 0, mWidth, mHeight);
+        mWidgetManager->SetScreenRects(screen, screen);
+    }
+
+    // A window of the logical size cannot fit on a desktop that is not larger.
+    int desktopWidth = 0;
+    int desktopHeight = 0;
+    if (mServices.video->GetDesktopSize(&desktopWidth, &desktopHeight) &&
+        (mWidth >= desktopWidth || mHeight >= desktopHeight)) {
+        mWindowed = false;
+        mFullScreenForced = true;
+    }
+
+    CreateMainWindow();
+
+    SetSfxVolume(mSfxVolume);
+    mMusicInterface = CreateMusicInterface();
+    SetMusicVolume(mMusicVolume);
+
+    OnInitDone();
+    mInitialised = true;
+}
+
+void KestoAppBase::Run()
+{
+    if (mShutdown.load()) return;
+    if (mAutoStartLoadingThread) StartLoadingThread();
+    if (mMainWindow) mMainWindow->Show();
+
+    uint32_t t0 = mServices.clock->NowMs();
+    mMainLoopRunning = true;
+    MainLoop();
+    ProcessDeferredDeletes();
+    mMainLoopRunning = false;
+    WaitForLoadingThread();
+
+    char line[96];
+    std::snprintf(line, sizeof line, "Seconds       = %g\r\n", (mServices.clock->NowMs() - t0) / 1000.0);
+    Platform::OutputDebugText(line);
+    const std::pair<const char*, int32_t> counters[] = {
+        {"Sleep Count   = %d\r\n", mSleepCount}, {"Update Count  = %d\r\n", mUpdateCount},
+        {"Draw Count    = %d\r\n", mDrawCount},  {"Draw Time     = %d\r\n", mDrawTime},
+        {"Screen Blt    = %d\r\n", mScreenBlt},
+    };
+    for (const auto& [format, value] : counters) {
+        std::snprintf(line, sizeof line, format, value);
+        Platform::OutputDebugText(line);
+    }
+    if (mDrawTime + mScreenBlt > 0) {
+        std::snprintf(line, sizeof line, "Avg FPS       = %d\r\n", mDrawCount * 1000 / (mDrawTime + mScreenBlt));
+        Platform::OutputDebugText(line);
+    }
+
+    OnRunEnded();
+    SaveSettings();
+}
+
+void KestoAppBase::Shutdown()
+{
+    if (mMainThreadKnown && std::this_thread::get_id() != mMainThreadId) {
+        mShutdownRequested.store(true);
+        return;
+    }
+    if (mShutdown.load()) return;
+    mShutdownStarted.store(true);
+    mShutdown.store(true);
+
+    OnShutdown();
+    while (mCursorThreadRunning.load()) mServices.clock->SleepMs(10);
+    if (mMusicInterface) mMusicInterface->StopAllSongs();
+    if (!mPhysicallyWindowed && mDisplay) mDisplay->RestoreDisplayMode();
+    if (mMainWindow) mMainWindow->Hide();
+    RestoreDesktopMode();
+    if (mSettingsLoaded) SaveSettings();
+}
+
+void KestoAppBase::DoExit(int exitCode)
+{
+    RestoreDesktopMode();
+    std::exit(exitCode);
+}
+
+void KestoAppBase::SetMusicVolume(double volume)
+{
+    mMusicVolume = volume;
+    if (mMusicInterface) mMusicInterface->SetMasterVolume(mMuteCount > 0 ? 0.0 : volume);
+}
+
+void KestoAppBase::Mute(bool automatic)
+{
+    ++mMuteCount;
+    if (automatic) ++mAutomaticMuteCount;
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+void KestoAppBase::Unmute(bool automatic)
+{
+    if (mMuteCount > 0) {
+        --mMuteCount;
+        if (automatic) --mAutomaticMuteCount;
+    }
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+std::unique_ptr<MusicInterface> KestoAppBase::CreateMusicInterface()
+{
+    // The module-music variant is not part of this port: a set music flag gets the silent
+    // interface like the default.
+    if (mNoMusic) return std::make_unique<MusicInterface>();
+    return std::make_unique<BassMusicInterface>();
+}
+
+void KestoAppBase::PrepareForCrash()
+{
+    SetMusicVolume(0);
+    if (mMainWindow) mMainWindow->Hide();
+    mCrashed = true;
+}
+
+std::string KestoAppBase::GetCrashInfo()
+{
+    uint32_t seconds = (mServices.clock->NowMs() - mConstructionTick) / 1000;
+    char loaded[32];
+    std::snprintf(loaded, sizeof loaded, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    char thread[32];
+    std::snprintf(thread, sizeof thread, "%zX", std::hash<std::thread::id>()(mMainThreadId));
+    return "Product: " + mProductName + "\r\nVersion: " + mProductVersion + "\r\nTime Loaded: " + loaded +
+           "\r\nFullscreen: " + (mWindowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " + thread;
+}
+
+bool KestoAppBase::ProcessDeferredMessage(bool oneOnly)
+{
+    return mMainWindow ? mMainWindow->ProcessDeferredMessage(oneOnly) : false;
+}
+
+void KestoAppBase::LeaveSystemPopup()
+{
+    // The box kept the loop still: its time must not come back as a burst of updates.
+    ClearUpdateBacklog(false);
+}
+
+void KestoAppBase::StartLoadingThread()
+{
+    if (mLoadingStarted.load()) return;
+    mLoadingStarted.store(true);
+    mYieldMode.store(true);
+    mLoadingThread = std::thread([this] {
+        LoadResources();
+        mLoadingDone.store(true);
+    });
+}
+
+void KestoAppBase::WaitForLoadingThread()
+{
+    if (mLoadingThread.joinable()) mLoadingThread.join();
+}
+
+} // namespace Kesto

@@ -1,0 +1,291 @@
+#pragma once
+// The application object of the engine. Exactly one exists per process; the game derives
+// its application class from it and overrides its hooks. The entry point constructs it,
+// calls Init, then Run, then deletes it, all on the main thread.
+//
+// This file declares the whole class; its operations are spread over a few files by topic:
+// KestoAppBase.cpp (life cycle, volumes), MainLoop.cpp (main loop and frame pacer),
+// RegistrySettings.cpp (settings), AppTexts.cpp (string table, message boxes, clipboard,
+// URLs). The window, display and widget manager are reached through the seams AppWindow,
+// AppDisplay and AppWidgetManager.
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "engine/app/AppDisplay.h"
+#include "engine/app/AppServices.h"
+#include "engine/app/AppWidgetManager.h"
+#include "engine/app/AppWindow.h"
+#include "engine/app/ButtonListener.h"
+#include "engine/app/DialogListener.h"
+#include "engine/app/MusicInterface.h"
+#include "engine/core/Rect.h"
+
+namespace Kesto::Platform {
+class SettingsFile;
+}
+
+namespace Kesto {
+
+class Widget;
+
+class KestoAppBase : public ButtonListener, public DialogListener {
+public:
+    explicit KestoAppBase(const AppServices& services = AppServices::System());
+    ~KestoAppBase() override;
+
+    KestoAppBase(const KestoAppBase&) = delete;
+    KestoAppBase& operator=(const KestoAppBase&) = delete;
+
+    // ---- Life cycle -------------------------------------------------------------------
+    virtual void Init();
+    virtual void Run();
+    // From any thread, any number of times. From another thread it only raises the
+    // request; the frame pacer shuts down on the main thread.
+    virtual void Shutdown();
+    // Ends the process with code after putting the desktop mode back.
+    [[noreturn]] void DoExit(int exitCode);
+
+    // ---- Hooks (empty by default) -------------------------------------------------------
+    virtual void OnKeyUp(int keyCode) {}
+    virtual void OnResourcesLoaded() {}
+    virtual void OnInitDone() {}
+    virtual void OnShutdown() {}
+    virtual void OnRunEnded() {}
+    // Runs on the loading thread.
+    virtual void LoadResources() {}
+    virtual void OnBeforeWindow() {}
+    virtual void OnBeforeInit() {}
+    virtual void OnBeforeDisplayInit() {}
+    virtual void OnDisplayInitDone() {}
+    virtual void OnSecondInstance() {}
+    virtual bool KeepCurrentDirectory(const std::string& folder) { return false; }
+    virtual std::string GetCrashAttachment() { return ""; }
+
+    // ---- Main loop and frame pacer ------------------------------------------------------
+    virtual void MainLoop();
+    virtual bool StepUntilUpdated();
+    virtual bool ProcessStep(bool* updated);
+    virtual bool PaceFrame(bool allowSleep);
+    virtual bool DoUpdateFrames();
+    virtual void UpdateApp();
+    virtual void UpdateFraction(float fraction);
+    virtual bool DrawDirtyStuff();
+    virtual void Redraw(const IntRect* rect);
+    void AccumulateUpdateTime();
+    void ClearUpdateBacklog(bool suppressCatchUp);
+    // Deletes the widget once the update nesting has unwound to where it was queued.
+    virtual void QueueWidgetDelete(Widget* widget);
+    void ProcessDeferredDeletes();
+
+    // ---- Window seam (the window code fills these in) -----------------------------------
+    virtual void CreateMainWindow() {}
+    virtual bool ProcessDeferredMessage(bool oneOnly);
+    virtual void EnterSystemPopup() {}
+    virtual void LeaveSystemPopup();
+    virtual void WatchScreenSaverIdle(uint32_t now) {}
+    virtual void SetWindowedMode(bool windowed) { mWindowed = windowed; }
+    // A present failed and the display may be recovered now: re-initialise it, fall back
+    // to full screen or give up (the window code does this; the base only retries presents).
+    virtual void RecoverLostDisplay() {}
+
+    // ---- Volumes and mute ---------------------------------------------------------------
+    virtual double GetSoundVolume() { return mSfxVolume; }
+    virtual double GetMusicVolume() { return mMusicVolume; }
+    virtual double GetSfxVolume() { return mSfxVolume; }
+    virtual bool IsMuted() { return mMuteCount > 0; }
+    virtual void SetSoundVolume(double volume) { SetSfxVolume(volume); }
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume) { mSfxVolume = volume; }
+    virtual void Mute(bool automatic);
+    virtual void Unmute(bool automatic);
+    virtual std::unique_ptr<MusicInterface> CreateMusicInterface();
+
+    // ---- Registry settings --------------------------------------------------------------
+    virtual void LoadSettings();
+    virtual void SaveSettings();
+    // name may hold a sub-key path: "Test3D\RuntimeError". False when nothing was stored.
+    bool RegistryWrite(const std::string& name, uint32_t type, const uint8_t* data, uint32_t length);
+    bool RegistryWriteString(const std::string& name, const std::string& text);
+    bool RegistryWriteInteger(const std::string& name, int32_t value);
+    bool RegistryWriteBoolean(const std::string& name, bool value);
+    // length: in, the buffer's size; out, the value's size. False when the value is missing
+    // or does not fit.
+    bool RegistryRead(const std::string& name, uint32_t* type, uint8_t* buffer, uint32_t* length);
+    bool RegistryReadInteger(const std::string& name, int32_t* value);
+    bool RegistryReadBoolean(const std::string& name, bool* value);
+    void RegistryEraseValue(const std::u16string& name);
+
+    // ---- String table, message boxes, clipboard, URLs -----------------------------------
+    std::u16string GetString(const std::string& id, const std::u16string& defaultText) const;
+    void SetString(const std::string& id, const std::u16string& text);
+    virtual int MessageBoxWide(const std::u16string& text, const std::u16string& caption, uint32_t style);
+    virtual int MessageBoxNarrow(const std::string& text, const std::string& caption, uint32_t style);
+    virtual void ErrorBoxWide(const std::u16string& text);
+    virtual void ErrorBoxNarrow(const std::string& text);
+    virtual void LogScreenSaverError(const std::string& text);
+    void CopyToClipboard(const std::string& text);
+    std::string GetClipboardText();
+    virtual bool OpenUrl(const std::string& url, bool shutdownAfter);
+    virtual void OnUrlOpenFailed(const std::string& url);
+    virtual void OnUrlOpened(const std::string& url);
+    virtual std::string GetFileProductVersion(const std::string& path) { return ""; }
+
+    // ---- 3D queries and crash support ---------------------------------------------------
+    bool Is3DAccelerated() const { return mDisplay && mDisplay->Is3D(); }
+    bool Is3DSupported() const { return mDisplay && mDisplay->Is3DSupported(); }
+    bool Is3DRecommended() const { return mDisplay && mDisplay->Is3DRecommended(); }
+    virtual void PrepareForCrash();
+    virtual std::string GetCrashInfo();
+    void RestoreDesktopMode() { mDesktopResolutionMode = false; }
+
+    // 512 bytes, entry i = min(i, 255): the additive blends add channels through it.
+    const uint8_t* GetAddClampTable() const { return mAddClampTable; }
+
+    // ---- Loading ------------------------------------------------------------------------
+    void StartLoadingThread();
+    void WaitForLoadingThread();
+
+    // ---- State read by other parts of the engine ----------------------------------------
+    AppDisplay* GetDisplay() const { return mDisplay.get(); }
+    AppWidgetManager* GetWidgetManager() const { return mWidgetManager.get(); }
+    MusicInterface* GetMusicInterface() const { return mMusicInterface.get(); }
+    Platform::Clock& GetClock() const { return *mServices.clock; }
+    bool IsShutdownSet() const { return mShutdown.load(); }
+    bool IsShutdownRequested() const { return mShutdownRequested.load(); }
+    // The flag a signal handler may raise to ask for the normal shutdown.
+    std::atomic<bool>& ShutdownRequestFlag() { return mShutdownRequested; }
+    bool IsInitialised() const { return mInitialised; }
+
+    // ---- Identity and settings fields the game sets ---------------------------------------
+    std::string mCaptionCompanyName;
+    std::string mDataCompanyName;
+    std::string mProductName = "Product";
+    std::u16string mTitle = u"KestoApp";
+    std::string mRegistryKey;
+    std::string mWorkingFolder;
+    std::string mProductVersion;
+    int32_t mPreferredX = -1;
+    int32_t mPreferredY = -1;
+    int32_t mWidth = 1024;
+    int32_t mHeight = 768;
+    int32_t mColorDepth = 32;
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    bool mNoMusic = false;
+    bool mFmodMusic = false;
+    bool mWindowed = false;
+    bool mPhysicallyWindowed = true;
+    bool mFullScreenForced = false;
+    bool mDesktopResolutionMode = false;
+    bool mScreenSaverMode = false;
+    bool mCustomCursorsEnabled = false;
+    bool mPreviousRunEndedCleanly = true;
+    bool m3DChangedThisRun = false;
+    bool mAutoStartLoadingThread = true;
+    int32_t mMuteCount = 0;
+    int32_t mAutomaticMuteCount = 0;
+    bool mMuteWhenInactive = true;
+    uint32_t mRandomSeed = 0;
+    uint32_t mConstructionTick = 0;
+
+    // ---- Frame pacer fields -------------------------------------------------------------
+    int32_t mFrameTime = 10;
+    double mSpeedMultiplier = 1.0;
+    int32_t mRefreshRate = 100;
+    bool mVSyncUpdates = false;
+    bool mVSyncUnusable = false;
+    int32_t mVSyncCheckCount = 0;
+    uint32_t mVSyncLastCheckTime = 0;
+    int32_t mVSyncStrikes = 0;
+    bool mWaitForVSync = false;
+    bool mVSyncWaitSuppressed = true;
+    double mUpdateAccumulator = 0;
+    uint32_t mLastAccumulateTime = 0;
+    int32_t mCatchUpSuppression = 0;
+    double mFractionalAccumulator = 0;
+    int32_t mStepPhase = 0;
+    int32_t mUpdatesSinceDraw = 0;
+    bool mUpdatePendingDraw = true;
+    bool mLastDrawDrewNothing = false;
+    bool mDrawing = false;
+    int32_t mUpdateDepth = 0;
+    bool mPaused = false;
+    int32_t mUpdateCount = 0;
+    int32_t mDirtyUpdateCount = 0;
+    int32_t mDrawCount = 0;
+    int32_t mSleepCount = 0;
+    int32_t mDrawTime = 0;
+    int32_t mScreenBlt = 0;
+    uint32_t mLastPresentTime = 0;
+    uint32_t mNextPresentTime = 0;
+    bool mCursorChanged = false;
+    bool mDisplayLost = false;
+    uint32_t mLastRecoveryAttempt = 0;
+    uint32_t mLastIdleCheck = 0;
+    bool mScreenSaverIdle = false;
+    bool mActive = true;
+    bool mMinimized = false;
+
+    // Loading: the loading thread sets done; the main thread turns it into completed.
+    std::atomic<bool> mYieldMode{false};
+    std::atomic<bool> mLoadingStarted{false};
+    std::atomic<bool> mLoadingDone{false};
+    bool mLoadingCompleted = false;
+
+protected:
+    // The seams are installed by the window code (CreateMainWindow) and by the game.
+    void SetDisplay(std::unique_ptr<AppDisplay> display) { mDisplay = std::move(display); }
+    void SetMainWindow(std::unique_ptr<AppWindow> window) { mMainWindow = std::move(window); }
+    void SetWidgetManager(std::unique_ptr<AppWidgetManager> manager) { mWidgetManager = std::move(manager); }
+
+private:
+    Platform::SettingsFile* SettingsForKey();
+    void AskAboutHardwareAcceleration();
+
+    AppServices mServices;
+    uint8_t mAddClampTable[512];
+    bool mVideoAvailable = false;
+
+    std::unique_ptr<AppWidgetManager> mWidgetManager;
+    std::unique_ptr<AppDisplay> mDisplay;
+    std::unique_ptr<AppWindow> mMainWindow;
+    std::unique_ptr<MusicInterface> mMusicInterface;
+
+    std::thread::id mMainThreadId;
+    bool mMainThreadKnown = false;
+    std::atomic<bool> mShutdown{false};
+    std::atomic<bool> mShutdownStarted{false};
+    std::atomic<bool> mShutdownRequested{false};
+    std::atomic<bool> mCursorThreadRunning{false};
+    bool mCrashed = false;
+    bool mInitialised = false;
+    bool mSettingsLoaded = false;
+    bool mMainLoopRunning = false;
+
+    std::list<std::pair<int32_t, Widget*>> mDeferredDeletes;
+
+    std::map<std::string, std::u16string> mStringTable;
+    bool mScreenSaverLogFirstWrite = true;
+
+    bool mUrlOpenPending = false;
+    bool mUrlShutdownAfter = false;
+    std::string mPendingUrl;
+    uint32_t mUrlOpenTime = 0;
+
+    std::unique_ptr<Platform::SettingsFile> mSettings;
+
+    std::thread mLoadingThread;
+};
+
+// The one application object, or null outside its lifetime.
+KestoAppBase* GetApp();
+
+} // namespace Kesto

@@ -1,0 +1,172 @@
+// The engine's registry settings, kept in the settings file of the registry key.
+#include <cstring>
+#include <optional>
+
+#include "engine/app/AppText.h"
+#include "engine/app/KestoAppBase.h"
+#include "platform/SettingsFile.h"
+
+namespace Kesto {
+namespace {
+
+// Splits "A\B\Name" into the sub-key "A\B" and the value name "Name".
+std::pair<std::string, std::string> SplitValueName(const std::string& name)
+{
+    size_t slash = name.rfind('\\');
+    if (slash == std::string::npos) return {"", name};
+    return {name.substr(0, slash), name.substr(slash + 1)};
+}
+
+std::string KeyWithoutTrailingSlash(std::string key)
+{
+    if (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.pop_back();
+    return key;
+}
+
+// Volume x 100, truncated; the small nudge keeps a loaded value such as 29 / 100.0 (which
+// is 28.999... times 100) from saving one lower on every run.
+int32_t VolumePercent(double volume)
+{
+    return static_cast<int32_t>(volume * 100 + 1e-9);
+}
+
+} // namespace
+
+Platform::SettingsFile* KestoAppBase::SettingsForKey()
+{
+    std::string key = KeyWithoutTrailingSlash(mRegistryKey);
+    if (key.empty()) return nullptr;
+    std::string path = Platform::SettingsFile::PathForKey(key);
+    if (path.empty()) return nullptr;
+    // The key may change (the string table can override it at load time): follow it.
+    if (!mSettings || mSettings->Path() != path) {
+        mSettings = std::make_unique<Platform::SettingsFile>(path);
+        mSettings->Load();
+    }
+    return mSettings.get();
+}
+
+bool KestoAppBase::RegistryWrite(const std::string& name, uint32_t type, const uint8_t* data, uint32_t length)
+{
+    Platform::SettingsFile* settings = SettingsForKey();
+    if (!settings) return false;
+    auto [section, valueName] = SplitValueName(name);
+    const Platform::SettingValue* old = settings->Find(section, valueName);
+    std::optional<Platform::SettingValue> previous;
+    if (old) previous = *old;
+
+    Platform::SettingValue value;
+    value.type = type;
+    if (length > 0 && data) value.data.assign(data, data + length);
+    settings->Set(section, valueName, std::move(value));
+    if (settings->Save()) return true;
+
+    // Nothing reached the disk: keep memory as the file is, and say so.
+    if (previous) {
+        settings->Set(section, valueName, *previous);
+    } else {
+        settings->Erase(section, valueName);
+    }
+    return false;
+}
+
+bool KestoAppBase::RegistryWriteString(const std::string& name, const std::string& text)
+{
+    return RegistryWrite(name, Platform::kSettingString, reinterpret_cast<const uint8_t*>(text.data()),
+                         static_cast<uint32_t>(text.size()));
+}
+
+bool KestoAppBase::RegistryWriteInteger(const std::string& name, int32_t value)
+{
+    uint32_t bits = static_cast<uint32_t>(value);
+    uint8_t data[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
+                       static_cast<uint8_t>(bits >> 24)};
+    return RegistryWrite(name, Platform::kSettingInteger, data, 4);
+}
+
+bool KestoAppBase::RegistryWriteBoolean(const std::string& name, bool value)
+{
+    return RegistryWriteInteger(name, value ? 1 : 0);
+}
+
+bool KestoAppBase::RegistryRead(const std::string& name, uint32_t* type, uint8_t* buffer, uint32_t* length)
+{
+    Platform::SettingsFile* settings = SettingsForKey();
+    if (!settings || !length) return false;
+    auto [section, valueName] = SplitValueName(name);
+    const Platform::SettingValue* value = settings->Find(section, valueName);
+    if (!value) return false;
+    uint32_t size = static_cast<uint32_t>(value->data.size());
+    if (type) *type = value->type;
+    if (size > *length || (size > 0 && !buffer)) {
+        // As the registry does: the size needed, and no data.
+        *length = size;
+        return false;
+    }
+    if (size > 0) std::memcpy(buffer, value->data.data(), size);
+    *length = size;
+    return true;
+}
+
+bool KestoAppBase::RegistryReadInteger(const std::string& name, int32_t* value)
+{
+    uint8_t data[4] = {};
+    uint32_t type = 0;
+    uint32_t length = 4;
+    if (!RegistryRead(name, &type, data, &length) || type != Platform::kSettingInteger) return false;
+    uint32_t bits = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
+    *value = static_cast<int32_t>(bits);
+    return true;
+}
+
+bool KestoAppBase::RegistryReadBoolean(const std::string& name, bool* value)
+{
+    int32_t n = 0;
+    if (!RegistryReadInteger(name, &n)) return false;
+    *value = n != 0;
+    return true;
+}
+
+void KestoAppBase::RegistryEraseValue(const std::u16string& name)
+{
+    Platform::SettingsFile* settings = SettingsForKey();
+    if (!settings) return;
+    auto [section, valueName] = SplitValueName(AppText::Narrow(name));
+    if (settings->Erase(section, valueName)) settings->Save();
+}
+
+void KestoAppBase::LoadSettings()
+{
+    mSettingsLoaded = true;
+    mRegistryKey = AppText::Narrow(GetString("RegistryKey", AppText::Widen(mRegistryKey)));
+    if (mRegistryKey.empty()) return;
+
+    int32_t n = 0;
+    if (RegistryReadInteger("MusicVolume", &n)) mMusicVolume = n / 100.0;
+    if (RegistryReadInteger("SfxVolume", &n)) mSfxVolume = n / 100.0;
+    if (RegistryReadInteger("Muted", &n)) mMuteCount = n;
+    if (RegistryReadInteger("PreferredX", &n)) mPreferredX = n;
+    if (RegistryReadInteger("PreferredY", &n)) mPreferredY = n;
+    if (RegistryReadInteger("CustomCursors", &n)) mCustomCursorsEnabled = n != 0;
+    bool flag = false;
+    if (RegistryReadBoolean("WaitForVSync", &flag)) mWaitForVSync = flag;
+    if (RegistryReadInteger("InProgress", &n)) mPreviousRunEndedCleanly = n == 0;
+
+    // A run that never reaches SaveSettings leaves this at 1 for the next start to see.
+    if (!mScreenSaverMode) RegistryWriteInteger("InProgress", 1);
+}
+
+void KestoAppBase::SaveSettings()
+{
+    RegistryWriteInteger("MusicVolume", VolumePercent(mMusicVolume));
+    RegistryWriteInteger("SfxVolume", VolumePercent(mSfxVolume));
+    RegistryWriteInteger("Muted", mMuteCount - mAutomaticMuteCount > 0 ? 1 : 0);
+    RegistryWriteInteger("ScreenMode", mWindowed ? 0 : 1);
+    RegistryWriteInteger("PreferredX", mPreferredX);
+    RegistryWriteInteger("PreferredY", mPreferredY);
+    RegistryWriteInteger("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
+    RegistryWriteInteger("InProgress", 0);
+    RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
+}
+
+} // namespace Kesto

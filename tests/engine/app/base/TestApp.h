@@ -1,0 +1,178 @@
+#pragma once
+// An application base wired to fakes: a manual clock, a scripted message box, a memory
+// clipboard, a recording URL opener, a display that records presents, a widget manager
+// that records its calls and a music interface that records its volumes.
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/app/KestoAppBase.h"
+
+namespace KestoTest {
+
+using namespace Kesto;
+
+class FakeDisplay : public AppDisplay {
+public:
+    bool Redraw(const IntRect*) override
+    {
+        ++presents;
+        if (!redrawResults.empty()) {
+            bool result = redrawResults.front();
+            redrawResults.erase(redrawResults.begin());
+            return result;
+        }
+        return true;
+    }
+    int GetRefreshRate() const override { return refreshRate; }
+    uint32_t GetFrameTime() const override { return frameTime; }
+    bool Is3D() const override { return is3D; }
+    void SetIs3D(bool on) override { is3D = on; }
+    bool Is3DSupported() const override { return supported; }
+    bool Is3DRecommended() const override { return recommended; }
+    bool RenderTargetFailed() const override { return renderTargetFailed; }
+    void ClearRenderTargetFailure() override { renderTargetFailed = false; }
+    void RestoreDisplayMode() override { ++modeRestores; }
+
+    int presents = 0;
+    std::vector<bool> redrawResults;
+    int refreshRate = 60;
+    uint32_t frameTime = 16;
+    bool is3D = false;
+    bool supported = false;
+    bool recommended = false;
+    bool renderTargetFailed = false;
+    int modeRestores = 0;
+};
+
+class FakeWidgetManager : public AppWidgetManager {
+public:
+    bool UpdateFrame() override
+    {
+        ++updates;
+        if (onUpdate) onUpdate();
+        return dirty;
+    }
+    void UpdateFrameFractional(float fraction) override { fractions.push_back(fraction); }
+    bool DrawScreen() override
+    {
+        ++draws;
+        return drawResult;
+    }
+    void SetScreenRects(const IntRect& screen, const IntRect& mouse) override { screenRect = screen; }
+    void MarkAllDirty() override {}
+    void DeleteWidget(Widget* widget) override { deleted.push_back(widget); }
+
+    int updates = 0;
+    int draws = 0;
+    bool dirty = false;
+    bool drawResult = false;
+    std::function<void()> onUpdate;
+    std::vector<float> fractions;
+    std::vector<Widget*> deleted;
+    IntRect screenRect;
+};
+
+class RecordingMusic : public BassMusicInterface {
+public:
+    explicit RecordingMusic(std::vector<double>* volumes, int* stops) : mVolumes(volumes), mStops(stops) {}
+    void SetMasterVolume(double volume) override { mVolumes->push_back(volume); }
+    void StopAllSongs() override { ++*mStops; }
+
+private:
+    std::vector<double>* mVolumes;
+    int* mStops;
+};
+
+// Services owned by the test, handed to the application.
+struct FakeServices {
+    Platform::ManualClock clock{5000};
+    Platform::ScriptedMessageBox boxes;
+    Platform::MemoryClipboard clipboard;
+    Platform::RecordingUrlOpener urls;
+    Platform::FakeVideoSystem video;
+
+    AppServices Services()
+    {
+        AppServices services;
+        services.clock = &clock;
+        services.messageBox = &boxes;
+        services.clipboard = &clipboard;
+        services.urlOpener = &urls;
+        services.video = &video;
+        return services;
+    }
+};
+
+class TestApp : public KestoAppBase {
+public:
+    explicit TestApp(FakeServices& fakes) : KestoAppBase(fakes.Services()) {}
+
+    // Install the fakes (as the window code would in CreateMainWindow).
+    FakeDisplay* InstallDisplay()
+    {
+        auto display = std::make_unique<FakeDisplay>();
+        FakeDisplay* raw = display.get();
+        SetDisplay(std::move(display));
+        return raw;
+    }
+    FakeWidgetManager* InstallWidgetManager()
+    {
+        auto manager = std::make_unique<FakeWidgetManager>();
+        FakeWidgetManager* raw = manager.get();
+        SetWidgetManager(std::move(manager));
+        return raw;
+    }
+
+    std::unique_ptr<MusicInterface> CreateMusicInterface() override
+    {
+        return std::make_unique<RecordingMusic>(&masterVolumes, &musicStops);
+    }
+    bool KeepCurrentDirectory(const std::string&) override { return true; }
+
+    std::vector<double> masterVolumes;
+    int musicStops = 0;
+};
+
+// Points XDG_CONFIG_HOME at a fresh folder for the test's lifetime.
+class TempConfigHome {
+public:
+    TempConfigHome()
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        mFolder = std::filesystem::temp_directory_path() / ("kesto-app-" + std::to_string(std::random_device()())) / name;
+        std::filesystem::remove_all(mFolder);
+        std::filesystem::create_directories(mFolder);
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        mHadOld = old != nullptr;
+        if (old) mOld = old;
+        setenv("XDG_CONFIG_HOME", mFolder.c_str(), 1);
+    }
+    ~TempConfigHome()
+    {
+        if (mHadOld) {
+            setenv("XDG_CONFIG_HOME", mOld.c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
+    }
+
+    const std::filesystem::path& Folder() const { return mFolder; }
+
+private:
+    std::filesystem::path mFolder;
+    std::string mOld;
+    bool mHadOld = false;
+};
+
+} // namespace KestoTest
