@@ -98,8 +98,8 @@ std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& nati
         if (name == "." || name == "..")
             continue;
         struct stat info;
-        EntryKind kind = ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? KindOf(info)
-                                                                                      : EntryKind::Missing;
+        EntryKind kind =
+            ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? KindOf(info) : EntryKind::Missing;
         entries.push_back({std::string(name), kind});
     }
     ::closedir(dir); // closes fd too

@@ -18,7 +18,14 @@ std::string NativePath(std::string_view enginePath);
 // U+00FF.
 std::optional<std::string> EnginePathFromNative(std::string_view nativePath);
 
-enum class EntryKind { Missing, File, Directory, Symlink, Other };
+enum class EntryKind
+{
+    Missing,
+    File,
+    Directory,
+    Symlink,
+    Other
+};
 
 // What the path names, without following a final symbolic link.
 EntryKind GetEntryKind(const std::string& nativePath);
@@ -31,7 +38,11 @@ struct DirectoryEntry
     EntryKind mKind;   // as GetEntryKind: a link is a Symlink, whatever it points to
 };
 
-enum class FollowLinks { Yes, No };
+enum class FollowLinks
+{
+    Yes,
+    No
+};
 
 // The entries of a folder but "." and "..", in the order the system gives them; nullopt when
 // the folder cannot be read. With FollowLinks::No a path that is itself a symbolic link is

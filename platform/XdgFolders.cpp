@@ -1,13 +1,12 @@
 #include "platform/XdgFolders.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "platform/FileSystem.h"
 
 #include <cstdlib>
 #include <optional>
+#include <pwd.h>
+#include <unistd.h>
 #include <vector>
-
-#include "platform/FileSystem.h"
 
 namespace Kesto::Platform {
 

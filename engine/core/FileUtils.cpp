@@ -1,9 +1,9 @@
 #include "engine/core/FileUtils.h"
 
+#include "platform/FileSystem.h"
+
 #include <optional>
 #include <string_view>
-
-#include "platform/FileSystem.h"
 
 namespace Kesto {
 
@@ -38,7 +38,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name)
         if (p < pattern.size() && pattern[p] == '*') {
             starPattern = p++;
             starName = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
             ++p;
             ++n;
         } else if (starPattern != std::string_view::npos) {
@@ -255,7 +256,8 @@ void SetAppDataFolder(const std::string& folder)
     stored = folder;
     // A folder written with '/' only gets a '/', so the path stays in one style.
     if (!stored.empty() && !IsSeparator(stored.back()))
-        stored += stored.find('/') != std::string::npos && stored.find('\\') == std::string::npos ? '/' : '\\';
+        stored +=
+            stored.find('/') != std::string::npos && stored.find('\\') == std::string::npos ? '/' : '\\';
 }
 
 bool IsWin9x()

@@ -1,10 +1,10 @@
 #include "engine/core/StringUtils.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "engine/core/WideFormat.h"
 #include "platform/DebugOutput.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace Kesto {
 
@@ -45,8 +45,7 @@ constexpr int HexDigit(uint32_t c)
 // Decimal digits, or hexadecimal after an 'x' at index 1 while the value is still 0 (so "0x1F"
 // and, after a minus sign, "-x1F"). The value is built in unsigned arithmetic so that too many
 // digits wrap instead of overflowing.
-template <typename Text>
-bool ParseIntText(const Text& text, int32_t* value)
+template <typename Text> bool ParseIntText(const Text& text, int32_t* value)
 {
     *value = 0;
     if (text.empty())
@@ -255,7 +254,7 @@ std::u16string DecodeXmlEntities(const std::u16string& text)
         char16_t mValue;
     };
     static constexpr Entity kEntities[] = {
-        {u"lt", u'<'},    {u"amp", u'&'},  {u"gt", u'>'}, {u"quot", u'"'},
+        {u"lt", u'<'},    {u"amp", u'&'},  {u"gt", u'>'},  {u"quot", u'"'},
         {u"apos", u'\''}, {u"nbsp", u' '}, {u"cr", u'\n'},
     };
 

@@ -46,7 +46,20 @@ private:
     bool mCut = false;
 };
 
-enum class Length { None, Char, Short, Long, LongLong, LongDouble, Size, IntMax, PtrDiff, Int32, Int64 };
+enum class Length
+{
+    None,
+    Char,
+    Short,
+    Long,
+    LongLong,
+    LongDouble,
+    Size,
+    IntMax,
+    PtrDiff,
+    Int32,
+    Int64
+};
 
 struct Spec
 {
@@ -99,8 +112,7 @@ std::string NarrowSpec(const Spec& spec, const char* length, char conversion)
     return text;
 }
 
-template <typename Value>
-void PutNumber(Sink& sink, const std::string& narrowSpec, Value value)
+template <typename Value> void PutNumber(Sink& sink, const std::string& narrowSpec, Value value)
 {
     char local[128];
     int length = std::snprintf(local, sizeof local, narrowSpec.c_str(), value);
@@ -161,8 +173,7 @@ uint64_t FetchUnsigned(va_list* args, Length length)
 
 // Pads text of the given length to the field width; strings and characters pad with spaces,
 // or zeros when the '0' flag asks for them.
-template <typename PutText>
-void PutPadded(Sink& sink, const Spec& spec, size_t length, PutText putText)
+template <typename PutText> void PutPadded(Sink& sink, const Spec& spec, size_t length, PutText putText)
 {
     size_t width = size_t(spec.mWidth);
     size_t padding = width > length ? width - length : 0;
@@ -173,8 +184,7 @@ void PutPadded(Sink& sink, const Spec& spec, size_t length, PutText putText)
         sink.Put(u' ', padding);
 }
 
-template <typename Unit>
-size_t BoundedLength(const Unit* text, int precision)
+template <typename Unit> size_t BoundedLength(const Unit* text, int precision)
 {
     size_t length = 0;
     size_t limit = precision < 0 ? SIZE_MAX : size_t(precision);

@@ -1,10 +1,9 @@
 #include "platform/FileSystem.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace Kesto::Platform {
@@ -33,11 +32,11 @@ TEST(FileSystem, PathConversionTable)
     }
 
     const char* unconvertible[] = {
-        "\xE2\x82\xAC",  // the euro sign lies above U+00FF
-        "\xC3",          // cut short
-        "\xC3(",         // bad continuation byte
-        "\xE9",          // a Latin-1 byte is not UTF-8
-        "\xC1\xA9",      // overlong form of an ASCII letter
+        "\xE2\x82\xAC", // the euro sign lies above U+00FF
+        "\xC3",         // cut short
+        "\xC3(",        // bad continuation byte
+        "\xE9",         // a Latin-1 byte is not UTF-8
+        "\xC1\xA9",     // overlong form of an ASCII letter
     };
     for (const char* native : unconvertible)
         EXPECT_EQ(EnginePathFromNative(native), std::nullopt) << native;

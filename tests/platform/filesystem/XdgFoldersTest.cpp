@@ -1,8 +1,7 @@
 #include "platform/XdgFolders.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 
@@ -50,10 +49,12 @@ TEST(XdgFolders, VariablesAndFallbacks)
     const Case cases[] = {
         {"/home/u", "/xdg/data", "/xdg/config", "/run/user/1", "/xdg/data", "/xdg/config", "/run/user/1"},
         {"/home/u", nullptr, nullptr, nullptr, "/home/u/.local/share", "/home/u/.config", ""},
-        {"/home/u", "", "", "", "/home/u/.local/share", "/home/u/.config", ""},            // empty: unset
-        {"/home/u", "rel/data", "rel", "rel", "/home/u/.local/share", "/home/u/.config", ""}, // relative: ignored
+        {"/home/u", "", "", "", "/home/u/.local/share", "/home/u/.config", ""}, // empty: unset
+        {"/home/u", "rel/data", "rel", "rel", "/home/u/.local/share", "/home/u/.config",
+         ""}, // relative: ignored
         {"/home/u/", "/xdg/data/", nullptr, "/run/", "/xdg/data", "/home/u/.config", "/run"},
-        {"/home/caf\xC3\xA9", nullptr, nullptr, nullptr, "/home/caf\xE9/.local/share", "/home/caf\xE9/.config", ""},
+        {"/home/caf\xC3\xA9", nullptr, nullptr, nullptr, "/home/caf\xE9/.local/share",
+         "/home/caf\xE9/.config", ""},
         {"/home/u", "/data/\xE2\x82\xAC", nullptr, nullptr, "", "/home/u/.config", ""}, // no Latin-1 form
     };
     for (const Case& c : cases) {

@@ -1,9 +1,8 @@
 #include "engine/core/FileUtils.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 
@@ -26,7 +25,7 @@ TEST(FileUtils, FileNameAndDirectoryTable)
         {"data/img.old/pic", "pic", "pic", "data/img.old", "data/img.old/"},
         {"pic.png", "pic.png", "pic", "", ""},
         {"a\\b/c.tar.gz", "c.tar.gz", "c.tar", "a\\b", "a\\b/"},
-        {"a/b\\c.txt", "c.txt", "c", "a/b", "a/b\\"},        // the later separator decides
+        {"a/b\\c.txt", "c.txt", "c", "a/b", "a/b\\"}, // the later separator decides
         {"dir\\", "", "", "dir", "dir\\"},
         {"/abs.ini", "abs.ini", "abs", "", "/"},
         {".hidden", ".hidden", "", "", ""},
@@ -76,17 +75,17 @@ TEST(FileUtils, ResolvePathTable)
     const Case cases[] = {
         {"..\\img\\a.png", "fonts\\big", "fonts\\img\\a.png"},
         {"a.png", "D:\\game\\fonts", "D:\\game\\fonts\\a.png"},
-        {"sub/../x.png", "fonts", "fonts/sub/../x.png"},      // only leading dot segments resolve
+        {"sub/../x.png", "fonts", "fonts/sub/../x.png"}, // only leading dot segments resolve
         {"./a.png", "fonts/", "fonts/a.png"},
         {"./././a.png", "fonts", "fonts/a.png"},
         {"../../a.png", "x/y/z", "x/a.png"},
-        {"../../a.png", "x", "../a.png"},                      // the folder runs out: the rest stays
+        {"../../a.png", "x", "../a.png"}, // the folder runs out: the rest stays
         {"../a.png", "../up", "../a.png"},
-        {"../a.png", "..", "../../a.png"},                     // a ".." folder grows
-        {"C:\\x.png", "fonts", "C:\\x.png"},                   // a drive path stays as it is
-        {"\\root\\a.png", "fonts", "\\root\\a.png"},           // a leading separator starts over
+        {"../a.png", "..", "../../a.png"},           // a ".." folder grows
+        {"C:\\x.png", "fonts", "C:\\x.png"},         // a drive path stays as it is
+        {"\\root\\a.png", "fonts", "\\root\\a.png"}, // a leading separator starts over
         {"/root/a.png", "D:fonts", "D:/root/a.png"},
-        {"a/b.png", "fonts\\big", "fonts\\big\\a\\b.png"},     // one separator style throughout
+        {"a/b.png", "fonts\\big", "fonts\\big\\a\\b.png"}, // one separator style throughout
         {"a.png", "", "a.png"},
         {"../a.png", "", "../a.png"},
         {"", "fonts", "fonts/"},
@@ -161,20 +160,15 @@ TEST_F(FileUtilsFolder, FileExistsFindsFilesFoldersAndPatterns)
         bool mExists;
     };
     const Case cases[] = {
-        {Path("Sub/Pic.PNG"), true},
-        {Path("Sub\\Pic.PNG"), true},     // either separator
-        {Path("Sub"), true},              // folders count
-        {Path("Sub/pic.png"), false},     // the plain file system keeps its case
-        {Path("Sub/*.png"), true},        // patterns ignore case, as the Windows finder did
-        {Path("Sub/P?c.*"), true},
-        {Path("Sub/*.jpg"), false},
-        {Path("README"), true},
-        {Path("*.*"), true},              // "*.*" also matches names without a dot
-        {Path("READ*.*"), true},
-        {Path("dangling"), true},         // a link is an entry even when its target is gone
-        {Path("nothing"), false},
-        {Path("nothing/*"), false},
-        {"", false},
+        {Path("Sub/Pic.PNG"), true},  {Path("Sub\\Pic.PNG"), true}, // either separator
+        {Path("Sub"), true},                                        // folders count
+        {Path("Sub/pic.png"), false},                               // the plain file system keeps its case
+        {Path("Sub/*.png"), true}, // patterns ignore case, as the Windows finder did
+        {Path("Sub/P?c.*"), true},    {Path("Sub/*.jpg"), false},   {Path("README"), true},
+        {Path("*.*"), true},                                    // "*.*" also matches names without a dot
+        {Path("READ*.*"), true},      {Path("dangling"), true}, // a link is an entry even when its target is
+                                                                // gone
+        {Path("nothing"), false},     {Path("nothing/*"), false},   {"", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileExists(c.mPath), c.mExists) << c.mPath;

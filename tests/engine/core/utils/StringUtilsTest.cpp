@@ -1,11 +1,10 @@
 #include "engine/core/StringUtils.h"
 
-#include <gtest/gtest.h>
+#include "platform/DebugOutput.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "platform/DebugOutput.h"
 
 namespace Kesto {
 namespace {
@@ -27,18 +26,18 @@ TEST(StringUtils, ParseIntTable)
         {"0x1F", true, 31},
         {"0X1f", true, 31},
         {"0x", true, 0},
-        {"-x10", true, -16},          // 'x' at index 1 after the sign, value still 0
-        {"-0x10", false, 0},          // the 'x' is not at index 1
-        {"5x10", false, 0},           // value not 0 when the 'x' comes
-        {"00x1", false, 0},           // 'x' at index 2
+        {"-x10", true, -16}, // 'x' at index 1 after the sign, value still 0
+        {"-0x10", false, 0}, // the 'x' is not at index 1
+        {"5x10", false, 0},  // value not 0 when the 'x' comes
+        {"00x1", false, 0},  // 'x' at index 2
         {"12a", false, 0},
-        {"1f", false, 0},             // hex digits only after the switch
+        {"1f", false, 0}, // hex digits only after the switch
         {" 12", false, 0},
         {"12 ", false, 0},
         {"+5", false, 0},
         {"", false, 0},
         {"-", true, 0},
-        {"4294967296", true, 0},      // wraps instead of overflowing
+        {"4294967296", true, 0}, // wraps instead of overflowing
         {"4294967297", true, 1},
         {"2147483648", true, INT32_MIN},
         {"99999999999999999999", true, int32_t(uint32_t(0x630FFFFF))},
@@ -63,7 +62,9 @@ TEST(StringUtils, ParseIntWideRejectsUnitsThatNarrowToDigits)
     int32_t value = 7;
     EXPECT_FALSE(ParseIntWide(u"1\u0131", &value));
     EXPECT_EQ(value, 0);
-    EXPECT_FALSE(ParseIntWide(u"0\u0178" u"1", &value));
+    EXPECT_FALSE(ParseIntWide(u"0\u0178"
+                              u"1",
+                              &value));
     EXPECT_FALSE(ParseIntWide(u"\uFF11", &value)); // full-width one
 }
 
@@ -76,20 +77,10 @@ TEST(StringUtils, ParseDoubleWideTable)
         double mValue;
     };
     const Case cases[] = {
-        {u"-1.25", true, -1.25},
-        {u"3", true, 3.0},
-        {u"0.5", true, 0.5},
-        {u".", true, 0.0},
-        {u"-", true, 0.0},
-        {u"-.5", true, -0.5},
-        {u"12.", true, 12.0},
-        {u"1e3", false, 0.0},
-        {u"1.2.3", false, 0.0},
-        {u"+1", false, 0.0},
-        {u" 1", false, 0.0},
-        {u"1,5", false, 0.0},
-        {u"", false, 0.0},
-        {u"--1", false, 0.0},
+        {u"-1.25", true, -1.25}, {u"3", true, 3.0},    {u"0.5", true, 0.5},  {u".", true, 0.0},
+        {u"-", true, 0.0},       {u"-.5", true, -0.5}, {u"12.", true, 12.0}, {u"1e3", false, 0.0},
+        {u"1.2.3", false, 0.0},  {u"+1", false, 0.0},  {u" 1", false, 0.0},  {u"1,5", false, 0.0},
+        {u"", false, 0.0},       {u"--1", false, 0.0},
     };
     for (const Case& c : cases) {
         double value = 99;
@@ -114,11 +105,11 @@ TEST(StringUtils, HexToIntTable)
         {"FFFFFFFF", true, 0xFFFFFFFFu},
         {"80000000", true, 0x80000000u},
         {"aBcDeF01", true, 0xABCDEF01u},
-        {"0xFF", false, 0x000},   // 'x' is a bad character after the digit 0
-        {"1G", false, 0x10},      // digits before the bad one keep their place value
+        {"0xFF", false, 0x000}, // 'x' is a bad character after the digit 0
+        {"1G", false, 0x10},    // digits before the bad one keep their place value
         {"12G4", false, 0x1200},
         {"G", false, 0},
-        {"123456789", false, 0},  // more than eight digits
+        {"123456789", false, 0}, // more than eight digits
     };
     for (const Case& c : cases) {
         uint32_t value = 77;
@@ -138,9 +129,15 @@ TEST(StringUtils, CommaSeparateTable)
         const char16_t* mText;
     };
     const Case cases[] = {
-        {0, u"0"},          {5, u"5"},           {999, u"999"},
-        {1000, u"1,000"},   {1234567, u"1,234,567"}, {100000, u"100,000"},
-        {INT32_MAX, u"2,147,483,647"}, {-5, u""}, {INT32_MIN, u""},
+        {0, u"0"},
+        {5, u"5"},
+        {999, u"999"},
+        {1000, u"1,000"},
+        {1234567, u"1,234,567"},
+        {100000, u"100,000"},
+        {INT32_MAX, u"2,147,483,647"},
+        {-5, u""},
+        {INT32_MIN, u""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CommaSeparate(c.mNumber), c.mText) << c.mNumber;
@@ -159,12 +156,12 @@ TEST(StringUtils, DecodeXmlEntitiesTable)
         {u"&quot;x&apos;", u"\"x'"},
         {u"one&cr;two", u"one\ntwo"},
         {u"a&nbsp;b", u"a b"},
-        {u"fish & chips", u"fish & chips"},      // no ';' anywhere after the '&'
-        {u"&foo;bar", u"&bar"},                   // unknown name: a single '&'
-        {u"& x; y", u"& y"},                      // the name runs to the next ';', spaces and all
+        {u"fish & chips", u"fish & chips"}, // no ';' anywhere after the '&'
+        {u"&foo;bar", u"&bar"},             // unknown name: a single '&'
+        {u"& x; y", u"& y"},                // the name runs to the next ';', spaces and all
         {u"&;", u"&"},
-        {u"&amp;amp;", u"&amp;"},                 // decoded once
-        {u"&LT;", u"&"},                          // names are case-sensitive
+        {u"&amp;amp;", u"&amp;"}, // decoded once
+        {u"&LT;", u"&"},          // names are case-sensitive
         {u"tail&", u"tail&"},
         {u"", u""},
     };
@@ -217,8 +214,8 @@ TEST(StringUtils, TrimTable)
         const char* mTrimmed;
     };
     const Case cases[] = {
-        {"  a b  ", "a b"}, {"\t\r\n\v\fx\n", "x"}, {"   ", ""}, {"", ""}, {"x", "x"},
-        {"\xA0x\xA0", "\xA0x\xA0"}, // no-break space is not white space here
+        {"  a b  ", "a b"}, {"\t\r\n\v\fx\n", "x"},     {"   ", ""}, {"", ""},
+        {"x", "x"},         {"\xA0x\xA0", "\xA0x\xA0"}, // no-break space is not white space here
     };
     for (const Case& c : cases)
         EXPECT_EQ(Trim(c.mText), c.mTrimmed);
@@ -234,12 +231,11 @@ TEST(StringUtils, UpperCaseTables)
         char16_t mUpper;
     };
     const Case cases[] = {
-        {u'a', u'A'},       {u'z', u'Z'},       {u'A', u'A'},       {u'1', u'1'},
-        {0xE0, 0xC0},       {0xE9, 0xC9},       {0xFE, 0xDE},       {0xF7, 0xF7}, // ÷ stays
-        {0xFF, 0x178},      {0xDF, 0xDF},       {0xB5, 0xB5},       {0x101, 0x100},
-        {0x100, 0x100},     {0x17E, 0x17D},     {0x142, 0x141},     {0x3B1, 0x391},
-        {0x3C2, 0x3A3},     {0x3C9, 0x3A9},     {0x3AC, 0x386},     {0x430, 0x410},
-        {0x44F, 0x42F},     {0x451, 0x401},     {0x410, 0x410},     {0x4E00, 0x4E00},
+        {u'a', u'A'},   {u'z', u'Z'},   {u'A', u'A'},   {u'1', u'1'},     {0xE0, 0xC0},   {0xE9, 0xC9},
+        {0xFE, 0xDE},   {0xF7, 0xF7}, // ÷ stays
+        {0xFF, 0x178},  {0xDF, 0xDF},   {0xB5, 0xB5},   {0x101, 0x100},   {0x100, 0x100}, {0x17E, 0x17D},
+        {0x142, 0x141}, {0x3B1, 0x391}, {0x3C2, 0x3A3}, {0x3C9, 0x3A9},   {0x3AC, 0x386}, {0x430, 0x410},
+        {0x44F, 0x42F}, {0x451, 0x401}, {0x410, 0x410}, {0x4E00, 0x4E00},
     };
     for (const Case& c : cases)
         EXPECT_EQ(int(ToUpperWideChar(c.mLower)), int(c.mUpper)) << std::hex << int(c.mLower);

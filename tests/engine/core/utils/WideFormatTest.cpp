@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "engine/core/StringUtils.h"
 
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "engine/core/StringUtils.h"
 
 namespace Kesto {
 namespace {
@@ -19,8 +18,8 @@ struct Case
 void ExpectAll(const std::vector<Case>& cases)
 {
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(cases[i].mActual, cases[i].mExpected) << "case " << i << ": got \""
-                                                        << NarrowString(cases[i].mActual) << "\"";
+        EXPECT_EQ(cases[i].mActual, cases[i].mExpected)
+            << "case " << i << ": got \"" << NarrowString(cases[i].mActual) << "\"";
 }
 
 TEST(WideFormat, StringArgumentsFollowTheWideRules)
@@ -28,11 +27,11 @@ TEST(WideFormat, StringArgumentsFollowTheWideRules)
     const char16_t* wide = u"w\u00e9\u4E00";
     const char* narrow = "n\xE9";
     ExpectAll({
-        {u"[w\u00e9\u4E00]", FormatWideString(u"[%s]", wide)},   // %s is wide
+        {u"[w\u00e9\u4E00]", FormatWideString(u"[%s]", wide)}, // %s is wide
         {u"[w\u00e9\u4E00]", FormatWideString(u"[%ls]", wide)},
         {u"[w\u00e9\u4E00]", FormatWideString(u"[%ws]", wide)},
-        {u"[n\u00e9]", FormatWideString(u"[%hs]", narrow)},      // %hs and %S are narrow,
-        {u"[n\u00e9]", FormatWideString(u"[%S]", narrow)},       // widened byte by byte
+        {u"[n\u00e9]", FormatWideString(u"[%hs]", narrow)}, // %hs and %S are narrow,
+        {u"[n\u00e9]", FormatWideString(u"[%S]", narrow)},  // widened byte by byte
         {u"[n\u00e9]", FormatWideString(u"[%hS]", narrow)},
         {u"[w\u00e9\u4E00]", FormatWideString(u"[%lS]", wide)},
         {u"[   w\u00e9\u4E00]", FormatWideString(u"[%6s]", wide)},
@@ -41,7 +40,7 @@ TEST(WideFormat, StringArgumentsFollowTheWideRules)
         {u"[  n]", FormatWideString(u"[%3.1S]", narrow)},
         {u"[w\u00e9]", FormatWideString(u"[%.*s]", 2, wide)},
         {u"[   ab]", FormatWideString(u"[%*hs]", 5, "ab")},
-        {u"[ab   ]", FormatWideString(u"[%*hs]", -5, "ab")},   // negative width: left-aligned
+        {u"[ab   ]", FormatWideString(u"[%*hs]", -5, "ab")}, // negative width: left-aligned
         {u"[(null)]", FormatWideString(u"[%s]", static_cast<const char16_t*>(nullptr))},
         {u"[(null)]", FormatWideString(u"[%hs]", static_cast<const char*>(nullptr))},
         {u"[]", FormatWideString(u"[%s]", u"")},
@@ -77,7 +76,8 @@ TEST(WideFormat, Integers)
         {u"-42", FormatWideString(u"%i", -42)},
         {u"-2147483648", FormatWideString(u"%d", INT32_MIN)},
         {u"4294967295", FormatWideString(u"%u", 0xFFFFFFFFu)},
-        {u"ff FF 0xff 0XFF 17 017", FormatWideString(u"%x %X %#x %#X %o %#o", 255u, 255u, 255u, 255u, 15u, 15u)},
+        {u"ff FF 0xff 0XFF 17 017",
+         FormatWideString(u"%x %X %#x %#X %o %#o", 255u, 255u, 255u, 255u, 15u, 15u)},
         {u"+5 -5  5", FormatWideString(u"%+d %+d % d", 5, -5, 5)},
         {u"00042|-0042|42   |   42", FormatWideString(u"%05d|%05d|%-5d|%5d", 42, -42, 42, 42)},
         {u"  007", FormatWideString(u"%5.3d", 7)},
@@ -115,8 +115,8 @@ TEST(WideFormat, FloatingPoint)
 TEST(WideFormat, AgreesWithNarrowPrintfOnNumbers)
 {
     // The wide formatter must render numbers exactly as printf does.
-    const char* intFormats[] = {"%d", "%+d", "% d", "%8d", "%-8d|", "%08d", "%.5d", "%x", "%#X", "%o", "%#o",
-                                "%u", "%+08.3d"};
+    const char* intFormats[] = {"%d", "%+d", "% d", "%8d", "%-8d|", "%08d",   "%.5d",
+                                "%x", "%#X", "%o",  "%#o", "%u",    "%+08.3d"};
     const int ints[] = {0, 1, -1, 7, 255, -255, 65536, INT32_MAX, INT32_MIN};
     for (const char* format : intFormats) {
         for (int value : ints)
@@ -124,7 +124,8 @@ TEST(WideFormat, AgreesWithNarrowPrintfOnNumbers)
                       WidenString(FormatString(format, value)))
                 << format << " " << value;
     }
-    const char* floatFormats[] = {"%f", "%.0f", "%.10f", "%12.3f", "%-12.3e|", "%g", "%#g", "%.3g", "%+E", "%a"};
+    const char* floatFormats[] = {"%f", "%.0f", "%.10f", "%12.3f", "%-12.3e|",
+                                  "%g", "%#g",  "%.3g",  "%+E",    "%a"};
     const double doubles[] = {0.0, -0.0, 0.5, 1.0 / 3, -2.75, 1e-7, 123456789.125, 1e300, NAN};
     for (const char* format : floatFormats) {
         for (double value : doubles)
@@ -144,8 +145,8 @@ TEST(WideFormat, PointersAndOddConversions)
     int written = 1234;
     EXPECT_EQ(FormatWideString(u"a%nb%d", &written, 5), u"ab5"); // %n writes nothing
     EXPECT_EQ(written, 1234);
-    EXPECT_EQ(FormatWideString(u"%y-%d", 3), u"%y-3");           // unknown: copied as written
-    EXPECT_EQ(FormatWideString(u"abc%"), u"abc");                // format ends inside a conversion
+    EXPECT_EQ(FormatWideString(u"%y-%d", 3), u"%y-3"); // unknown: copied as written
+    EXPECT_EQ(FormatWideString(u"abc%"), u"abc");      // format ends inside a conversion
     EXPECT_EQ(FormatWideString(u"%5"), u"");
 }
 
