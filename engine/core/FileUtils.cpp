@@ -1,6 +1,7 @@
 #include "engine/core/FileUtils.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PlainFile.h"
 
 #include <optional>
 #include <string_view>
@@ -20,49 +21,6 @@ constexpr bool IsSeparator(char c)
 size_t LastSeparator(const std::string& path)
 {
     return path.find_last_of(kSeparators);
-}
-
-constexpr char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
-// '*' matches any run of characters, '?' exactly one; ASCII case is ignored.
-bool WildcardMatch(std::string_view pattern, std::string_view name)
-{
-    size_t p = 0;
-    size_t n = 0;
-    size_t starPattern = std::string_view::npos;
-    size_t starName = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starPattern = p++;
-            starName = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starPattern != std::string_view::npos) {
-            p = starPattern + 1;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
-// As the Windows find functions match: a final ".*" also matches names with no extension, so
-// "*.*" matches everything.
-bool NameMatches(std::string_view pattern, std::string_view name)
-{
-    if (WildcardMatch(pattern, name))
-        return true;
-    return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-           name.find('.') == std::string_view::npos &&
-           WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
 }
 
 bool DeleteNativeTree(std::string folder)
@@ -207,19 +165,23 @@ bool FileExists(const std::string& path)
 {
     if (path.empty())
         return false;
+    // Names ignore case, as they did on the original platform: an exact match wins, else any
+    // spelling of each folder and of the name.
     std::string name = GetFileName(path);
     if (name.find_first_of("*?") == std::string::npos)
-        return Platform::GetEntryKind(Platform::NativePath(path)) != Platform::EntryKind::Missing;
+        return Platform::GetEntryKind(Platform::ResolvePlainPath(path)) != Platform::EntryKind::Missing;
 
     std::string folder = GetDirectoryPart(path, true);
-    auto entries = Platform::ListDirectory(folder.empty() ? std::string(".") : Platform::NativePath(folder));
+    auto entries =
+        Platform::ListDirectory(folder.empty() ? std::string(".") : Platform::ResolvePlainPath(folder));
     if (!entries)
         return false;
-    if (NameMatches(name, ".") || NameMatches(name, ".."))
+    // The Windows finder also reported the folder's own "." and ".." entries.
+    if (Platform::MatchPlainWildcard(name, ".") || Platform::MatchPlainWildcard(name, ".."))
         return true;
     for (const Platform::DirectoryEntry& entry : *entries) {
         std::optional<std::string> engineName = Platform::EnginePathFromNative(entry.mName);
-        if (NameMatches(name, engineName ? *engineName : entry.mName))
+        if (Platform::MatchPlainWildcard(name, engineName ? *engineName : entry.mName))
             return true;
     }
     return false;

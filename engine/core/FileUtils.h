@@ -24,8 +24,8 @@ std::string AddTrailingSlash(const std::string& path, bool backslash = false);
 // is returned unchanged.
 std::string ResolvePath(const std::string& relative, const std::string& base);
 
-// True when the path names something (a file, a folder or a link); '*' and '?' in the last
-// segment match any entry of its folder, ignoring ASCII case.
+// True when the path names something (a file, a folder or a link), ignoring ASCII case where
+// the exact name is missing; '*' and '?' in the last segment match any entry of its folder.
 bool FileExists(const std::string& path);
 // Creates every folder along the path; failures are ignored.
 void MakeDirectories(const std::string& path);

@@ -82,6 +82,8 @@ template <typename Text> bool ParseIntText(const Text& text, int32_t* value)
 
 std::string FormatStringV(const char* format, va_list args)
 {
+    if (!format)
+        return {};
     char local[161];
     va_list copy;
     va_copy(copy, args);

@@ -160,15 +160,21 @@ TEST_F(FileUtilsFolder, FileExistsFindsFilesFoldersAndPatterns)
         bool mExists;
     };
     const Case cases[] = {
-        {Path("Sub/Pic.PNG"), true},  {Path("Sub\\Pic.PNG"), true}, // either separator
-        {Path("Sub"), true},                                        // folders count
-        {Path("Sub/pic.png"), false},                               // the plain file system keeps its case
+        {Path("Sub/Pic.PNG"), true},
+        {Path("Sub\\Pic.PNG"), true}, // either separator
+        {Path("Sub"), true},          // folders count
+        {Path("SUB/pic.png"), true},  // any spelling, as on Windows
+        {Path("Sub/Pic.PNG/x"), false},
         {Path("Sub/*.png"), true}, // patterns ignore case, as the Windows finder did
-        {Path("Sub/P?c.*"), true},    {Path("Sub/*.jpg"), false},   {Path("README"), true},
-        {Path("*.*"), true},                                    // "*.*" also matches names without a dot
-        {Path("READ*.*"), true},      {Path("dangling"), true}, // a link is an entry even when its target is
-                                                                // gone
-        {Path("nothing"), false},     {Path("nothing/*"), false},   {"", false},
+        {Path("Sub/P?c.*"), true},
+        {Path("Sub/*.jpg"), false},
+        {Path("README"), true},
+        {Path("*.*"), true}, // "*.*" also matches names without a dot
+        {Path("READ*.*"), true},
+        {Path("dangling"), true}, // a link counts even when its target is gone
+        {Path("nothing"), false},
+        {Path("nothing/*"), false},
+        {"", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileExists(c.mPath), c.mExists) << c.mPath;
