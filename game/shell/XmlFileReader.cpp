@@ -1,25 +1,24 @@
 #include "game/shell/XmlFileReader.h"
 
-#include <cstdio>
+#include "engine/pak/PakFile.h"
 
 bool XmlReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
-    std::string path = fileName;
-    for (char& c : path) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    PakFile* file = PakOpen(fileName, "rb");
     if (file == nullptr) {
         return false;
     }
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    long size = -1;
+    if (PakSeek(file, 0, 2) == 0) {
+        size = PakTell(file);
     }
-    std::fclose(file);
-    return true;
+    bool ok = size >= 0 && PakSeek(file, 0, 0) == 0;
+    if (ok) {
+        bytes.resize(size_t(size));
+        // A file that shrank while being read keeps what could be read.
+        bytes.resize(size > 0 ? PakRead(bytes.data(), 1, bytes.size(), file) : 0);
+    }
+    PakClose(file);
+    return ok;
 }

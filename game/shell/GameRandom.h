@@ -1,0 +1,18 @@
+#pragma once
+
+// The game's random numbers: the classic runtime generator (x = x * 214013 + 2531011, output
+// bits 16..30 of x, so 0..32767), which the game's helpers divide by 32767. Seeded once with the
+// time at start-up; tests seed it to replay a sequence.
+
+#include <cstdint>
+
+// Restarts the sequence; the generator starts as if seeded with 1.
+void SeedGameRandom(uint32_t seed);
+// The next value, 0..32767.
+int NextGameRandom();
+
+// a + (b - a) * (r / 32767): both ends reachable.
+float RandFloat(float a, float b);
+// A value in [a, b], both ends reachable. For b - a of 1 the halves of the generator's range pick
+// a or b; otherwise a + r mod (b - a + 1). b = a - 1 (an empty range) gives a.
+int RandInt(int a, int b);

@@ -1,0 +1,363 @@
+#include "game/shell/ProfileStore.h"
+
+#include "engine/core/StringUtils.h"
+#include "game/shell/GameLog.h"
+#include "game/shell/LocTable.h"
+#include "platform/AtomicFile.h"
+#include "platform/PlainFile.h"
+#include "platform/XdgFolders.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kCompany = "Ostrel Games";
+constexpr const char* kProduct = "Zavette Cafe Gloamtide";
+
+size_t WholeRecords(const std::vector<uint8_t>& bytes)
+{
+    return bytes.size() > kProfileRecordsOffset ? (bytes.size() - kProfileRecordsOffset) / kProfileRecordSize : 0;
+}
+
+const uint8_t* RecordAt(const std::vector<uint8_t>& bytes, size_t index)
+{
+    return bytes.data() + kProfileRecordsOffset + index * kProfileRecordSize;
+}
+
+// The rows of a table that the file holds whole; the others keep their zeros.
+HiScoreTable ReadTable(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    HiScoreTable table{};
+    for (int row = 0; row < kHiScoreRows; ++row) {
+        const size_t at = offset + size_t(row) * kHiScoreRowSize;
+        if (at + kHiScoreRowSize <= bytes.size()) {
+            table[row] = DecodeHiScoreRow(bytes.data() + at);
+        }
+    }
+    return table;
+}
+
+// The runtime's decimal reading of a text: leading white space, an optional sign, digits.
+int WideTextToInt(const std::u16string& text)
+{
+    size_t pos = 0;
+    while (pos < text.size() && (text[pos] == u' ' || (text[pos] >= u'\t' && text[pos] <= u'\r'))) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) {
+        negative = text[pos] == u'-';
+        ++pos;
+    }
+    uint32_t value = 0;
+    for (; pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9'; ++pos) {
+        value = value * 10u + uint32_t(text[pos] - u'0');
+    }
+    return int(negative ? 0u - value : value);
+}
+
+bool SameName(const ProfileName& a, const ProfileName& b)
+{
+    return NameToString(a) == NameToString(b);
+}
+
+} // namespace
+
+// --- Storage -------------------------------------------------------------------------------------
+
+DiskProfileStorage::DiskProfileStorage(std::string folder) : mFolder(std::move(folder))
+{
+    if (!mFolder.empty() && mFolder.back() != '/') {
+        mFolder += '/';
+    }
+    mPath = mFolder + ProfileStore::kFileName;
+}
+
+std::optional<std::vector<uint8_t>> DiskProfileStorage::Read()
+{
+    return Kesto::Platform::ReadWholeFile(mPath);
+}
+
+bool DiskProfileStorage::Exists()
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(mPath, error).type() != std::filesystem::file_type::not_found &&
+           !error;
+}
+
+bool DiskProfileStorage::Write(const std::vector<uint8_t>& bytes)
+{
+    std::error_code error;
+    std::filesystem::create_directories(mFolder, error);
+    return Kesto::Platform::WriteFileAtomically(mPath, bytes.data(), bytes.size());
+}
+
+std::string DiskProfileStorage::MoveAside()
+{
+    return Kesto::Platform::MoveFileAside(mPath, ProfileStore::kBackupSuffix).value_or("");
+}
+
+bool MemoryProfileStorage::Write(const std::vector<uint8_t>& bytes)
+{
+    if (!mWritable) {
+        return false;
+    }
+    mBytes = bytes;
+    return true;
+}
+
+std::string MemoryProfileStorage::MoveAside()
+{
+    if (!mBytes) {
+        return "";
+    }
+    mMovedAside.push_back(std::move(*mBytes));
+    mBytes.reset();
+    return std::string(ProfileStore::kFileName) + ProfileStore::kBackupSuffix;
+}
+
+// --- Store ---------------------------------------------------------------------------------------
+
+ProfileStore::ProfileStore(std::unique_ptr<ProfileStorage> storage) : mStorage(std::move(storage))
+{
+    ResetProfile(mProfile, u"unknown");
+}
+
+std::u16string ProfileStore::Text(const std::string& id) const
+{
+    return (mTexts ? *mTexts : GetLocTable()).GetString(id);
+}
+
+void ProfileStore::SetDefaultTables()
+{
+    for (int row = 0; row < kHiScoreRows; ++row) {
+        const int number = row + 1;
+        SetName(mSurvival[row].name, Text(Kesto::FormatString("record_survival_name_%02d", number)));
+        mSurvival[row].score = WideTextToInt(Text(Kesto::FormatString("record_survival_value_%02d", number)));
+        SetName(mCareer[row].name, Text(Kesto::FormatString("record_career_name_%02d", number)));
+        mCareer[row].score = WideTextToInt(Text(Kesto::FormatString("record_career_value_%02d", number)));
+    }
+}
+
+bool ProfileStore::TakeProfile(const std::vector<uint8_t>& bytes, int index)
+{
+    if (index < 0 || size_t(index) >= WholeRecords(bytes)) {
+        return false;
+    }
+    mProfile = DecodeProfile(RecordAt(bytes, size_t(index)));
+    // The career map reads per-level tables by the progress, so a value the game never writes
+    // starts the career afresh rather than reaching past them.
+    if (mProfile.progress < 1 || mProfile.progress > kCareerLevels + 1) {
+        Log("WARNING: profile %d has career progress %d; it starts again at 1", index, mProfile.progress);
+        mProfile.progress = 1;
+    }
+    mHeader.currentIndex = index;
+    mHasProfile = true;
+    return true;
+}
+
+bool ProfileStore::Load()
+{
+    const std::optional<std::vector<uint8_t>> bytes = mStorage->Read();
+    bool valid = false;
+    bool profileRead = false;
+    mSurvival = {};
+    mCareer = {};
+    if (bytes) {
+        if (bytes->size() >= kProfileHeaderSize) {
+            mHeader = DecodeHeader(bytes->data());
+            valid = mHeader.IsValid();
+        }
+        if (valid) {
+            // The tables come first: nothing may save before they are in memory.
+            mSurvival = ReadTable(*bytes, kSurvivalTableOffset);
+            mCareer = ReadTable(*bytes, kCareerTableOffset);
+            const int stored = mHeader.currentIndex;
+            profileRead = TakeProfile(*bytes, stored);
+            if (!profileRead) {
+                if (stored != -1) {
+                    Log("WARNING: %s names profile %d, which it does not hold", kFileName, stored);
+                }
+                mHeader.currentIndex = -1;
+            }
+        } else {
+            const std::string kept = mStorage->MoveAside();
+            Log("WARNING: %s is not a profile file of this game; kept as \"%s\", starting afresh", kFileName,
+                kept.c_str());
+        }
+    }
+    if (!valid) {
+        mHeader = ProfileHeader();
+        SetDefaultTables();
+    }
+    if (!profileRead) {
+        ResetProfile(mProfile, u"unknown");
+    }
+    mHasProfile = profileRead;
+    ApplySettings();
+    Save();
+    return true;
+}
+
+void ProfileStore::Save()
+{
+    std::vector<uint8_t> records;
+    if (const std::optional<std::vector<uint8_t>> old = mStorage->Read()) {
+        const size_t count = WholeRecords(*old);
+        records.assign(old->begin() + std::ptrdiff_t(kProfileRecordsOffset),
+                       old->begin() + std::ptrdiff_t(kProfileRecordsOffset + count * kProfileRecordSize));
+    } else if (mStorage->Exists()) {
+        // A file that is there but cannot be read holds profiles this write would lose.
+        Log("ERROR: %s cannot be read; it is left as it is and nothing is saved", kFileName);
+        return;
+    }
+    if (mHasProfile) {
+        const size_t count = records.size() / kProfileRecordSize;
+        if (mHeader.currentIndex < 0 || size_t(mHeader.currentIndex) >= count) {
+            mHeader.currentIndex = int32_t(count);
+            records.resize(records.size() + kProfileRecordSize);
+        }
+        EncodeProfile(mProfile, records.data() + size_t(mHeader.currentIndex) * kProfileRecordSize);
+    }
+
+    std::vector<uint8_t> bytes(kProfileRecordsOffset + records.size());
+    EncodeHeader(mHeader, bytes.data());
+    for (int row = 0; row < kHiScoreRows; ++row) {
+        EncodeHiScoreRow(mSurvival[row], bytes.data() + kSurvivalTableOffset + size_t(row) * kHiScoreRowSize);
+        EncodeHiScoreRow(mCareer[row], bytes.data() + kCareerTableOffset + size_t(row) * kHiScoreRowSize);
+    }
+    std::copy(records.begin(), records.end(), bytes.begin() + std::ptrdiff_t(kProfileRecordsOffset));
+    mStorage->Write(bytes);
+}
+
+void ProfileStore::ApplySettings()
+{
+    if (mSettingsTarget == nullptr) {
+        return;
+    }
+    if (mHeader.muted) {
+        mSettingsTarget->SetSoundVolume(0);
+        mSettingsTarget->SetMusicVolume(0);
+    } else {
+        mSettingsTarget->SetSoundVolume(mHeader.soundVolume);
+        mSettingsTarget->SetMusicVolume(mHeader.musicVolume);
+    }
+    mSettingsTarget->SetWindowedMode(mHeader.windowed != 0);
+}
+
+bool ProfileStore::ReadProfile(int index)
+{
+    const std::optional<std::vector<uint8_t>> bytes = mStorage->Read();
+    if (!bytes || !TakeProfile(*bytes, index)) {
+        return false;
+    }
+    Save();
+    return true;
+}
+
+void ProfileStore::CreateProfile(const std::u16string& name, const std::function<void(PlayerProfile&)>& fill)
+{
+    Save();
+    ResetProfile(mProfile, name);
+    mHeader.currentIndex = -1;
+    mHasProfile = true;
+    if (fill) {
+        fill(mProfile);
+    }
+    Save();
+}
+
+void ProfileStore::ListProfiles(std::vector<PlayerProfile>& profiles)
+{
+    const std::optional<std::vector<uint8_t>> bytes = mStorage->Read();
+    if (!bytes) {
+        return;
+    }
+    const size_t count = WholeRecords(*bytes);
+    for (size_t i = 0; i < count; ++i) {
+        profiles.push_back(DecodeProfile(RecordAt(*bytes, i)));
+    }
+}
+
+bool ProfileStore::DeleteProfile(int index)
+{
+    std::optional<std::vector<uint8_t>> bytes = mStorage->Read();
+    if (!bytes || index < 0 || size_t(index) >= WholeRecords(*bytes)) {
+        return false;
+    }
+    const size_t count = WholeRecords(*bytes);
+    bytes->resize(kProfileRecordsOffset + count * kProfileRecordSize);
+    const auto first = bytes->begin() + std::ptrdiff_t(kProfileRecordsOffset + size_t(index) * kProfileRecordSize);
+    bytes->erase(first, first + std::ptrdiff_t(kProfileRecordSize));
+
+    const bool followsDeleted = mHeader.currentIndex >= index;
+    if (followsDeleted) {
+        mHeader.currentIndex = mHeader.currentIndex == index ? 0 : mHeader.currentIndex - 1;
+    }
+    if (count == 1 && mHasProfile && mHeader.currentIndex == 0) {
+        // The current profile was the last one: it is gone from the file and must not come back
+        // with the next save.
+        mHeader.currentIndex = -1;
+        mHasProfile = false;
+        ResetProfile(mProfile, u"unknown");
+    }
+    EncodeHeader(mHeader, bytes->data());
+    mStorage->Write(*bytes);
+    if (followsDeleted && mHeader.currentIndex >= 0) {
+        ReadProfile(mHeader.currentIndex);
+    }
+    return true;
+}
+
+int ProfileStore::InsertHiScore(bool survival, const std::u16string& name, int score)
+{
+    HiScoreTable& table = survival ? mSurvival : mCareer;
+    if (score <= 0) {
+        return kHiScoreRows;
+    }
+    int row = kHiScoreRows;
+    while (row > 0 && table[row - 1].score <= score) {
+        --row;
+    }
+    if (row == kHiScoreRows) {
+        return kHiScoreRows;
+    }
+    HiScoreRow entry;
+    SetName(entry.name, name);
+    entry.score = score;
+
+    int same = -1;
+    for (int s = kHiScoreRows - 1; s >= 0; --s) {
+        if (SameName(table[s].name, entry.name)) {
+            same = s;
+            break;
+        }
+    }
+    if (same >= 0 && same < row) {
+        // The name already holds a better row: the table keeps it and nothing else changes.
+        return kHiScoreRows;
+    }
+    // Rows row..last-1 move down one place; with the name present its old row is the one that
+    // disappears, else the bottom row drops out.
+    const int last = same >= 0 ? same : kHiScoreRows - 1;
+    for (int r = last; r > row; --r) {
+        table[r] = table[r - 1];
+    }
+    table[row] = entry;
+    return row;
+}
+
+ProfileStore& GetProfileStore()
+{
+    static ProfileStore store([] {
+        const std::string folder = Kesto::Platform::XdgAppDataFolder(kCompany, kProduct);
+        if (folder.empty()) {
+            Log("WARNING: no application-data folder; profiles and options last for this run only");
+            return std::unique_ptr<ProfileStorage>(std::make_unique<MemoryProfileStorage>());
+        }
+        return std::unique_ptr<ProfileStorage>(
+            std::make_unique<DiskProfileStorage>(Kesto::Platform::Latin1ToUtf8(folder)));
+    }());
+    return store;
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+// The player's file "pref.dat": options (music and sound volume, mute, windowed), two hi-score
+// tables of 14 rows and any number of player profiles with their career progress. The store
+// keeps the header, both tables and the current player's profile in memory and reads the file
+// afresh for every operation. Every write replaces the whole file atomically, so a crash or a
+// full disk never leaves a damaged file; a file that fails its checks is kept aside, never
+// truncated. When the file cannot be written, everything lives in memory for this run.
+
+#include "game/shell/ProfileFormat.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class LocTable;
+
+// Where the file's bytes live: the disk for the game, memory for tests and fuzzing.
+class ProfileStorage
+{
+public:
+    virtual ~ProfileStorage() = default;
+    // The whole file, or nullopt when there is none or it cannot be read.
+    virtual std::optional<std::vector<uint8_t>> Read() = 0;
+    // Whether there is a file, readable or not.
+    virtual bool Exists() = 0;
+    // Replaces the whole file; false when nothing was written.
+    virtual bool Write(const std::vector<uint8_t>& bytes) = 0;
+    // Keeps the current file under another name; its new name, or "" when none was kept.
+    virtual std::string MoveAside() = 0;
+};
+
+// The file on disk: created with its folders on the first write, replaced atomically.
+class DiskProfileStorage final : public ProfileStorage
+{
+public:
+    // folder: native path of the folder, with or without the trailing '/'.
+    explicit DiskProfileStorage(std::string folder);
+    std::optional<std::vector<uint8_t>> Read() override;
+    bool Exists() override;
+    bool Write(const std::vector<uint8_t>& bytes) override;
+    std::string MoveAside() override;
+    const std::string& GetPath() const { return mPath; }
+
+private:
+    std::string mFolder;
+    std::string mPath;
+};
+
+// The file held in memory.
+class MemoryProfileStorage final : public ProfileStorage
+{
+public:
+    std::optional<std::vector<uint8_t>> Read() override { return mBytes; }
+    bool Exists() override { return mBytes.has_value(); }
+    bool Write(const std::vector<uint8_t>& bytes) override;
+    std::string MoveAside() override;
+
+    std::optional<std::vector<uint8_t>> mBytes;
+    std::vector<std::vector<uint8_t>> mMovedAside;
+    bool mWritable = true;
+};
+
+// Receives the stored options when they are applied: the sound manager, the music streams and
+// the application's window mode. Volumes are 0..100.
+class ProfileSettingsTarget
+{
+public:
+    virtual ~ProfileSettingsTarget() = default;
+    virtual void SetSoundVolume(int volume) = 0;
+    virtual void SetMusicVolume(int volume) = 0;
+    virtual void SetWindowedMode(bool windowed) = 0;
+};
+
+class ProfileStore
+{
+public:
+    static constexpr const char* kFileName = "pref.dat";
+    // Suffix of a file kept aside because it failed its checks.
+    static constexpr const char* kBackupSuffix = ".bad";
+
+    explicit ProfileStore(std::unique_ptr<ProfileStorage> storage);
+
+    // Texts of the default hi-score tables; null (the default) uses the application's table.
+    void SetTexts(const LocTable* texts) { mTexts = texts; }
+    // Where ApplySettings sends the options; null (the default) sends them nowhere.
+    void SetSettingsTarget(ProfileSettingsTarget* target) { mSettingsTarget = target; }
+
+    // Reads the file: a valid header (signature and version 18) brings the options, both
+    // hi-score tables and the current profile; any other file is kept aside and the defaults
+    // take its place. Then applies the options and saves. Always true.
+    bool Load();
+    // Writes the header, both tables and, when the current profile belongs to the file, its
+    // record (appended when it has no index yet).
+    void Save();
+    // Sound and music volume (0 for both while muted) and the window mode to the settings target.
+    void ApplySettings();
+
+    // Makes the record at index the current profile and saves; false (nothing changed) when the
+    // index names no whole record.
+    bool ReadProfile(int index);
+    // Saves, starts a new profile of that name ("unknown" when empty), lets the callback fill in
+    // the record, and saves again, which appends the record and makes it current.
+    void CreateProfile(const std::u16string& name, const std::function<void(PlayerProfile&)>& fill = {});
+    // Every whole record of the file, in file order.
+    void ListProfiles(std::vector<PlayerProfile>& profiles);
+    // Removes the record; later ones move one place forward. The current index follows its
+    // profile; when the current one is deleted the first profile becomes current. False for an
+    // index that names no record.
+    bool DeleteProfile(int index);
+
+    // Table 1 (survival) when true, table 0 (career) when false.
+    const HiScoreTable& GetHiScoreTable(bool survival) const { return survival ? mSurvival : mCareer; }
+    // Places the score in the table and returns its row (0 the top), or 14 when it was not
+    // placed: scores of 0 or less, scores below every row, and names that already hold a better
+    // row. A name keeps one row; a score equal to an older one goes above it.
+    int InsertHiScore(bool survival, const std::u16string& name, int score);
+
+    PlayerProfile& GetProfile() { return mProfile; }
+    ProfileHeader& GetHeader() { return mHeader; }
+    // True while the current profile is a record of the file (or is to be appended to it).
+    bool HasProfile() const { return mHasProfile; }
+    ProfileStorage& GetStorage() { return *mStorage; }
+
+private:
+    void SetDefaultTables();
+    bool TakeProfile(const std::vector<uint8_t>& bytes, int index);
+    std::u16string Text(const std::string& id) const;
+
+    std::unique_ptr<ProfileStorage> mStorage;
+    const LocTable* mTexts = nullptr;
+    ProfileSettingsTarget* mSettingsTarget = nullptr;
+
+    ProfileHeader mHeader;
+    PlayerProfile mProfile;
+    bool mHasProfile = false;
+    HiScoreTable mSurvival{};
+    HiScoreTable mCareer{};
+};
+
+// The process's store, on "pref.dat" in the app-data folder
+// ($XDG_DATA_HOME/Ostrel Games/Zavette Cafe Gloamtide/); in memory only when there is no such
+// folder.
+ProfileStore& GetProfileStore();

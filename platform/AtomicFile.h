@@ -1,0 +1,37 @@
+#pragma once
+
+// Files the program writes for the player: whole-file replacement that never leaves a half
+// written file behind, durable appends for logs, and moving a damaged file aside. Paths are
+// native (UTF-8, '/' separators).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Kesto::Platform {
+
+// Replaces the file with the bytes: they go to a new temporary file in the same folder, which
+// is flushed and synced to disk and then renamed over the old name, and the folder is synced.
+// A crash at any moment leaves either the old file or the new one, whole. False (the old file
+// untouched, the temporary removed) when any step fails.
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size);
+
+// The whole file, or nullopt when it cannot be opened or read.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+
+// Appends the text and returns only once it is on disk (the file is created when missing).
+bool AppendFileDurably(const std::string& path, const std::string& text);
+
+// Renames the file to the first free name of path + suffix, path + suffix + "1", "2"... so an
+// earlier backup is never replaced. The new name, or nullopt when nothing could be renamed.
+std::optional<std::string> MoveFileAside(const std::string& path, const std::string& suffix);
+
+// Test seam: called with the temporary file's name after it is complete and synced, right before
+// the rename. An empty function removes it. Returns the hook set before.
+using AtomicWriteHook = std::function<void(const std::string& temporaryPath)>;
+AtomicWriteHook SetAtomicWriteHook(AtomicWriteHook hook);
+
+} // namespace Kesto::Platform
