@@ -62,38 +62,4 @@ std::string Utf16ToUtf8(const std::u16string& text)
     return out;
 }
 
-std::string Latin1ToUtf8(const std::string& text)
-{
-    std::u16string wide(text.begin(), text.end());
-    for (size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<unsigned char>(text[i]);
-    return Utf16ToUtf8(wide);
-}
-
-std::string Utf8ToLatin1(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        if (i + length > text.size()) length = text.size() - i;
-        uint32_t code = c;
-        bool valid = length > 1 || c < 0x80;
-        if (length > 1) {
-            code = c & (0x3F >> (length - 1));
-            for (size_t k = 1; k < length; ++k) {
-                unsigned char next = static_cast<unsigned char>(text[i + k]);
-                if ((next & 0xC0) != 0x80) {
-                    valid = false;
-                    length = k;
-                    break;
-                }
-                code = (code << 6) | (next & 0x3F);
-            }
-        }
-        out += (valid && code < 0x100) ? static_cast<char>(code) : '?';
-        i += length;
-    }
-    return out;
-}
-
 } // namespace Kesto::Platform

@@ -79,8 +79,5 @@ private:
 
 // UTF-16 to UTF-8 for the edge to SDL and the terminal (unpaired surrogates become U+FFFD).
 std::string Utf16ToUtf8(const std::u16string& text);
-// Latin-1 to UTF-8 and back (characters beyond Latin-1 become '?').
-std::string Latin1ToUtf8(const std::string& text);
-std::string Utf8ToLatin1(const std::string& text);
 
 } // namespace Kesto::Platform

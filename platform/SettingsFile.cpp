@@ -1,5 +1,7 @@
 #include "platform/SettingsFile.h"
 
+#include "platform/PlainFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,21 +18,6 @@ constexpr const char* kFirstLine = "# Kesto settings 1";
 constexpr const char* kLastLine = "# end";
 // Far above anything the engine stores; a bigger file is not a settings file.
 constexpr long kMaxFileBytes = 1 << 20;
-
-std::string Latin1ToUtf8(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

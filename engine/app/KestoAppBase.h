@@ -281,6 +281,8 @@ private:
     uint32_t mUrlOpenTime = 0;
 
     std::unique_ptr<Platform::SettingsFile> mSettings;
+    bool mSettingsBatch = false;
+    bool mSettingsBatchDirty = false;
 
     std::thread mLoadingThread;
 };

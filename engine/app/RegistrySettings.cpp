@@ -59,6 +59,10 @@ bool KestoAppBase::RegistryWrite(const std::string& name, uint32_t type, const u
     value.type = type;
     if (length > 0 && data) value.data.assign(data, data + length);
     settings->Set(section, valueName, std::move(value));
+    if (mSettingsBatch) {
+        mSettingsBatchDirty = true;
+        return true;
+    }
     if (settings->Save()) return true;
 
     // Nothing reached the disk: keep memory as the file is, and say so.
@@ -158,6 +162,9 @@ void KestoAppBase::LoadSettings()
 
 void KestoAppBase::SaveSettings()
 {
+    // One file write for the whole set rather than one per value.
+    mSettingsBatch = true;
+    mSettingsBatchDirty = false;
     RegistryWriteInteger("MusicVolume", VolumePercent(mMusicVolume));
     RegistryWriteInteger("SfxVolume", VolumePercent(mSfxVolume));
     RegistryWriteInteger("Muted", mMuteCount - mAutomaticMuteCount > 0 ? 1 : 0);
@@ -167,6 +174,8 @@ void KestoAppBase::SaveSettings()
     RegistryWriteInteger("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
     RegistryWriteInteger("InProgress", 0);
     RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
+    mSettingsBatch = false;
+    if (mSettingsBatchDirty && mSettings) mSettings->Save();
 }
 
 } // namespace Kesto

@@ -1,5 +1,7 @@
 #include "platform/sdl/SdlServices.h"
 
+#include "platform/PlainFile.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
