@@ -192,17 +192,17 @@ void MakeDirectories(const std::string& path)
     for (size_t i = path.find_first_of(kSeparators); i != std::string::npos;
          i = path.find_first_of(kSeparators, i + 1)) {
         if (i > 0)
-            Platform::MakeDirectory(Platform::NativePath(path.substr(0, i)));
+            Platform::MakeDirectory(Platform::ResolvePlainPath(path.substr(0, i)));
     }
     if (!path.empty())
-        Platform::MakeDirectory(Platform::NativePath(path));
+        Platform::MakeDirectory(Platform::ResolvePlainPath(path));
 }
 
 bool DeleteTree(const std::string& folder)
 {
     if (folder.size() < 2)
         return false;
-    return DeleteNativeTree(Platform::NativePath(folder));
+    return DeleteNativeTree(Platform::ResolvePlainPath(folder));
 }
 
 std::string GetAppDataFolder()

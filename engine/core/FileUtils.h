@@ -2,7 +2,8 @@
 
 // Path, folder and system helpers. Paths are narrow (Latin-1) text in which '\' and '/' both
 // separate folders; the path functions only look at the text. The folder functions work on the
-// plain file system, not on the archives.
+// plain file system, not on the archives, and find existing names in any ASCII spelling, as the
+// original platform did.
 
 #include <string>
 

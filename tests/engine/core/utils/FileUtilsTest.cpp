@@ -188,6 +188,10 @@ TEST_F(FileUtilsFolder, MakeDirectoriesCreatesEveryLevel)
     MakeDirectories(Path("a/b/d/"));
     EXPECT_TRUE(fs::is_directory(mRoot / "a" / "b" / "d"));
 
+    MakeDirectories(Path("A/B/new")); // existing folders are found in any spelling
+    EXPECT_TRUE(fs::is_directory(mRoot / "a" / "b" / "new"));
+    EXPECT_FALSE(fs::exists(mRoot / "A"));
+
     WriteFile(mRoot / "file");
     MakeDirectories(Path("file/below")); // failures are ignored
     EXPECT_FALSE(fs::exists(mRoot / "file" / "below"));
@@ -218,6 +222,10 @@ TEST_F(FileUtilsFolder, DeleteTreeRemovesEverything)
     fs::create_directories(mRoot / "again");
     EXPECT_TRUE(DeleteTree(Path("again\\"))); // a trailing separator is fine
     EXPECT_FALSE(fs::exists(mRoot / "again"));
+
+    fs::create_directories(mRoot / "Mixed" / "x");
+    EXPECT_TRUE(DeleteTree(Path("mIXED")));
+    EXPECT_FALSE(fs::exists(mRoot / "Mixed"));
 }
 
 TEST_F(FileUtilsFolder, DeleteTreeNeverFollowsSymbolicLinks)
