@@ -1,5 +1,8 @@
 #include "platform/FileSystem.h"
 
+#include "platform/PlainFile.h"
+
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,19 +27,8 @@ EntryKind KindOf(const struct stat& info)
 
 std::string NativePath(std::string_view enginePath)
 {
-    std::string native;
-    native.reserve(enginePath.size());
-    for (char c : enginePath) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            native += '/';
-        } else if (byte < 0x80) {
-            native += c;
-        } else {
-            native += char(0xC0 | (byte >> 6));
-            native += char(0x80 | (byte & 0x3F));
-        }
-    }
+    std::string native = Latin1ToUtf8(std::string(enginePath));
+    std::replace(native.begin(), native.end(), '\\', '/');
     return native;
 }
 
