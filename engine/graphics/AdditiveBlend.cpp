@@ -1,0 +1,44 @@
+#include "engine/graphics/AdditiveBlend.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Kesto {
+
+void AddRowScalar(uint32_t* dst, const uint32_t* src, int count, bool sourceHasAlpha, const uint8_t* clamp)
+{
+    for (int i = 0; i < count; ++i) {
+        dst[i] = AddPixel(dst[i], src[i], sourceHasAlpha, clamp);
+    }
+}
+
+void AddRow(uint32_t* dst, const uint32_t* src, int count, bool sourceHasAlpha, const uint8_t* clamp)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // min(d + k, 255) per byte is a saturating add.
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (sourceHasAlpha) {
+            // (channel * alpha) >> 8 in 16-bit lanes, the alpha spread over each pixel's lanes.
+            __m128i lo = _mm_unpacklo_epi8(s, zero);
+            __m128i hi = _mm_unpackhi_epi8(s, zero);
+            const __m128i alphaLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
+            const __m128i alphaHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF);
+            lo = _mm_srli_epi16(_mm_mullo_epi16(lo, alphaLo), 8);
+            hi = _mm_srli_epi16(_mm_mullo_epi16(hi, alphaHi), 8);
+            s = _mm_packus_epi16(lo, hi);
+        }
+        // The source's alpha bytes are cleared, so the destination alpha passes unchanged.
+        const __m128i out = _mm_adds_epu8(d, _mm_andnot_si128(alphaMask, s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    AddRowScalar(dst + i, src + i, count - i, sourceHasAlpha, clamp);
+}
+
+} // namespace Kesto

@@ -1,0 +1,500 @@
+// The resampling blits of memory images: rotated (bilinear, inverse-mapped in 16.16 fixed
+// point) and stretched (nearest pixel, or a separable area and linear filter). Unlike the
+// plain blits they clip against the clip rectangle they are given.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/graphics/ImageHost.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/PixelBlend.h"
+#include "engine/graphics/SourcePixels.h"
+
+namespace Kesto {
+
+using namespace PixelBlend;
+
+namespace {
+
+// A source rectangle must lie wholly inside its image: the loops below read every pixel of it.
+bool SourceRectInside(const IntRect& rect, int width, int height)
+{
+    return rect.mX >= 0 && rect.mY >= 0 && rect.mWidth >= 0 && rect.mHeight >= 0 &&
+           int64_t(rect.mX) + rect.mWidth <= width && int64_t(rect.mY) + rect.mHeight <= height;
+}
+
+} // namespace
+
+void MemoryImage::BlitAtFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
+                              const ColorRgba& color, int drawMode)
+{
+    BlitRotated(source, x, y, sourceRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
+}
+
+bool MemoryImage::RotatedBounds(float x, float y, const IntRect& sourceRect, const IntRect& clip, double angle,
+                                RealRect& area, float centerX, float centerY)
+{
+    const float radians = float(angle);
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    const float w = float(sourceRect.mWidth);
+    const float h = float(sourceRect.mHeight);
+    const float corners[4][2] = {
+        {-centerX, -centerY}, {w - centerX, -centerY}, {w - centerX, h - centerY}, {-centerX, h - centerY}};
+    double minX = 10000000.0, minY = 10000000.0, maxX = -10000000.0, maxY = -10000000.0;
+    for (const auto& corner : corners) {
+        const double px = x + centerX + corner[0] * c + corner[1] * s;
+        const double py = y + centerY - corner[0] * s + corner[1] * c;
+        minX = std::min(minX, px);
+        minY = std::min(minY, py);
+        maxX = std::max(maxX, px);
+        maxY = std::max(maxY, py);
+    }
+    area = RealRect(minX, minY, maxX - minX, maxY - minY)
+               .Intersection(RealRect(clip.mX, clip.mY, clip.mWidth, clip.mHeight));
+    return area.mWidth > 0 && area.mHeight > 0;
+}
+
+namespace {
+
+struct RotateParams
+{
+    uint32_t* dst;
+    int dstWidth;
+    int rectX, rectY;
+    int rectW, rectH;
+    int x0, y0;
+    double areaW, areaH;
+    float cosA, sinA;
+    float x, y, centerX, centerY;
+    const ColorRgba* color;
+    bool white;
+    bool additive;
+    const uint8_t* clamp;
+};
+
+// Narrows a row's column range to the samples whose 2x2 neighbourhood lies inside the source
+// rectangle; false when the row has none.
+bool NarrowColumns(int64_t start, int64_t step, int size, int64_t& first, int64_t& last)
+{
+    const int64_t limit = int64_t(size) * 65536;
+    if (step <= -1) {
+        if ((start >> 16) < 0) {
+            return false;
+        }
+        first = std::max(first, (limit - start - 0x27FFF) / step);
+        last = std::min(last, (0x7FFF - start) / step);
+    } else if (step >= 1) {
+        if ((start >> 16) >= size - 1) {
+            return false;
+        }
+        first = std::max(first, (0x10000 - start) / step);
+        last = std::min(last, (limit - start - 0x17FFF) / step);
+    } else if (start < 0 || start >= int64_t(size - 1) * 65536) {
+        return false;
+    }
+    return first <= last;
+}
+
+template <typename Rows> void RotateRows(const RotateParams& p, const Rows& rows)
+{
+    const int64_t su = int64_t(p.cosA * 65536.0f);
+    const int64_t sv = int64_t(p.sinA * 65536.0f);
+    const uint32_t ca = uint32_t(p.color->mAlpha);
+    const uint32_t cr = uint32_t(p.color->mRed), cg = uint32_t(p.color->mGreen), cb = uint32_t(p.color->mBlue);
+    const uint32_t kR = cr * ca / 255, kG = cg * ca / 255, kB = cb * ca / 255;
+    const int lastColumn = int(p.areaW - 1);
+    const uint8_t* T = p.clamp;
+
+    for (int row = 0; row < p.areaH; ++row) {
+        const int destY = p.y0 + row;
+        const float dx = float(float(p.x0) - p.centerX - p.x);
+        const float dy = float(float(destY) - p.centerY - p.y);
+        const int64_t uStart = int64_t(65536.0 * double(p.cosA * dx - p.sinA * dy + p.centerX));
+        const int64_t vStart = int64_t(65536.0 * double(p.sinA * dx + p.cosA * dy + p.centerY));
+        int64_t first = 0;
+        int64_t last = lastColumn;
+        if (!NarrowColumns(uStart, su, p.rectW, first, last)) {
+            continue;
+        }
+        if (sv <= -1) {
+            if ((vStart >> 16) < 0) {
+                continue;
+            }
+            first = std::max(first, (int64_t(p.rectH) * 65536 - vStart - 0x27FFF) / sv);
+            last = std::min(last, -(vStart / sv));
+        } else if (sv >= 1) {
+            if ((vStart >> 16) >= p.rectH - 1) {
+                continue;
+            }
+            first = std::max(first, (0x10000 - vStart) / sv);
+            last = std::min(last, (int64_t(p.rectH) * 65536 - vStart - 0x17FFF) / sv);
+        } else if (vStart < 0 || vStart >= int64_t(p.rectH - 1) * 65536) {
+            continue;
+        }
+        if (first > last) {
+            continue;
+        }
+
+        uint32_t* out = p.dst + size_t(destY) * size_t(p.dstWidth) + size_t(p.x0);
+        for (int64_t j = first; j <= last; ++j) {
+            const int64_t u = uStart + j * su;
+            const int64_t v = vStart + j * sv;
+            const int px = int(u >> 16);
+            const int py = int(v >> 16);
+            const auto top = rows.Row(p.rectY + py);
+            const auto bottom = rows.Row(p.rectY + py + 1);
+            const uint32_t s00 = top[p.rectX + px], s10 = top[p.rectX + px + 1];
+            const uint32_t s01 = bottom[p.rectX + px], s11 = bottom[p.rectX + px + 1];
+            const uint32_t fx = (uint32_t(u) & 0xFFFE) + 1;
+            const uint32_t fy = (uint32_t(v) & 0xFFFE) + 1;
+            const uint32_t w00 = ((0x10000 - fx) * (0x10000 - fy)) >> 16;
+            const uint32_t w10 = (fx * (0x10000 - fy)) >> 16;
+            const uint32_t w01 = ((0x10000 - fx) * fy) >> 16;
+            const uint32_t w11 = (fx * fy) >> 16;
+            uint32_t c00 = (w00 * (s00 >> 24)) >> 16;
+            uint32_t c10 = (w10 * (s10 >> 24)) >> 16;
+            uint32_t c01 = (w01 * (s01 >> 24)) >> 16;
+            uint32_t c11 = (w11 * (s11 >> 24)) >> 16;
+            if (!p.white && !p.additive) {
+                c00 = (c00 * ca) >> 8;
+                c10 = (c10 * ca) >> 8;
+                c01 = (c01 * ca) >> 8;
+                c11 = (c11 * ca) >> 8;
+            }
+            const uint32_t total = c00 + c10 + c01 + c11;
+            if (total == 0) {
+                continue;
+            }
+            auto sum = [&](int shift) {
+                return ((s00 >> shift) & 0xFF) * c00 + ((s10 >> shift) & 0xFF) * c10 +
+                       ((s01 >> shift) & 0xFF) * c01 + ((s11 >> shift) & 0xFF) * c11;
+            };
+            const uint32_t sumR = sum(16), sumG = sum(8), sumB = sum(0);
+            uint32_t& d = out[j];
+            const uint32_t rd = (d >> 16) & 0xFF, gd = (d >> 8) & 0xFF, bd = d & 0xFF;
+            if (p.additive) {
+                uint32_t red, green, blue;
+                if (p.white) {
+                    red = T[rd + (sumR >> 8)];
+                    green = T[gd + (sumG >> 8)];
+                    blue = T[bd + (sumB >> 8)];
+                } else {
+                    red = T[rd + (((sumR >> 8) * kR) >> 8)];
+                    green = T[gd + ((sumG * kG) >> 16)];
+                    blue = T[bd + ((sumB * kB) >> 16)];
+                }
+                d = (d & 0xFF000000) | (red << 16) | (green << 8) | blue;
+                continue;
+            }
+            // The channel sums scaled back to 8 bits, modulated by the colour when there is one.
+            uint32_t red = sumR >> 8, green = sumG >> 8, blue = sumB >> 8;
+            if (!p.white) {
+                red = (red * (cr + 1)) >> 8;
+                green = (green * (cg + 1)) >> 8;
+                blue = (blue * (cb + 1)) >> 8;
+            }
+            if (total > 250) {
+                d = 0xFF000000 | (red << 16) | (green << 8) | blue;
+                continue;
+            }
+            const uint32_t da = d >> 24;
+            const uint32_t k = 256 - total;
+            const uint32_t t = ((256 - da) * k) >> 8;
+            const uint32_t m = 256 - t;
+            auto mix = [&](uint32_t dc, uint32_t sc) { return ((((dc * da) >> 8) * k + (sc << 8)) / m) & 0xFF; };
+            d = ((m - 1) << 24) | (mix(rd, red) << 16) | (mix(gd, green) << 8) | mix(bd, blue);
+        }
+    }
+}
+
+} // namespace
+
+void MemoryImage::BlitRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
+                              const ColorRgba& color, int drawMode, double angle, float centerX, float centerY)
+{
+    if (source != nullptr) {
+        source->mDrawn = true;
+    }
+    SourcePixels src;
+    if (!src.Load(source) || !SourceRectInside(sourceRect, src.width, src.height)) {
+        return;
+    }
+    uint32_t* bits = GetPixels();
+    if (bits == nullptr) {
+        return;
+    }
+    RealRect area;
+    // The clip may reach outside this image; the blit never does.
+    const IntRect inside = clip.Intersection(IntRect(0, 0, mWidth, mHeight));
+    if (RotatedBounds(x, y, sourceRect, inside, angle, area, centerX, centerY)) {
+        const float radians = float(angle);
+        RotateParams p{};
+        p.dst = bits;
+        p.dstWidth = mWidth;
+        p.rectX = sourceRect.mX;
+        p.rectY = sourceRect.mY;
+        p.rectW = sourceRect.mWidth;
+        p.rectH = sourceRect.mHeight;
+        p.x0 = int(area.mX);
+        p.y0 = int(area.mY);
+        p.areaW = area.mWidth;
+        p.areaH = area.mHeight;
+        p.cosA = std::cos(radians);
+        p.sinA = std::sin(radians);
+        p.x = x;
+        p.y = y;
+        p.centerX = centerX;
+        p.centerY = centerY;
+        p.color = &color;
+        p.white = color == ColorRgba::White;
+        p.additive = drawMode != 0;
+        p.clamp = mHost->GetAddClampTable();
+        src.Visit([&](const auto& rows) { RotateRows(p, rows); });
+    }
+    MarkBitsChanged();
+}
+
+bool MemoryImage::ClipStretch(const IntRect& sourceRect, const IntRect& clip, const IntRect& destRect,
+                              RealRect& sourceArea, IntRect& clippedDest)
+{
+    clippedDest = destRect.Intersection(clip);
+    if (destRect.mWidth <= 0 || destRect.mHeight <= 0) {
+        return false;
+    }
+    const double sx = double(sourceRect.mWidth) / destRect.mWidth;
+    const double sy = double(sourceRect.mHeight) / destRect.mHeight;
+    sourceArea.mX = sourceRect.mX + sx * (clippedDest.mX - destRect.mX);
+    sourceArea.mY = sourceRect.mY + sy * (clippedDest.mY - destRect.mY);
+    sourceArea.mWidth = sourceRect.mWidth + sx * (clippedDest.mWidth - destRect.mWidth);
+    sourceArea.mHeight = sourceRect.mHeight + sy * (clippedDest.mHeight - destRect.mHeight);
+    return sourceArea.mWidth > 0 && sourceArea.mHeight > 0;
+}
+
+namespace {
+
+// Nearest-pixel stretch; the colour modulates as in the normal blit.
+template <typename Rows>
+void StretchNearest(uint32_t* dst, int dstWidth, const Rows& rows, const RealRect& area, const IntRect& dest,
+                    int sourceWidth, int sourceHeight, const ColorRgba& color)
+{
+    const double xs = area.mWidth / dest.mWidth;
+    const double ys = area.mHeight / dest.mHeight;
+    std::vector<int> columns(size_t(dest.mWidth));
+    for (int j = 0; j < dest.mWidth; ++j) {
+        columns[size_t(j)] = std::min(int(area.mX + j * xs), sourceWidth - 1);
+    }
+    const uint16_t* table = AlphaWeightTable();
+    const bool white = color == ColorRgba::White;
+    const uint32_t ca = uint32_t(color.mAlpha);
+    const uint32_t r = uint32_t(color.mRed), g = uint32_t(color.mGreen), b = uint32_t(color.mBlue);
+    const bool grey = r == g && g == b;
+    for (int i = 0; i < dest.mHeight; ++i) {
+        const auto row = rows.Row(std::min(int(area.mY + i * ys), sourceHeight - 1));
+        uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
+        for (int j = 0; j < dest.mWidth; ++j) {
+            const uint32_t s = row[columns[size_t(j)]];
+            const uint32_t d = out[j];
+            if (white) {
+                out[j] = BlendNormal(table, d, s, s >> 24);
+                continue;
+            }
+            const uint32_t m = (s >> 24) * ca / 255;
+            if (m == 0) {
+                continue;
+            }
+            const AlphaWeight aw = LookUpAlphaWeight(table, m, d >> 24);
+            const uint32_t wt = aw.weight, inv = 256 - wt;
+            uint32_t rgb;
+            if (grey) {
+                const uint32_t rb = (((((((s & 0x00FF00FF) * r) >> 8) & 0x00FF00FF) * wt) >> 8) +
+                                     (((d & 0x00FF00FF) * inv) >> 8)) &
+                                    0x00FF00FF;
+                const uint32_t gg = ((((s & 0xFF00) * wt * r) >> 16) + (((d & 0xFF00) * inv) >> 8)) & 0xFF00;
+                rgb = rb | gg;
+            } else {
+                const uint32_t red =
+                    ((((((s & 0xFF0000) * wt) >> 8) * r) >> 8) + (((d & 0xFF0000) * inv) >> 8)) & 0xFF0000;
+                const uint32_t green = ((((s & 0xFF00) * wt * g) >> 16) + (((d & 0xFF00) * inv) >> 8)) & 0xFF00;
+                const uint32_t blue = ((((s & 0xFF) * wt * b) >> 16) + (((d & 0xFF) * inv) >> 8)) & 0xFF;
+                rgb = red | green | blue;
+            }
+            out[j] = (aw.alpha << 24) | rgb;
+        }
+    }
+}
+
+struct Accumulator
+{
+    int32_t a = 0, r = 0, g = 0, b = 0;
+
+    void Add(uint32_t pixel, int32_t weight)
+    {
+        a += int32_t(pixel >> 24) * weight;
+        r += int32_t((pixel >> 16) & 0xFF) * weight;
+        g += int32_t((pixel >> 8) & 0xFF) * weight;
+        b += int32_t(pixel & 0xFF) * weight;
+    }
+    void AddScaled(const Accumulator& other, int32_t weight)
+    {
+        a += other.a * weight;
+        r += other.r * weight;
+        g += other.g * weight;
+        b += other.b * weight;
+    }
+};
+
+double Fraction(double value)
+{
+    return value - std::floor(value);
+}
+
+// Two separable passes (horizontal into ny rows of cells, then vertical), then one blend per
+// destination pixel. Cell and row 1 hold destination column and row 0.
+template <typename Rows>
+void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRect& area, const IntRect& dest,
+                     int sourceWidth, int sourceHeight)
+{
+    const int x0 = std::max(0, int(std::floor(area.mX)));
+    const int y0 = std::max(0, int(std::floor(area.mY)));
+    const int nx = std::min(int(std::ceil(area.mX - x0 + area.mWidth)), sourceWidth - x0);
+    const int ny = std::min(int(std::ceil(area.mY - y0 + area.mHeight)), sourceHeight - y0);
+    if (nx < 1 || ny < 1) {
+        return;
+    }
+    const int dw = dest.mWidth;
+    const int dh = dest.mHeight;
+    const size_t cells = size_t(dw) + 4;
+
+    std::vector<Accumulator> horizontal(size_t(ny) * cells);
+    if (dw <= area.mWidth) {
+        const double scale = dw / area.mWidth;
+        const int32_t fullWeight = int32_t(scale * 257);
+        for (int r = 0; r < ny; ++r) {
+            const auto row = rows.Row(y0 + r);
+            Accumulator* out = &horizontal[size_t(r) * cells];
+            for (int i = 0; i < nx; ++i) {
+                const double l = scale * (x0 - area.mX) + 1 + scale * i;
+                const int u = int(l);
+                const int v = int(l + scale);
+                const uint32_t pixel = row[x0 + i];
+                if (u == v) {
+                    out[u].Add(pixel, fullWeight);
+                } else {
+                    out[u].Add(pixel, int32_t((v - l) * 257));
+                    out[v].Add(pixel, int32_t((l + scale - v) * 257));
+                }
+            }
+        }
+    } else {
+        const double step = dw > 1 ? (area.mWidth - 1) / (dw - 1) : area.mWidth / dw;
+        for (int r = 0; r < ny; ++r) {
+            const auto row = rows.Row(y0 + r);
+            Accumulator* out = &horizontal[size_t(r) * cells];
+            for (int i = 1; i <= dw; ++i) {
+                const double t = step * (i - 1) + area.mX;
+                const int column = int(t);
+                const int32_t h = int32_t((1 - Fraction(t)) * 257);
+                // The right neighbour of the last column is the column itself.
+                const int right = std::min(column + 1, sourceWidth - 1);
+                out[i].Add(row[column], h);
+                out[i].Add(row[right], 257 - h);
+            }
+        }
+    }
+
+    std::vector<Accumulator> vertical((size_t(dh) + 4) * cells);
+    if (dh <= area.mHeight) {
+        const double scale = dh / area.mHeight;
+        const int32_t fullWeight = int32_t(scale * 256);
+        for (int i = 0; i < ny; ++i) {
+            const double l = scale * (y0 - area.mY) + 1 + scale * i;
+            const int u = int(std::floor(l));
+            const int v = int(std::floor(l + scale));
+            const Accumulator* in = &horizontal[size_t(i) * cells];
+            Accumulator* rowU = &vertical[size_t(u) * cells];
+            Accumulator* rowV = &vertical[size_t(v) * cells];
+            const int32_t wu = u == v ? fullWeight : int32_t((v - l) * 256);
+            const int32_t wv = int32_t((l + scale - v) * 256);
+            for (size_t c = 0; c < cells; ++c) {
+                rowU[c].AddScaled(in[c], wu);
+                if (u != v) {
+                    rowV[c].AddScaled(in[c], wv);
+                }
+            }
+        }
+    } else {
+        const double step = dh > 1 ? (area.mHeight - 1) / (dh - 1) : area.mHeight / dh;
+        const double start = Fraction(area.mY);
+        for (int i = 1; i <= dh; ++i) {
+            const double t = step * (i - 1) + start;
+            const int first = std::min(int(t), ny - 1);
+            const int second = first + 1 < ny ? first + 1 : first;
+            const int32_t h = int32_t((1 - Fraction(t)) * 256);
+            const Accumulator* inFirst = &horizontal[size_t(first) * cells];
+            const Accumulator* inSecond = &horizontal[size_t(second) * cells];
+            Accumulator* out = &vertical[size_t(i) * cells];
+            for (size_t c = 0; c < cells; ++c) {
+                out[c].AddScaled(inFirst[c], h);
+                out[c].AddScaled(inSecond[c], 256 - h);
+            }
+        }
+    }
+
+    for (int i = 0; i < dh; ++i) {
+        const Accumulator* in = &vertical[size_t(i + 1) * cells];
+        uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
+        for (int j = 0; j < dw; ++j) {
+            const Accumulator& cell = in[j + 1];
+            const uint32_t a = std::min<uint32_t>(uint32_t(cell.a) >> 16, 255);
+            if (a == 0) {
+                continue;
+            }
+            const uint32_t d = out[j];
+            const uint32_t da = d >> 24;
+            const uint32_t alpha = da + ((255 - da) * a) / 255;
+            auto mix = [&](int32_t sum, int shift) {
+                const uint32_t sc = std::min<uint32_t>(uint32_t(sum) >> 16, 255);
+                const uint32_t dc = (d >> shift) & 0xFF;
+                return (((sc * a) >> 8) + ((dc * (256 - a)) >> 8)) & 0xFF;
+            };
+            out[j] = (alpha << 24) | (mix(cell.r, 16) << 16) | (mix(cell.g, 8) << 8) | mix(cell.b, 0);
+        }
+    }
+}
+
+} // namespace
+
+void MemoryImage::BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                                const IntRect& clip, const ColorRgba& color, int, bool fastStretch)
+{
+    if (source != nullptr) {
+        source->mDrawn = true;
+    }
+    SourcePixels src;
+    if (!src.Load(source) || !SourceRectInside(sourceRect, src.width, src.height)) {
+        return;
+    }
+    uint32_t* bits = GetPixels();
+    if (bits == nullptr) {
+        return;
+    }
+    RealRect area;
+    IntRect dest;
+    // The clip may reach outside this image; the stretch never does.
+    const IntRect inside = clip.Intersection(IntRect(0, 0, mWidth, mHeight));
+    if (ClipStretch(sourceRect, inside, destRect, area, dest) && dest.mWidth > 0 && dest.mHeight > 0) {
+        if (fastStretch) {
+            src.Visit([&](const auto& rows) {
+                StretchNearest(bits, mWidth, rows, area, dest, src.width, src.height, color);
+            });
+        } else {
+            src.Visit([&](const auto& rows) { StretchFiltered(bits, mWidth, rows, area, dest, src.width, src.height); });
+        }
+    }
+    MarkBitsChanged();
+}
+
+} // namespace Kesto
