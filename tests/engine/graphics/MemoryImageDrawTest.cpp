@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/graphics/AdditiveBlend.h"
+#include "tests/engine/graphics/GraphicsTestSupport.h"
+
+namespace Kesto {
+namespace {
+
+using namespace GraphicsTesting;
+
+// One-pixel cases: a source pixel blitted onto a destination pixel.
+struct BlitCase
+{
+    const char* name;
+    uint32_t dest;
+    bool destFlaggedAlpha; // force the destination's flags to record alpha
+    uint32_t source;
+    ColorRgba color;
+    int mode;
+    uint32_t expected;
+};
+
+TEST(MemoryImage, BlitPixelTable)
+{
+    const ColorRgba white = ColorRgba::White;
+    const BlitCase cases[] = {
+        {"opaque source onto opaque destination is copied", 0xFF000000, false, 0xFF123456, white, 0, 0xFF123456},
+        {"transparent source changes nothing", 0xFF010203, false, 0x00FFFFFF, white, 0, 0xFF010203},
+        {"half alpha onto opaque black", 0xFF000000, false, 0x80FFFFFF, white, 0, 0xFF7F7F7F},
+        {"general path: opaque white over black", 0xFF000000, true, 0xFFFFFFFF, white, 0, 0xFFFEFEFE},
+        {"general path: over transparent", 0x00000000, true, 0x80FFFFFF, white, 0, 0x80FEFEFE},
+        {"general path: transparent source", 0x12345678, true, 0x00FFFFFF, white, 0, 0x12345678},
+        {"grey colour", 0xFF000000, false, 0xFFC86432, ColorRgba(128, 128, 128), 0, 0xFF633118},
+        {"per-channel colour", 0xFF000000, false, 0xFFC86432, ColorRgba(255, 128, 0), 0, 0xFFC63100},
+        {"colour alpha 0 draws nothing", 0xFF000000, false, 0xFFFFFFFF, ColorRgba(255, 0, 0, 0), 0, 0xFF000000},
+        {"additive white onto white keeps alpha", 0x80FFFFFF, true, 0xFFFFFFFF, white, 1, 0x80FFFFFF},
+        {"additive saturates", 0xFFF0F0F0, false, 0xFF202020, white, 1, 0xFFFFFFFF},
+        {"additive weighted by partial alpha", 0x10102030, true, 0x80FF8000, white, 1, 0x108F6030},
+        {"additive coloured", 0xFF000000, false, 0xFF808080, ColorRgba(255, 0, 255, 255), 1, 0xFF7F007F},
+        {"other modes draw nothing", 0xFF000000, false, 0xFFFFFFFF, white, 2, 0xFF000000},
+    };
+    for (const BlitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryImage dest = MakeImage(1, 1, c.dest);
+        if (c.destFlaggedAlpha) {
+            dest.ForceTransparencyFlags(false, true);
+        }
+        MemoryImage source = MakeImage(1, 1, c.source);
+        dest.Blit(&source, 0, 0, IntRect(0, 0, 1, 1), c.color, c.mode);
+        EXPECT_EQ(PixelAt(dest, 0, 0), c.expected) << std::hex << PixelAt(dest, 0, 0);
+        EXPECT_TRUE(source.mDrawn);
+    }
+}
+
+TEST(MemoryImage, BlitFromPaletteFormMatchesPixelForm)
+{
+    std::mt19937 random(7);
+    std::vector<uint32_t> colors;
+    for (int i = 0; i < 40; ++i) {
+        const uint32_t alpha = i % 4 == 0 ? 0 : i % 4 == 1 ? 255 : random() & 0xFF;
+        colors.push_back((alpha << 24) | (random() & 0xFFFFFF));
+    }
+    std::vector<uint32_t> sprite(24 * 16);
+    for (uint32_t& p : sprite) {
+        p = colors[random() % colors.size()];
+    }
+    struct Case
+    {
+        ColorRgba color;
+        int mode;
+        bool opaqueDest;
+    };
+    const Case cases[] = {{ColorRgba::White, 0, true},
+                          {ColorRgba::White, 0, false},
+                          {ColorRgba(200, 100, 50, 180), 0, false},
+                          {ColorRgba(90, 90, 90), 0, true},
+                          {ColorRgba::White, 1, true},
+                          {ColorRgba(10, 200, 30, 128), 1, false}};
+    for (const Case& c : cases) {
+        MemoryImage direct;
+        direct.SetPixels(sprite.data(), 24, 16, true);
+        MemoryImage palettized(direct);
+        ASSERT_TRUE(palettized.Palettize());
+        const uint32_t background = c.opaqueDest ? 0xFF203040 : 0x80203040;
+        MemoryImage a = MakeImage(30, 20, background);
+        MemoryImage b = MakeImage(30, 20, background);
+        a.Blit(&direct, 3, 2, IntRect(1, 1, 22, 14), c.color, c.mode);
+        b.Blit(&palettized, 3, 2, IntRect(1, 1, 22, 14), c.color, c.mode);
+        EXPECT_EQ(Checksum(a), Checksum(b)) << "mode " << c.mode;
+        EXPECT_TRUE(palettized.HasPalette());
+    }
+}
+
+TEST(MemoryImage, BlitOfANonMemoryImageIsIgnored)
+{
+    MemoryImage dest = MakeImage(2, 2, 0xFF000000);
+    Image plain;
+    plain.mWidth = plain.mHeight = 2;
+    dest.Blit(&plain, 0, 0, IntRect(0, 0, 2, 2), ColorRgba::White, 0);
+    dest.Blit(nullptr, 0, 0, IntRect(0, 0, 2, 2), ColorRgba::White, 0);
+    EXPECT_TRUE(plain.mDrawn);
+    EXPECT_EQ(PixelAt(dest, 1, 1), 0xFF000000u);
+}
+
+TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
+{
+    std::mt19937 random(11);
+    const uint8_t* clamp = StandardAddClampTable();
+    for (bool hasAlpha : {false, true}) {
+        for (int count : {0, 1, 3, 4, 7, 64, 257}) {
+            std::vector<uint32_t> src(static_cast<size_t>(count));
+            std::vector<uint32_t> dst(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                src[size_t(i)] = random();
+                dst[size_t(i)] = random();
+            }
+            std::vector<uint32_t> reference = dst;
+            AddRow(dst.data(), src.data(), count, hasAlpha, clamp);
+            AddRowScalar(reference.data(), src.data(), count, hasAlpha, clamp);
+            EXPECT_EQ(dst, reference) << count << (hasAlpha ? " with alpha" : "");
+        }
+    }
+}
+
+TEST(MemoryImage, FillRectBlends)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t dest;
+        ColorRgba color;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"opaque colour is stored", 0x00000000, ColorRgba(1, 2, 3), 0xFF010203},
+        {"half over transparent", 0x00000000, ColorRgba(200, 100, 50, 128), 0x80C76331},
+        {"half white over opaque black", 0xFF000000, ColorRgba(255, 255, 255, 128), 0xFF7F7F7F},
+        {"alpha 0 changes nothing", 0x12345678, ColorRgba(255, 255, 255, 0), 0x12345678},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryImage image = MakeImage(3, 3, c.dest);
+        image.FillRect(IntRect(1, 1, 2, 1), c.color, 1);
+        EXPECT_EQ(PixelAt(image, 1, 1), c.expected) << std::hex << PixelAt(image, 1, 1);
+        EXPECT_EQ(PixelAt(image, 2, 1), c.expected);
+        EXPECT_EQ(PixelAt(image, 0, 1), c.dest);
+        EXPECT_EQ(PixelAt(image, 1, 2), c.dest);
+    }
+}
+
+std::vector<std::pair<int, int>> ChangedPixels(MemoryImage& image, uint32_t background)
+{
+    std::vector<std::pair<int, int>> changed;
+    for (int y = 0; y < image.mHeight; ++y) {
+        for (int x = 0; x < image.mWidth; ++x) {
+            if (PixelAt(image, x, y) != background) {
+                changed.emplace_back(x, y);
+            }
+        }
+    }
+    return changed;
+}
+
+TEST(MemoryImage, DrawLinePixels)
+{
+    using Pixels = std::vector<std::pair<int, int>>;
+    struct Case
+    {
+        const char* name;
+        double x1, y1, x2, y2;
+        int mode;
+        ColorRgba color;
+        uint32_t background;
+        Pixels pixels;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"white line stores 254", 0, 0, 3, 3, 0, ColorRgba::White, 0xFF000000,
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 0xFFFEFEFE},
+        {"shallow line, drawn from either end", 4, 2, 0, 0, 0, ColorRgba::White, 0xFF000000,
+         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}, 0xFFFEFEFE},
+        {"translucent normal line", 0, 0, 3, 3, 0, ColorRgba(255, 255, 255, 128), 0xFF000000,
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 0xFF7F7F7F},
+        {"additive line", 0, 3, 3, 0, 1, ColorRgba(100, 0, 0), 0xFF800000, {{3, 0}, {2, 1}, {1, 2}, {0, 3}},
+         0xFFE40000},
+        {"additive horizontal line blends normally", 0, 0, 3, 0, 1, ColorRgba(255, 0, 0, 128), 0xFF000000,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0xFF7F0000},
+        {"vertical line", 2, 3, 2, 1, 0, ColorRgba(9, 9, 9), 0x00000000, {{2, 1}, {2, 2}, {2, 3}}, 0xFF090909},
+        {"other modes draw nothing", 0, 0, 3, 3, 5, ColorRgba::White, 0xFF000000, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryImage image = MakeImage(6, 6, c.background);
+        image.DrawLine(c.x1, c.y1, c.x2, c.y2, c.color, c.mode);
+        const Pixels changed = ChangedPixels(image, c.background);
+        Pixels expected = c.pixels;
+        std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+        EXPECT_EQ(changed, expected);
+        for (const auto& [x, y] : c.pixels) {
+            EXPECT_EQ(PixelAt(image, x, y), c.value) << x << "," << y;
+        }
+    }
+}
+
+TEST(MemoryImage, AntiAliasedLineWeights)
+{
+    MemoryImage image = MakeImage(6, 4, 0x00000000);
+    image.DrawLineAntiAliased(0, 0, 4, 2, ColorRgba::White, 0);
+    // Weights 255 at the start, 127/128 pairs where the line lies between rows, 127 at the end.
+    const uint32_t expected[4][6] = {
+        {0xFFFEFEFE, 0x7FFEFEFE, 0, 0, 0, 0},
+        {0, 0x80FEFEFE, 0xFFFEFEFE, 0x7FFEFEFE, 0, 0},
+        {0, 0, 0, 0x80FEFEFE, 0x7FFEFEFE, 0},
+        {0, 0, 0, 0, 0, 0},
+    };
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(PixelAt(image, x, y), expected[y][x]) << x << "," << y;
+        }
+    }
+    MemoryImage untouched = MakeImage(6, 4, 0x00000000);
+    untouched.DrawLineAntiAliased(0, 0, 4, 2, ColorRgba::White, 1);
+    EXPECT_EQ(Checksum(untouched), Checksum(*std::make_unique<MemoryImage>(MakeImage(6, 4, 0))));
+}
+
+TEST(MemoryImage, CoverageSpansUseTheirOwnColumns)
+{
+    MemoryImage image = MakeImage(8, 3, 0x00000000);
+    std::vector<uint8_t> map(8 * 3, 0);
+    // Row 1 of the map: full coverage at columns 2 and 4, none at 3 and 5.
+    map[8 + 2] = 255;
+    map[8 + 4] = 255;
+    const ScanSpan span{1, 2, 4};
+    image.FillScanLinesWithCoverage(&span, 1, ColorRgba(255, 0, 0), 0, map.data(), 0, 0, 8, 0);
+    EXPECT_EQ(ChangedPixels(image, 0), (std::vector<std::pair<int, int>>{{2, 1}, {4, 1}}));
+    EXPECT_EQ(PixelAt(image, 2, 1), 0xFFFE0000u);
+
+    // A map whose origin lies elsewhere is addressed relative to it.
+    MemoryImage shifted = MakeImage(8, 3, 0x00000000);
+    const uint8_t small[2] = {0, 255};
+    const ScanSpan one{2, 5, 2};
+    shifted.FillScanLinesWithCoverage(&one, 1, ColorRgba(0, 0, 255), 0, small, 5, 2, 2, 0);
+    EXPECT_EQ(ChangedPixels(shifted, 0), (std::vector<std::pair<int, int>>{{6, 2}}));
+}
+
+TEST(MemoryImage, ClearRectAndClearAll)
+{
+    MemoryImage image = MakeImage(4, 4, 0xFFFFFFFF);
+    image.ClearRect(IntRect(1, 1, 2, 2));
+    EXPECT_EQ(PixelAt(image, 1, 1), 0u);
+    EXPECT_EQ(PixelAt(image, 3, 3), 0xFFFFFFFFu);
+    image.ClearAll();
+    EXPECT_EQ(PixelAt(image, 3, 3), 0u);
+}
+
+// A long seeded sequence of every drawing operation, pinned to one checksum: faster paths
+// written later must give exactly today's pixels.
+TEST(MemoryImage, RandomDrawingSequenceIsPinned)
+{
+    std::mt19937 random(20261214);
+    auto below = [&](int n) { return int(random() % uint32_t(n)); };
+    auto randomColor = [&] {
+        const int pick = below(4);
+        if (pick == 0) {
+            return ColorRgba::White;
+        }
+        const int alpha = pick == 1 ? 255 : below(256);
+        return ColorRgba(below(256), below(256), below(256), alpha);
+    };
+
+    std::vector<std::unique_ptr<MemoryImage>> sprites;
+    for (int i = 0; i < 4; ++i) {
+        const int w = 8 + below(24), h = 8 + below(24);
+        std::vector<uint32_t> pixels(size_t(w * h));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                // Soft-edged disc over a pattern.
+                const double dx = x - w / 2.0, dy = y - h / 2.0;
+                const double r = std::sqrt(dx * dx + dy * dy) / (std::min(w, h) / 2.0);
+                const uint32_t alpha = r >= 1 ? 0 : r < 0.7 ? 255 : uint32_t((1 - r) / 0.3 * 255);
+                pixels[size_t(y * w + x)] = (alpha << 24) | (uint32_t(x * 9) << 16) | (uint32_t(y * 7) << 8) | 0x40;
+            }
+        }
+        auto sprite = std::make_unique<MemoryImage>();
+        sprite->SetPixels(pixels.data(), w, h, true);
+        if (i == 3) {
+            sprite->Palettize();
+        }
+        sprites.push_back(std::move(sprite));
+    }
+
+    MemoryImage canvas = MakeImage(96, 80, 0xFF102030);
+    for (int step = 0; step < 400; ++step) {
+        if (step == 200) {
+            canvas.ForceTransparencyFlags(false, true); // leave the opaque fast path
+        }
+        const int op = below(8);
+        const ColorRgba color = randomColor();
+        const int mode = below(2);
+        MemoryImage& sprite = *sprites[size_t(below(4))];
+        const int x = below(60), y = below(50);
+        switch (op) {
+        case 0:
+            canvas.FillRect(IntRect(x, y, below(30), below(25)), color, mode);
+            break;
+        case 1:
+        case 2:
+            canvas.Blit(&sprite, x, y, IntRect(0, 0, sprite.mWidth, sprite.mHeight), color, mode);
+            break;
+        case 3:
+            canvas.DrawLine(x, y, below(96), below(80), color, mode);
+            break;
+        case 4:
+            canvas.DrawLineAntiAliased(x + 0.5, y + 0.25, below(96), below(80), color, 0);
+            break;
+        case 5:
+            canvas.BlitRotated(&sprite, float(x), float(y), IntRect(0, 0, sprite.mWidth, sprite.mHeight),
+                               IntRect(0, 0, 96, 80), color, mode, below(628) / 100.0, sprite.mWidth / 2.0f,
+                               sprite.mHeight / 2.0f);
+            break;
+        case 6:
+        case 7:
+            canvas.BlitStretched(&sprite, IntRect(x - 10, y - 5, 5 + below(50), 5 + below(40)),
+                                 IntRect(1, 1, sprite.mWidth - 2, sprite.mHeight - 2), IntRect(4, 4, 88, 72), color,
+                                 mode, op == 6);
+            break;
+        }
+    }
+    EXPECT_EQ(Checksum(canvas), 12860869693223256080ull);
+}
+
+} // namespace
+} // namespace Kesto
