@@ -1,0 +1,123 @@
+// The string table, message boxes, clipboard and URL opening of the application base.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "TestApp.h"
+
+namespace {
+
+using namespace KestoTest;
+
+class AppTexts : public ::testing::Test {
+protected:
+    TempConfigHome mHome;
+    FakeServices mFakes;
+};
+
+TEST_F(AppTexts, StringTableGivesDefaultsUntilSet)
+{
+    TestApp app(mFakes);
+    EXPECT_EQ(app.GetString("DIALOG_BUTTON_OK", u"x"), u"OK");
+    EXPECT_EQ(app.GetString("DIALOG_BUTTON_CANCEL", u"x"), u"CANCEL");
+    EXPECT_EQ(app.GetString("NEW_VERSION_BODY", u"x"),
+              u"There is an update available for this product.  Would you like to visit the web site to download it?");
+    EXPECT_EQ(app.GetString("FATAL_ERROR", u"FATAL ERROR"), u"FATAL ERROR");
+    app.SetString("FATAL_ERROR", u"Fehler");
+    app.SetString("FATAL_ERROR", u"Erreur");
+    EXPECT_EQ(app.GetString("FATAL_ERROR", u"FATAL ERROR"), u"Erreur");
+}
+
+TEST_F(AppTexts, MessageBoxesPassTextCaptionStyleAndAnswer)
+{
+    TestApp app(mFakes);
+    mFakes.boxes.Answer(Platform::kIdNo);
+    EXPECT_EQ(app.MessageBoxWide(u"Keep?", u"Question", Platform::kMbYesNo), Platform::kIdNo);
+    // Narrow texts are Latin-1.
+    EXPECT_EQ(app.MessageBoxNarrow("Caf\xe9", "Title", Platform::kMbOk), Platform::kIdOk);
+    ASSERT_EQ(mFakes.boxes.shown.size(), 2u);
+    EXPECT_EQ(mFakes.boxes.shown[0].text, u"Keep?");
+    EXPECT_EQ(mFakes.boxes.shown[0].style, Platform::kMbYesNo);
+    EXPECT_EQ(mFakes.boxes.shown[1].text, u"Caf\u00e9");
+}
+
+TEST_F(AppTexts, ErrorBoxUsesTheFatalCaptionAndStaysQuietWhileShuttingDown)
+{
+    TestApp app(mFakes);
+    app.SetString("FATAL_ERROR", u"Oops");
+    app.ErrorBoxNarrow("Failed to initialize DirectDraw: x");
+    ASSERT_EQ(mFakes.boxes.shown.size(), 1u);
+    EXPECT_EQ(mFakes.boxes.shown[0].caption, u"Oops");
+    EXPECT_EQ(mFakes.boxes.shown[0].style, Platform::kMbIconError);
+    app.Shutdown();
+    app.ErrorBoxWide(u"late");
+    EXPECT_EQ(mFakes.boxes.shown.size(), 1u);
+}
+
+TEST_F(AppTexts, ScreenSaverModeLogsInsteadOfShowing)
+{
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(mHome.Folder());
+    {
+        std::ofstream("ScrError.txt") << "old contents\n";
+        TestApp app(mFakes);
+        app.mScreenSaverMode = true;
+        EXPECT_EQ(app.MessageBoxWide(u"first", u"c", Platform::kMbYesNo), 1);
+        app.ErrorBoxNarrow("second");
+        EXPECT_TRUE(mFakes.boxes.shown.empty());
+    }
+    std::ifstream in("ScrError.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::current_path(old);
+    // The first line of the run replaced the old contents.
+    std::string log = text.str();
+    EXPECT_EQ(log.find("old"), std::string::npos) << log;
+    EXPECT_EQ(log.rfind("first ", 0), 0u) << log;
+    EXPECT_NE(log.find("\nsecond "), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+}
+
+TEST_F(AppTexts, ClipboardRoundTrip)
+{
+    TestApp app(mFakes);
+    app.CopyToClipboard("");
+    EXPECT_EQ(mFakes.clipboard.setCount, 1);
+    EXPECT_EQ(app.GetClipboardText(), "");
+    app.CopyToClipboard("Caf\xe9 42");
+    EXPECT_EQ(app.GetClipboardText(), "Caf\xe9 42");
+}
+
+TEST_F(AppTexts, OpenUrlOpensAPendingAddressOnce)
+{
+    TestApp app(mFakes);
+    EXPECT_TRUE(app.OpenUrl("https://example.org/", false));
+    EXPECT_TRUE(app.OpenUrl("https://example.org/", false));
+    EXPECT_EQ(mFakes.urls.opened.size(), 1u);
+    app.OnUrlOpened("https://example.org/");
+    EXPECT_TRUE(app.OpenUrl("https://example.org/", false));
+    EXPECT_EQ(mFakes.urls.opened.size(), 2u);
+    EXPECT_FALSE(app.IsShutdownSet());
+}
+
+TEST_F(AppTexts, FailedOpenClearsThePendingState)
+{
+    TestApp app(mFakes);
+    mFakes.urls.succeed = false;
+    EXPECT_FALSE(app.OpenUrl("play.url", true));
+    EXPECT_FALSE(app.OpenUrl("play.url", true));
+    EXPECT_EQ(mFakes.urls.opened.size(), 2u);
+    EXPECT_FALSE(app.IsShutdownSet());
+}
+
+TEST_F(AppTexts, OpenedUrlShutsDownWhenAsked)
+{
+    TestApp app(mFakes);
+    EXPECT_TRUE(app.OpenUrl("play.url", true));
+    app.OnUrlOpened("play.url");
+    EXPECT_TRUE(app.IsShutdownSet());
+}
+
+} // namespace
