@@ -1,0 +1,310 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "engine/raster/FixedPoint.h"
+#include "engine/raster/TexelSampling.h"
+#include "engine/raster/TriRasterTypes.h"
+
+// The scan conversion template. One instantiation per destination format and feature set
+// fills a triangle: every feature test below is `if constexpr`, so a member's pixel loop
+// carries only its own stages.
+namespace Kesto {
+
+namespace TriScan {
+
+// Where each interpolated attribute lives in a member's attribute array: texel coordinates
+// first (textured members), then the four vertex channels (vertex-colour members).
+template <unsigned kFeatures> struct AttributeLayout
+{
+    static constexpr bool kTextured = (kFeatures & kTriTextured) != 0;
+    static constexpr bool kVertexColors = (kFeatures & kTriVertexColors) != 0;
+    static constexpr int kU = 0;
+    static constexpr int kV = 1;
+    static constexpr int kAlpha = kTextured ? 2 : 0;
+    static constexpr int kRed = kAlpha + 1;
+    static constexpr int kGreen = kAlpha + 2;
+    static constexpr int kBlue = kAlpha + 3;
+    static constexpr int kCount = (kTextured ? 2 : 0) + (kVertexColors ? 4 : 0);
+
+    static std::array<int64_t, kCount> Load(const TriVertexFixed& vertex)
+    {
+        std::array<int64_t, kCount> q{};
+        if constexpr (kTextured) {
+            q[kU] = vertex.u;
+            q[kV] = vertex.v;
+        }
+        if constexpr (kVertexColors) {
+            q[kAlpha] = vertex.alpha;
+            q[kRed] = vertex.red;
+            q[kGreen] = vertex.green;
+            q[kBlue] = vertex.blue;
+        }
+        return q;
+    }
+};
+
+// An interpolated vertex channel, 16.16, held to 0.0..255.99: thin triangles can step a
+// channel a little past the vertices' range, and a value just below zero would otherwise
+// read as a channel of 65535.
+inline uint32_t ClampChannel(uint32_t q)
+{
+    return uint32_t(std::clamp(int32_t(q), 0, 0xFFFFFF));
+}
+
+// Each channel of a packed 0x00RRGGBB colour times its modulator, >> 8.
+inline uint32_t Modulate(uint32_t c, uint32_t mr, uint32_t mg, uint32_t mb)
+{
+    return (((((c >> 16) & 0xFF) * mr) >> 8) << 16) | (((((c >> 8) & 0xFF) * mg) >> 8) << 8) |
+           (((c & 0xFF) * mb) >> 8);
+}
+
+// The pixel stages of a textured member: sample, modulate by the tint and/or vertex
+// colours, then skip, write opaque or blend.
+template <class Dest, unsigned kFeatures> class TexturedShader
+{
+public:
+    using Layout = AttributeLayout<kFeatures>;
+    static constexpr bool kBilinear = (kFeatures & kTriBilinear) != 0;
+    static constexpr bool kTint = (kFeatures & kTriTint) != 0;
+    static constexpr bool kVertexColors = (kFeatures & kTriVertexColors) != 0;
+    static constexpr bool kBlend = (kFeatures & kTriBlend) != 0;
+    static constexpr bool kModulated = kTint || kVertexColors;
+    // Members without any of these write every pixel opaque.
+    static constexpr bool kHasSourceAlpha = kBlend || kModulated;
+
+    TexturedShader(const TriTextureInfo* texture, const TriConstColor* color)
+        : mTexels(texture->texels), mWidth(uint32_t(texture->width)), mCount(texture->texelCount)
+    {
+        if constexpr (kTint) {
+            mKa = uint32_t(color->alpha);
+            mKr = uint32_t(color->red);
+            mKg = uint32_t(color->green);
+            mKb = uint32_t(color->blue);
+        }
+    }
+
+    void operator()(typename Dest::Pixel* pixel, const uint32_t* q) const
+    {
+        // The modulators: the constant colour, the vertex channels, or both multiplied.
+        uint32_t ma = 0;
+        uint32_t mr = 0;
+        uint32_t mg = 0;
+        uint32_t mb = 0;
+        if constexpr (kVertexColors) {
+            const uint32_t va = ClampChannel(q[Layout::kAlpha]);
+            const uint32_t vr = ClampChannel(q[Layout::kRed]);
+            const uint32_t vg = ClampChannel(q[Layout::kGreen]);
+            const uint32_t vb = ClampChannel(q[Layout::kBlue]);
+            if constexpr (kTint) {
+                ma = (mKa * va) >> 24;
+                mr = (mKr * vr) >> 24;
+                mg = (mKg * vg) >> 24;
+                mb = (mKb * vb) >> 24;
+            } else {
+                ma = va >> 16;
+                mr = vr >> 16;
+                mg = vg >> 16;
+                mb = vb >> 16;
+            }
+        } else if constexpr (kTint) {
+            ma = mKa;
+            mr = mKr;
+            mg = mKg;
+            mb = mKb;
+        }
+
+        const uint32_t u = q[Layout::kU];
+        const uint32_t v = q[Layout::kV];
+        uint32_t source;
+        uint32_t sourceAlpha = 255;
+        if constexpr (kBilinear) {
+            const TexelSampling::Filtered f = TexelSampling::Bilinear(mTexels, mWidth, mCount, u, v);
+            if constexpr (kBlend) {
+                if (f.coverage <= 8) {
+                    return;
+                }
+            }
+            const uint32_t alpha = kBlend ? f.coverage : 255;
+            if constexpr (kModulated) {
+                // The filtered colour is premultiplied; it takes the modulating alpha too.
+                source = Modulate(Modulate(f.color, mr, mg, mb), ma, ma, ma);
+                sourceAlpha = (ma * alpha) >> 8;
+            } else {
+                source = f.color;
+                sourceAlpha = alpha;
+            }
+        } else {
+            const uint32_t texel = TexelSampling::Point(mTexels, mWidth, mCount, u, v);
+            const uint32_t texelAlpha = texel >> 24;
+            if constexpr (kBlend) {
+                if (texelAlpha <= 8) {
+                    return;
+                }
+            }
+            const uint32_t alpha = kBlend ? texelAlpha : 255;
+            if constexpr (kModulated) {
+                source = Modulate(texel, mr, mg, mb);
+                sourceAlpha = (ma * alpha) >> 8;
+            } else {
+                source = texel & 0x00FFFFFFu;
+                sourceAlpha = alpha;
+            }
+        }
+
+        if constexpr (!kHasSourceAlpha) {
+            Dest::WriteOpaque(pixel, source);
+        } else if (sourceAlpha >= 240) {
+            Dest::WriteOpaque(pixel, source);
+        } else if constexpr (kBilinear) {
+            Dest::BlendPremultiplied(pixel, source, sourceAlpha);
+        } else {
+            Dest::BlendStraight(pixel, source, sourceAlpha);
+        }
+    }
+
+private:
+    const uint32_t* mTexels;
+    uint32_t mWidth;
+    uint32_t mCount;
+    uint32_t mKa = 0;
+    uint32_t mKr = 0;
+    uint32_t mKg = 0;
+    uint32_t mKb = 0;
+};
+
+} // namespace TriScan
+
+// Fills one triangle: rows ceil(top.y) .. ceil(bottom.y) - 1 and, in each, columns
+// ceil(left) .. ceil(right) - 1, so top and left edges are inside and bottom and right edges
+// outside. Attributes are followed down the long edge (top to bottom vertex) and stepped
+// across each span by gradients measured at the middle vertex's height.
+template <class Dest, unsigned kFeatures>
+void ScanConvertTriangle(const TriVertexFixed* vertices, void* bits, uint32_t pitch, const TriTextureInfo* texture,
+                         const TriConstColor* color)
+{
+    static_assert((kFeatures & kTriTextured) != 0, "only textured members are built on this template");
+    using Pixel = typename Dest::Pixel;
+    using Layout = TriScan::AttributeLayout<kFeatures>;
+    constexpr int kCount = Layout::kCount;
+    using Fixed::Ceil;
+    using Fixed::Mul16;
+    using Fixed::Slope;
+
+    // Stable sort by y: vertices of equal height keep their order.
+    const TriVertexFixed* top = &vertices[0];
+    const TriVertexFixed* mid = &vertices[1];
+    const TriVertexFixed* bot = &vertices[2];
+    if (mid->y < top->y) {
+        std::swap(top, mid);
+    }
+    if (bot->y < mid->y) {
+        std::swap(mid, bot);
+        if (mid->y < top->y) {
+            std::swap(top, mid);
+        }
+    }
+
+    const int64_t firstRow = Ceil(top->y);
+    const int64_t midRow = Ceil(mid->y);
+    const int64_t endRow = Ceil(bot->y);
+    if (firstRow == endRow) {
+        return;
+    }
+
+    const std::array<int64_t, kCount> qTop = Layout::Load(*top);
+    const std::array<int64_t, kCount> qMid = Layout::Load(*mid);
+    const std::array<int64_t, kCount> qBot = Layout::Load(*bot);
+
+    // The long edge, top to bottom, and each attribute's step down it per row.
+    const int64_t longDy = int64_t(bot->y) - top->y;
+    const int64_t sx = Slope(int64_t(bot->x) - top->x, longDy);
+    std::array<int64_t, kCount> sq{};
+    for (int i = 0; i < kCount; ++i) {
+        sq[i] = Slope(qBot[i] - qTop[i], longDy);
+    }
+
+    // The long edge at the middle vertex's height; a middle vertex on it leaves no area.
+    const int64_t midDy = int64_t(mid->y) - top->y;
+    const int64_t xc = top->x + Mul16(sx, midDy);
+    if (xc == mid->x) {
+        return;
+    }
+    std::array<uint32_t, kCount> gq{};
+    for (int i = 0; i < kCount; ++i) {
+        gq[i] = uint32_t(Slope(qMid[i] - Mul16(sq[i], midDy) - qTop[i], mid->x - xc));
+    }
+
+    // Prestep to the first row's centre line.
+    const int64_t prestep = (firstRow << 16) - top->y;
+    int64_t xLong = top->x + Mul16(sx, prestep);
+    std::array<int64_t, kCount> qLong{};
+    for (int i = 0; i < kCount; ++i) {
+        qLong[i] = qTop[i] + Mul16(sq[i], prestep);
+    }
+
+    // Spans are held to the triangle's own columns (half a pixel of slack either way, far
+    // more than rounding ever moves an edge): an edge too flat for its slope to be stepped
+    // exactly must still not reach past the clip rectangle the vertices lie in.
+    const int64_t minX = std::min({top->x, mid->x, bot->x});
+    const int64_t maxX = std::max({top->x, mid->x, bot->x});
+    const int64_t columnBegin = Ceil(minX - 0x8000);
+    const int64_t columnEnd = Ceil(maxX + 0x8000);
+
+    const size_t rowBytes = size_t(pitch / sizeof(Pixel)) * sizeof(Pixel);
+    uint8_t* row = static_cast<uint8_t*>(bits) + ptrdiff_t(rowBytes) * firstRow;
+    const TriScan::TexturedShader<Dest, kFeatures> shade(texture, color);
+
+    auto walkRows = [&](auto longEdgeLeft, int64_t rowBegin, int64_t rowEnd, int64_t xShort, int64_t stepShort) {
+        constexpr bool kLongEdgeLeft = decltype(longEdgeLeft)::value;
+        for (int64_t r = rowBegin; r < rowEnd; ++r) {
+            const int64_t left = kLongEdgeLeft ? xLong : xShort;
+            const int64_t right = kLongEdgeLeft ? xShort : xLong;
+            const int64_t first = std::max(Ceil(left), columnBegin);
+            const int64_t end = std::min(Ceil(right), columnEnd);
+            if (end > first) {
+                const int64_t e = (first << 16) - xLong;
+                std::array<uint32_t, kCount> q;
+                for (int i = 0; i < kCount; ++i) {
+                    q[i] = uint32_t(qLong[i] + Mul16(int32_t(gq[i]), e));
+                }
+                Pixel* pixel = reinterpret_cast<Pixel*>(row) + first;
+                for (int64_t n = end - first; n > 0; --n, ++pixel) {
+                    shade(pixel, q.data());
+                    for (int i = 0; i < kCount; ++i) {
+                        q[i] += gq[i];
+                    }
+                }
+            }
+            xLong += sx;
+            xShort += stepShort;
+            for (int i = 0; i < kCount; ++i) {
+                qLong[i] += sq[i];
+            }
+            row += rowBytes;
+        }
+    };
+
+    auto walkHalves = [&](auto longEdgeLeft) {
+        if (midRow > firstRow) {
+            const int64_t ss = Slope(int64_t(mid->x) - top->x, int64_t(mid->y) - top->y);
+            walkRows(longEdgeLeft, firstRow, midRow, top->x + Mul16(ss, prestep), ss);
+        }
+        if (endRow > midRow) {
+            const int64_t sb = Slope(int64_t(bot->x) - mid->x, int64_t(bot->y) - mid->y);
+            walkRows(longEdgeLeft, midRow, endRow, mid->x + Mul16(sb, (midRow << 16) - mid->y), sb);
+        }
+    };
+    if (xc < mid->x) {
+        walkHalves(std::true_type{});
+    } else {
+        walkHalves(std::false_type{});
+    }
+}
+
+} // namespace Kesto
