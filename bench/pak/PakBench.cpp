@@ -17,6 +17,8 @@
 #include "engine/pak/PakInterface.h"
 #include "engine/pak/PakWriter.h"
 
+using namespace Kesto;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -4,9 +4,12 @@
 #include "engine/pak/PlainStream.h"
 #include "platform/PakRegistration.h"
 
+// The archive layer itself lives outside the engine namespace; its helpers live inside.
+using namespace Kesto;
+
 PakInterfaceBase* GetPakInterface()
 {
-    return static_cast<PakInterfaceBase*>(Kesto::Platform::LoadPakRegistration());
+    return static_cast<PakInterfaceBase*>(Platform::LoadPakRegistration());
 }
 
 PakFile* PakOpen(const std::string& path, const std::string& mode)

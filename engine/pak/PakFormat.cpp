@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace Kesto {
+
 void PakDecodeCopy(uint8_t* destination, const uint8_t* source, size_t count)
 {
     // Eight bytes at a time through a word holding the key in every byte; memcpy keeps the
@@ -31,3 +33,5 @@ void PakDecodeCopy(uint8_t* destination, const uint8_t* source, size_t count)
     while (count-- > 0)
         *destination++ = static_cast<uint8_t>(*source++ ^ kPakKeyByte);
 }
+
+} // namespace Kesto

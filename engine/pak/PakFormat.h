@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Kesto {
+
 inline constexpr uint32_t kPakMagic = 0xBAC04AC0u;
 inline constexpr uint32_t kPakVersion = 0;
 inline constexpr uint8_t kPakKeyByte = 0xF7;
@@ -20,3 +22,5 @@ inline constexpr size_t kPakMaxNameLength = 255;
 // Copies COUNT bytes from SOURCE to DESTINATION, applying the archive's key byte on the way
 // (the same operation encodes and decodes). The buffers must not overlap.
 void PakDecodeCopy(uint8_t* destination, const uint8_t* source, size_t count);
+
+} // namespace Kesto

@@ -12,12 +12,15 @@
 #include "platform/PakRegistration.h"
 #include "platform/PlainFile.h"
 
+// The archive layer itself lives outside the engine namespace; its helpers live inside.
+using namespace Kesto;
+
 // A running search: archive entries first, in key order, then the plain file system.
 struct PakSearch {
     std::string pattern;
     std::string lastKey; // key of the last archive entry reported; empty before the first
     bool inFileSystem = false;
-    std::vector<Kesto::Platform::PlainFindResult> plainResults;
+    std::vector<Platform::PlainFindResult> plainResults;
     size_t nextPlainResult = 0;
 };
 
@@ -98,7 +101,7 @@ void FillFromEntry(const PakEntry& entry, PakFindData* findData)
     findData->lastWriteTime = time;
 }
 
-void FillFromPlain(const Kesto::Platform::PlainFindResult& result, PakFindData* findData)
+void FillFromPlain(const Platform::PlainFindResult& result, PakFindData* findData)
 {
     findData->fileName = result.name;
     findData->fileAttributes = result.isDirectory ? kPakFileAttributeDirectory : kPakFileAttributeNormal;
@@ -113,7 +116,7 @@ void FillFromPlain(const Kesto::Platform::PlainFindResult& result, PakFindData* 
 bool StartPlainSearch(PakSearch& search, PakFindData* findData)
 {
     search.inFileSystem = true;
-    search.plainResults = Kesto::Platform::FindPlainFiles(search.pattern);
+    search.plainResults = Platform::FindPlainFiles(search.pattern);
     search.nextPlainResult = 0;
     if (search.plainResults.empty())
         return false;
@@ -125,22 +128,22 @@ bool StartPlainSearch(PakSearch& search, PakFindData* findData)
 
 PakInterface::PakInterface()
 {
-    Kesto::Platform::RegisterPakOnce(static_cast<PakInterfaceBase*>(this));
+    Platform::RegisterPakOnce(static_cast<PakInterfaceBase*>(this));
 }
 
 PakInterface::~PakInterface()
 {
     // Withdrawn so that a late file function falls back to plain files instead of reaching a
     // destroyed layer.
-    Kesto::Platform::WithdrawPakRegistration(static_cast<PakInterfaceBase*>(this));
+    Platform::WithdrawPakRegistration(static_cast<PakInterfaceBase*>(this));
     directory_.clear();
     paks_.clear();
 }
 
 bool PakInterface::AddPakFile(const std::string& fileName)
 {
-    Kesto::Platform::MappedFile view;
-    if (!view.Open(Kesto::Platform::ResolvePlainPath(fileName)))
+    Platform::MappedFile view;
+    if (!view.Open(Platform::ResolvePlainPath(fileName)))
         return false;
     // Offsets and sizes are signed 32-bit: a larger file cannot be addressed.
     if (view.Size() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
@@ -206,8 +209,9 @@ bool PakInterface::AddPakFile(const std::string& fileName)
             ++leftOut;
             continue;
         }
-        directory_[UpperAscii(item.name)] = PakEntry{&pak, std::move(item.name), item.timeLow, item.timeHigh,
-                                                     static_cast<int32_t>(offset), static_cast<int32_t>(item.size)};
+        std::string key = UpperAscii(item.name);
+        directory_[key] = PakEntry{&pak, std::move(item.name), item.timeLow, item.timeHigh,
+                                   static_cast<int32_t>(offset), static_cast<int32_t>(item.size)};
     }
     if (leftOut > 0)
         std::fprintf(stderr, "WARNING: archive \"%s\": %zu of its %zu entries reach past its end and are left out\n",
@@ -221,7 +225,7 @@ std::string PakInterface::NormalizePath(const std::string& path)
     if (!path.empty() && path[0] == '/') {
         // An absolute path inside the current folder becomes relative to it.
         std::error_code error;
-        std::string current = Kesto::Platform::Utf8ToLatin1(std::filesystem::current_path(error).string());
+        std::string current = Platform::Utf8ToLatin1(std::filesystem::current_path(error).string());
         if (!error && !current.empty()) {
             if (!IsSeparator(current.back()))
                 current += '/';

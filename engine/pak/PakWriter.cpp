@@ -5,6 +5,8 @@
 
 #include "engine/pak/PakFormat.h"
 
+namespace Kesto {
+
 namespace {
 
 void Put32(std::vector<uint8_t>& out, uint32_t value)
@@ -65,3 +67,5 @@ bool WritePakBytes(const std::string& systemPath, const std::vector<uint8_t>& by
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
 }
+
+} // namespace Kesto

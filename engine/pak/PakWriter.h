@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace Kesto {
+
 struct PakWriterEntry {
     std::string name;      // path inside the archive, '\' as separator, at most 255 bytes
     uint64_t fileTime = 0; // Windows file time
@@ -23,3 +25,5 @@ void PakEncodeInPlace(std::vector<uint8_t>& bytes);
 
 // Writes BYTES to the file at SYSTEMPATH; false when it cannot be written completely.
 bool WritePakBytes(const std::string& systemPath, const std::vector<uint8_t>& bytes);
+
+} // namespace Kesto

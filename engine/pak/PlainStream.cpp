@@ -4,7 +4,7 @@
 
 #include "platform/PlainFile.h"
 
-namespace PlainStream {
+namespace Kesto::PlainStream {
 
 PakFile* Open(const std::string& path, const std::string& mode)
 {
@@ -89,4 +89,4 @@ int AtEnd(PakFile* file)
     return std::feof(file->file);
 }
 
-} // namespace PlainStream
+} // namespace Kesto::PlainStream

@@ -8,7 +8,7 @@
 
 #include "engine/pak/PakFile.h"
 
-namespace PlainStream {
+namespace Kesto::PlainStream {
 
 // fopen through the platform's data-path rules; null stays null.
 PakFile* Open(const std::string& path, const std::string& mode);
@@ -24,4 +24,4 @@ char16_t* GetWideLine(char16_t* destination, int capacity, PakFile* file);
 char* GetLine(char* destination, int capacity, PakFile* file);
 int AtEnd(PakFile* file);
 
-} // namespace PlainStream
+} // namespace Kesto::PlainStream

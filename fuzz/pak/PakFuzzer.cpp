@@ -10,6 +10,8 @@
 #include "engine/pak/PakInterface.h"
 #include "engine/pak/PakWriter.h"
 
+using namespace Kesto;
+
 namespace {
 
 const std::string& ScratchArchivePath()

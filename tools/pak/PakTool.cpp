@@ -13,6 +13,8 @@
 #include "engine/pak/PakWriter.h"
 #include "platform/PlainFile.h"
 
+using namespace Kesto;
+
 namespace {
 
 namespace fs = std::filesystem;

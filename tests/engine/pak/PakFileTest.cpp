@@ -10,6 +10,8 @@
 #include "engine/pak/PakInterface.h"
 #include "tests/engine/pak/PakTestSupport.h"
 
+using namespace Kesto;
+
 namespace {
 
 TEST(PakFile, WithoutAnArchiveLayerPlainFilesAreRead)

@@ -9,6 +9,8 @@
 
 #include "tests/engine/pak/PakTestSupport.h"
 
+using namespace Kesto;
+
 namespace {
 
 class PakInterfaceTest : public ::testing::Test {

@@ -46,24 +46,24 @@ inline std::vector<uint8_t> Bytes(const std::string& text)
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-inline PakWriterEntry Entry(const std::string& name, const std::string& data, uint64_t fileTime = 0)
+inline Kesto::PakWriterEntry Entry(const std::string& name, const std::string& data, uint64_t fileTime = 0)
 {
-    return PakWriterEntry{name, fileTime, Bytes(data)};
+    return Kesto::PakWriterEntry{name, fileTime, Bytes(data)};
 }
 
-inline void WriteArchive(const std::string& systemPath, const std::vector<PakWriterEntry>& entries)
+inline void WriteArchive(const std::string& systemPath, const std::vector<Kesto::PakWriterEntry>& entries)
 {
     std::string error;
-    auto bytes = BuildPakArchive(entries, &error);
+    auto bytes = Kesto::BuildPakArchive(entries, &error);
     ASSERT_TRUE(bytes.has_value()) << error;
-    ASSERT_TRUE(WritePakBytes(systemPath, *bytes));
+    ASSERT_TRUE(Kesto::WritePakBytes(systemPath, *bytes));
 }
 
 // Writes hand-made archive bytes (given decoded) encoded with the key byte.
 inline void WriteRawArchive(const std::string& systemPath, std::vector<uint8_t> decoded)
 {
-    PakEncodeInPlace(decoded);
-    ASSERT_TRUE(WritePakBytes(systemPath, decoded));
+    Kesto::PakEncodeInPlace(decoded);
+    ASSERT_TRUE(Kesto::WritePakBytes(systemPath, decoded));
 }
 
 inline void WritePlainFile(const std::filesystem::path& path, const std::string& content)

@@ -6,6 +6,8 @@
 
 #include "engine/pak/PakFormat.h"
 
+using namespace Kesto;
+
 namespace {
 
 TEST(PakWriter, StoresEveryByteEncoded)
