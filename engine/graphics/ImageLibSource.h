@@ -1,0 +1,79 @@
+#pragma once
+
+// What the image readers share: the byte source they decode from (a pak-aware file or bytes
+// in memory) and the one warning line a reader writes when it refuses a file.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/StringUtils.h"
+#include "engine/graphics/ImageLib.h"
+
+struct PakFile;
+
+namespace ImageLib {
+
+// Sequential bytes with a seek from the start.
+class ImageSource
+{
+public:
+    virtual ~ImageSource() = default;
+    // Reads up to size bytes; the count read (0 at the end).
+    virtual size_t Read(void* destination, size_t size) = 0;
+    // Moves to offset from the start; false when that is not possible.
+    virtual bool Seek(long offset) = 0;
+    virtual long Tell() = 0;
+    // The whole length in bytes, or -1 when it cannot be had; the position is kept.
+    virtual long Size() = 0;
+};
+
+// A file opened with PakOpen(path, "rb"), closed with PakClose when the source goes.
+class PakImageSource : public ImageSource
+{
+public:
+    // Null when the file is found nowhere.
+    static std::unique_ptr<PakImageSource> Open(const std::string& path);
+    ~PakImageSource() override;
+    PakImageSource(const PakImageSource&) = delete;
+    PakImageSource& operator=(const PakImageSource&) = delete;
+
+    size_t Read(void* destination, size_t size) override;
+    bool Seek(long offset) override;
+    long Tell() override;
+    long Size() override;
+
+private:
+    explicit PakImageSource(PakFile* file) : mFile(file) {}
+    PakFile* mFile;
+};
+
+// Bytes in memory, not copied: they must outlive the source.
+class MemoryImageSource : public ImageSource
+{
+public:
+    MemoryImageSource(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+
+    size_t Read(void* destination, size_t size) override;
+    bool Seek(long offset) override;
+    long Tell() override { return long(mPosition); }
+    long Size() override { return long(mSize); }
+
+private:
+    const uint8_t* mData;
+    size_t mSize;
+    size_t mPosition = 0;
+};
+
+// Writes "WARNING: image "<name>": <message>" as one line on stderr.
+void WarnImage(const std::string& name, const char* format, ...) KESTO_PRINTF_FORMAT(2, 3);
+
+// The decoders behind ReadX/DecodeX.
+ImagePtr DecodeTgaFrom(ImageSource& source, const std::string& name);
+ImagePtr DecodeJpegFrom(ImageSource& source, const std::string& name);
+ImagePtr DecodePngFrom(ImageSource& source, const std::string& name);
+ImagePtr DecodeGifFrom(ImageSource& source, const std::string& name);
+ImagePtr DecodeJpeg2000From(ImageSource& source, const std::string& name);
+
+} // namespace ImageLib
