@@ -149,7 +149,8 @@ int RecordingSoundLibrary::ChannelStatus(int channel)
     auto it = channels_.find(channel);
     if (it == channels_.end())
         return kChannelStopped;
-    return it->second.channelPaused || it->second.samplePaused ? kChannelPaused : kChannelPlaying;
+    bool paused = it->second.channelPaused || it->second.samplePaused || pausedAll_;
+    return paused ? kChannelPaused : kChannelPlaying;
 }
 
 void RecordingSoundLibrary::ChannelStart(int channel)

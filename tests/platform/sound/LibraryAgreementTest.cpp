@@ -1,0 +1,91 @@
+// The recording library stands in for the SDL2_mixer one in every sound and music test, so
+// both must agree on what a channel's status is after any sequence of calls.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/shell/RecordingSoundLibrary.h"
+#include "platform/sound/SdlSoundLibrary.h"
+
+namespace {
+
+// One call applied to both libraries; handles are compared by the order they were issued in.
+struct Mirror {
+    SoundLibrary& library;
+    std::vector<int> samples;
+    std::vector<int> channels;
+};
+
+TEST(SoundLibraryAgreement, RecordingAndSdlLibrariesAgreeOnChannelStatus)
+{
+    auto sdl = Kesto::Platform::CreateSdlSoundLibrary();
+    ASSERT_GT(sdl->GetNumDevice(), 0) << "run with SDL_AUDIODRIVER=dummy";
+    RecordingSoundLibrary recording;
+    SoundDeviceSettings settings;
+    settings.channels = 64;
+    ASSERT_GE(sdl->Init(settings), 0);
+    ASSERT_GE(recording.Init(settings), 0);
+    std::string wav = std::string(KESTO_TEST_FIXTURES) + "/sound/tone.wav";
+
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        std::mt19937 random(seed);
+        Mirror mirrors[] = {{*sdl, {}, {}}, {recording, {}, {}}};
+        for (Mirror& mirror : mirrors)
+            for (int i = 0; i < 3; ++i)
+                mirror.samples.push_back(mirror.library.SampleLoadFile(wav, 0, nullptr));
+
+        for (int step = 0; step < 300; ++step) {
+            int operation = static_cast<int>(random() % 9);
+            std::size_t sampleIndex = random() % 3;
+            std::size_t channelPick = random();
+            bool on = random() % 2 == 0;
+            for (Mirror& mirror : mirrors) {
+                SoundLibrary& library = mirror.library;
+                int sample = mirror.samples[sampleIndex];
+                int channel =
+                    mirror.channels.empty() ? 0 : mirror.channels[channelPick % mirror.channels.size()];
+                switch (operation) {
+                case 0:
+                case 1:
+                    // Looped, so nothing ends on its own while the test runs.
+                    if (mirror.channels.size() < 40)
+                        mirror.channels.push_back(library.SamplePlayEx(sample, true, 1, on || operation == 0, 0,
+                                                                       100, 44100, 50));
+                    break;
+                case 2: library.ChannelStop(channel); break;
+                case 3: library.ChannelPause(channel, on); break;
+                case 4: library.ChannelStart(channel); break;
+                case 5: library.SamplePause(sample, on); break;
+                case 6: library.SampleStop(sample); break;
+                case 7: library.Pause(on); break;
+                case 8:
+                    if (step % 50 == 0)
+                        library.SampleUnload(sample);
+                    break;
+                }
+            }
+            ASSERT_EQ(mirrors[0].channels.size(), mirrors[1].channels.size());
+            for (std::size_t i = 0; i < mirrors[0].channels.size(); ++i) {
+                ASSERT_EQ(mirrors[0].channels[i] > 0, mirrors[1].channels[i] > 0)
+                    << "seed " << seed << " step " << step << " channel " << i;
+                ASSERT_EQ(sdl->ChannelStatus(mirrors[0].channels[i]),
+                          recording.ChannelStatus(mirrors[1].channels[i]))
+                    << "seed " << seed << " step " << step << " operation " << operation << " channel " << i;
+            }
+        }
+        for (Mirror& mirror : mirrors) {
+            mirror.library.Pause(false);
+            mirror.library.Stop();
+            for (int sample : mirror.samples)
+                mirror.library.SampleUnload(sample);
+        }
+    }
+}
+
+}  // namespace
