@@ -22,6 +22,7 @@ public:
     bool Redraw(const IntRect*) override
     {
         ++presents;
+        if (onRedraw) onRedraw();
         if (!redrawResults.empty()) {
             bool result = redrawResults.front();
             redrawResults.erase(redrawResults.begin());
@@ -40,6 +41,7 @@ public:
     void RestoreDisplayMode() override { ++modeRestores; }
 
     int presents = 0;
+    std::function<void()> onRedraw;
     std::vector<bool> redrawResults;
     int refreshRate = 60;
     uint32_t frameTime = 16;
@@ -76,6 +78,23 @@ public:
     std::vector<float> fractions;
     std::vector<Widget*> deleted;
     IntRect screenRect;
+};
+
+class FakeWindow : public AppWindow {
+public:
+    void PumpMessages(const std::atomic<bool>& shutdown) override
+    {
+        ++pumps;
+        if (onPump) onPump();
+    }
+    bool ProcessDeferredMessage(bool oneOnly) override { return false; }
+    void Show() override { shown = true; }
+    void Hide() override { shown = false; }
+    bool IsShownMinimized() const override { return false; }
+
+    int pumps = 0;
+    bool shown = false;
+    std::function<void()> onPump;
 };
 
 class RecordingMusic : public BassMusicInterface {
@@ -126,6 +145,14 @@ public:
         auto manager = std::make_unique<FakeWidgetManager>();
         FakeWidgetManager* raw = manager.get();
         SetWidgetManager(std::move(manager));
+        return raw;
+    }
+
+    FakeWindow* InstallWindow()
+    {
+        auto window = std::make_unique<FakeWindow>();
+        FakeWindow* raw = window.get();
+        SetMainWindow(std::move(window));
         return raw;
     }
 
