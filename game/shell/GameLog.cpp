@@ -67,7 +67,8 @@ void DebugPrint(const char* format, ...)
     va_start(args, format);
     const std::string message = Kesto::FormatStringV(format, args);
     va_end(args);
-    Kesto::Platform::OutputDebugText(FormatDebugTraceLine(ProcessMilliseconds() - sTraceBaseMs.load(), message));
+    Kesto::Platform::OutputDebugText(
+        FormatDebugTraceLine(ProcessMilliseconds() - sTraceBaseMs.load(), message));
 }
 
 void RestartDebugClock()

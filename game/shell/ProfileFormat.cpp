@@ -37,14 +37,12 @@ ProfileName GetName(const uint8_t* in)
     return name;
 }
 
-template <size_t N>
-void PutBytes(uint8_t* out, const std::array<uint8_t, N>& bytes)
+template <size_t N> void PutBytes(uint8_t* out, const std::array<uint8_t, N>& bytes)
 {
     std::memcpy(out, bytes.data(), N);
 }
 
-template <size_t N>
-void GetBytes(const uint8_t* in, std::array<uint8_t, N>& bytes)
+template <size_t N> void GetBytes(const uint8_t* in, std::array<uint8_t, N>& bytes)
 {
     std::memcpy(bytes.data(), in, N);
 }

@@ -67,7 +67,7 @@ struct PlayerProfile
     ProfileName name{};
     int32_t reserved = 0;
     std::array<uint8_t, kUpgradeFlagCount> upgrades{}; // 1: bought
-    int32_t progress = 1;                               // the newest unlocked career level
+    int32_t progress = 1;                              // the newest unlocked career level
     std::array<int32_t, kLevelSlots> bestScores{};
     std::array<uint8_t, 16> reserved16{};
     std::array<uint8_t, kLevelSlots> expert{};

@@ -17,7 +17,8 @@ constexpr const char* kProduct = "Zavette Cafe Gloamtide";
 
 size_t WholeRecords(const std::vector<uint8_t>& bytes)
 {
-    return bytes.size() > kProfileRecordsOffset ? (bytes.size() - kProfileRecordsOffset) / kProfileRecordSize : 0;
+    return bytes.size() > kProfileRecordsOffset ? (bytes.size() - kProfileRecordsOffset) / kProfileRecordSize
+                                                : 0;
 }
 
 const uint8_t* RecordAt(const std::vector<uint8_t>& bytes, size_t index)
@@ -288,7 +289,8 @@ bool ProfileStore::DeleteProfile(int index)
     }
     const size_t count = WholeRecords(*bytes);
     bytes->resize(kProfileRecordsOffset + count * kProfileRecordSize);
-    const auto first = bytes->begin() + std::ptrdiff_t(kProfileRecordsOffset + size_t(index) * kProfileRecordSize);
+    const auto first =
+        bytes->begin() + std::ptrdiff_t(kProfileRecordsOffset + size_t(index) * kProfileRecordSize);
     bytes->erase(first, first + std::ptrdiff_t(kProfileRecordSize));
 
     const bool followsDeleted = mHeader.currentIndex >= index;

@@ -206,8 +206,8 @@ bool ScanFloat(std::string_view text, size_t& pos, float& value)
         // Too large a magnitude reads as infinity, too small (a negative exponent) as zero.
         const std::string_view number(text.data() + p, size_t(end - (text.data() + p)));
         const size_t exponent = number.find_first_of("eE");
-        const bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() &&
-                          number[exponent + 1] == '-';
+        const bool tiny =
+            exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
         parsed = tiny ? 0.0 : std::numeric_limits<double>::infinity();
     }
     float result;
@@ -448,8 +448,7 @@ bool XmlForEachNode(XmlNode node, const char* xpath, const std::function<bool(Xm
     return true;
 }
 
-bool XmlForEachNode(XmlNode node, const char* xpath, XmlNodeCallback callback, void* context1,
-                    void* context2)
+bool XmlForEachNode(XmlNode node, const char* xpath, XmlNodeCallback callback, void* context1, void* context2)
 {
     if (callback == nullptr) {
         return false;

@@ -14,12 +14,11 @@
 #include "engine/core/ColorRgba.h"
 #include "engine/core/KestoVector2.h"
 
-#include <pugixml.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 

@@ -1,7 +1,6 @@
 #include "game/shell/GameClock.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -65,7 +64,8 @@ TEST_F(GameClockTest, ExpiryFollowsSinglePrecisionSteps)
 
 TEST_F(GameClockTest, HoldsAndPauses)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         bool boardPlays;
         bool tutorialHoldsInput;
@@ -83,7 +83,8 @@ TEST_F(GameClockTest, HoldsAndPauses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GameClock::Reset();
-        GameClock::SetEventGate([&](int key) { return !(c.tutorialHoldsInput && key == kTutorialKeyAllInput); });
+        GameClock::SetEventGate(
+            [&](int key) { return !(c.tutorialHoldsInput && key == kTutorialKeyAllInput); });
         frameTime = c.boardPlays ? 0.01f : 0.0f;
         GameTimeout timeout(c.pausable);
         timeout.Start(3.0f);

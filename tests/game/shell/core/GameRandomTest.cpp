@@ -1,7 +1,6 @@
 #include "game/shell/GameRandom.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 TEST(GameRandom, ClassicSequence)
@@ -18,7 +17,8 @@ TEST(GameRandom, ClassicSequence)
 
 TEST(GameRandom, RandIntReachesBothEnds)
 {
-    const struct {
+    const struct
+    {
         int a;
         int b;
         std::set<int> expected;

@@ -1,8 +1,7 @@
 #include "game/shell/LocTable.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,14 +24,19 @@ TEST(LocTable, LoadsEntriesAndKeepsTheFirstOfTwins)
                                  "<loc id='twice' text='second'/>"
                                  "<loc text='no id'/>"
                                  "<loc id='no_text'/>"
-                                 "<loc id='long' text='" + longText + "'/>"
-                                 "<loc id='fits' text='" + justFits + "'/>"
+                                 "<loc id='long' text='" +
+                                 longText +
+                                 "'/>"
+                                 "<loc id='fits' text='" +
+                                 justFits +
+                                 "'/>"
                                  "<loc id='money' text='%money% \xe2\x82\xac'/>"
                                  "<other id='ignored' text='x'/>"
                                  "</root>";
     LocTable table;
     ASSERT_TRUE(table.LoadFromDocument(Parse(document.c_str())));
-    const struct {
+    const struct
+    {
         const char* id;
         std::u16string expected;
     } cases[] = {

@@ -1,13 +1,13 @@
-#include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
-#include "platform/AtomicFile.h"
 
-#include <gtest/gtest.h>
+#include "game/shell/LocTable.h"
+#include "platform/AtomicFile.h"
 
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,8 +27,8 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 
 int32_t IntAt(const std::vector<uint8_t>& bytes, size_t offset)
 {
-    return int32_t(uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 |
-                   uint32_t(bytes[offset + 3]) << 24);
+    return int32_t(uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 |
+                   uint32_t(bytes[offset + 2]) << 16 | uint32_t(bytes[offset + 3]) << 24);
 }
 
 void PutInt(std::vector<uint8_t>& bytes, size_t offset, int32_t value)
@@ -56,9 +56,11 @@ LocTable MakeTexts()
         char id[64];
         std::snprintf(id, sizeof id, "%02d", i);
         xml += "<loc id='record_survival_name_" + std::string(id) + "' text='S" + std::to_string(i) + "'/>";
-        xml += "<loc id='record_survival_value_" + std::string(id) + "' text='" + std::to_string(1500 - 100 * i) + "'/>";
+        xml += "<loc id='record_survival_value_" + std::string(id) + "' text='" +
+               std::to_string(1500 - 100 * i) + "'/>";
         xml += "<loc id='record_career_name_" + std::string(id) + "' text='C" + std::to_string(i) + "'/>";
-        xml += "<loc id='record_career_value_" + std::string(id) + "' text=' " + std::to_string(3000 - 200 * i) + "pts'/>";
+        xml += "<loc id='record_career_value_" + std::string(id) + "' text=' " +
+               std::to_string(3000 - 200 * i) + "pts'/>";
     }
     xml += "</root>";
     XmlDocument document;
@@ -73,7 +75,8 @@ class ProfileStoreTest : public ::testing::Test
 protected:
     ProfileStoreTest()
         : mFolder(fs::temp_directory_path() /
-                  ("shellcore-profile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) /
+                  ("shellcore-profile-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) /
                   "Ostrel Games" / "Zavette Cafe Gloamtide"),
           mTexts(MakeTexts())
     {
@@ -126,16 +129,14 @@ TEST_F(ProfileStoreTest, FirstStartWritesTheDefaultFile)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40), header);
 
     // Table 1 (survival) at 40, table 0 (career) at 3680; row i at 260 * i.
-    const struct {
+    const struct
+    {
         size_t offset;
         const char* name;
         int32_t score;
     } rows[] = {
-        {40, "S1", 1400},
-        {40 + 13 * 260, "S14", 100},
-        {3680, "C1", 2800},
-        {3680 + 260, "C2", 2600},
-        {3680 + 13 * 260, "C14", 200},
+        {40, "S1", 1400},         {40 + 13 * 260, "S14", 100},   {3680, "C1", 2800},
+        {3680 + 260, "C2", 2600}, {3680 + 13 * 260, "C14", 200},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -244,7 +245,8 @@ TEST_F(ProfileStoreTest, DeletingTheOnlyProfileDoesNotBringItBack)
 TEST_F(ProfileStoreTest, InsertHiScore)
 {
     // The survival table holds S1..S14 with scores 1400, 1300, ... 100.
-    const struct {
+    const struct
+    {
         const char* name;
         std::u16string player;
         int score;
@@ -255,19 +257,43 @@ TEST_F(ProfileStoreTest, InsertHiScore)
         {"zero is never placed", u"New", 0, 14, {}},
         {"negative is never placed", u"New", -5, 14, {}},
         {"below every row", u"New", 99, 14, {}},
-        {"new top", u"New", 5000, 0,
-         {u"New", u"S1", u"S2", u"S3", u"S4", u"S5", u"S6", u"S7", u"S8", u"S9", u"S10", u"S11", u"S12", u"S13"}},
-        {"equal score goes above the older row", u"New", 1300, 1,
-         {u"S1", u"New", u"S2", u"S3", u"S4", u"S5", u"S6", u"S7", u"S8", u"S9", u"S10", u"S11", u"S12", u"S13"}},
-        {"bottom row", u"New", 100, 13,
-         {u"S1", u"S2", u"S3", u"S4", u"S5", u"S6", u"S7", u"S8", u"S9", u"S10", u"S11", u"S12", u"S13", u"New"}},
-        {"player moves up and keeps one row", u"S10", 1050, 4,
-         {u"S1", u"S2", u"S3", u"S4", u"S10", u"S5", u"S6", u"S7", u"S8", u"S9", u"S11", u"S12", u"S13", u"S14"}},
-        {"player improves in place", u"S10", 550, 9,
-         {u"S1", u"S2", u"S3", u"S4", u"S5", u"S6", u"S7", u"S8", u"S9", u"S10", u"S11", u"S12", u"S13", u"S14"}},
+        {"new top",
+         u"New",
+         5000,
+         0,
+         {u"New", u"S1", u"S2", u"S3", u"S4", u"S5", u"S6", u"S7", u"S8", u"S9", u"S10", u"S11", u"S12",
+          u"S13"}},
+        {"equal score goes above the older row",
+         u"New",
+         1300,
+         1,
+         {u"S1", u"New", u"S2", u"S3", u"S4", u"S5", u"S6", u"S7", u"S8", u"S9", u"S10", u"S11", u"S12",
+          u"S13"}},
+        {"bottom row",
+         u"New",
+         100,
+         13,
+         {u"S1", u"S2", u"S3", u"S4", u"S5", u"S6", u"S7", u"S8", u"S9", u"S10", u"S11", u"S12", u"S13",
+          u"New"}},
+        {"player moves up and keeps one row",
+         u"S10",
+         1050,
+         4,
+         {u"S1", u"S2", u"S3", u"S4", u"S10", u"S5", u"S6", u"S7", u"S8", u"S9", u"S11", u"S12", u"S13",
+          u"S14"}},
+        {"player improves in place",
+         u"S10",
+         550,
+         9,
+         {u"S1", u"S2", u"S3", u"S4", u"S5", u"S6", u"S7", u"S8", u"S9", u"S10", u"S11", u"S12", u"S13",
+          u"S14"}},
         {"player already better", u"S2", 1000, 14, {}},
-        {"names compare exactly", u"s10", 1050, 4,
-         {u"S1", u"S2", u"S3", u"S4", u"s10", u"S5", u"S6", u"S7", u"S8", u"S9", u"S10", u"S11", u"S12", u"S13"}},
+        {"names compare exactly",
+         u"s10",
+         1050,
+         4,
+         {u"S1", u"S2", u"S3", u"S4", u"s10", u"S5", u"S6", u"S7", u"S8", u"S9", u"S10", u"S11", u"S12",
+          u"S13"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +304,8 @@ TEST_F(ProfileStoreTest, InsertHiScore)
         EXPECT_EQ(store.InsertHiScore(true, c.player, c.score), c.expectedRow);
         const HiScoreTable& after = store.GetHiScoreTable(true);
         for (int row = 0; row < kHiScoreRows; ++row) {
-            const std::u16string expected = c.expected.empty() ? NameToString(before[row].name) : c.expected[row];
+            const std::u16string expected =
+                c.expected.empty() ? NameToString(before[row].name) : c.expected[row];
             EXPECT_EQ(NameToString(after[row].name), expected) << "row " << row;
         }
         if (c.expectedRow < 14) {
@@ -309,8 +336,13 @@ TEST_F(ProfileStoreTest, DamagedFiles)
     ASSERT_EQ(good.size(), 7320u + 2 * 920u);
     const size_t second = 7320 + 920;
 
-    enum class Outcome { KeptAside, Loaded };
-    const struct {
+    enum class Outcome
+    {
+        KeptAside,
+        Loaded
+    };
+    const struct
+    {
         const char* name;
         std::function<void(std::vector<uint8_t>&)> damage;
         Outcome outcome;
@@ -320,11 +352,12 @@ TEST_F(ProfileStoreTest, DamagedFiles)
         int fileSize;
     } cases[] = {
         {"empty file", [](auto& b) { b.clear(); }, Outcome::KeptAside, false, u"unknown", 1, 7320},
-        {"cut inside the header", [](auto& b) { b.resize(39); }, Outcome::KeptAside, false, u"unknown", 1, 7320},
+        {"cut inside the header", [](auto& b) { b.resize(39); }, Outcome::KeptAside, false, u"unknown", 1,
+         7320},
         {"wrong signature", [](auto& b) { b[15] ^= 1; }, Outcome::KeptAside, false, u"unknown", 1, 7320},
         {"wrong version", [](auto& b) { PutInt(b, 16, 17); }, Outcome::KeptAside, false, u"unknown", 1, 7320},
-        {"huge current index", [](auto& b) { PutInt(b, 32, 0x7FFFFFFF); }, Outcome::Loaded, false, u"unknown", 1,
-         7320 + 2 * 920},
+        {"huge current index", [](auto& b) { PutInt(b, 32, 0x7FFFFFFF); }, Outcome::Loaded, false, u"unknown",
+         1, 7320 + 2 * 920},
         {"negative current index", [](auto& b) { PutInt(b, 32, -77); }, Outcome::Loaded, false, u"unknown", 1,
          7320 + 2 * 920},
         {"current record cut short", [](auto& b) { b.resize(7320 + 920 + 500); }, Outcome::Loaded, false,
@@ -337,14 +370,18 @@ TEST_F(ProfileStoreTest, DamagedFiles)
              }
          },
          Outcome::Loaded, true, std::u16string(127, u'Z'), 1, 7320 + 2 * 920},
-        {"progress 9999", [&](auto& b) { PutInt(b, second + 292, 9999); }, Outcome::Loaded, true, u"Second", 1,
-         7320 + 2 * 920},
+        {"progress 9999", [&](auto& b) { PutInt(b, second + 292, 9999); }, Outcome::Loaded, true, u"Second",
+         1, 7320 + 2 * 920},
         {"progress 0", [&](auto& b) { PutInt(b, second + 292, 0); }, Outcome::Loaded, true, u"Second", 1,
          7320 + 2 * 920},
-        {"progress after the last level", [&](auto& b) { PutInt(b, second + 292, 60); }, Outcome::Loaded, true,
-         u"Second", 60, 7320 + 2 * 920},
-        {"header and tables only", [](auto& b) { b.resize(7320); PutInt(b, 32, 0); }, Outcome::Loaded, false,
-         u"unknown", 1, 7320},
+        {"progress after the last level", [&](auto& b) { PutInt(b, second + 292, 60); }, Outcome::Loaded,
+         true, u"Second", 60, 7320 + 2 * 920},
+        {"header and tables only",
+         [](auto& b) {
+             b.resize(7320);
+             PutInt(b, 32, 0);
+         },
+         Outcome::Loaded, false, u"unknown", 1, 7320},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

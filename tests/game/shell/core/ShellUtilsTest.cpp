@@ -1,11 +1,11 @@
-#include "game/shell/GameLog.h"
 #include "game/shell/ShellUtils.h"
-#include "platform/DebugOutput.h"
 
-#include <gtest/gtest.h>
+#include "game/shell/GameLog.h"
+#include "platform/DebugOutput.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace {
@@ -24,8 +24,9 @@ class WorkingFolder
 public:
     WorkingFolder()
         : mOld(std::filesystem::current_path()),
-          mFolder(std::filesystem::temp_directory_path() /
-                  ("shellcore-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+          mFolder(
+              std::filesystem::temp_directory_path() /
+              ("shellcore-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
     {
         std::filesystem::remove_all(mFolder);
         std::filesystem::create_directories(mFolder);
@@ -47,15 +48,17 @@ private:
 
 TEST(SortCodePair, Table)
 {
-    const struct {
+    const struct
+    {
         const char* code;
         bool ascending;
         const char* expected;
     } cases[] = {
-        {"0301", true, "0103"},  {"0301", false, "0301"}, {"0103", false, "0301"}, {"0103", true, "0103"},
-        {"0505", true, "0505"},  {"0505", false, "0505"}, {"0500", true, "0500"},  {"0500", false, "0500"},
-        {"12a4", true, "12a4"},  {"12a4", false, "12a4"}, {"031", true, "031"},    {"", true, ""},
-        {"00301", true, "00301"}, {"9912", true, "1299"}, {"super", true, "super"}, {"0001", true, "0001"}, {"0001", false, "0100"},
+        {"0301", true, "0103"},   {"0301", false, "0301"}, {"0103", false, "0301"},  {"0103", true, "0103"},
+        {"0505", true, "0505"},   {"0505", false, "0505"}, {"0500", true, "0500"},   {"0500", false, "0500"},
+        {"12a4", true, "12a4"},   {"12a4", false, "12a4"}, {"031", true, "031"},     {"", true, ""},
+        {"00301", true, "00301"}, {"9912", true, "1299"},  {"super", true, "super"}, {"0001", true, "0001"},
+        {"0001", false, "0100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << (c.ascending ? " ascending" : " descending"));
@@ -67,7 +70,8 @@ TEST(GameLog, SilentOutsideDeveloperMode)
 {
     WorkingFolder folder;
     std::vector<std::string> debugLines;
-    auto previous = Kesto::Platform::SetDebugOutputSink([&](const std::string& line) { debugLines.push_back(line); });
+    auto previous =
+        Kesto::Platform::SetDebugOutputSink([&](const std::string& line) { debugLines.push_back(line); });
     Log("WARNING: %s", "nothing");
     DebugPrint("trace %d", 1);
     Kesto::Platform::SetDebugOutputSink(previous);
@@ -79,7 +83,8 @@ TEST(GameLog, LinesAppendAcrossOpenings)
 {
     WorkingFolder folder;
     std::vector<std::string> debugLines;
-    auto previous = Kesto::Platform::SetDebugOutputSink([&](const std::string& line) { debugLines.push_back(line); });
+    auto previous =
+        Kesto::Platform::SetDebugOutputSink([&](const std::string& line) { debugLines.push_back(line); });
     WriteLogLine(kDeveloperLogFile, "ERROR: first");
     WriteLogLine(kDeveloperLogFile, "WARNING: second \xe9");
     Kesto::Platform::SetDebugOutputSink(previous);
@@ -89,7 +94,8 @@ TEST(GameLog, LinesAppendAcrossOpenings)
 
 TEST(GameLog, TraceLineFormat)
 {
-    const struct {
+    const struct
+    {
         uint32_t ms;
         const char* expected;
     } cases[] = {

@@ -1,9 +1,10 @@
 #include "game/shell/XmlHelpers.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ std::vector<uint8_t> Utf8Bytes(const std::u16string& text, bool bom)
 
 std::vector<uint8_t> Utf16Bytes(const std::u16string& text, bool bigEndian)
 {
-    std::vector<uint8_t> out = bigEndian ? std::vector<uint8_t>{0xFE, 0xFF} : std::vector<uint8_t>{0xFF, 0xFE};
+    std::vector<uint8_t> out =
+        bigEndian ? std::vector<uint8_t>{0xFE, 0xFF} : std::vector<uint8_t>{0xFF, 0xFE};
     for (char16_t unit : text) {
         if (bigEndian) {
             out.push_back(uint8_t(unit >> 8));
@@ -83,7 +85,8 @@ struct OneAttribute
 
 TEST(XmlHelpers, OneDocumentReadsTheSameInEveryEncoding)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::vector<uint8_t> bytes;
     } encodings[] = {
@@ -114,7 +117,8 @@ TEST(XmlHelpers, OneDocumentReadsTheSameInEveryEncoding)
 
 TEST(XmlHelpers, DecodingStopsAtTheFirstZeroAndNeverOverruns)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::vector<uint8_t> bytes;
         std::string expected;
@@ -128,12 +132,23 @@ TEST(XmlHelpers, DecodingStopsAtTheFirstZeroAndNeverOverruns)
         {"utf-16be odd last byte dropped", {0xFE, 0xFF, 0, 'a', 0}, "a"},
         {"utf-16le zero unit ends the text", {0xFF, 0xFE, 'a', 0, 0, 0, 'b', 0}, "a"},
         {"utf-16le lone high surrogate at end", {0xFF, 0xFE, 'a', 0, 0x00, 0xD8}, "a\xEF\xBF\xBD"},
-        {"utf-16le lone low surrogate", {0xFF, 0xFE, 0x00, 0xDC, 'b', 0}, "\xEF\xBF\xBD" "b"},
+        {"utf-16le lone low surrogate",
+         {0xFF, 0xFE, 0x00, 0xDC, 'b', 0},
+         "\xEF\xBF\xBD"
+         "b"},
         {"utf-8 truncated sequence at end", {'a', 0xE2, 0x82}, "a\xEF\xBF\xBD"},
-        {"utf-8 stray continuation", {0x80, 'a'}, "\xEF\xBF\xBD" "a"},
-        {"utf-8 overlong slash", {0xC0, 0xAF, 'a'}, "\xEF\xBF\xBD\xEF\xBF\xBD" "a"},
+        {"utf-8 stray continuation",
+         {0x80, 'a'},
+         "\xEF\xBF\xBD"
+         "a"},
+        {"utf-8 overlong slash",
+         {0xC0, 0xAF, 'a'},
+         "\xEF\xBF\xBD\xEF\xBF\xBD"
+         "a"},
         {"utf-8 encoded surrogate", {0xED, 0xA0, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"utf-8 beyond U+10FFFF", {0xF4, 0x90, 0x80, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"utf-8 beyond U+10FFFF",
+         {0xF4, 0x90, 0x80, 0x80},
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"latin-1 byte alone", {'x', 0xE9, 'y'}, "x\xEF\xBF\xBDy"},
     };
     for (const auto& c : cases) {
@@ -166,14 +181,28 @@ TEST(XmlHelpers, OpenFailsForAMissingFile)
 
 TEST(XmlHelpers, FloatGrammar)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         float expected;
     } cases[] = {
-        {"12.5", 12.5f},   {"-0.5", -0.5f},   {"-1.5", -1.5f},  {"3", 3.0f},        {"1e3", 1.0f},
-        {".5", 0.5f},      {"-.25", -0.25f},  {"+2", 0.0f},     {"", 0.0f},         {"abc", 0.0f},
-        {"2.5.7", 2.5f},   {" 4", 0.0f},      {"7.", 7.0f},     {"0.125", 0.125f},  {"-0", 0.0f},
-        {"1.05", 1.05f},   {"100.001", 100.001f},
+        {"12.5", 12.5f},
+        {"-0.5", -0.5f},
+        {"-1.5", -1.5f},
+        {"3", 3.0f},
+        {"1e3", 1.0f},
+        {".5", 0.5f},
+        {"-.25", -0.25f},
+        {"+2", 0.0f},
+        {"", 0.0f},
+        {"abc", 0.0f},
+        {"2.5.7", 2.5f},
+        {" 4", 0.0f},
+        {"7.", 7.0f},
+        {"0.125", 0.125f},
+        {"-0", 0.0f},
+        {"1.05", 1.05f},
+        {"100.001", 100.001f},
         // Parts longer than nine digits are read without overflowing.
         {"12345678901", 12345678901.0f},
         {"0.1234567890123", 0.1234567890123f},
@@ -190,7 +219,8 @@ TEST(XmlHelpers, FloatGrammar)
 
 TEST(XmlHelpers, IntegerRules)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         int expected;
     } cases[] = {
@@ -231,14 +261,15 @@ TEST(XmlHelpers, IntegerReadsOnlyTheFirst127Characters)
 
 TEST(XmlHelpers, BoolRules)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         bool expected;
         bool expectedIntegerOnly;
     } cases[] = {
-        {"true", true, false},  {"1", true, true},        {"7", true, true},       {"t", true, false},
-        {"", true, false},      {"tr", true, false},      {"trueish", true, false}, {"false", false, false},
-        {"0", false, false},    {"True", false, false},   {"no", false, false},     {"2", true, true},
+        {"true", true, false}, {"1", true, true},      {"7", true, true},        {"t", true, false},
+        {"", true, false},     {"tr", true, false},    {"trueish", true, false}, {"false", false, false},
+        {"0", false, false},   {"True", false, false}, {"no", false, false},     {"2", true, true},
         {"-1", true, true},
     };
     for (const auto& c : cases) {
@@ -255,7 +286,8 @@ TEST(XmlHelpers, BoolRules)
 
 TEST(XmlHelpers, ColorAndPointRules)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         bool present;
         Kesto::ColorRgba expected;
@@ -277,17 +309,14 @@ TEST(XmlHelpers, ColorAndPointRules)
         EXPECT_EQ(value, c.present ? c.expected : prior);
     }
 
-    const struct {
+    const struct
+    {
         const char* text;
         bool present;
         Kesto::KestoVector2 expected;
     } points[] = {
-        {"1.5;-2", true, {1.5f, -2.0f}},
-        {" 3 ; 4", false, {}},
-        {"3; 4e1", true, {3.0f, 40.0f}},
-        {"+.5;-.25", true, {0.5f, -0.25f}},
-        {"7", false, {}},
-        {"x;1", false, {}},
+        {"1.5;-2", true, {1.5f, -2.0f}},    {" 3 ; 4", false, {}}, {"3; 4e1", true, {3.0f, 40.0f}},
+        {"+.5;-.25", true, {0.5f, -0.25f}}, {"7", false, {}},      {"x;1", false, {}},
     };
     for (const auto& c : points) {
         SCOPED_TRACE(c.text);
@@ -370,7 +399,8 @@ TEST(XmlHelpers, TextLimits)
 TEST(XmlHelpers, Flags)
 {
     const XmlFlagName table[] = {{"Left", 1}, {"right", 2}, {"RIGHT", 8}, {"top", 4}};
-    const struct {
+    const struct
+    {
         const char* text;
         uint32_t expected;
     } cases[] = {
@@ -434,4 +464,33 @@ TEST(XmlHelpers, InsertChild)
     EXPECT_FALSE(XmlInsertChild(XmlNode(), "x"));
     EXPECT_EQ(XmlSelectNode(root, "c"), root.child("c"));
     EXPECT_FALSE(XmlSelectNode(root, "]]"));
+}
+
+TEST(XmlHelpers, LoadFileReadsThroughThePakFunctions)
+{
+    // No archive is mounted here, so the plain file system answers, with '\' separators and in
+    // any letter case.
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path();
+    const fs::path folder = fs::temp_directory_path() / "shellcore-xml-load";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "cfg");
+    {
+        const std::vector<uint8_t> bytes = Utf16Bytes(kDocumentText, false);
+        std::ofstream out(folder / "cfg" / "Loc.xml", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(folder / "cfg" / "broken.xml") << "<root><loc></root>";
+    }
+    fs::current_path(folder);
+    const std::unique_ptr<XmlDocument> document = XmlOpen("cfg\\loc.xml");
+    XmlDocument broken;
+    const bool brokenLoaded = XmlLoadFile("cfg\\broken.xml", broken);
+    fs::current_path(old);
+    fs::remove_all(folder);
+
+    ASSERT_NE(document, nullptr);
+    std::string id;
+    EXPECT_TRUE(XmlGetAttrStringA(XmlSelectNode(*document, "root/loc"), "id", id));
+    EXPECT_EQ(id, "caf\xe9");
+    EXPECT_FALSE(brokenLoaded);
 }
