@@ -1,9 +1,9 @@
 #include "game/shell/KtMusic.h"
 
-#include <atomic>
-
 #include "game/shell/GameLog.h"
 #include "game/shell/SquallDevice.h"
+
+#include <atomic>
 
 namespace {
 
@@ -12,11 +12,14 @@ KtMusic* currentMusic = nullptr;
 std::atomic<int> musicVolume{100};
 
 constexpr int kMusicGroup = -1;
-constexpr std::size_t kAttributeBuffer = 128;  // texts of up to 127 characters
+constexpr std::size_t kAttributeBuffer = 128; // texts of up to 127 characters
 
-}  // namespace
+} // namespace
 
-KtMusic::KtMusic() { currentMusic = this; }
+KtMusic::KtMusic()
+{
+    currentMusic = this;
+}
 
 KtMusic::~KtMusic()
 {
@@ -24,7 +27,10 @@ KtMusic::~KtMusic()
         currentMusic = nullptr;
 }
 
-KtMusic* GetMusic() { return currentMusic; }
+KtMusic* GetMusic()
+{
+    return currentMusic;
+}
 
 bool KtMusic::LoadMusic(XmlNode root)
 {
@@ -36,7 +42,7 @@ bool KtMusic::LoadMusic(XmlNode root)
             complete = false;
             return false;
         }
-        if (streams_.count(name) != 0) {
+        if (mStreams.count(name) != 0) {
             Log("KtMusic::LoadMusic failed. Stream node with name '%s' already exists", name);
             complete = false;
             return false;
@@ -57,7 +63,7 @@ bool KtMusic::LoadMusic(XmlNode root)
             }
             stream->AddTrack(std::make_unique<KtMusicTrack>(path));
         }
-        streams_[name] = std::move(stream);
+        mStreams[name] = std::move(stream);
         return true;
     });
     return complete;
@@ -65,17 +71,17 @@ bool KtMusic::LoadMusic(XmlNode root)
 
 void KtMusic::Change(const std::string& id)
 {
-    if (!id.empty() && streams_.count(id) == 0)
+    if (!id.empty() && mStreams.count(id) == 0)
         return;
-    if (KtTracks* current = FindStream(currentId_)) {
-        Log("KtMusic::Change: Stopping music with ID '%s'", currentId_.c_str());
+    if (KtTracks* current = FindStream(mCurrentId)) {
+        Log("KtMusic::Change: Stopping music with ID '%s'", mCurrentId.c_str());
         current->Stop();
     }
     if (id.empty())
         return;
     Log("KtMusic::Change: Start playing music with ID '%s'", id.c_str());
-    streams_.at(id)->Play();
-    currentId_ = id;
+    mStreams.at(id)->Play();
+    mCurrentId = id;
 }
 
 void KtMusic::SetVolume(int volume)
@@ -85,7 +91,10 @@ void KtMusic::SetVolume(int volume)
         library->ChannelGroupSetVolume(kMusicGroup, volume);
 }
 
-int KtMusic::GetVolume() { return musicVolume.load(); }
+int KtMusic::GetVolume()
+{
+    return musicVolume.load();
+}
 
 KtMusicTrack* KtMusic::GetSingleTrack(const std::string& id) const
 {
@@ -97,12 +106,12 @@ KtMusicTrack* KtMusic::GetSingleTrack(const std::string& id) const
 
 void KtMusic::Update(int elapsedMs)
 {
-    for (const auto& [id, stream] : streams_)
+    for (const auto& [id, stream] : mStreams)
         stream->Update(elapsedMs);
 }
 
 KtTracks* KtMusic::FindStream(const std::string& id) const
 {
-    auto stream = streams_.find(id);
-    return stream == streams_.end() ? nullptr : stream->second.get();
+    auto stream = mStreams.find(id);
+    return stream == mStreams.end() ? nullptr : stream->second.get();
 }

@@ -3,14 +3,15 @@
 // one of them current. Changing the stream fades the old one out and the new one in; the fades
 // advance in Update, which the main loop calls once per update step.
 
+#include "game/shell/KtTracks.h"
+#include "game/shell/XmlHelpers.h"
+
 #include <map>
 #include <memory>
 #include <string>
 
-#include "game/shell/KtTracks.h"
-#include "game/shell/XmlHelpers.h"
-
-class KtMusic {
+class KtMusic
+{
 public:
     // The newest music manager becomes the one GetMusic returns.
     KtMusic();
@@ -37,12 +38,12 @@ public:
     // Advances every fade by the elapsed milliseconds (the main loop's update step).
     void Update(int elapsedMs);
 
-    const std::string& GetCurrentId() const { return currentId_; }
+    const std::string& GetCurrentId() const { return mCurrentId; }
     KtTracks* FindStream(const std::string& id) const;
 
 private:
-    std::string currentId_;
-    std::map<std::string, std::unique_ptr<KtTracks>> streams_;
+    std::string mCurrentId;
+    std::map<std::string, std::unique_ptr<KtTracks>> mStreams;
 };
 
 // The application's music manager (the newest one alive), or null.

@@ -1,38 +1,38 @@
 #include "game/shell/KtMusicTrack.h"
 
-#include <algorithm>
-
 #include "engine/diag/DebugSettings.h"
-#include "game/shell/KtMusic.h"
 #include "game/shell/GameLog.h"
+#include "game/shell/KtMusic.h"
 #include "game/shell/SquallDevice.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kMusicGroup = -1;
-constexpr int kFullSteps = 20;  // the fade moves 0.05 a step
+constexpr int kFullSteps = 20; // the fade moves 0.05 a step
 constexpr int kFadeInPeriodMs = 50;
 constexpr int kFadeOutPeriodMs = 100;
 constexpr int kPlayFrequency = 44100;
 constexpr int kCentrePan = 50;
 
-}  // namespace
+} // namespace
 
 KtMusicTrack::~KtMusicTrack()
 {
     SoundLibrary* library = ActiveSoundLibrary();
     if (library == nullptr)
         return;
-    for (const Voice& voice : voices_)
+    for (const Voice& voice : mVoices)
         library->ChannelStop(voice.channel);
-    if (sample_ > 0)
-        library->SampleUnload(sample_);
+    if (mSample > 0)
+        library->SampleUnload(mSample);
 }
 
 float KtMusicTrack::GetLevel() const
 {
-    for (const Voice& voice : voices_)
-        if (voice.channel == channel_)
+    for (const Voice& voice : mVoices)
+        if (voice.channel == mChannel)
             return static_cast<float>(voice.steps) / kFullSteps;
     return 1.0f;
 }
@@ -42,24 +42,24 @@ void KtMusicTrack::Play(bool fade)
     SoundLibrary* library = ActiveSoundLibrary();
     if (library == nullptr)
         return;
-    if (sample_ == 0)
-        sample_ = library->SampleLoadFile(path_, 0, nullptr);
-    channel_ = library->SamplePlayEx(sample_, true, kMusicGroup, true, 0, 0, kPlayFrequency, kCentrePan);
+    if (mSample == 0)
+        mSample = library->SampleLoadFile(mPath, 0, nullptr);
+    mChannel = library->SamplePlayEx(mSample, true, kMusicGroup, true, 0, 0, kPlayFrequency, kCentrePan);
     if (DebugSettings::SoundLog())
-        DebugPrint("Play1(%d): %s", channel_, path_.c_str());
-    if (channel_ <= 0) {
-        channel_ = 0;
+        DebugPrint("Play1(%d): %s", mChannel, mPath.c_str());
+    if (mChannel <= 0) {
+        mChannel = 0;
         return;
     }
     Voice voice;
-    voice.channel = channel_;
+    voice.channel = mChannel;
     if (fade) {
         voice.fade = Fade::In;
     } else {
         voice.steps = kFullSteps;
-        library->ChannelSetVolume(channel_, 100);
+        library->ChannelSetVolume(mChannel, 100);
     }
-    voices_.push_back(voice);
+    mVoices.push_back(voice);
 }
 
 void KtMusicTrack::Stop(bool fade)
@@ -68,36 +68,36 @@ void KtMusicTrack::Stop(bool fade)
     if (library == nullptr)
         return;
     if (fade) {
-        for (Voice& voice : voices_) {
+        for (Voice& voice : mVoices) {
             if (voice.fade != Fade::Out) {
                 voice.fade = Fade::Out;
                 voice.sinceStepMs = 0;
             }
         }
     } else {
-        for (const Voice& voice : voices_)
+        for (const Voice& voice : mVoices)
             library->ChannelStop(voice.channel);
-        voices_.clear();
-        channel_ = 0;
+        mVoices.clear();
+        mChannel = 0;
     }
 }
 
 void KtMusicTrack::Pause(bool on)
 {
-    if (SoundLibrary* library = ActiveSoundLibrary(); library != nullptr && channel_ > 0)
-        library->ChannelPause(channel_, on);
+    if (SoundLibrary* library = ActiveSoundLibrary(); library != nullptr && mChannel > 0)
+        library->ChannelPause(mChannel, on);
 }
 
 void KtMusicTrack::SetPan(float pan)
 {
-    if (SoundLibrary* library = ActiveSoundLibrary(); library != nullptr && channel_ > 0)
-        library->ChannelSetPan(channel_, static_cast<int>(pan));
+    if (SoundLibrary* library = ActiveSoundLibrary(); library != nullptr && mChannel > 0)
+        library->ChannelSetPan(mChannel, static_cast<int>(pan));
 }
 
 void KtMusicTrack::SetVolume(int volume)
 {
-    if (SoundLibrary* library = ActiveSoundLibrary(); library != nullptr && channel_ > 0)
-        library->ChannelSetVolume(channel_, volume);
+    if (SoundLibrary* library = ActiveSoundLibrary(); library != nullptr && mChannel > 0)
+        library->ChannelSetVolume(mChannel, volume);
 }
 
 void KtMusicTrack::Update(int elapsedMs)
@@ -105,8 +105,8 @@ void KtMusicTrack::Update(int elapsedMs)
     if (elapsedMs <= 0)
         return;
     // Index loop: a finished fade-out removes its voice.
-    for (std::size_t i = 0; i < voices_.size();) {
-        Voice& voice = voices_[i];
+    for (std::size_t i = 0; i < mVoices.size();) {
+        Voice& voice = mVoices[i];
         bool removed = false;
         if (voice.fade != Fade::None) {
             voice.sinceStepMs += elapsedMs;
@@ -146,17 +146,17 @@ void KtMusicTrack::StepFade(Voice& voice)
 
 void KtMusicTrack::StopVoice(std::size_t index)
 {
-    int channel = voices_[index].channel;
-    voices_.erase(voices_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (channel == channel_)
-        channel_ = 0;
+    int channel = mVoices[index].channel;
+    mVoices.erase(mVoices.begin() + static_cast<std::ptrdiff_t>(index));
+    if (channel == mChannel)
+        mChannel = 0;
     SoundLibrary* library = ActiveSoundLibrary();
     if (library == nullptr)
         return;
     library->ChannelStop(channel);
     // The sample stays while another channel of the track still plays it.
-    if (voices_.empty() && sample_ > 0) {
-        library->SampleUnload(sample_);
-        sample_ = 0;
+    if (mVoices.empty() && mSample > 0) {
+        library->SampleUnload(mSample);
+        mSample = 0;
     }
 }

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-class KtMusicTrack {
+class KtMusicTrack
+{
 public:
-    explicit KtMusicTrack(std::string path) : path_(std::move(path)) {}
+    explicit KtMusicTrack(std::string path) : mPath(std::move(path)) {}
     // Stops the track's channels and unloads its sample.
     ~KtMusicTrack();
     KtMusicTrack(const KtMusicTrack&) = delete;
@@ -31,19 +32,25 @@ public:
     // step every 100 ms, 20 steps from silence to full.
     void Update(int elapsedMs);
 
-    const std::string& GetPath() const { return path_; }
-    int GetSample() const { return sample_; }
-    int GetChannel() const { return channel_; }
+    const std::string& GetPath() const { return mPath; }
+    int GetSample() const { return mSample; }
+    int GetChannel() const { return mChannel; }
     // The fade level 0..1 of the current channel (1 without one).
     float GetLevel() const;
     // How many channels of the track are still playing or fading out.
-    int GetVoiceCount() const { return static_cast<int>(voices_.size()); }
+    int GetVoiceCount() const { return static_cast<int>(mVoices.size()); }
 
 private:
-    enum class Fade { None, In, Out };
-    struct Voice {
+    enum class Fade
+    {
+        None,
+        In,
+        Out
+    };
+    struct Voice
+    {
         int channel = 0;
-        int steps = 0;  // the fade level in twentieths
+        int steps = 0; // the fade level in twentieths
         Fade fade = Fade::None;
         int sinceStepMs = 0;
     };
@@ -51,8 +58,8 @@ private:
     void StepFade(Voice& voice);
     void StopVoice(std::size_t index);
 
-    std::string path_;
-    int sample_ = 0;
-    int channel_ = 0;  // the channel of the latest play, 0 once it stopped
-    std::vector<Voice> voices_;
+    std::string mPath;
+    int mSample = 0;
+    int mChannel = 0; // the channel of the latest play, 0 once it stopped
+    std::vector<Voice> mVoices;
 };

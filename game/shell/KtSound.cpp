@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kAttributeBuffer = 128;  // texts of up to 127 characters
+constexpr std::size_t kAttributeBuffer = 128; // texts of up to 127 characters
 constexpr int kPlayFrequency = 44100;
 constexpr int kCentrePan = 50;
 
@@ -17,7 +17,7 @@ std::string ReadText(XmlNode element, const char* name)
     return buffer;
 }
 
-}  // namespace
+} // namespace
 
 SoundTables& GetSoundTables()
 {
@@ -28,32 +28,32 @@ SoundTables& GetSoundTables()
 KtSound::~KtSound()
 {
     // The sample goes with the sound that loaded it.
-    if (SoundLibrary* library = ActiveSoundLibrary(); library != nullptr && sample_ > 0) {
-        library->SampleStop(sample_);
-        library->SampleUnload(sample_);
+    if (SoundLibrary* library = ActiveSoundLibrary(); library != nullptr && mSample > 0) {
+        library->SampleStop(mSample);
+        library->SampleUnload(mSample);
     }
 }
 
 const std::string& KtSound::Load(XmlNode element)
 {
-    name_ = ReadText(element, "name");
+    mName = ReadText(element, "name");
     std::string groupName = ReadText(element, "group");
-    path_ = ReadText(element, "path");
-    loop_ = false;
-    XmlGetAttrBool(element, "loop", loop_);
+    mPath = ReadText(element, "path");
+    mLoop = false;
+    XmlGetAttrBool(element, "loop", mLoop);
 
     SoundTables& tables = GetSoundTables();
     auto group = tables.groups.find(groupName);
     if (group == tables.groups.end())
         group = tables.groups.emplace(groupName, ++tables.lastGroupId).first;
-    group_ = group->second;
+    mGroup = group->second;
 
     if (SoundLibrary* library = ActiveSoundLibrary()) {
         SampleDefaults defaults;
-        defaults.group = group_;
-        sample_ = library->SampleLoadFile(path_, 0, &defaults);
+        defaults.group = mGroup;
+        mSample = library->SampleLoadFile(mPath, 0, &defaults);
     }
-    return name_;
+    return mName;
 }
 
 int KtSound::StartChannel(bool loop) const
@@ -61,7 +61,7 @@ int KtSound::StartChannel(bool loop) const
     SoundLibrary* library = ActiveSoundLibrary();
     if (library == nullptr)
         return 0;
-    return library->SamplePlayEx(sample_, loop, group_, true, 0, GetSoundTables().soundVolume, kPlayFrequency,
+    return library->SamplePlayEx(mSample, loop, mGroup, true, 0, GetSoundTables().soundVolume, kPlayFrequency,
                                  kCentrePan);
 }
 
@@ -71,27 +71,27 @@ void KtSound::Play()
         return;
     int channel = StartChannel(false);
     if (DebugSettings::SoundLog())
-        DebugPrint("Play2(%d): %s", channel, path_.c_str());
+        DebugPrint("Play2(%d): %s", channel, mPath.c_str());
 }
 
 void KtSound::Pause()
 {
-    if (pauseCount_ == 0)
+    if (mPauseCount == 0)
         if (SoundLibrary* library = ActiveSoundLibrary())
-            library->SamplePause(sample_, true);
-    ++pauseCount_;
+            library->SamplePause(mSample, true);
+    ++mPauseCount;
 }
 
 void KtSound::Resume()
 {
-    --pauseCount_;
-    if (pauseCount_ == 0)
+    --mPauseCount;
+    if (mPauseCount == 0)
         if (SoundLibrary* library = ActiveSoundLibrary())
-            library->SamplePause(sample_, false);
+            library->SamplePause(mSample, false);
 }
 
 void KtSound::Stop()
 {
     if (SoundLibrary* library = ActiveSoundLibrary())
-        library->SampleStop(sample_);
+        library->SampleStop(mSample);
 }

@@ -2,13 +2,14 @@
 // One sound effect of "cfg\cfg.xml" and the process-wide tables the sound manager keeps:
 // sounds by name, group ids by group name, and the volume new effect channels start with.
 
+#include "game/shell/XmlHelpers.h"
+
 #include <map>
 #include <memory>
 #include <string>
 
-#include "game/shell/XmlHelpers.h"
-
-class KtSound {
+class KtSound
+{
 public:
     KtSound() = default;
     ~KtSound();
@@ -30,27 +31,28 @@ public:
     // Stops every channel of the sample.
     void Stop();
 
-    int GetSample() const { return sample_; }
-    const std::string& GetName() const { return name_; }
-    const std::string& GetPath() const { return path_; }
-    int GetGroup() const { return group_; }
-    bool IsLooped() const { return loop_; }
-    int GetPauseCount() const { return pauseCount_; }
+    int GetSample() const { return mSample; }
+    const std::string& GetName() const { return mName; }
+    const std::string& GetPath() const { return mPath; }
+    int GetGroup() const { return mGroup; }
+    bool IsLooped() const { return mLoop; }
+    int GetPauseCount() const { return mPauseCount; }
 
 private:
-    int sample_ = 0;
-    std::string name_;
-    std::string path_;
-    int group_ = 0;
-    bool loop_ = false;
-    int pauseCount_ = 0;
+    int mSample = 0;
+    std::string mName;
+    std::string mPath;
+    int mGroup = 0;
+    bool mLoop = false;
+    int mPauseCount = 0;
 };
 
-struct SoundTables {
+struct SoundTables
+{
     std::map<std::string, std::unique_ptr<KtSound>> sounds;
     std::map<std::string, int> groups;
     int lastGroupId = 0;
-    int soundVolume = 100;  // every effect channel starts with it
+    int soundVolume = 100; // every effect channel starts with it
 };
 
 // The tables of the process; empty at start.

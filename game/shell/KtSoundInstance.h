@@ -7,9 +7,10 @@
 
 class KtSound;
 
-class KtSoundInstance {
+class KtSoundInstance
+{
 public:
-    explicit KtSoundInstance(const KtSound& sound) : sound_(&sound) {}
+    explicit KtSoundInstance(const KtSound& sound) : mSound(&sound) {}
     ~KtSoundInstance();
     KtSoundInstance(const KtSoundInstance&) = delete;
     KtSoundInstance& operator=(const KtSoundInstance&) = delete;
@@ -23,13 +24,13 @@ public:
     void SetPan(float pan);
     void SetVolume(float volume);
 
-    int GetChannel() const { return channel_; }
-    int GetPauseCount() const { return pauseCount_; }
+    int GetChannel() const { return mChannel; }
+    int GetPauseCount() const { return mPauseCount; }
 
 private:
-    const KtSound* sound_;
-    int channel_ = 0;
-    int pauseCount_ = 0;
+    const KtSound* mSound;
+    int mChannel = 0;
+    int mPauseCount = 0;
 };
 
 // Stops the instance's channel and frees it.

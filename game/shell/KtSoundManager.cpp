@@ -8,8 +8,7 @@ namespace {
 
 KtSoundManager* currentManager = nullptr;
 
-template <typename Action>
-void ForEachSoundOfGroup(const std::string& group, Action action)
+template <typename Action> void ForEachSoundOfGroup(const std::string& group, Action action)
 {
     SoundTables& tables = GetSoundTables();
     auto id = tables.groups.find(group);
@@ -20,9 +19,12 @@ void ForEachSoundOfGroup(const std::string& group, Action action)
             action(*sound);
 }
 
-}  // namespace
+} // namespace
 
-KtSoundManager::KtSoundManager() { currentManager = this; }
+KtSoundManager::KtSoundManager()
+{
+    currentManager = this;
+}
 
 KtSoundManager::~KtSoundManager()
 {
@@ -34,7 +36,10 @@ KtSoundManager::~KtSoundManager()
         currentManager = nullptr;
 }
 
-KtSoundManager* GetSoundManager() { return currentManager; }
+KtSoundManager* GetSoundManager()
+{
+    return currentManager;
+}
 
 void KtSoundManager::LoadSounds(XmlNode root)
 {
@@ -73,7 +78,10 @@ void KtSoundManager::SetVolume(int volume)
             library->ChannelGroupSetVolume(id, volume);
 }
 
-int KtSoundManager::GetVolume() const { return GetSoundTables().soundVolume; }
+int KtSoundManager::GetVolume() const
+{
+    return GetSoundTables().soundVolume;
+}
 
 void KtSoundManager::PauseGroup(const std::string& group)
 {
@@ -90,7 +98,10 @@ void KtSoundManager::StopGroup(const std::string& group)
     ForEachSoundOfGroup(group, [](KtSound& sound) { sound.Stop(); });
 }
 
-void KtSoundManager::UnloadAll() { GetSoundTables().sounds.clear(); }
+void KtSoundManager::UnloadAll()
+{
+    GetSoundTables().sounds.clear();
+}
 
 int KtSoundManager::GetGroupId(const std::string& group) const
 {

@@ -3,14 +3,15 @@
 // elements of "cfg\cfg.xml"; the board pauses and resumes the group "game" with counted
 // pauses, and the options set the effect volume. Every operation is silent without a device.
 
+#include "game/shell/XmlHelpers.h"
+
 #include <memory>
 #include <string>
 
-#include "game/shell/XmlHelpers.h"
-
 class KtSoundInstance;
 
-class KtSoundManager {
+class KtSoundManager
+{
 public:
     // The newest manager becomes the one GetSoundManager returns.
     KtSoundManager();

@@ -3,13 +3,14 @@
 // picks the track a start plays: the next in list order ("stepbystep"), a random one never
 // the same twice in a row ("random"), or all together ("sync").
 
+#include "game/shell/KtMusicTrack.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "game/shell/KtMusicTrack.h"
-
-class KtTracks {
+class KtTracks
+{
 public:
     virtual ~KtTracks() = default;
 
@@ -29,32 +30,35 @@ public:
     // Advances the fades of every track.
     void Update(int elapsedMs);
 
-    const std::vector<std::unique_ptr<KtMusicTrack>>& GetTracks() const { return tracks_; }
-    KtMusicTrack* GetCurrent() const { return current_; }
+    const std::vector<std::unique_ptr<KtMusicTrack>>& GetTracks() const { return mTracks; }
+    KtMusicTrack* GetCurrent() const { return mCurrent; }
 
 protected:
-    std::vector<std::unique_ptr<KtMusicTrack>> tracks_;
-    KtMusicTrack* current_ = nullptr;
+    std::vector<std::unique_ptr<KtMusicTrack>> mTracks;
+    KtMusicTrack* mCurrent = nullptr;
 };
 
-class KtTracksStepByStep final : public KtTracks {
+class KtTracksStepByStep final : public KtTracks
+{
 public:
     KtMusicTrack* NextTrack() override;
 
 private:
-    std::size_t nextIndex_ = 0;
+    std::size_t mNextIndex = 0;
 };
 
-class KtTracksRandom final : public KtTracks {
+class KtTracksRandom final : public KtTracks
+{
 public:
     void AddTrack(std::unique_ptr<KtMusicTrack> track) override;
     KtMusicTrack* NextTrack() override;
 
 private:
-    std::vector<KtMusicTrack*> pool_;  // not yet played in this pass
+    std::vector<KtMusicTrack*> mPool; // not yet played in this pass
 };
 
-class KtTracksSync final : public KtTracks {
+class KtTracksSync final : public KtTracks
+{
 public:
     void Play() override;
     void Stop() override;

@@ -3,7 +3,8 @@
 
 #include "game/shell/SoundLibrary.h"
 
-class NullSoundLibrary final : public SoundLibrary {
+class NullSoundLibrary final : public SoundLibrary
+{
 public:
     int GetNumDevice() override { return 0; }
     int Init(const SoundDeviceSettings&) override { return -1; }

@@ -3,21 +3,24 @@
 // their volume, pan and pauses) and records every call as one text line, so tests can check
 // what the sound and music layers asked for.
 
+#include "game/shell/SoundLibrary.h"
+
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "game/shell/SoundLibrary.h"
-
-class RecordingSoundLibrary final : public SoundLibrary {
+class RecordingSoundLibrary final : public SoundLibrary
+{
 public:
-    struct Sample {
+    struct Sample
+    {
         std::string path;
         bool hasDefaults = false;
         SampleDefaults defaults;
     };
-    struct Channel {
+    struct Channel
+    {
         int sample = 0;
         int group = 0;
         bool loop = false;
@@ -61,10 +64,10 @@ public:
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
     bool IsInitialised() const;
     bool IsPausedAll() const;
-    const SoundDeviceSettings& Settings() const { return settings_; }
+    const SoundDeviceSettings& Settings() const { return mSettings; }
     const Sample* FindSample(int sample) const;
-    const Channel* FindChannel(int channel) const;  // null once stopped or finished
-    bool IsAudible(int channel) const;  // playing and paused by nothing
+    const Channel* FindChannel(int channel) const; // null once stopped or finished
+    bool IsAudible(int channel) const;             // playing and paused by nothing
     std::vector<int> LiveChannels() const;
     int LoadedSampleCount() const;
 
@@ -76,17 +79,17 @@ public:
 private:
     void Record(std::string line);
 
-    mutable std::mutex mutex_;
-    int deviceCount_;
-    int initResult_;
-    bool initialised_ = false;
-    bool pausedAll_ = false;
-    SoundDeviceSettings settings_;
-    SoundFileCallbacks files_;
-    std::vector<std::string> rejected_;
-    std::map<int, Sample> samples_;
-    std::map<int, Channel> channels_;
-    int nextSample_ = 1;
-    int nextChannel_ = 1;
-    std::vector<std::string> calls_;
+    mutable std::mutex mMutex;
+    int mDeviceCount;
+    int mInitResult;
+    bool mInitialised = false;
+    bool mPausedAll = false;
+    SoundDeviceSettings mSettings;
+    SoundFileCallbacks mFiles;
+    std::vector<std::string> mRejected;
+    std::map<int, Sample> mSamples;
+    std::map<int, Channel> mChannels;
+    int mNextSample = 1;
+    int mNextChannel = 1;
+    std::vector<std::string> mCalls;
 };

@@ -10,8 +10,9 @@
 #include <string>
 
 // Device settings handed to SoundLibrary::Init, in the order the game fills them.
-struct SoundDeviceSettings {
-    void* window = nullptr;  // opaque; no implementation needs it
+struct SoundDeviceSettings
+{
+    void* window = nullptr; // opaque; no implementation needs it
     int device = 0;
     int sampleRate = 44100;
     int bitsPerSample = 16;
@@ -28,10 +29,11 @@ struct SoundDeviceSettings {
 
 // Defaults a sample keeps for its channels (group, priority, frequency, volume, pan and the
 // distances of positional sound, which the game never uses).
-struct SampleDefaults {
+struct SampleDefaults
+{
     int group = 0;
     int priority = 0;
-    int frequency = 0;  // 0: the file's own rate
+    int frequency = 0; // 0: the file's own rate
     int volume = 100;
     int pan = 50;
     float minDistance = 1.0f;
@@ -41,7 +43,8 @@ struct SampleDefaults {
 // How the library reads sound files: the game routes them through its archives.
 // open returns null when the file cannot be opened; seek returns the new position or -1;
 // origin is 0 (start), 1 (current) or 2 (end).
-struct SoundFileCallbacks {
+struct SoundFileCallbacks
+{
     std::function<void*(const std::string& path)> open;
     std::function<std::size_t(void* file, void* buffer, std::size_t bytes)> read;
     std::function<std::int64_t(void* file, std::int64_t offset, int origin)> seek;
@@ -50,26 +53,27 @@ struct SoundFileCallbacks {
     bool IsComplete() const { return open && read && seek && close; }
 };
 
-class SoundLibrary {
+class SoundLibrary
+{
 public:
     virtual ~SoundLibrary() = default;
 
     // Device.
     virtual int GetNumDevice() = 0;
-    virtual int Init(const SoundDeviceSettings& settings) = 0;  // >= 0 on success
+    virtual int Init(const SoundDeviceSettings& settings) = 0; // >= 0 on success
     virtual void SetSpeakerMode(int mode) = 0;
     virtual void SetFileCallbacks(const SoundFileCallbacks& callbacks) = 0;
-    virtual void Stop() = 0;  // stops every channel
-    virtual void Free() = 0;  // shuts the device down; Init may follow again
-    virtual void Pause(bool on) = 0;  // pauses or resumes everything at once
+    virtual void Stop() = 0;         // stops every channel
+    virtual void Free() = 0;         // shuts the device down; Init may follow again
+    virtual void Pause(bool on) = 0; // pauses or resumes everything at once
 
     // Samples.
     virtual int SampleLoadFile(const std::string& path, int memoryFlag, const SampleDefaults* defaults) = 0;
     virtual int SamplePlayEx(int sample, bool loop, int group, bool start, int priority, int volume,
                              int frequency, int pan) = 0;
-    virtual void SampleStop(int sample) = 0;  // stops every channel of the sample
+    virtual void SampleStop(int sample) = 0; // stops every channel of the sample
     virtual void SampleUnload(int sample) = 0;
-    virtual void SamplePause(int sample, bool on) = 0;  // every channel of the sample
+    virtual void SamplePause(int sample, bool on) = 0; // every channel of the sample
 
     // Channels. ChannelStatus is 0 once the channel stopped or finished.
     virtual int ChannelStatus(int channel) = 0;

@@ -1,10 +1,10 @@
 #include "game/shell/SquallDevice.h"
 
-#include <atomic>
-#include <climits>
-
 #include "engine/pak/PakFile.h"
 #include "game/shell/NullSoundLibrary.h"
+
+#include <atomic>
+#include <climits>
 
 namespace {
 
@@ -13,68 +13,71 @@ std::atomic<SquallDevice*> currentDevice{nullptr};
 
 constexpr int kSpeakerMode = 3;
 
-}  // namespace
+} // namespace
 
 SquallDevice::SquallDevice(std::unique_ptr<SoundLibrary> library)
-    : library_(library ? std::move(library) : std::make_unique<NullSoundLibrary>())
+    : mLibrary(library ? std::move(library) : std::make_unique<NullSoundLibrary>())
 {
-    settings_.sampleRate = 44100;
-    settings_.bitsPerSample = 16;
-    settings_.channels = 32;
-    settings_.hardware2D = 1;
-    settings_.hardware3D = 1;
-    settings_.algorithm = 0;
-    settings_.bufferMs = 500;
+    mSettings.sampleRate = 44100;
+    mSettings.bitsPerSample = 16;
+    mSettings.channels = 32;
+    mSettings.hardware2D = 1;
+    mSettings.hardware3D = 1;
+    mSettings.algorithm = 0;
+    mSettings.bufferMs = 500;
     currentDevice.store(this);
 }
 
 SquallDevice::~SquallDevice()
 {
     // A device still up when the state goes away is shut down with it.
-    if (available_) {
-        library_->Stop();
-        library_->Free();
-        available_ = false;
+    if (mAvailable) {
+        mLibrary->Stop();
+        mLibrary->Free();
+        mAvailable = false;
     }
     SquallDevice* self = this;
     currentDevice.compare_exchange_strong(self, nullptr);
 }
 
-SquallDevice* SquallDevice::Get() { return currentDevice.load(); }
+SquallDevice* SquallDevice::Get()
+{
+    return currentDevice.load();
+}
 
 void SquallDevice::Start(void* window)
 {
-    ++users_;
-    if (started_)
+    ++mUsers;
+    if (mStarted)
         return;
-    started_ = true;
-    if (library_->GetNumDevice() == 0)
+    mStarted = true;
+    if (mLibrary->GetNumDevice() == 0)
         return;
-    settings_.window = window;
-    if (library_->Init(settings_) < 0)
+    mSettings.window = window;
+    if (mLibrary->Init(mSettings) < 0)
         return;
-    available_ = true;
-    library_->SetSpeakerMode(kSpeakerMode);
-    library_->SetFileCallbacks(PakSoundFileCallbacks());
+    mAvailable = true;
+    mLibrary->SetSpeakerMode(kSpeakerMode);
+    mLibrary->SetFileCallbacks(PakSoundFileCallbacks());
 }
 
 void SquallDevice::Release()
 {
-    if (users_ <= 0)
+    if (mUsers <= 0)
         return;
-    --users_;
-    if (users_ == 0 && available_) {
-        library_->Stop();
-        library_->Free();
+    --mUsers;
+    if (mUsers == 0 && mAvailable) {
+        mLibrary->Stop();
+        mLibrary->Free();
         // The library is gone: later calls must not reach it.
-        available_ = false;
+        mAvailable = false;
     }
 }
 
 void SquallDevice::Pause(bool on)
 {
-    if (available_)
-        library_->Pause(on);
+    if (mAvailable)
+        mLibrary->Pause(on);
 }
 
 SoundLibrary* ActiveSoundLibrary()
@@ -92,7 +95,8 @@ SoundFileCallbacks PakSoundFileCallbacks()
     };
     callbacks.seek = [](void* file, std::int64_t offset, int origin) -> std::int64_t {
         auto* pakFile = static_cast<PakFile*>(file);
-        if (offset < LONG_MIN || offset > LONG_MAX || PakSeek(pakFile, static_cast<long>(offset), origin) != 0)
+        if (offset < LONG_MIN || offset > LONG_MAX ||
+            PakSeek(pakFile, static_cast<long>(offset), origin) != 0)
             return -1;
         return PakTell(pakFile);
     };

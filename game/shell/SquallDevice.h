@@ -3,11 +3,12 @@
 // came up, and how many users started it. Every sound and music operation asks
 // ActiveSoundLibrary() first and does nothing without a device, so the game runs silent then.
 
-#include <memory>
-
 #include "game/shell/SoundLibrary.h"
 
-class SquallDevice {
+#include <memory>
+
+class SquallDevice
+{
 public:
     // Becomes the process's device state until destroyed. A null library means no device.
     explicit SquallDevice(std::unique_ptr<SoundLibrary> library);
@@ -23,20 +24,20 @@ public:
     // Pauses or resumes every sound and music channel at once.
     void Pause(bool on);
 
-    bool IsAvailable() const { return available_; }
-    int GetUsers() const { return users_; }
-    SoundLibrary& GetLibrary() { return *library_; }
-    const SoundDeviceSettings& GetSettings() const { return settings_; }
+    bool IsAvailable() const { return mAvailable; }
+    int GetUsers() const { return mUsers; }
+    SoundLibrary& GetLibrary() { return *mLibrary; }
+    const SoundDeviceSettings& GetSettings() const { return mSettings; }
 
     // The device state of the process, or null.
     static SquallDevice* Get();
 
 private:
-    std::unique_ptr<SoundLibrary> library_;
-    SoundDeviceSettings settings_;
-    bool available_ = false;
-    bool started_ = false;
-    int users_ = 0;
+    std::unique_ptr<SoundLibrary> mLibrary;
+    SoundDeviceSettings mSettings;
+    bool mAvailable = false;
+    bool mStarted = false;
+    int mUsers = 0;
 };
 
 // The library while a device is up, otherwise null.

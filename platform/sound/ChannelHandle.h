@@ -9,7 +9,7 @@
 namespace Kesto::Platform {
 
 inline constexpr int kMaxMixerChannels = 255;
-inline constexpr std::uint32_t kGenerationMask = 0x7FFFFF;  // keeps handles positive
+inline constexpr std::uint32_t kGenerationMask = 0x7FFFFF; // keeps handles positive
 
 inline int MakeChannelHandle(int index, std::uint32_t generation)
 {
@@ -37,4 +37,4 @@ inline std::uint32_t NextGeneration(std::uint32_t generation)
     return next == 0 ? 1 : next;
 }
 
-}  // namespace Kesto::Platform
+} // namespace Kesto::Platform

@@ -1,31 +1,37 @@
 #include "platform/sound/SdlSoundLibrary.h"
 
+#include "platform/sound/ChannelHandle.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
-
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <vector>
 
-#include "platform/sound/ChannelHandle.h"
-
 namespace Kesto::Platform {
 namespace {
 
-constexpr int kOutputChannels = 2;  // stereo, so pan works
+constexpr int kOutputChannels = 2; // stereo, so pan works
 constexpr int kMixBufferFrames = 1024;
 
-int ToMixVolume(int volume) { return std::clamp(volume, 0, 100) * MIX_MAX_VOLUME / 100; }
+int ToMixVolume(int volume)
+{
+    return std::clamp(volume, 0, 100) * MIX_MAX_VOLUME / 100;
+}
 
 // An SDL stream over the game's file callbacks, so sound files come from the archives.
-struct CallbackStream {
+struct CallbackStream
+{
     const SoundFileCallbacks* callbacks;
     void* file;
 };
 
-CallbackStream* StreamOf(SDL_RWops* rw) { return static_cast<CallbackStream*>(rw->hidden.unknown.data1); }
+CallbackStream* StreamOf(SDL_RWops* rw)
+{
+    return static_cast<CallbackStream*>(rw->hidden.unknown.data1);
+}
 
 Sint64 StreamSeek(SDL_RWops* rw, Sint64 offset, int whence)
 {
@@ -68,19 +74,20 @@ int StreamClose(SDL_RWops* rw)
     return 0;
 }
 
-class SdlSoundLibrary final : public SoundLibrary {
+class SdlSoundLibrary final : public SoundLibrary
+{
 public:
     ~SdlSoundLibrary() override
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         CloseDevice();
-        if (audioStarted_)
+        if (mAudioStarted)
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     int GetNumDevice() override
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         if (!StartAudio())
             return 0;
         // -1: the driver cannot list its devices but has a default one.
@@ -90,8 +97,8 @@ public:
 
     int Init(const SoundDeviceSettings& settings) override
     {
-        std::lock_guard lock(mutex_);
-        if (open_)
+        std::lock_guard lock(mMutex);
+        if (mOpen)
             return 0;
         if (!StartAudio())
             return -1;
@@ -103,9 +110,9 @@ public:
         }
         int channels = std::clamp(settings.channels, 1, kMaxMixerChannels);
         Mix_AllocateChannels(channels);
-        slots_.assign(static_cast<size_t>(channels), Slot{});
-        open_ = true;
-        pausedAll_ = false;
+        mSlots.assign(static_cast<size_t>(channels), Slot{});
+        mOpen = true;
+        mPausedAll = false;
         return 0;
     }
 
@@ -113,39 +120,39 @@ public:
 
     void SetFileCallbacks(const SoundFileCallbacks& callbacks) override
     {
-        std::lock_guard lock(mutex_);
-        files_ = callbacks;
+        std::lock_guard lock(mMutex);
+        mFiles = callbacks;
     }
 
     void Stop() override
     {
-        std::lock_guard lock(mutex_);
-        if (!open_)
+        std::lock_guard lock(mMutex);
+        if (!mOpen)
             return;
         Mix_HaltChannel(-1);
-        for (Slot& slot : slots_)
+        for (Slot& slot : mSlots)
             slot.sample = 0;
     }
 
     void Free() override
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         CloseDevice();
     }
 
     void Pause(bool on) override
     {
-        std::lock_guard lock(mutex_);
-        pausedAll_ = on;
-        for (size_t i = 0; i < slots_.size(); ++i)
-            if (slots_[i].sample != 0)
+        std::lock_guard lock(mMutex);
+        mPausedAll = on;
+        for (size_t i = 0; i < mSlots.size(); ++i)
+            if (mSlots[i].sample != 0)
                 ApplyPause(static_cast<int>(i));
     }
 
     int SampleLoadFile(const std::string& path, int, const SampleDefaults* defaults) override
     {
-        std::lock_guard lock(mutex_);
-        if (!open_)
+        std::lock_guard lock(mMutex);
+        if (!mOpen)
             return 0;
         SDL_RWops* rw = OpenFile(path);
         if (rw == nullptr)
@@ -153,22 +160,22 @@ public:
         Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
         if (chunk == nullptr)
             return 0;
-        int id = nextSample_++;
-        samples_[id] = Sample{chunk, defaults != nullptr ? *defaults : SampleDefaults{}};
+        int id = mNextSample++;
+        mSamples[id] = Sample{chunk, defaults != nullptr ? *defaults : SampleDefaults{}};
         return id;
     }
 
     int SamplePlayEx(int sample, bool loop, int group, bool start, int, int volume, int, int pan) override
     {
-        std::lock_guard lock(mutex_);
-        auto found = samples_.find(sample);
-        if (!open_ || found == samples_.end())
+        std::lock_guard lock(mMutex);
+        auto found = mSamples.find(sample);
+        if (!mOpen || found == mSamples.end())
             return 0;
         int index = FreeChannel();
         if (index < 0)
             return 0;
         // A channel that must not sound yet starts silent and is paused before it is heard.
-        bool held = !start || pausedAll_;
+        bool held = !start || mPausedAll;
         Mix_Volume(index, held ? 0 : ToMixVolume(volume));
         if (Mix_PlayChannel(index, found->second.chunk, loop ? -1 : 0) < 0)
             return 0;
@@ -177,7 +184,7 @@ public:
             Mix_Volume(index, ToMixVolume(volume));
         }
         SetPanning(index, pan);
-        Slot& slot = slots_[static_cast<size_t>(index)];
+        Slot& slot = mSlots[static_cast<size_t>(index)];
         slot.generation = NextGeneration(slot.generation);
         slot.sample = sample;
         slot.group = group;
@@ -188,29 +195,29 @@ public:
 
     void SampleStop(int sample) override
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         HaltSample(sample);
     }
 
     void SampleUnload(int sample) override
     {
-        std::lock_guard lock(mutex_);
-        auto found = samples_.find(sample);
-        if (found == samples_.end())
+        std::lock_guard lock(mMutex);
+        auto found = mSamples.find(sample);
+        if (found == mSamples.end())
             return;
         HaltSample(sample);
         Mix_FreeChunk(found->second.chunk);
-        samples_.erase(found);
+        mSamples.erase(found);
     }
 
     void SamplePause(int sample, bool on) override
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         if (sample <= 0)
             return;
-        for (size_t i = 0; i < slots_.size(); ++i) {
-            if (slots_[i].sample == sample && Mix_Playing(static_cast<int>(i))) {
-                slots_[i].samplePaused = on;
+        for (size_t i = 0; i < mSlots.size(); ++i) {
+            if (mSlots[i].sample == sample && Mix_Playing(static_cast<int>(i))) {
+                mSlots[i].samplePaused = on;
                 ApplyPause(static_cast<int>(i));
             }
         }
@@ -218,7 +225,7 @@ public:
 
     int ChannelStatus(int channel) override
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         int index = Find(channel);
         if (index < 0 || !Mix_Playing(index))
             return kChannelStopped;
@@ -227,37 +234,37 @@ public:
 
     void ChannelStart(int channel) override
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         int index = Find(channel);
         if (index < 0 || !Mix_Playing(index))
             return;
-        slots_[static_cast<size_t>(index)].channelPaused = false;
+        mSlots[static_cast<size_t>(index)].channelPaused = false;
         ApplyPause(index);
     }
 
     void ChannelStop(int channel) override
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         int index = Find(channel);
         if (index < 0)
             return;
         Mix_HaltChannel(index);
-        slots_[static_cast<size_t>(index)].sample = 0;
+        mSlots[static_cast<size_t>(index)].sample = 0;
     }
 
     void ChannelPause(int channel, bool on) override
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         int index = Find(channel);
         if (index < 0 || !Mix_Playing(index))
             return;
-        slots_[static_cast<size_t>(index)].channelPaused = on;
+        mSlots[static_cast<size_t>(index)].channelPaused = on;
         ApplyPause(index);
     }
 
     void ChannelSetVolume(int channel, int volume) override
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         int index = Find(channel);
         if (index >= 0)
             Mix_Volume(index, ToMixVolume(volume));
@@ -265,7 +272,7 @@ public:
 
     void ChannelSetPan(int channel, int pan) override
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mMutex);
         int index = Find(channel);
         if (index >= 0 && Mix_Playing(index))
             SetPanning(index, pan);
@@ -273,21 +280,23 @@ public:
 
     void ChannelGroupSetVolume(int group, int volume) override
     {
-        std::lock_guard lock(mutex_);
-        for (size_t i = 0; i < slots_.size(); ++i)
-            if (slots_[i].sample != 0 && slots_[i].group == group && Mix_Playing(static_cast<int>(i)))
+        std::lock_guard lock(mMutex);
+        for (size_t i = 0; i < mSlots.size(); ++i)
+            if (mSlots[i].sample != 0 && mSlots[i].group == group && Mix_Playing(static_cast<int>(i)))
                 Mix_Volume(static_cast<int>(i), ToMixVolume(volume));
     }
 
 private:
-    struct Sample {
+    struct Sample
+    {
         Mix_Chunk* chunk;
         SampleDefaults defaults;
     };
     // What the library knows of one mixer channel's latest play.
-    struct Slot {
+    struct Slot
+    {
         std::uint32_t generation = 0;
-        int sample = 0;  // 0 once stopped through the library
+        int sample = 0; // 0 once stopped through the library
         int group = 0;
         bool channelPaused = false;
         bool samplePaused = false;
@@ -295,35 +304,35 @@ private:
 
     bool StartAudio()
     {
-        if (!audioStarted_)
-            audioStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        return audioStarted_;
+        if (!mAudioStarted)
+            mAudioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        return mAudioStarted;
     }
 
     void CloseDevice()
     {
-        if (!open_)
+        if (!mOpen)
             return;
         Mix_HaltChannel(-1);
-        for (auto& [id, sample] : samples_)
+        for (auto& [id, sample] : mSamples)
             Mix_FreeChunk(sample.chunk);
-        samples_.clear();
-        slots_.clear();
+        mSamples.clear();
+        mSlots.clear();
         Mix_CloseAudio();
         Mix_Quit();
-        open_ = false;
+        mOpen = false;
     }
 
     SDL_RWops* OpenFile(const std::string& path)
     {
-        if (!files_.IsComplete())
+        if (!mFiles.IsComplete())
             return SDL_RWFromFile(path.c_str(), "rb");
-        void* file = files_.open(path);
+        void* file = mFiles.open(path);
         if (file == nullptr)
             return nullptr;
         SDL_RWops* rw = SDL_AllocRW();
         if (rw == nullptr) {
-            files_.close(file);
+            mFiles.close(file);
             return nullptr;
         }
         rw->type = SDL_RWOPS_UNKNOWN;
@@ -332,7 +341,7 @@ private:
         rw->read = StreamRead;
         rw->write = StreamWrite;
         rw->close = StreamClose;
-        rw->hidden.unknown.data1 = new CallbackStream{&files_, file};
+        rw->hidden.unknown.data1 = new CallbackStream{&mFiles, file};
         return rw;
     }
 
@@ -340,9 +349,9 @@ private:
     int Find(int channel) const
     {
         int index = ChannelHandleIndex(channel);
-        if (index < 0 || static_cast<size_t>(index) >= slots_.size())
+        if (index < 0 || static_cast<size_t>(index) >= mSlots.size())
             return -1;
-        const Slot& slot = slots_[static_cast<size_t>(index)];
+        const Slot& slot = mSlots[static_cast<size_t>(index)];
         if (slot.sample == 0 || slot.generation != ChannelHandleGeneration(channel))
             return -1;
         return index;
@@ -350,7 +359,7 @@ private:
 
     int FreeChannel() const
     {
-        for (size_t i = 0; i < slots_.size(); ++i)
+        for (size_t i = 0; i < mSlots.size(); ++i)
             if (!Mix_Playing(static_cast<int>(i)))
                 return static_cast<int>(i);
         return -1;
@@ -360,18 +369,18 @@ private:
     {
         if (sample <= 0)
             return;
-        for (size_t i = 0; i < slots_.size(); ++i) {
-            if (slots_[i].sample == sample) {
+        for (size_t i = 0; i < mSlots.size(); ++i) {
+            if (mSlots[i].sample == sample) {
                 Mix_HaltChannel(static_cast<int>(i));
-                slots_[i].sample = 0;
+                mSlots[i].sample = 0;
             }
         }
     }
 
     void ApplyPause(int index)
     {
-        const Slot& slot = slots_[static_cast<size_t>(index)];
-        if (slot.channelPaused || slot.samplePaused || pausedAll_)
+        const Slot& slot = mSlots[static_cast<size_t>(index)];
+        if (slot.channelPaused || slot.samplePaused || mPausedAll)
             Mix_Pause(index);
         else
             Mix_Resume(index);
@@ -386,18 +395,21 @@ private:
         Mix_SetPanning(index, left, right);
     }
 
-    std::mutex mutex_;
-    bool audioStarted_ = false;
-    bool open_ = false;
-    bool pausedAll_ = false;
-    SoundFileCallbacks files_;
-    std::map<int, Sample> samples_;
-    int nextSample_ = 1;
-    std::vector<Slot> slots_;
+    std::mutex mMutex;
+    bool mAudioStarted = false;
+    bool mOpen = false;
+    bool mPausedAll = false;
+    SoundFileCallbacks mFiles;
+    std::map<int, Sample> mSamples;
+    int mNextSample = 1;
+    std::vector<Slot> mSlots;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<SoundLibrary> CreateSdlSoundLibrary() { return std::make_unique<SdlSoundLibrary>(); }
+std::unique_ptr<SoundLibrary> CreateSdlSoundLibrary()
+{
+    return std::make_unique<SdlSoundLibrary>();
+}
 
-}  // namespace Kesto::Platform
+} // namespace Kesto::Platform

@@ -5,12 +5,12 @@
 // it is paused by itself, by its sample or by the global pause. All calls may come from the
 // main and the loading thread; one lock guards the library's tables.
 
-#include <memory>
-
 #include "game/shell/SoundLibrary.h"
+
+#include <memory>
 
 namespace Kesto::Platform {
 
 std::unique_ptr<SoundLibrary> CreateSdlSoundLibrary();
 
-}  // namespace Kesto::Platform
+} // namespace Kesto::Platform

@@ -6,7 +6,8 @@ using namespace Kesto::Platform;
 
 TEST(ChannelHandle, RoundTripsIndexAndGeneration)
 {
-    struct Case {
+    struct Case
+    {
         int index;
         std::uint32_t generation;
     };

@@ -1,22 +1,22 @@
 // The recording library stands in for the SDL2_mixer one in every sound and music test, so
 // both must agree on what a channel's status is after any sequence of calls.
 
-#include <gtest/gtest.h>
+#include "game/shell/RecordingSoundLibrary.h"
+#include "platform/sound/SdlSoundLibrary.h"
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "game/shell/RecordingSoundLibrary.h"
-#include "platform/sound/SdlSoundLibrary.h"
-
 namespace {
 
 // One call applied to both libraries; handles are compared by the order they were issued in.
-struct Mirror {
+struct Mirror
+{
     SoundLibrary& library;
     std::vector<int> samples;
     std::vector<int> channels;
@@ -55,15 +55,27 @@ TEST(SoundLibraryAgreement, RecordingAndSdlLibrariesAgreeOnChannelStatus)
                 case 1:
                     // Looped, so nothing ends on its own while the test runs.
                     if (mirror.channels.size() < 40)
-                        mirror.channels.push_back(library.SamplePlayEx(sample, true, 1, on || operation == 0, 0,
-                                                                       100, 44100, 50));
+                        mirror.channels.push_back(
+                            library.SamplePlayEx(sample, true, 1, on || operation == 0, 0, 100, 44100, 50));
                     break;
-                case 2: library.ChannelStop(channel); break;
-                case 3: library.ChannelPause(channel, on); break;
-                case 4: library.ChannelStart(channel); break;
-                case 5: library.SamplePause(sample, on); break;
-                case 6: library.SampleStop(sample); break;
-                case 7: library.Pause(on); break;
+                case 2:
+                    library.ChannelStop(channel);
+                    break;
+                case 3:
+                    library.ChannelPause(channel, on);
+                    break;
+                case 4:
+                    library.ChannelStart(channel);
+                    break;
+                case 5:
+                    library.SamplePause(sample, on);
+                    break;
+                case 6:
+                    library.SampleStop(sample);
+                    break;
+                case 7:
+                    library.Pause(on);
+                    break;
                 case 8:
                     if (step % 50 == 0)
                         library.SampleUnload(sample);
@@ -88,4 +100,4 @@ TEST(SoundLibraryAgreement, RecordingAndSdlLibrariesAgreeOnChannelStatus)
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,17 +1,16 @@
 #include "platform/sound/SdlSoundLibrary.h"
 
-#include <gtest/gtest.h>
+#include "game/shell/SquallDevice.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "game/shell/SquallDevice.h"
 
 namespace {
 
@@ -22,24 +21,26 @@ std::vector<unsigned char> ReadFixture(const std::string& name)
 }
 
 // Sound files held in memory, counting how many are open.
-class MemoryFiles {
+class MemoryFiles
+{
 public:
-    struct File {
+    struct File
+    {
         const std::vector<unsigned char>* data;
         std::size_t position = 0;
     };
 
-    void Add(const std::string& path, std::vector<unsigned char> bytes) { files_[path] = std::move(bytes); }
-    int OpenCount() const { return open_; }
+    void Add(const std::string& path, std::vector<unsigned char> bytes) { mFiles[path] = std::move(bytes); }
+    int OpenCount() const { return mOpen; }
 
     SoundFileCallbacks Callbacks()
     {
         SoundFileCallbacks callbacks;
         callbacks.open = [this](const std::string& path) -> void* {
-            auto found = files_.find(path);
-            if (found == files_.end())
+            auto found = mFiles.find(path);
+            if (found == mFiles.end())
                 return nullptr;
-            ++open_;
+            ++mOpen;
             return new File{&found->second};
         };
         callbacks.read = [](void* handle, void* buffer, std::size_t bytes) -> std::size_t {
@@ -52,8 +53,9 @@ public:
         };
         callbacks.seek = [](void* handle, std::int64_t offset, int origin) -> std::int64_t {
             auto* file = static_cast<File*>(handle);
-            std::int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<std::int64_t>(file->position)
-                                                               : static_cast<std::int64_t>(file->data->size());
+            std::int64_t base = origin == 0   ? 0
+                                : origin == 1 ? static_cast<std::int64_t>(file->position)
+                                              : static_cast<std::int64_t>(file->data->size());
             std::int64_t target = base + offset;
             if (target < 0 || target > static_cast<std::int64_t>(file->data->size()))
                 return -1;
@@ -61,63 +63,65 @@ public:
             return target;
         };
         callbacks.close = [this](void* handle) {
-            --open_;
+            --mOpen;
             delete static_cast<File*>(handle);
         };
         return callbacks;
     }
 
 private:
-    std::map<std::string, std::vector<unsigned char>> files_;
-    int open_ = 0;
+    std::map<std::string, std::vector<unsigned char>> mFiles;
+    int mOpen = 0;
 };
 
-class SdlSoundLibraryTest : public ::testing::Test {
+class SdlSoundLibraryTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        library_ = Kesto::Platform::CreateSdlSoundLibrary();
-        ASSERT_GT(library_->GetNumDevice(), 0) << "run with SDL_AUDIODRIVER=dummy";
+        mLibrary = Kesto::Platform::CreateSdlSoundLibrary();
+        ASSERT_GT(mLibrary->GetNumDevice(), 0) << "run with SDL_AUDIODRIVER=dummy";
     }
 
     void Open(int channels = 8)
     {
         SoundDeviceSettings settings;
         settings.channels = channels;
-        ASSERT_GE(library_->Init(settings), 0);
-        files_.Add("snd\\tone.wav", ReadFixture("tone.wav"));
-        files_.Add("snd\\tone.ogg", ReadFixture("tone.ogg"));
-        library_->SetFileCallbacks(files_.Callbacks());
+        ASSERT_GE(mLibrary->Init(settings), 0);
+        mFiles.Add("snd\\tone.wav", ReadFixture("tone.wav"));
+        mFiles.Add("snd\\tone.ogg", ReadFixture("tone.ogg"));
+        mLibrary->SetFileCallbacks(mFiles.Callbacks());
     }
 
-    int LoadTone() { return library_->SampleLoadFile("snd\\tone.wav", 0, nullptr); }
+    int LoadTone() { return mLibrary->SampleLoadFile("snd\\tone.wav", 0, nullptr); }
     int PlayLooped(int sample, bool start = true)
     {
-        return library_->SamplePlayEx(sample, true, 1, start, 0, 100, 44100, 50);
+        return mLibrary->SamplePlayEx(sample, true, 1, start, 0, 100, 44100, 50);
     }
 
-    MemoryFiles files_;
-    std::unique_ptr<SoundLibrary> library_;
+    MemoryFiles mFiles;
+    std::unique_ptr<SoundLibrary> mLibrary;
 };
 
 TEST_F(SdlSoundLibraryTest, LoadsWavAndOggThroughTheFileCallbacks)
 {
     Open();
     for (const char* path : {"snd\\tone.wav", "snd\\tone.ogg"}) {
-        int sample = library_->SampleLoadFile(path, 0, nullptr);
+        int sample = mLibrary->SampleLoadFile(path, 0, nullptr);
         EXPECT_GT(sample, 0) << path;
         int channel = PlayLooped(sample);
         EXPECT_GT(channel, 0) << path;
-        EXPECT_EQ(library_->ChannelStatus(channel), kChannelPlaying) << path;
+        EXPECT_EQ(mLibrary->ChannelStatus(channel), kChannelPlaying) << path;
     }
-    EXPECT_EQ(files_.OpenCount(), 0) << "every file the library opened is closed again";
+    EXPECT_EQ(mFiles.OpenCount(), 0) << "every file the library opened is closed again";
 }
 
 TEST_F(SdlSoundLibraryTest, FilesItCannotDecodeGiveNoSample)
 {
     Open();
     std::vector<unsigned char> wav = ReadFixture("tone.wav");
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<unsigned char> bytes;
     };
@@ -125,7 +129,8 @@ TEST_F(SdlSoundLibraryTest, FilesItCannotDecodeGiveNoSample)
         {"empty", {}},
         {"garbage", std::vector<unsigned char>(300, 0x5A)},
         {"header only", std::vector<unsigned char>(wav.begin(), wav.begin() + 20)},
-        {"data size beyond the file", [&] {
+        {"data size beyond the file",
+         [&] {
              std::vector<unsigned char> bytes = wav;
              bytes[40] = bytes[41] = bytes[42] = 0xFF;
              bytes[43] = 0x7F;
@@ -133,18 +138,18 @@ TEST_F(SdlSoundLibraryTest, FilesItCannotDecodeGiveNoSample)
          }()},
     };
     for (const Case& c : cases) {
-        files_.Add(c.name, c.bytes);
-        int sample = library_->SampleLoadFile(c.name, 0, nullptr);
+        mFiles.Add(c.name, c.bytes);
+        int sample = mLibrary->SampleLoadFile(c.name, 0, nullptr);
         if (sample > 0) {
             // A decoder may keep what it could read of a damaged file; it must stay playable.
             EXPECT_GT(PlayLooped(sample), 0) << c.name;
         }
     }
-    EXPECT_EQ(library_->SampleLoadFile("missing.wav", 0, nullptr), 0);
-    EXPECT_EQ(library_->SampleLoadFile("empty", 0, nullptr), 0);
-    EXPECT_EQ(library_->SampleLoadFile("garbage", 0, nullptr), 0);
-    EXPECT_EQ(library_->SamplePlayEx(0, false, 1, true, 0, 100, 44100, 50), 0);
-    EXPECT_EQ(files_.OpenCount(), 0);
+    EXPECT_EQ(mLibrary->SampleLoadFile("missing.wav", 0, nullptr), 0);
+    EXPECT_EQ(mLibrary->SampleLoadFile("empty", 0, nullptr), 0);
+    EXPECT_EQ(mLibrary->SampleLoadFile("garbage", 0, nullptr), 0);
+    EXPECT_EQ(mLibrary->SamplePlayEx(0, false, 1, true, 0, 100, 44100, 50), 0);
+    EXPECT_EQ(mFiles.OpenCount(), 0);
 }
 
 TEST_F(SdlSoundLibraryTest, ChannelPausesStartsAndStops)
@@ -152,31 +157,31 @@ TEST_F(SdlSoundLibraryTest, ChannelPausesStartsAndStops)
     Open();
     int channel = PlayLooped(LoadTone());
     ASSERT_GT(channel, 0);
-    library_->ChannelPause(channel, true);
-    EXPECT_EQ(library_->ChannelStatus(channel), kChannelPaused);
-    library_->ChannelStart(channel);
-    EXPECT_EQ(library_->ChannelStatus(channel), kChannelPlaying);
-    library_->ChannelStop(channel);
-    EXPECT_EQ(library_->ChannelStatus(channel), kChannelStopped);
+    mLibrary->ChannelPause(channel, true);
+    EXPECT_EQ(mLibrary->ChannelStatus(channel), kChannelPaused);
+    mLibrary->ChannelStart(channel);
+    EXPECT_EQ(mLibrary->ChannelStatus(channel), kChannelPlaying);
+    mLibrary->ChannelStop(channel);
+    EXPECT_EQ(mLibrary->ChannelStatus(channel), kChannelStopped);
 }
 
 TEST_F(SdlSoundLibraryTest, HandleOfAReusedMixerChannelReadsStopped)
 {
-    Open(1);  // one mixer channel, so the second play must reuse it
+    Open(1); // one mixer channel, so the second play must reuse it
     int sample = LoadTone();
     int first = PlayLooped(sample);
     ASSERT_GT(first, 0);
     EXPECT_EQ(PlayLooped(sample), 0) << "no free channel while the first plays";
-    library_->ChannelStop(first);
+    mLibrary->ChannelStop(first);
     int second = PlayLooped(sample);
     ASSERT_GT(second, 0);
     EXPECT_NE(second, first);
-    EXPECT_EQ(library_->ChannelStatus(first), kChannelStopped);
-    EXPECT_EQ(library_->ChannelStatus(second), kChannelPlaying);
+    EXPECT_EQ(mLibrary->ChannelStatus(first), kChannelStopped);
+    EXPECT_EQ(mLibrary->ChannelStatus(second), kChannelPlaying);
     // The stale handle reaches nothing.
-    library_->ChannelPause(first, true);
-    library_->ChannelStop(first);
-    EXPECT_EQ(library_->ChannelStatus(second), kChannelPlaying);
+    mLibrary->ChannelPause(first, true);
+    mLibrary->ChannelStop(first);
+    EXPECT_EQ(mLibrary->ChannelStatus(second), kChannelPlaying);
 }
 
 TEST_F(SdlSoundLibraryTest, ChannelSampleAndGlobalPausesAreSeparate)
@@ -185,57 +190,57 @@ TEST_F(SdlSoundLibraryTest, ChannelSampleAndGlobalPausesAreSeparate)
     int sample = LoadTone();
     int held = PlayLooped(sample);
     int free = PlayLooped(sample);
-    library_->ChannelPause(held, true);
-    library_->SamplePause(sample, true);
-    EXPECT_EQ(library_->ChannelStatus(free), kChannelPaused);
-    library_->SamplePause(sample, false);
-    EXPECT_EQ(library_->ChannelStatus(free), kChannelPlaying);
-    EXPECT_EQ(library_->ChannelStatus(held), kChannelPaused) << "its own pause still holds it";
+    mLibrary->ChannelPause(held, true);
+    mLibrary->SamplePause(sample, true);
+    EXPECT_EQ(mLibrary->ChannelStatus(free), kChannelPaused);
+    mLibrary->SamplePause(sample, false);
+    EXPECT_EQ(mLibrary->ChannelStatus(free), kChannelPlaying);
+    EXPECT_EQ(mLibrary->ChannelStatus(held), kChannelPaused) << "its own pause still holds it";
 
-    library_->Pause(true);
-    EXPECT_EQ(library_->ChannelStatus(free), kChannelPaused);
+    mLibrary->Pause(true);
+    EXPECT_EQ(mLibrary->ChannelStatus(free), kChannelPaused);
     int startedWhilePaused = PlayLooped(sample);
-    EXPECT_EQ(library_->ChannelStatus(startedWhilePaused), kChannelPaused);
-    library_->Pause(false);
-    EXPECT_EQ(library_->ChannelStatus(free), kChannelPlaying);
-    EXPECT_EQ(library_->ChannelStatus(startedWhilePaused), kChannelPlaying);
-    EXPECT_EQ(library_->ChannelStatus(held), kChannelPaused);
+    EXPECT_EQ(mLibrary->ChannelStatus(startedWhilePaused), kChannelPaused);
+    mLibrary->Pause(false);
+    EXPECT_EQ(mLibrary->ChannelStatus(free), kChannelPlaying);
+    EXPECT_EQ(mLibrary->ChannelStatus(startedWhilePaused), kChannelPlaying);
+    EXPECT_EQ(mLibrary->ChannelStatus(held), kChannelPaused);
 }
 
 TEST_F(SdlSoundLibraryTest, ChannelCreatedStoppedWaitsForStart)
 {
     Open();
     int channel = PlayLooped(LoadTone(), false);
-    EXPECT_EQ(library_->ChannelStatus(channel), kChannelPaused);
-    library_->ChannelStart(channel);
-    EXPECT_EQ(library_->ChannelStatus(channel), kChannelPlaying);
+    EXPECT_EQ(mLibrary->ChannelStatus(channel), kChannelPaused);
+    mLibrary->ChannelStart(channel);
+    EXPECT_EQ(mLibrary->ChannelStatus(channel), kChannelPlaying);
 }
 
 TEST_F(SdlSoundLibraryTest, StoppingAndUnloadingASampleEndsItsChannels)
 {
     Open();
     int sample = LoadTone();
-    int other = PlayLooped(library_->SampleLoadFile("snd\\tone.ogg", 0, nullptr));
+    int other = PlayLooped(mLibrary->SampleLoadFile("snd\\tone.ogg", 0, nullptr));
     int a = PlayLooped(sample);
-    library_->SampleStop(sample);
-    EXPECT_EQ(library_->ChannelStatus(a), kChannelStopped);
+    mLibrary->SampleStop(sample);
+    EXPECT_EQ(mLibrary->ChannelStatus(a), kChannelStopped);
     int b = PlayLooped(sample);
-    library_->SampleUnload(sample);
-    EXPECT_EQ(library_->ChannelStatus(b), kChannelStopped);
+    mLibrary->SampleUnload(sample);
+    EXPECT_EQ(mLibrary->ChannelStatus(b), kChannelStopped);
     EXPECT_EQ(PlayLooped(sample), 0) << "an unloaded sample plays nothing";
-    EXPECT_EQ(library_->ChannelStatus(other), kChannelPlaying);
-    library_->Stop();
-    EXPECT_EQ(library_->ChannelStatus(other), kChannelStopped);
+    EXPECT_EQ(mLibrary->ChannelStatus(other), kChannelPlaying);
+    mLibrary->Stop();
+    EXPECT_EQ(mLibrary->ChannelStatus(other), kChannelStopped);
 }
 
 TEST_F(SdlSoundLibraryTest, NothingPlaysBeforeInitOrAfterFree)
 {
-    EXPECT_EQ(library_->SampleLoadFile("snd\\tone.wav", 0, nullptr), 0);
+    EXPECT_EQ(mLibrary->SampleLoadFile("snd\\tone.wav", 0, nullptr), 0);
     Open();
     int sample = LoadTone();
     int channel = PlayLooped(sample);
-    library_->Free();
-    EXPECT_EQ(library_->ChannelStatus(channel), kChannelStopped);
+    mLibrary->Free();
+    EXPECT_EQ(mLibrary->ChannelStatus(channel), kChannelStopped);
     EXPECT_EQ(PlayLooped(sample), 0);
     EXPECT_EQ(LoadTone(), 0);
     // The device can come up again.
@@ -246,12 +251,12 @@ TEST_F(SdlSoundLibraryTest, NothingPlaysBeforeInitOrAfterFree)
 TEST_F(SdlSoundLibraryTest, ReadsSoundFilesThroughThePakFunctions)
 {
     SoundDeviceSettings settings;
-    ASSERT_GE(library_->Init(settings), 0);
-    library_->SetFileCallbacks(PakSoundFileCallbacks());
+    ASSERT_GE(mLibrary->Init(settings), 0);
+    mLibrary->SetFileCallbacks(PakSoundFileCallbacks());
     std::string folder = std::string(KESTO_TEST_FIXTURES) + "/sound/";
-    EXPECT_GT(library_->SampleLoadFile(folder + "tone.wav", 0, nullptr), 0);
-    EXPECT_GT(library_->SampleLoadFile(folder + "tone.ogg", 0, nullptr), 0);
-    EXPECT_EQ(library_->SampleLoadFile(folder + "missing.ogg", 0, nullptr), 0);
+    EXPECT_GT(mLibrary->SampleLoadFile(folder + "tone.wav", 0, nullptr), 0);
+    EXPECT_GT(mLibrary->SampleLoadFile(folder + "tone.ogg", 0, nullptr), 0);
+    EXPECT_EQ(mLibrary->SampleLoadFile(folder + "missing.ogg", 0, nullptr), 0);
 }
 
-}  // namespace
+} // namespace

@@ -1,9 +1,9 @@
 #include "game/shell/KtMusic.h"
 
-#include <set>
-
 #include "game/shell/GameRandom.h"
 #include "tests/game/shell/sound/SoundTestFixture.h"
+
+#include <set>
 
 namespace {
 
@@ -22,58 +22,70 @@ const char* const kConfig = R"(<root>
   </music>
 </root>)";
 
-class KtMusicTest : public SoundTest {
+class KtMusicTest : public SoundTest
+{
 protected:
     void SetUp() override
     {
         SoundTest::SetUp();
-        ASSERT_TRUE(music_->LoadMusic(LoadConfig(kConfig)));
-        library_->ClearCalls();
+        ASSERT_TRUE(mMusic->LoadMusic(LoadConfig(kConfig)));
+        mLibrary->ClearCalls();
     }
 
     // The path of the sample the channel plays.
     std::string PathOf(int channel)
     {
-        const RecordingSoundLibrary::Channel* found = library_->FindChannel(channel);
+        const RecordingSoundLibrary::Channel* found = mLibrary->FindChannel(channel);
         if (found == nullptr)
             return "";
-        const RecordingSoundLibrary::Sample* sample = library_->FindSample(found->sample);
+        const RecordingSoundLibrary::Sample* sample = mLibrary->FindSample(found->sample);
         return sample != nullptr ? sample->path : "";
     }
 
     int VolumeOf(int channel)
     {
-        const RecordingSoundLibrary::Channel* found = library_->FindChannel(channel);
+        const RecordingSoundLibrary::Channel* found = mLibrary->FindChannel(channel);
         return found != nullptr ? found->volume : -1;
     }
 
     // The path the stream's current track plays after a (re)start.
     std::string Start(const std::string& id)
     {
-        music_->Change(id);
-        KtMusicTrack* current = music_->FindStream(id)->GetCurrent();
+        mMusic->Change(id);
+        KtMusicTrack* current = mMusic->FindStream(id)->GetCurrent();
         return current != nullptr ? current->GetPath() : "";
     }
 };
 
 TEST_F(KtMusicTest, LoadStopsAtBrokenStreamsAndSkipsUnknownTypes)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* streams;
         bool result;
         std::vector<std::string> loaded;
     };
     const std::vector<Case> cases = {
-        {"all good", R"(<stream name="a"><track path="1"/></stream><stream name="b" type="sync"/>)", true, {"a", "b"}},
-        {"unknown type skipped", R"(<stream name="a" type="shuffle"><track path="1"/></stream>
+        {"all good",
+         R"(<stream name="a"><track path="1"/></stream><stream name="b" type="sync"/>)",
+         true,
+         {"a", "b"}},
+        {"unknown type skipped",
+         R"(<stream name="a" type="shuffle"><track path="1"/></stream>
                                     <stream name="b"><track path="2"/></stream>)",
-         true, {"b"}},
-        {"no name", R"(<stream name="a"/><stream><track path="1"/></stream><stream name="c"/>)", false, {"a"}},
+         true,
+         {"b"}},
+        {"no name",
+         R"(<stream name="a"/><stream><track path="1"/></stream><stream name="c"/>)",
+         false,
+         {"a"}},
         {"duplicate", R"(<stream name="a"/><stream name="a"/><stream name="c"/>)", false, {"a"}},
-        {"track without path", R"(<stream name="a"/><stream name="b"><track path="1"/><track/></stream>
+        {"track without path",
+         R"(<stream name="a"/><stream name="b"><track path="1"/><track/></stream>
                                   <stream name="c"/>)",
-         false, {"a"}},
+         false,
+         {"a"}},
     };
     for (const Case& c : cases) {
         KtMusic music;
@@ -120,15 +132,15 @@ TEST_F(KtMusicTest, RandomNeverRepeatsATrackAndCoversEachPass)
 TEST_F(KtMusicTest, FadeInRisesToTheMusicVolumeAndFadeOutFallsToSilence)
 {
     KtMusic::SetVolume(50);
-    music_->Change("main_menu");
-    KtMusicTrack* track = music_->GetSingleTrack("main_menu");
+    mMusic->Change("main_menu");
+    KtMusicTrack* track = mMusic->GetSingleTrack("main_menu");
     int channel = track->GetChannel();
     ASSERT_GT(channel, 0);
     EXPECT_EQ(VolumeOf(channel), 0) << "music starts silent";
 
     // Volume after each fade-in step of 50 ms: steps x 0.05 x 50, truncated.
-    const std::vector<std::pair<int, int>> fadeIn = {{40, 0}, {50, 2}, {100, 5}, {150, 7}, {500, 25}, {950, 47},
-                                                     {1000, 50}, {1500, 50}};
+    const std::vector<std::pair<int, int>> fadeIn = {{40, 0},   {50, 2},   {100, 5},   {150, 7},
+                                                     {500, 25}, {950, 47}, {1000, 50}, {1500, 50}};
     int elapsed = 0;
     for (auto [at, volume] : fadeIn) {
         Advance(at - elapsed);
@@ -137,8 +149,8 @@ TEST_F(KtMusicTest, FadeInRisesToTheMusicVolumeAndFadeOutFallsToSilence)
     }
     EXPECT_FLOAT_EQ(track->GetLevel(), 1.0f);
 
-    music_->Change("");
-    EXPECT_EQ(music_->GetCurrentId(), "main_menu") << "the empty id stops but keeps the id";
+    mMusic->Change("");
+    EXPECT_EQ(mMusic->GetCurrentId(), "main_menu") << "the empty id stops but keeps the id";
     const std::vector<std::pair<int, int>> fadeOut = {{90, 50}, {100, 47}, {1000, 25}, {1900, 2}};
     elapsed = 0;
     for (auto [at, volume] : fadeOut) {
@@ -147,150 +159,151 @@ TEST_F(KtMusicTest, FadeInRisesToTheMusicVolumeAndFadeOutFallsToSilence)
         EXPECT_EQ(VolumeOf(channel), volume) << "at " << at << " ms of the fade-out";
     }
     Advance(2000 - elapsed);
-    EXPECT_EQ(library_->FindChannel(channel), nullptr) << "stopped after two seconds";
+    EXPECT_EQ(mLibrary->FindChannel(channel), nullptr) << "stopped after two seconds";
     EXPECT_EQ(track->GetSample(), 0) << "and its sample unloaded";
-    EXPECT_EQ(library_->LoadedSampleCount(), 0);
+    EXPECT_EQ(mLibrary->LoadedSampleCount(), 0);
 }
 
 TEST_F(KtMusicTest, RestartingAOneTrackStreamKeepsTheNewPlayRunning)
 {
-    music_->Change("main_menu");
+    mMusic->Change("main_menu");
     Advance(1500);
-    KtMusicTrack* track = music_->GetSingleTrack("main_menu");
+    KtMusicTrack* track = mMusic->GetSingleTrack("main_menu");
     int old = track->GetChannel();
 
-    music_->Change("main_menu");
+    mMusic->Change("main_menu");
     int fresh = track->GetChannel();
     ASSERT_NE(fresh, old);
     Advance(2000);
-    EXPECT_EQ(library_->FindChannel(old), nullptr) << "the old play faded out";
+    EXPECT_EQ(mLibrary->FindChannel(old), nullptr) << "the old play faded out";
     EXPECT_EQ(VolumeOf(fresh), 100) << "the new one faded in";
     EXPECT_GT(track->GetSample(), 0);
 
     Advance(5000);
-    EXPECT_TRUE(library_->IsAudible(fresh)) << "the music must not stop seconds after a restart";
+    EXPECT_TRUE(mLibrary->IsAudible(fresh)) << "the music must not stop seconds after a restart";
     EXPECT_EQ(VolumeOf(fresh), 100);
     EXPECT_EQ(track->GetChannel(), fresh);
 }
 
 TEST_F(KtMusicTest, StopDuringFadeInTurnsDownFromWhereItStood)
 {
-    music_->Change("main_menu");
-    int channel = music_->GetSingleTrack("main_menu")->GetChannel();
-    Advance(300);  // six steps up
+    mMusic->Change("main_menu");
+    int channel = mMusic->GetSingleTrack("main_menu")->GetChannel();
+    Advance(300); // six steps up
     EXPECT_EQ(VolumeOf(channel), 30);
-    music_->Change("");
+    mMusic->Change("");
     Advance(100);
     EXPECT_EQ(VolumeOf(channel), 25);
     Advance(500);
-    EXPECT_EQ(library_->FindChannel(channel), nullptr);
+    EXPECT_EQ(mLibrary->FindChannel(channel), nullptr);
 }
 
 TEST_F(KtMusicTest, ChangingToAnUnknownIdKeepsTheMusic)
 {
-    music_->Change("level1");
-    int channel = music_->FindStream("level1")->GetCurrent()->GetChannel();
-    library_->ClearCalls();
-    music_->Change("no_such_stream");
+    mMusic->Change("level1");
+    int channel = mMusic->FindStream("level1")->GetCurrent()->GetChannel();
+    mLibrary->ClearCalls();
+    mMusic->Change("no_such_stream");
     Advance(3000);
-    EXPECT_EQ(music_->GetCurrentId(), "level1");
-    EXPECT_TRUE(library_->IsAudible(channel));
-    EXPECT_TRUE(library_->CallsStartingWith("stop").empty());
+    EXPECT_EQ(mMusic->GetCurrentId(), "level1");
+    EXPECT_TRUE(mLibrary->IsAudible(channel));
+    EXPECT_TRUE(mLibrary->CallsStartingWith("stop").empty());
 }
 
 TEST_F(KtMusicTest, ChangingStreamsCrossFades)
 {
-    music_->Change("main_menu");
+    mMusic->Change("main_menu");
     Advance(1000);
-    int menu = music_->GetSingleTrack("main_menu")->GetChannel();
-    music_->Change("level1");
-    int level = music_->FindStream("level1")->GetCurrent()->GetChannel();
+    int menu = mMusic->GetSingleTrack("main_menu")->GetChannel();
+    mMusic->Change("level1");
+    int level = mMusic->FindStream("level1")->GetCurrent()->GetChannel();
     Advance(1000);
     EXPECT_EQ(VolumeOf(level), 100);
     EXPECT_EQ(VolumeOf(menu), 50);
     Advance(1000);
-    EXPECT_EQ(library_->FindChannel(menu), nullptr);
-    EXPECT_EQ(music_->GetCurrentId(), "level1");
+    EXPECT_EQ(mLibrary->FindChannel(menu), nullptr);
+    EXPECT_EQ(mMusic->GetCurrentId(), "level1");
 }
 
 TEST_F(KtMusicTest, MusicChannelsPlayLoopedInTheMusicGroup)
 {
-    music_->Change("main_menu");
-    std::vector<std::string> plays = library_->CallsStartingWith("play ");
+    mMusic->Change("main_menu");
+    std::vector<std::string> plays = mLibrary->CallsStartingWith("play ");
     ASSERT_EQ(plays.size(), 1u);
-    EXPECT_NE(plays[0].find("loop=1 group=-1 start=1 priority=0 volume=0 frequency=44100 pan=50"), std::string::npos)
+    EXPECT_NE(plays[0].find("loop=1 group=-1 start=1 priority=0 volume=0 frequency=44100 pan=50"),
+              std::string::npos)
         << plays[0];
-    EXPECT_EQ(library_->CallsStartingWith("load mus\\menu.ogg -> ").size(), 1u);
+    EXPECT_EQ(mLibrary->CallsStartingWith("load mus\\menu.ogg -> ").size(), 1u);
 }
 
 TEST_F(KtMusicTest, VolumeSetsTheMusicGroup)
 {
     KtMusic::SetVolume(30);
     EXPECT_EQ(KtMusic::GetVolume(), 30);
-    EXPECT_EQ(library_->Calls(), (std::vector<std::string>{"group volume -1 30"}));
+    EXPECT_EQ(mLibrary->Calls(), (std::vector<std::string>{"group volume -1 30"}));
     KtMusic::SetVolume(100);
 }
 
 TEST_F(KtMusicTest, SyncStreamPlaysAndFadesEveryTrackTogether)
 {
-    music_->Change("layers");
+    mMusic->Change("layers");
     Advance(1000);
-    std::vector<int> channels = library_->LiveChannels();
+    std::vector<int> channels = mLibrary->LiveChannels();
     ASSERT_EQ(channels.size(), 2u);
     EXPECT_EQ(PathOf(channels[0]), "mus\\bass.ogg");
     EXPECT_EQ(PathOf(channels[1]), "mus\\lead.ogg");
     for (int channel : channels)
         EXPECT_EQ(VolumeOf(channel), 100);
-    music_->FindStream("layers")->Pause();
+    mMusic->FindStream("layers")->Pause();
     for (int channel : channels)
-        EXPECT_FALSE(library_->IsAudible(channel));
-    music_->FindStream("layers")->Resume();
-    music_->Change("");
+        EXPECT_FALSE(mLibrary->IsAudible(channel));
+    mMusic->FindStream("layers")->Resume();
+    mMusic->Change("");
     Advance(2000);
-    EXPECT_TRUE(library_->LiveChannels().empty());
+    EXPECT_TRUE(mLibrary->LiveChannels().empty());
 }
 
 TEST_F(KtMusicTest, PauseAndResumeActOnTheCurrentTrack)
 {
-    music_->Change("level1");
-    KtTracks* stream = music_->FindStream("level1");
+    mMusic->Change("level1");
+    KtTracks* stream = mMusic->FindStream("level1");
     int channel = stream->GetCurrent()->GetChannel();
     stream->Pause();
-    EXPECT_FALSE(library_->IsAudible(channel));
+    EXPECT_FALSE(mLibrary->IsAudible(channel));
     stream->Resume();
-    EXPECT_TRUE(library_->IsAudible(channel));
+    EXPECT_TRUE(mLibrary->IsAudible(channel));
 }
 
 TEST_F(KtMusicTest, SingleTrackOnlyForStreamsOfExactlyOneTrack)
 {
-    EXPECT_NE(music_->GetSingleTrack("main_menu"), nullptr);
+    EXPECT_NE(mMusic->GetSingleTrack("main_menu"), nullptr);
     for (const char* id : {"level1", "empty", "missing", ""})
-        EXPECT_EQ(music_->GetSingleTrack(id), nullptr) << id;
+        EXPECT_EQ(mMusic->GetSingleTrack(id), nullptr) << id;
 }
 
 TEST_F(KtMusicTest, TrackPlayedWithoutFadeIsFullAtOnceAndStopsAtOnce)
 {
-    KtMusicTrack* track = music_->GetSingleTrack("main_menu");
+    KtMusicTrack* track = mMusic->GetSingleTrack("main_menu");
     track->Play(false);
     int channel = track->GetChannel();
     EXPECT_EQ(VolumeOf(channel), 100);
     track->SetVolume(40);
     track->SetPan(10.7f);
     EXPECT_EQ(VolumeOf(channel), 40);
-    EXPECT_EQ(library_->FindChannel(channel)->pan, 10);
+    EXPECT_EQ(mLibrary->FindChannel(channel)->pan, 10);
     track->Stop(false);
-    EXPECT_EQ(library_->FindChannel(channel), nullptr);
+    EXPECT_EQ(mLibrary->FindChannel(channel), nullptr);
     EXPECT_GT(track->GetSample(), 0) << "an immediate stop keeps the sample";
     track->Play(false);
-    EXPECT_EQ(library_->CallsStartingWith("load ").size(), 1u) << "and the next play reuses it";
+    EXPECT_EQ(mLibrary->CallsStartingWith("load ").size(), 1u) << "and the next play reuses it";
 }
 
 TEST_F(KtMusicTest, EmptyStreamPlaysNothing)
 {
-    music_->Change("empty");
+    mMusic->Change("empty");
     Advance(1000);
-    EXPECT_EQ(music_->GetCurrentId(), "empty");
-    EXPECT_TRUE(library_->LiveChannels().empty());
+    EXPECT_EQ(mMusic->GetCurrentId(), "empty");
+    EXPECT_TRUE(mLibrary->LiveChannels().empty());
 }
 
-}  // namespace
+} // namespace

@@ -2,60 +2,60 @@
 // A device on the recording sound library, with the sound and music managers, and the
 // configuration read from an XML text.
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-
 #include "game/shell/KtMusic.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/RecordingSoundLibrary.h"
 #include "game/shell/SquallDevice.h"
 #include "game/shell/XmlHelpers.h"
 
-class SoundTest : public ::testing::Test {
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+class SoundTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         auto library = std::make_unique<RecordingSoundLibrary>();
-        library_ = library.get();
-        device_ = std::make_unique<SquallDevice>(std::move(library));
-        device_->Start(nullptr);
-        ASSERT_TRUE(device_->IsAvailable());
+        mLibrary = library.get();
+        mDevice = std::make_unique<SquallDevice>(std::move(library));
+        mDevice->Start(nullptr);
+        ASSERT_TRUE(mDevice->IsAvailable());
         // No files behind the sounds: the recording library then takes every path.
-        library_->SetFileCallbacks(SoundFileCallbacks{});
-        sounds_ = std::make_unique<KtSoundManager>();
-        music_ = std::make_unique<KtMusic>();
-        sounds_->SetVolume(100);
+        mLibrary->SetFileCallbacks(SoundFileCallbacks{});
+        mSounds = std::make_unique<KtSoundManager>();
+        mMusic = std::make_unique<KtMusic>();
+        mSounds->SetVolume(100);
         KtMusic::SetVolume(100);
-        library_->ClearCalls();
+        mLibrary->ClearCalls();
     }
 
     void TearDown() override
     {
-        music_.reset();
-        sounds_.reset();
-        device_.reset();
+        mMusic.reset();
+        mSounds.reset();
+        mDevice.reset();
     }
 
     // The "root" element of a configuration text.
     XmlNode LoadConfig(const std::string& text)
     {
-        document_ = XmlCreateDocument();
-        EXPECT_TRUE(XmlLoadBuffer(text.data(), text.size(), *document_)) << text;
-        return XmlSelectNode(*document_, "root");
+        mDocument = XmlCreateDocument();
+        EXPECT_TRUE(XmlLoadBuffer(text.data(), text.size(), *mDocument)) << text;
+        return XmlSelectNode(*mDocument, "root");
     }
 
     // Runs the main loop's update steps of 10 ms for the given time.
     void Advance(int milliseconds)
     {
         for (int t = 0; t < milliseconds; t += 10)
-            music_->Update(10);
+            mMusic->Update(10);
     }
 
-    RecordingSoundLibrary* library_ = nullptr;
-    std::unique_ptr<SquallDevice> device_;
-    std::unique_ptr<KtSoundManager> sounds_;
-    std::unique_ptr<KtMusic> music_;
-    std::unique_ptr<XmlDocument> document_;
+    RecordingSoundLibrary* mLibrary = nullptr;
+    std::unique_ptr<SquallDevice> mDevice;
+    std::unique_ptr<KtSoundManager> mSounds;
+    std::unique_ptr<KtMusic> mMusic;
+    std::unique_ptr<XmlDocument> mDocument;
 };

@@ -1,19 +1,19 @@
 #include "game/shell/SquallDevice.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
 #include "game/shell/KtSoundInstance.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/RecordingSoundLibrary.h"
 #include "game/shell/XmlHelpers.h"
 
+#include <gtest/gtest.h>
+#include <memory>
+
 namespace {
 
 TEST(SquallDevice, ComesUpOnlyWithADeviceThatInitialises)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int devices;
         int initResult;
@@ -87,7 +87,8 @@ TEST(SquallDevice, WithoutDeviceSoundsStaySilent)
     device.Start(nullptr);
     KtSoundManager sounds;
     auto document = XmlCreateDocument();
-    std::string text = R"(<root><sounds><sound name="click" group="ui" path="snd\click.wav"/></sounds></root>)";
+    std::string text =
+        R"(<root><sounds><sound name="click" group="ui" path="snd\click.wav"/></sounds></root>)";
     ASSERT_TRUE(XmlLoadBuffer(text.data(), text.size(), *document));
     sounds.LoadSounds(XmlSelectNode(*document, "root"));
     sounds.PlaySound("click");
@@ -109,4 +110,4 @@ TEST(SquallDevice, PauseReachesTheLibrary)
     EXPECT_FALSE(library->IsPausedAll());
 }
 
-}  // namespace
+} // namespace
