@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "tests/engine/graphics/GraphicsTestSupport.h"
+
+namespace Kesto {
+namespace {
+
+using namespace GraphicsTesting;
+
+const IntRect kWholeClip(0, 0, 100, 100);
+
+TEST(MemoryImage, BlitAtFloatAtAnIntegerPosition)
+{
+    MemoryImage dest = MakeImage(10, 10, 0xFF000000);
+    MemoryImage source = MakeImage(5, 4, 0xFFFFFFFF);
+    dest.BlitAtFloat(&source, 2.0f, 3.0f, IntRect(0, 0, 5, 4), kWholeClip, ColorRgba::White, 0);
+    EXPECT_TRUE(source.mDrawn);
+    // The top-left sample has coverage 254, so 255 becomes 253; the first and last source
+    // columns and the last source row are left out.
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const bool inside = x >= 3 && x <= 5 && y >= 3 && y <= 5;
+            EXPECT_EQ(PixelAt(dest, x, y), inside ? 0xFFFDFDFD : 0xFF000000) << x << "," << y;
+        }
+    }
+}
+
+TEST(MemoryImage, RotatedBlitModes)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t dest;
+        uint32_t source;
+        ColorRgba color;
+        int mode;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"additive keeps destination alpha", 0x80101010, 0xFFFFFFFF, ColorRgba::White, 1, 0x80FFFFFF},
+        {"any mode but 0 adds", 0xFF000000, 0xFF808080, ColorRgba::White, 7, 0xFF7F7F7F},
+        {"coloured normal", 0xFF000000, 0xFFFFFFFF, ColorRgba(255, 0, 127), 0, 0xFFFC007E},
+        // Coverage 254 scaled by alpha 128 is 127: blended with the opaque destination.
+        {"translucent colour blends", 0xFF000000, 0xFFFFFFFF, ColorRgba(255, 255, 255, 128), 0, 0xFF7E7E7E},
+        {"coloured additive", 0xFF000000, 0xFFFFFFFF, ColorRgba(255, 0, 0, 128), 1, 0xFF7E0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryImage dest = MakeImage(6, 6, c.dest);
+        MemoryImage source = MakeImage(4, 4, c.source);
+        dest.BlitRotated(&source, 1.0f, 1.0f, IntRect(0, 0, 4, 4), kWholeClip, c.color, c.mode, 0.0, 0.0f, 0.0f);
+        EXPECT_EQ(PixelAt(dest, 2, 2), c.expected) << std::hex << PixelAt(dest, 2, 2);
+        EXPECT_EQ(PixelAt(dest, 1, 1), c.dest);
+    }
+}
+
+TEST(MemoryImage, PositiveAngleTurnsCounterClockwise)
+{
+    // A bar red on the left, blue on the right, turned by a quarter about its middle.
+    std::vector<uint32_t> bar(20 * 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            bar[size_t(y * 20 + x)] = x < 10 ? 0xFFFF0000 : 0xFF0000FF;
+        }
+    }
+    MemoryImage source;
+    source.SetPixels(bar.data(), 20, 4, true);
+    MemoryImage dest = MakeImage(60, 60, 0xFF000000);
+    dest.BlitRotated(&source, 20.0f, 28.0f, IntRect(0, 0, 20, 4), kWholeClip, ColorRgba::White, 0,
+                     std::numbers::pi / 2, 10.0f, 2.0f);
+    // The right end now points up the screen.
+    EXPECT_EQ(PixelAt(dest, 30, 24) & 0xFF, 0xFDu);
+    EXPECT_EQ(PixelAt(dest, 30, 36) >> 16 & 0xFF, 0xFDu);
+    EXPECT_EQ(PixelAt(dest, 36, 30), 0xFF000000u);
+}
+
+TEST(MemoryImage, ResamplingOutsideTheClipOrFromABadSourceDrawsNothing)
+{
+    MemoryImage source = MakeImage(4, 4, 0xFFFFFFFF);
+    struct Case
+    {
+        const char* name;
+        IntRect sourceRect;
+        IntRect clip;
+        IntRect dest;
+    };
+    const Case cases[] = {
+        {"clip elsewhere", {0, 0, 4, 4}, {50, 50, 10, 10}, {0, 0, 8, 8}},
+        {"negative source position", {-1, 0, 4, 4}, kWholeClip, {0, 0, 8, 8}},
+        {"source past the edge", {1, 1, 4, 4}, kWholeClip, {0, 0, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryImage dest = MakeImage(20, 20, 0xFF000000);
+        const uint64_t before = Checksum(dest);
+        dest.BlitRotated(&source, 2.0f, 2.0f, c.sourceRect, c.clip, ColorRgba::White, 0, 0.3, 1.0f, 1.0f);
+        dest.BlitStretched(&source, c.dest, c.sourceRect, c.clip, ColorRgba::White, 0, true);
+        dest.BlitStretched(&source, c.dest, c.sourceRect, c.clip, ColorRgba::White, 0, false);
+        EXPECT_EQ(Checksum(dest), before);
+    }
+    MemoryImage dest = MakeImage(20, 20, 0xFF000000);
+    const uint64_t before = Checksum(dest);
+    dest.BlitStretched(&source, IntRect(0, 0, 0, 8), IntRect(0, 0, 4, 4), kWholeClip, ColorRgba::White, 0, false);
+    dest.BlitStretched(&source, IntRect(0, 0, 8, 0), IntRect(0, 0, 4, 4), kWholeClip, ColorRgba::White, 0, true);
+    EXPECT_EQ(Checksum(dest), before);
+}
+
+TEST(MemoryImage, NearestStretchRepeatsColumns)
+{
+    const uint32_t row[4] = {0xFF000011, 0xFF000022, 0xFF000033, 0xFF000044};
+    MemoryImage source;
+    source.SetPixels(row, 4, 1, true);
+    MemoryImage dest = MakeImage(8, 1, 0xFF000000);
+    dest.BlitStretched(&source, IntRect(0, 0, 8, 1), IntRect(0, 0, 4, 1), kWholeClip, ColorRgba::White, 0, true);
+    for (int x = 0; x < 8; ++x) {
+        // An opaque pixel through the general blend keeps (value * 255) >> 8.
+        const uint32_t value = (row[x / 2] & 0xFF) * 255 >> 8;
+        EXPECT_EQ(PixelAt(dest, x, 0), 0xFF000000 | value) << x;
+    }
+
+    // A colour modulates the nearest stretch as it does a plain blit.
+    MemoryImage colored = MakeImage(8, 1, 0xFF000000);
+    MemoryImage reference = MakeImage(1, 1, 0xFF000000);
+    colored.BlitStretched(&source, IntRect(0, 0, 8, 1), IntRect(0, 0, 4, 1), kWholeClip, ColorRgba(255, 0, 0, 200),
+                          0, true);
+    reference.Blit(&source, 0, 0, IntRect(3, 0, 1, 1), ColorRgba(255, 0, 0, 200), 0);
+    EXPECT_EQ(PixelAt(colored, 7, 0), PixelAt(reference, 0, 0));
+}
+
+TEST(MemoryImage, FilteredStretch)
+{
+    // Halving a uniform image keeps it uniform: full weights sum to 255 exactly.
+    MemoryImage white = MakeImage(8, 8, 0xFFFFFFFF);
+    MemoryImage halved = MakeImage(4, 4, 0xFF000000);
+    halved.BlitStretched(&white, IntRect(0, 0, 4, 4), IntRect(0, 0, 8, 8), kWholeClip, ColorRgba::White, 0, false);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(PixelAt(halved, x, y), 0xFFFEFEFEu) << x << "," << y;
+        }
+    }
+
+    // Enlarging reaches the source's last column without reading past it.
+    std::vector<uint32_t> pixels(9, 0xFFFF0000);
+    for (int y = 0; y < 3; ++y) {
+        pixels[size_t(y * 3 + 2)] = 0xFF0000FF;
+    }
+    MemoryImage source;
+    source.SetPixels(pixels.data(), 3, 3, true);
+    MemoryImage enlarged = MakeImage(7, 7, 0xFF000000);
+    enlarged.BlitStretched(&source, IntRect(0, 0, 7, 7), IntRect(0, 0, 3, 3), kWholeClip, ColorRgba::White, 0, false);
+    EXPECT_EQ(PixelAt(enlarged, 6, 3), 0xFF0000FEu);
+    EXPECT_EQ(PixelAt(enlarged, 0, 3), 0xFFFE0000u);
+
+    // The filtered stretch ignores the colour.
+    MemoryImage tinted = MakeImage(7, 7, 0xFF000000);
+    tinted.BlitStretched(&source, IntRect(0, 0, 7, 7), IntRect(0, 0, 3, 3), kWholeClip, ColorRgba(9, 9, 9, 9), 1,
+                         false);
+    EXPECT_EQ(Checksum(tinted), Checksum(enlarged));
+}
+
+TEST(MemoryImage, ClipStretchMapsTheClippedDestinationBack)
+{
+    RealRect area;
+    IntRect dest;
+    ASSERT_TRUE(MemoryImage::ClipStretch(IntRect(10, 0, 20, 10), IntRect(5, 0, 100, 100), IntRect(0, 0, 40, 20),
+                                         area, dest));
+    EXPECT_EQ(dest, IntRect(5, 0, 35, 20));
+    EXPECT_DOUBLE_EQ(area.mX, 12.5);
+    EXPECT_DOUBLE_EQ(area.mWidth, 17.5);
+    EXPECT_DOUBLE_EQ(area.mHeight, 10.0);
+    EXPECT_FALSE(MemoryImage::ClipStretch(IntRect(0, 0, 4, 4), IntRect(50, 50, 5, 5), IntRect(0, 0, 8, 8), area,
+                                          dest));
+}
+
+} // namespace
+} // namespace Kesto
