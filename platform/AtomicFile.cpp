@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -150,6 +151,29 @@ std::optional<std::string> MoveFileAside(const std::string& path, const std::str
         return target;
     }
     return std::nullopt;
+}
+
+void RemoveAtomicWriteLeftovers(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = FolderOf(path);
+    // The temporary names are the path, ".tmp-" and six characters chosen by mkstemp.
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) {
+        return;
+    }
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix) {
+            leftovers.emplace_back(name);
+        }
+    }
+    ::closedir(directory);
+    for (const std::string& name : leftovers) {
+        ::unlink((folder + "/" + name).c_str());
+    }
 }
 
 AtomicWriteHook SetAtomicWriteHook(AtomicWriteHook hook)

@@ -29,6 +29,9 @@ bool AppendFileDurably(const std::string& path, const std::string& text);
 // earlier backup is never replaced. The new name, or nullopt when nothing could be renamed.
 std::optional<std::string> MoveFileAside(const std::string& path, const std::string& suffix);
 
+// Removes temporary files that a write interrupted by a crash left beside the path.
+void RemoveAtomicWriteLeftovers(const std::string& path);
+
 // Test seam: called with the temporary file's name after it is complete and synced, right before
 // the rename. An empty function removes it. Returns the hook set before.
 using AtomicWriteHook = std::function<void(const std::string& temporaryPath)>;

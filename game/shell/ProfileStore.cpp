@@ -99,6 +99,11 @@ std::string DiskProfileStorage::MoveAside()
     return Kesto::Platform::MoveFileAside(mPath, ProfileStore::kBackupSuffix).value_or("");
 }
 
+void DiskProfileStorage::Tidy()
+{
+    Kesto::Platform::RemoveAtomicWriteLeftovers(mPath);
+}
+
 bool MemoryProfileStorage::Write(const std::vector<uint8_t>& bytes)
 {
     if (!mWritable) {
@@ -160,6 +165,7 @@ bool ProfileStore::TakeProfile(const std::vector<uint8_t>& bytes, int index)
 
 bool ProfileStore::Load()
 {
+    mStorage->Tidy();
     const std::optional<std::vector<uint8_t>> bytes = mStorage->Read();
     bool valid = false;
     bool profileRead = false;

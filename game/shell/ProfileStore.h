@@ -31,6 +31,8 @@ public:
     virtual bool Write(const std::vector<uint8_t>& bytes) = 0;
     // Keeps the current file under another name; its new name, or "" when none was kept.
     virtual std::string MoveAside() = 0;
+    // Removes what an interrupted write may have left beside the file.
+    virtual void Tidy() {}
 };
 
 // The file on disk: created with its folders on the first write, replaced atomically.
@@ -43,6 +45,7 @@ public:
     bool Exists() override;
     bool Write(const std::vector<uint8_t>& bytes) override;
     std::string MoveAside() override;
+    void Tidy() override;
     const std::string& GetPath() const { return mPath; }
 
 private:

@@ -521,7 +521,16 @@ TEST_F(ProfileStoreTest, SaveKilledBeforeTheRenameLeavesTheOldFile)
     // The child wrote its first saves; whatever it reached, the file is one complete version.
     const std::vector<uint8_t> after = ReadBytes(File());
     ASSERT_EQ(after.size(), 7320u + 2 * 920u);
+    auto leftovers = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(mFolder)) {
+            count += entry.path().filename().string().rfind("pref.dat.tmp-", 0) == 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(leftovers(), 1);
     auto store = Start();
+    EXPECT_EQ(leftovers(), 0);
     EXPECT_EQ(store->GetProfile().GetName(), u"Half written");
     EXPECT_EQ(store->GetHiScoreTable(true)[0].score, 1400); // the killed save never landed
     std::vector<PlayerProfile> profiles;

@@ -1,0 +1,92 @@
+#include "platform/AtomicFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test
+{
+protected:
+    AtomicFileTest() : mFolder(fs::temp_directory_path() / "shellcore-atomic")
+    {
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder);
+    }
+    ~AtomicFileTest() override { fs::remove_all(mFolder); }
+
+    std::string Path(const char* name) const { return (mFolder / name).string(); }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    size_t EntryCount() const
+    {
+        return size_t(std::distance(fs::directory_iterator(mFolder), fs::directory_iterator()));
+    }
+
+    fs::path mFolder;
+};
+
+} // namespace
+
+TEST_F(AtomicFileTest, ReplacesWholeFilesAndLeavesNothingBehind)
+{
+    const std::string path = Path("pref.dat");
+    ASSERT_TRUE(Kesto::Platform::WriteFileAtomically(path, "first version", 13));
+    ASSERT_TRUE(Kesto::Platform::WriteFileAtomically(path, "2nd", 3));
+    EXPECT_EQ(Read(path), "2nd");
+    ASSERT_TRUE(Kesto::Platform::WriteFileAtomically(path, nullptr, 0));
+    EXPECT_EQ(Read(path), "");
+    EXPECT_EQ(EntryCount(), 1u);
+    EXPECT_EQ(Kesto::Platform::ReadWholeFile(path), std::vector<uint8_t>());
+}
+
+TEST_F(AtomicFileTest, FailuresLeaveTheOldFile)
+{
+    const std::string path = Path("pref.dat");
+    ASSERT_TRUE(Kesto::Platform::WriteFileAtomically(path, "old", 3));
+    // The target is a folder: the rename fails and the temporary file goes away.
+    const std::string folderTarget = Path("sub");
+    fs::create_directories(folderTarget);
+    std::ofstream(mFolder / "sub" / "inside") << "x";
+    EXPECT_FALSE(Kesto::Platform::WriteFileAtomically(folderTarget, "new", 3));
+    EXPECT_FALSE(Kesto::Platform::WriteFileAtomically(Path("missing/pref.dat"), "new", 3));
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(EntryCount(), 2u);
+    EXPECT_FALSE(Kesto::Platform::ReadWholeFile(Path("none")).has_value());
+}
+
+TEST_F(AtomicFileTest, AppendsAndMovesAside)
+{
+    const std::string log = Path("tovra.log");
+    EXPECT_TRUE(Kesto::Platform::AppendFileDurably(log, "a\n"));
+    EXPECT_TRUE(Kesto::Platform::AppendFileDurably(log, "b\n"));
+    EXPECT_EQ(Read(log), "a\nb\n");
+
+    EXPECT_EQ(Kesto::Platform::MoveFileAside(log, ".bad"), log + ".bad");
+    std::ofstream(log) << "again";
+    EXPECT_EQ(Kesto::Platform::MoveFileAside(log, ".bad"), log + ".bad1");
+    EXPECT_FALSE(Kesto::Platform::MoveFileAside(log, ".bad").has_value());
+    EXPECT_EQ(Read(log + ".bad"), "a\nb\n");
+    EXPECT_EQ(Read(log + ".bad1"), "again");
+}
+
+TEST_F(AtomicFileTest, LeftoversOfOnlyThatFileAreRemoved)
+{
+    for (const char* name : {"pref.dat.tmp-abc123", "pref.dat.tmp-zzzzzz", "pref.dat.tmp-long123",
+                             "other.tmp-abc123", "pref.dat"}) {
+        std::ofstream(mFolder / name) << "x";
+    }
+    Kesto::Platform::RemoveAtomicWriteLeftovers(Path("pref.dat"));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(mFolder)) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"pref.dat", "pref.dat.tmp-long123", "other.tmp-abc123"}));
+}
