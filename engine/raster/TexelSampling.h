@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // How the textured scan converters read texels. An address is one index into the whole
 // texel array (no clamping or wrapping per axis: a u past the last column reads the next
 // row), and any index at or past the texel count reads 0, transparent black.
@@ -23,7 +27,7 @@ struct Filtered
 // Bilinear filter over the four texels around (u, v), texel centres at half-texel positions.
 // Each texel is weighted by its area and its own alpha, so transparent texels add nothing
 // and the colour comes out premultiplied by the summed coverage.
-inline Filtered Bilinear(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u, uint32_t v)
+inline Filtered BilinearScalar(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u, uint32_t v)
 {
     const uint32_t su = u - 0x8000u;
     const uint32_t sv = v - 0x8000u;
@@ -64,6 +68,70 @@ inline Filtered Bilinear(const uint32_t* texels, uint32_t width, uint32_t count,
     const uint32_t g = (t00 & 0x0000FF00u) * w00 + (t10 & 0x0000FF00u) * w10 + (t01 & 0x0000FF00u) * w01 +
                        (t11 & 0x0000FF00u) * w11;
     return {((rb >> 8) & 0x00FF00FFu) | ((g >> 8) & 0x0000FF00u), w00 + w10 + w01 + w11};
+}
+
+#if defined(__SSE2__)
+// The same filter with the four taps' channels in 16-bit lanes. Every intermediate fits 16
+// bits unsigned (a weighted channel is at most 255 x 254, a sum of four at most 255 x 255),
+// so the lanes give exactly the scalar result; a test holds the two together.
+inline Filtered BilinearSse2(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u, uint32_t v)
+{
+    const uint32_t su = u - 0x8000u;
+    const uint32_t sv = v - 0x8000u;
+    const uint32_t fx = (su & 0xFFFEu) + 1;
+    const uint32_t fy = (sv & 0xFFFEu) + 1;
+    const uint32_t index = width * uint32_t(int32_t(sv) >> 16) + uint32_t(int32_t(su) >> 16);
+
+    __m128i top;    // t00, t10
+    __m128i bottom; // t01, t11
+    if (index < count && count - index > width + 1) {
+        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + index));
+        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + index + width));
+    } else {
+        auto tap = [&](uint32_t i) { return i < count ? int(texels[i]) : 0; };
+        top = _mm_set_epi32(0, 0, tap(index + 1), tap(index));
+        bottom = _mm_set_epi32(0, 0, tap(index + width + 1), tap(index + width));
+    }
+    const __m128i zero = _mm_setzero_si128();
+    top = _mm_unpacklo_epi8(top, zero); // b g r a of t00, then of t10
+    bottom = _mm_unpacklo_epi8(bottom, zero);
+
+    // Area weights: high halves of the 16 x 16-bit products, lanes [w00 w10 w01 w11].
+    const int ix = int(0x10000u - fx);
+    const int iy = int(0x10000u - fy);
+    const __m128i areas = _mm_mulhi_epu16(_mm_setr_epi16(short(ix), short(fx), short(ix), short(fx), 0, 0, 0, 0),
+                                          _mm_setr_epi16(short(iy), short(iy), short(fy), short(fy), 0, 0, 0, 0));
+    // Each tap's area spread over its four channel lanes.
+    const __m128i areaTop = _mm_unpacklo_epi64(_mm_shufflelo_epi16(areas, 0x00), _mm_shufflelo_epi16(areas, 0x55));
+    const __m128i areaBottom =
+        _mm_unpacklo_epi64(_mm_shufflelo_epi16(areas, 0xAA), _mm_shufflelo_epi16(areas, 0xFF));
+    // Each tap's alpha spread over its lanes.
+    const __m128i alphaTop = _mm_shufflehi_epi16(_mm_shufflelo_epi16(top, 0xFF), 0xFF);
+    const __m128i alphaBottom = _mm_shufflehi_epi16(_mm_shufflelo_epi16(bottom, 0xFF), 0xFF);
+    const __m128i weightTop = _mm_mulhi_epu16(areaTop, alphaTop);
+    const __m128i weightBottom = _mm_mulhi_epu16(areaBottom, alphaBottom);
+
+    // The alpha lane carries 1, so its weighted sum is the coverage.
+    const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i ones = _mm_setr_epi16(0, 0, 0, 1, 0, 0, 0, 1);
+    top = _mm_or_si128(_mm_andnot_si128(alphaLanes, top), ones);
+    bottom = _mm_or_si128(_mm_andnot_si128(alphaLanes, bottom), ones);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, weightTop), _mm_mullo_epi16(bottom, weightBottom));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+
+    const uint32_t coverage = uint32_t(_mm_extract_epi16(sum, 3));
+    const __m128i channels = _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero);
+    return {uint32_t(_mm_cvtsi128_si32(channels)) & 0x00FFFFFFu, coverage};
+}
+#endif
+
+inline Filtered Bilinear(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u, uint32_t v)
+{
+#if defined(__SSE2__)
+    return BilinearSse2(texels, width, count, u, v);
+#else
+    return BilinearScalar(texels, width, count, u, v);
+#endif
 }
 
 } // namespace Kesto::TexelSampling

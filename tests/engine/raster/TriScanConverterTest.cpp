@@ -214,18 +214,22 @@ TEST(TriScanConverter, BilinearFilterWeightsAndCoverage)
     }
 }
 
-// The packed filter against the per-channel formula on random texels and positions.
-TEST(TriScanConverter, BilinearPackedSumsMatchPerChannelSums)
+// Both forms of the filter (packed scalar and 16-bit lanes) against the per-channel formula,
+// on random texels and positions, near and past both ends of the texel array.
+TEST(TriScanConverter, BilinearFilterFormsMatchThePerChannelFormula)
 {
     std::mt19937 random(99);
     std::vector<uint32_t> texels(16);
-    for (int trial = 0; trial < 20000; ++trial) {
+    for (int trial = 0; trial < 50000; ++trial) {
         for (uint32_t& t : texels) {
             t = random();
+            if (trial % 3 == 0) {
+                t |= 0xFF000000u;
+            }
         }
-        const uint32_t u = random() % (6u << 16);
-        const uint32_t v = random() % (6u << 16);
-        const TexelSampling::Filtered f = TexelSampling::Bilinear(texels.data(), 4, 16, u, v);
+        const bool anywhere = trial % 10 == 0;
+        const uint32_t u = anywhere ? uint32_t(random()) : uint32_t(random() % (6u << 16));
+        const uint32_t v = anywhere ? uint32_t(random()) : uint32_t(random() % (6u << 16));
 
         const uint32_t su = u - 0x8000u;
         const uint32_t sv = v - 0x8000u;
@@ -245,9 +249,16 @@ TEST(TriScanConverter, BilinearPackedSumsMatchPerChannelSums)
             sums[1] += ((t >> 8) & 0xFF) * w;
             sums[2] += (t & 0xFF) * w;
         }
-        ASSERT_EQ(f.coverage, coverage);
-        ASSERT_EQ(f.color, ((sums[0] >> 8) << 16) | ((sums[1] >> 8) << 8) | (sums[2] >> 8))
-            << std::hex << u << " " << v;
+        const uint32_t color = ((sums[0] >> 8) << 16) | ((sums[1] >> 8) << 8) | (sums[2] >> 8);
+
+        const TexelSampling::Filtered scalar = TexelSampling::BilinearScalar(texels.data(), 4, 16, u, v);
+        ASSERT_EQ(scalar.coverage, coverage) << std::hex << u << " " << v;
+        ASSERT_EQ(scalar.color, color) << std::hex << u << " " << v;
+#if defined(__SSE2__)
+        const TexelSampling::Filtered lanes = TexelSampling::BilinearSse2(texels.data(), 4, 16, u, v);
+        ASSERT_EQ(lanes.coverage, coverage) << std::hex << u << " " << v;
+        ASSERT_EQ(lanes.color, color) << std::hex << u << " " << v;
+#endif
     }
 }
 

@@ -1,0 +1,359 @@
+// The software triangle path against pixman's transformed composite and SDL's software
+// renderer on the same work: a 256x256 image scaled 1.5 and rotated 30 degrees onto a
+// 1024x768 32-bit screen (point sampled opaque, bilinear blended, tinted), and a full-screen
+// identity quad, with memcpy of the screen's 3 MB as the floor. Each family prints pixels
+// per second; the ratios against ours are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/raster/TriangleRaster.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kImageSize = 256;
+constexpr double kScale = 1.5;
+constexpr double kAngle = 30.0 * 3.14159265358979323846 / 180.0;
+
+struct Pixels
+{
+    int width;
+    int height;
+    std::vector<uint32_t> data;
+
+    Pixels(int w, int h) : width(w), height(h), data(size_t(w) * size_t(h)) {}
+};
+
+// A picture with soft alpha edges and translucent stripes (or fully opaque).
+Pixels MakeImage(int size, bool opaque)
+{
+    Pixels image(size, size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            uint32_t alpha = 255;
+            if (!opaque) {
+                const int edge = std::min(std::min(x, y), std::min(size - 1 - x, size - 1 - y));
+                alpha = edge < 16 ? uint32_t(edge * 16) : ((x / 32 + y / 32) % 3 == 0 ? 128u : 255u);
+            }
+            const uint32_t r = uint32_t(x * 255 / size);
+            const uint32_t g = uint32_t(y * 255 / size);
+            const uint32_t b = uint32_t((x ^ y) & 0xFF);
+            // Premultiplied for pixman and SDL's sake doesn't matter for timing; keep straight.
+            image.data[size_t(y * size + x)] = (alpha << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    return image;
+}
+
+Pixels MakeScreen()
+{
+    Pixels screen(kScreenWidth, kScreenHeight);
+    for (size_t i = 0; i < screen.data.size(); ++i) {
+        screen.data[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    }
+    return screen;
+}
+
+struct Corner
+{
+    float x, y, u, v;
+};
+
+// The image's corners on screen: scaled and rotated about the screen's centre, or placed
+// one to one at the origin.
+std::vector<Corner> Corners(int size, bool transformed)
+{
+    std::vector<Corner> corners;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double sx = (corner & 1) != 0 ? size : 0;
+        const double sy = (corner & 2) != 0 ? size : 0;
+        double x = sx;
+        double y = sy;
+        if (transformed) {
+            const double cx = (sx - size / 2.0) * kScale;
+            const double cy = (sy - size / 2.0) * kScale;
+            x = kScreenWidth / 2.0 + cx * std::cos(kAngle) - cy * std::sin(kAngle);
+            y = kScreenHeight / 2.0 + cx * std::sin(kAngle) + cy * std::cos(kAngle);
+        }
+        corners.push_back({float(x), float(y), float(sx / size), float(sy / size)});
+    }
+    return corners;
+}
+
+int64_t CoveredPixels(int size, bool transformed)
+{
+    return transformed ? int64_t(size * kScale) * int64_t(size * kScale) : int64_t(size) * size;
+}
+
+struct Case
+{
+    bool opaque;
+    bool smooth;
+    Kesto::ColorRgba color;
+    bool transformed;
+    int size;
+};
+
+constexpr Case kPointOpaque{true, false, Kesto::ColorRgba(255, 255, 255, 255), true, kImageSize};
+constexpr Case kBilinearBlend{false, true, Kesto::ColorRgba(255, 255, 255, 255), true, kImageSize};
+constexpr Case kTinted{false, true, Kesto::ColorRgba(255, 160, 80, 192), true, kImageSize};
+constexpr Case kFullScreen{false, true, Kesto::ColorRgba(255, 255, 255, 255), false, 0};
+
+void Ours(benchmark::State& state, Case c)
+{
+    Kesto::InitTriRasterTable();
+    const int w = c.size != 0 ? c.size : kScreenWidth;
+    const int h = c.size != 0 ? c.size : kScreenHeight;
+    Pixels image = c.size != 0 ? MakeImage(c.size, c.opaque) : Pixels(w, h);
+    if (c.size == 0) {
+        const Pixels tile = MakeImage(kImageSize, c.opaque);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                image.data[size_t(y * w + x)] = tile.data[size_t((y % kImageSize) * kImageSize + x % kImageSize)];
+            }
+        }
+    }
+    Pixels screen = MakeScreen();
+    const Kesto::RasterTexture texture{w, h, image.data.data(), !c.opaque, !c.opaque};
+    std::vector<Kesto::TriVertex> strip;
+    for (int i = 0; i < 4; ++i) {
+        const double sx = (i & 1) != 0 ? w : 0;
+        const double sy = (i & 2) != 0 ? h : 0;
+        double x = sx;
+        double y = sy;
+        if (c.transformed) {
+            const double cx = (sx - w / 2.0) * kScale;
+            const double cy = (sy - h / 2.0) * kScale;
+            x = kScreenWidth / 2.0 + cx * std::cos(kAngle) - cy * std::sin(kAngle);
+            y = kScreenHeight / 2.0 + cx * std::sin(kAngle) + cy * std::cos(kAngle);
+        }
+        strip.push_back({float(x - 0.5), float(y - 0.5), float(sx / w), float(sy / h), 0xFFFFFFFFu});
+    }
+    for (auto _ : state) {
+        Kesto::DrawTriangleStrip(strip.data(), 4, &texture, c.color, 0, Kesto::IntRect(0, 0, kScreenWidth, kScreenHeight),
+                                 screen.data.data(), kScreenWidth * 4, Kesto::kRasterFormat888, c.smooth, false);
+        benchmark::DoNotOptimize(screen.data.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * (c.size != 0 ? CoveredPixels(c.size, true) : int64_t(w) * h));
+}
+
+pixman_fixed_t Fixed(double v)
+{
+    return pixman_double_to_fixed(v);
+}
+
+void Pixman(benchmark::State& state, Case c)
+{
+    const int w = c.size != 0 ? c.size : kScreenWidth;
+    const int h = c.size != 0 ? c.size : kScreenHeight;
+    Pixels image = MakeImage(c.size != 0 ? c.size : kImageSize, c.opaque);
+    if (c.size == 0) {
+        Pixels big(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                big.data[size_t(y * w + x)] = image.data[size_t((y % kImageSize) * kImageSize + x % kImageSize)];
+            }
+        }
+        image = big;
+    }
+    Pixels screen = MakeScreen();
+    pixman_image_t* source = pixman_image_create_bits(c.opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, w, h,
+                                                      image.data.data(), w * 4);
+    pixman_image_t* destination =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, kScreenWidth, kScreenHeight, screen.data.data(), kScreenWidth * 4);
+    pixman_image_set_filter(source, c.smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+    int boxX = 0;
+    int boxY = 0;
+    int boxW = kScreenWidth;
+    int boxH = kScreenHeight;
+    if (c.transformed) {
+        // Destination to source: undo the rotation and the scale about the screen centre.
+        const double cs = std::cos(kAngle) / kScale;
+        const double sn = std::sin(kAngle) / kScale;
+        const double cx = kScreenWidth / 2.0;
+        const double cy = kScreenHeight / 2.0;
+        pixman_transform_t t;
+        pixman_transform_init_identity(&t);
+        t.matrix[0][0] = Fixed(cs);
+        t.matrix[0][1] = Fixed(sn);
+        t.matrix[0][2] = Fixed(-cs * cx - sn * cy + w / 2.0);
+        t.matrix[1][0] = Fixed(-sn);
+        t.matrix[1][1] = Fixed(cs);
+        t.matrix[1][2] = Fixed(sn * cx - cs * cy + h / 2.0);
+        pixman_image_set_transform(source, &t);
+        // Composite over the quad's bounding box.
+        const std::vector<Corner> corners = Corners(c.size, true);
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const Corner& k : corners) {
+            x0 = std::min(x0, k.x);
+            y0 = std::min(y0, k.y);
+            x1 = std::max(x1, k.x);
+            y1 = std::max(y1, k.y);
+        }
+        boxX = int(x0);
+        boxY = int(y0);
+        boxW = int(std::ceil(x1)) - boxX;
+        boxH = int(std::ceil(y1)) - boxY;
+    }
+    pixman_image_t* mask = nullptr;
+    if (c.color != Kesto::ColorRgba::White) {
+        const pixman_color_t tint{uint16_t(c.color.mRed * 257), uint16_t(c.color.mGreen * 257),
+                                  uint16_t(c.color.mBlue * 257), uint16_t(c.color.mAlpha * 257)};
+        mask = pixman_image_create_solid_fill(&tint);
+        pixman_image_set_component_alpha(mask, 1);
+    }
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, source, mask, destination, boxX, boxY, 0, 0, boxX, boxY, boxW, boxH);
+        benchmark::DoNotOptimize(screen.data.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * (c.size != 0 ? CoveredPixels(c.size, true) : int64_t(w) * h));
+    if (mask != nullptr) {
+        pixman_image_unref(mask);
+    }
+    pixman_image_unref(destination);
+    pixman_image_unref(source);
+}
+
+void Sdl(benchmark::State& state, Case c)
+{
+    const int w = c.size != 0 ? c.size : kScreenWidth;
+    const int h = c.size != 0 ? c.size : kScreenHeight;
+    Pixels image = MakeImage(c.size != 0 ? c.size : kImageSize, c.opaque);
+    if (c.size == 0) {
+        Pixels big(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                big.data[size_t(y * w + x)] = image.data[size_t((y % kImageSize) * kImageSize + x % kImageSize)];
+            }
+        }
+        image = big;
+    }
+    Pixels screen = MakeScreen();
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(screen.data.data(), kScreenWidth, kScreenHeight, 32,
+                                                             kScreenWidth * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormatFrom(image.data.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = target != nullptr ? SDL_CreateSoftwareRenderer(target) : nullptr;
+    SDL_Texture* texture = renderer != nullptr ? SDL_CreateTextureFromSurface(renderer, picture) : nullptr;
+    if (texture == nullptr) {
+        state.SkipWithError(SDL_GetError());
+    } else {
+        SDL_SetTextureBlendMode(texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, c.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        std::vector<SDL_Vertex> vertices;
+        const SDL_Color color{Uint8(c.color.mRed), Uint8(c.color.mGreen), Uint8(c.color.mBlue), Uint8(c.color.mAlpha)};
+        const std::vector<Corner> corners = c.size != 0 ? Corners(c.size, true) : Corners(0, false);
+        for (int i = 0; i < 4; ++i) {
+            Corner k = corners[size_t(i)];
+            if (c.size == 0) {
+                k = {float((i & 1) != 0 ? w : 0), float((i & 2) != 0 ? h : 0), float(i & 1), float((i & 2) >> 1)};
+            }
+            vertices.push_back({{k.x, k.y}, color, {k.u, k.v}});
+        }
+        const int indices[6] = {0, 1, 2, 1, 3, 2};
+        for (auto _ : state) {
+            SDL_RenderGeometry(renderer, texture, vertices.data(), 4, indices, 6);
+            SDL_RenderFlush(renderer);
+            benchmark::DoNotOptimize(screen.data.data());
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * (c.size != 0 ? CoveredPixels(c.size, true) : int64_t(w) * h));
+    }
+    if (texture != nullptr) {
+        SDL_DestroyTexture(texture);
+    }
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+    }
+    SDL_FreeSurface(picture);
+    SDL_FreeSurface(target);
+}
+
+void Memcpy(benchmark::State& state)
+{
+    const Pixels from = MakeScreen();
+    Pixels to(kScreenWidth, kScreenHeight);
+    for (auto _ : state) {
+        std::memcpy(to.data.data(), from.data.data(), from.data.size() * 4);
+        benchmark::DoNotOptimize(to.data.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kScreenWidth) * kScreenHeight);
+}
+
+BENCHMARK_CAPTURE(Ours, RotatePointOpaque256, kPointOpaque)->Name("RotatePointOpaque256/ours");
+BENCHMARK_CAPTURE(Pixman, RotatePointOpaque256, kPointOpaque)->Name("RotatePointOpaque256/pixman");
+BENCHMARK_CAPTURE(Sdl, RotatePointOpaque256, kPointOpaque)->Name("RotatePointOpaque256/sdl");
+BENCHMARK_CAPTURE(Ours, RotateBilinearBlend256, kBilinearBlend)->Name("RotateBilinearBlend256/ours");
+BENCHMARK_CAPTURE(Pixman, RotateBilinearBlend256, kBilinearBlend)->Name("RotateBilinearBlend256/pixman");
+BENCHMARK_CAPTURE(Sdl, RotateBilinearBlend256, kBilinearBlend)->Name("RotateBilinearBlend256/sdl");
+BENCHMARK_CAPTURE(Ours, RotateTintedBilinearBlend256, kTinted)->Name("RotateTintedBilinearBlend256/ours");
+BENCHMARK_CAPTURE(Pixman, RotateTintedBilinearBlend256, kTinted)->Name("RotateTintedBilinearBlend256/pixman");
+BENCHMARK_CAPTURE(Sdl, RotateTintedBilinearBlend256, kTinted)->Name("RotateTintedBilinearBlend256/sdl");
+BENCHMARK_CAPTURE(Ours, FullScreenQuad1024x768, kFullScreen)->Name("FullScreenQuad1024x768/ours");
+BENCHMARK_CAPTURE(Pixman, FullScreenQuad1024x768, kFullScreen)->Name("FullScreenQuad1024x768/pixman");
+BENCHMARK_CAPTURE(Sdl, FullScreenQuad1024x768, kFullScreen)->Name("FullScreenQuad1024x768/sdl");
+BENCHMARK(Memcpy)->Name("FullScreenQuad1024x768/memcpy");
+
+// Prints the usual console table, then each family's time against ours.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            const size_t slash = name.rfind('/');
+            if (slash != std::string::npos && !run.error_occurred) {
+                mTimes[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nTime of each implementation against ours (above 1: ours is faster)\n");
+        for (const auto& [operation, times] : mTimes) {
+            const auto ours = times.find("ours");
+            if (ours == times.end()) {
+                continue;
+            }
+            std::printf("%-32s ours %9.3f ms", operation.c_str(), ours->second / 1e6);
+            for (const auto& [implementation, time] : times) {
+                if (implementation != "ours") {
+                    std::printf("  %s %.2fx", implementation.c_str(), time / ours->second);
+                }
+            }
+            std::printf("\n");
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> mTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
