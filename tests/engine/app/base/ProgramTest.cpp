@@ -1,0 +1,179 @@
+// End to end: the real program, headless, stopped by a signal or by its demo timer.
+// (This test drives a child process, so it uses POSIX directly.)
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TestApp.h"
+#include "platform/SettingsFile.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kKey = "Ostrel Games\\Zavette Cafe Gloamtide";
+
+struct Outcome {
+    bool exited = false;
+    int code = -1;
+    std::string err;
+};
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(ZAVETTE_PROGRAM)) GTEST_FAIL() << "build zavette-cafe first: " << ZAVETTE_PROGRAM;
+        mSettingsPath = Kesto::Platform::SettingsFile::PathForKey(kKey);
+    }
+
+    // Starts the program with the test's settings folder plus extra environment entries.
+    pid_t Start(const std::vector<std::string>& extra)
+    {
+        // The first entry of a name wins: the extra ones come first.
+        std::vector<std::string> env = extra;
+        env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                        "XDG_CONFIG_HOME=" + mHome.Folder().string(), "HOME=" + mHome.Folder().string()});
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("SDL_", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
+                entry.rfind("ZAVETTE_", 0) != 0)
+                env.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : env) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        mErrPath = (mHome.Folder() / "stderr.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, mErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string program = ZAVETTE_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        pid_t pid = -1;
+        int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        return pid;
+    }
+
+    // Waits (bounded) until the program has loaded its settings: it then marks the run.
+    bool WaitUntilRunning(pid_t pid)
+    {
+        for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+            if (InProgress() == 1) return true;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    Outcome Wait(pid_t pid)
+    {
+        Outcome outcome;
+        int status = 0;
+        auto until = std::chrono::steady_clock::now() + 30s;
+        while (waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the program did not end";
+                return outcome;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        outcome.exited = WIFEXITED(status);
+        outcome.code = outcome.exited ? WEXITSTATUS(status) : -1;
+        std::ifstream in(mErrPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        outcome.err = text.str();
+        return outcome;
+    }
+
+    std::optional<int32_t> Stored(const std::string& name) const
+    {
+        Kesto::Platform::SettingsFile file(mSettingsPath);
+        if (file.Load() != Kesto::Platform::SettingsFile::LoadResult::Loaded) return std::nullopt;
+        const Kesto::Platform::SettingValue* value = file.Find("", name);
+        if (!value || value->data.size() != 4) return std::nullopt;
+        return int32_t(value->data[0] | value->data[1] << 8 | value->data[2] << 16 | uint32_t(value->data[3]) << 24);
+    }
+    std::optional<int32_t> InProgress() const { return Stored("InProgress"); }
+
+    KestoTest::TempConfigHome mHome;
+    std::string mSettingsPath;
+    std::string mErrPath;
+};
+
+TEST_F(Program, StopsCleanlyOnSignalsAndWritesItsSettings)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        fs::remove(mSettingsPath);
+        pid_t pid = Start({});
+        ASSERT_TRUE(WaitUntilRunning(pid));
+        kill(pid, signal);
+        Outcome outcome = Wait(pid);
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_EQ(InProgress(), 0);
+        EXPECT_EQ(Stored("MusicVolume"), 85);
+        EXPECT_EQ(Stored("SfxVolume"), 85);
+        EXPECT_EQ(Stored("ScreenMode"), 1);
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+TEST_F(Program, StopsByItselfWhenAskedTo)
+{
+    Outcome outcome = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=200"}));
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(InProgress(), 0);
+}
+
+TEST_F(Program, KeepsStoredSettingsAndReplacesADamagedFile)
+{
+    fs::create_directories(fs::path(mSettingsPath).parent_path());
+    {
+        Kesto::Platform::SettingsFile file(mSettingsPath);
+        file.Set("", "MusicVolume", {Kesto::Platform::kSettingInteger, {29, 0, 0, 0}});
+        ASSERT_TRUE(file.Save());
+    }
+    Outcome kept = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=100"}));
+    EXPECT_EQ(kept.code, 0) << kept.err;
+    EXPECT_EQ(Stored("MusicVolume"), 29);
+
+    std::ofstream(mSettingsPath, std::ios::trunc) << "# Kesto settings 1\nMusicVol";
+    Outcome damaged = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=100"}));
+    EXPECT_EQ(damaged.code, 0) << damaged.err;
+    EXPECT_EQ(damaged.err.rfind("WARNING: settings file", 0), 0u) << damaged.err;
+    EXPECT_EQ(Stored("MusicVolume"), 85);
+    EXPECT_TRUE(fs::exists(mSettingsPath + ".corrupt"));
+}
+
+TEST_F(Program, WithoutVideoItFailsWithAMessage)
+{
+    Outcome outcome = Wait(Start({"SDL_VIDEODRIVER=no-such-driver"}));
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("You need DirectX: "), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(mSettingsPath));
+}
+
+} // namespace
