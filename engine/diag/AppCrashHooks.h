@@ -1,0 +1,25 @@
+#pragma once
+// Installs the crash handler for the program, with the application object's hooks. Included by
+// the program's entry point only, which links both the engine's application base and the
+// diagnostics.
+#include <string>
+
+#include "engine/app/KestoAppBase.h"
+#include "engine/diag/CrashReporter.h"
+
+namespace Kesto {
+
+// Call first thing in main: in the report process started after a crash it runs the report
+// and ends the process.
+inline void InstallAppCrashHandler(int argc, char** argv)
+{
+    CrashAppHooks hooks;
+    hooks.applicationExists = [] { return GetApp() != nullptr; };
+    hooks.getCrashInfo = [] {
+        KestoAppBase* app = GetApp();
+        return app ? app->GetCrashInfo() : std::string();
+    };
+    CrashReporter::Install(argc, argv, hooks);
+}
+
+} // namespace Kesto

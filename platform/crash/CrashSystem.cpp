@@ -1,0 +1,56 @@
+#include "platform/crash/CrashSystem.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace Kesto::Platform {
+namespace {
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+void AppendSystemVersion(CrashText& text)
+{
+    utsname name{};
+    text.Append("Linux Ver: ");
+    if (uname(&name) == 0) text.Append(name.release).AppendChar(' ').Append(name.version).AppendChar(' ').Append(name.machine);
+    text.AppendChar('\n');
+}
+
+void AppendMediaLibraryVersion(CrashText& text)
+{
+    SDL_version version{};
+    SDL_GetVersion(&version);
+    text.Append("SDL Ver: ").AppendDecimal(version.major).AppendChar('.').AppendDecimal(version.minor);
+    text.AppendChar('.').AppendDecimal(version.patch).AppendChar('\n');
+}
+
+bool WriteCrashFile(const char* path, const char* data, size_t size)
+{
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data, size);
+    return close(fd) == 0 && ok;
+}
+
+void WriteToStandardError(const char* data, size_t size)
+{
+    WriteAll(STDERR_FILENO, data, size);
+}
+
+} // namespace Kesto::Platform
