@@ -316,9 +316,13 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
+            // With repetitions, the median stands for the family member.
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) {
+                continue;
+            }
+            const std::string name = run.run_name.str();
             const size_t slash = name.rfind('/');
-            if (slash != std::string::npos && !run.error_occurred) {
+            if (slash != std::string::npos) {
                 mTimes[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
             }
         }

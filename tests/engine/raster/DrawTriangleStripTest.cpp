@@ -253,6 +253,48 @@ TEST(TriClip, AnEdgeClippedFromEitherEndGivesTheSamePoint)
     }
 }
 
+// The heptagon left by clipping is drawn as a fan around its first vertex: with a
+// half-transparent texture, a pixel drawn twice would show a double blend and a pixel
+// missed the background.
+TEST_F(DrawTriangleStripTest, ClippedPolygonIsFilledOnceAsAFan)
+{
+    const Texture half(1, 1, 0x80FFFFFFu);
+    const RasterTexture view = View(half, false, true);
+    const TriVertex triangle[3] = {
+        {11.0f / 3, -16.0f / 3, 0, 0, 0}, {36, 27, 0, 0, 0}, {-2.8f, 7.6f, 0, 0, 0}};
+    GuardedSurface<uint32_t> surface(11, 11, 0xFF000000u);
+    DrawTriangleStrip(triangle, 3, &view, ColorRgba::White, 0, IntRect(0, 0, 11, 11), surface.Bits(),
+                      surface.Pitch(), 0x888, false, false);
+    auto inside = [&](double x, double y) {
+        // Clear of all three edges by a margin (the triangle runs counter-clockwise on screen).
+        for (int i = 0; i < 3; ++i) {
+            const TriVertex& a = triangle[i];
+            const TriVertex& b = triangle[(i + 1) % 3];
+            const double cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+            if (cross < 0.01) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int inner = 0;
+    for (int y = 0; y < 11; ++y) {
+        for (int x = 0; x < 11; ++x) {
+            const uint32_t pixel = surface.At(x, y);
+            EXPECT_TRUE(pixel == 0xFF000000u || pixel == 0xFF7F7F7Fu) << x << "," << y << " drawn twice";
+            if (x < 10 && y < 10 && inside(x, y)) {
+                EXPECT_EQ(pixel, 0xFF7F7F7Fu) << x << "," << y << " missed";
+                ++inner;
+            }
+        }
+    }
+    EXPECT_GT(inner, 80);
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(surface.At(10, i), 0xFF000000u) << "last column";
+        EXPECT_EQ(surface.At(i, 10), 0xFF000000u) << "last row";
+    }
+}
+
 // Input the float maths cannot place draws nothing and writes nowhere.
 TEST_F(DrawTriangleStripTest, NonFiniteOrHugeCoordinatesDrawNothing)
 {

@@ -349,6 +349,39 @@ TEST(TriScanConverter, ArgbMembersCompositeOverTheDestinationAlpha)
     }
 }
 
+// Vertex-colour members with one colour at every vertex, so the interpolated channels are
+// exact: the vertex colour modulates the texel and its alpha is the source alpha.
+TEST(TriScanConverter, VertexColourMembersModulateByTheVertexChannels)
+{
+    struct Case
+    {
+        const char* name;
+        int slot;
+        uint32_t texel, vertexColor;
+        TriConstColor color;
+        uint32_t destination, expected;
+    };
+    const Case cases[] = {
+        {"888: half alpha over black", 0x20 + 16 + 4, 0xFFFFFFFFu, 0x80FF8000u, kWhite, 0xFF000000u, 0xFF7E3F00u},
+        {"888: alpha 241 writes opaque", 0x20 + 16 + 4, 0xFFFFFFFFu, 0xF1FF8000u, kWhite, 0u, 0xFFFE7F00u},
+        {"888 with tint: constant and vertex alphas multiply", 0x20 + 16 + 6, 0xFFFFFFFFu, 0xFFFFFFFFu,
+         Color(128, 255, 255, 255), 0xFF000000u, 0xFF7C7C7Cu},
+        {"888 blend: texel alpha 8 is skipped", 0x20 + 16 + 12, 0x08FFFFFFu, 0xFFFFFFFFu, kWhite, 0xFF123456u,
+         0xFF123456u},
+        {"888 blend: texel and vertex alpha multiply", 0x20 + 16 + 12, 0x80FFFFFFu, 0x80FFFFFFu, kWhite,
+         0xFF000000u, 0xFF3F3F3Fu},
+        {"argb blend: over a transparent pixel", 16 + 12, 0xFFFFFFFFu, 0x80FFFFFFu, kWhite, 0u, 0x7EFDFDFDu},
+    };
+    for (const Case& c : cases) {
+        GuardedSurface<uint32_t> surface(8, 8, c.destination);
+        const Texture texture(3, 3, c.texel);
+        Draw(c.slot, Vertex(0, 0, 1, 1, c.vertexColor), Vertex(8, 0, 1, 1, c.vertexColor),
+             Vertex(0, 8, 1, 1, c.vertexColor), surface, &texture, c.color);
+        EXPECT_EQ(surface.At(1, 1), c.expected) << c.name << std::hex << " got 0x" << surface.At(1, 1);
+        EXPECT_TRUE(surface.GuardsIntact()) << c.name;
+    }
+}
+
 // Interpolated vertex channels may step a little below zero on thin triangles; they are held
 // at zero, so a pixel near an edge of alpha 0 never turns opaque.
 TEST(TriScanConverter, VertexChannelsSteppingBelowZeroAreHeldAtZero)
