@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "tests/game/shell/core/ScratchFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,7 +14,7 @@ namespace fs = std::filesystem;
 class AtomicFileTest : public ::testing::Test
 {
 protected:
-    AtomicFileTest() : mFolder(fs::temp_directory_path() / "shellcore-atomic")
+    AtomicFileTest() : mFolder(UniqueScratchFolder("shellcore-atomic"))
     {
         fs::remove_all(mFolder);
         fs::create_directories(mFolder);

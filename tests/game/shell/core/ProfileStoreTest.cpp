@@ -2,6 +2,7 @@
 
 #include "game/shell/LocTable.h"
 #include "platform/AtomicFile.h"
+#include "tests/game/shell/core/ScratchFolder.h"
 
 #include <csignal>
 #include <cstring>
@@ -74,10 +75,7 @@ class ProfileStoreTest : public ::testing::Test
 {
 protected:
     ProfileStoreTest()
-        : mFolder(fs::temp_directory_path() /
-                  ("shellcore-profile-" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) /
-                  "Ostrel Games" / "Zavette Cafe Gloamtide"),
+        : mFolder(UniqueScratchFolder("shellcore-profile") / "Ostrel Games" / "Zavette Cafe Gloamtide"),
           mTexts(MakeTexts())
     {
         fs::remove_all(mFolder.parent_path().parent_path());
@@ -500,7 +498,6 @@ TEST_F(ProfileStoreTest, UnreadableFileIsNeverOverwritten)
 
 TEST_F(ProfileStoreTest, SaveKilledBeforeTheRenameLeavesTheOldFile)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::vector<uint8_t> before;
     {
         auto store = Start();

@@ -2,6 +2,7 @@
 
 #include "game/shell/GameLog.h"
 #include "platform/DebugOutput.h"
+#include "tests/game/shell/core/ScratchFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,11 +23,7 @@ std::string ReadText(const std::filesystem::path& path)
 class WorkingFolder
 {
 public:
-    WorkingFolder()
-        : mOld(std::filesystem::current_path()),
-          mFolder(
-              std::filesystem::temp_directory_path() /
-              ("shellcore-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+    WorkingFolder() : mOld(std::filesystem::current_path()), mFolder(UniqueScratchFolder("shellcore-log"))
     {
         std::filesystem::remove_all(mFolder);
         std::filesystem::create_directories(mFolder);

@@ -1,5 +1,7 @@
 #include "game/shell/XmlHelpers.h"
 
+#include "tests/game/shell/core/ScratchFolder.h"
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -472,7 +474,7 @@ TEST(XmlHelpers, LoadFileReadsThroughThePakFunctions)
     // any letter case.
     namespace fs = std::filesystem;
     const fs::path old = fs::current_path();
-    const fs::path folder = fs::temp_directory_path() / "shellcore-xml-load";
+    const fs::path folder = UniqueScratchFolder("shellcore-xml-load");
     fs::remove_all(folder);
     fs::create_directories(folder / "cfg");
     {
