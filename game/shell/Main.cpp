@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/app/KestoAppBase.h"
+#include "engine/diag/AppCrashHooks.h"
 #include "platform/Signals.h"
 
 namespace {
@@ -58,6 +59,7 @@ uint32_t ExitAfterMs()
 
 int main(int argc, char** argv)
 {
+    Kesto::InstallAppCrashHandler(argc, argv);
     (void)argc;
     (void)argv;
     Kesto::Platform::SetTerminationFlag(&gEarlyTermination);
