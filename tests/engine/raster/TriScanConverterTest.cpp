@@ -10,6 +10,7 @@
 #include "engine/raster/TexelSampling.h"
 #include "engine/raster/TriRasterTable.h"
 #include "tests/engine/raster/RasterTestSupport.h"
+#include "tests/engine/raster/ReferenceConverter.h"
 
 using namespace Kesto;
 using namespace RasterTest;
@@ -446,6 +447,58 @@ TEST(TriScanConverter, TheEmptyConverterDrawsNothing)
              surface, &white, Color(255, 255, 0, 0));
     }
     EXPECT_EQ(surface.CountNot(0x01020304u), 0);
+}
+
+// Every textured member of both 32-bit groups against the plain reference, on random
+// triangles, textures, colours and destinations: the pixels must agree exactly.
+TEST(TriScanConverter, MembersAgreeWithThePlainReference)
+{
+    std::mt19937 random(4242);
+    std::uniform_real_distribution<double> coordinate(-0.5, 24.5);
+    std::uniform_real_distribution<double> texelCoordinate(-2.0, 8.0);
+    const int size = 25;
+    for (unsigned group : {kTriGroupArgb, kTriGroup888}) {
+        for (unsigned low = 0; low < 16; ++low) {
+            const int slot = int(group + kTriTextured + low);
+            for (int trial = 0; trial < 60; ++trial) {
+                Texture texture(1 + int(random() % 6), 1 + int(random() % 6));
+                for (uint32_t& t : texture.texels) {
+                    t = random();
+                    if (random() % 3 == 0) {
+                        t = (t & 0x00FFFFFFu) | (random() % 2 == 0 ? 0xFF000000u : 0u);
+                    }
+                }
+                const TriVertexFixed corners[3] = {
+                    Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random),
+                           uint32_t(random())),
+                    Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random),
+                           uint32_t(random())),
+                    Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random),
+                           uint32_t(random()))};
+                const TriConstColor color =
+                    Color(int(random() % 256), int(random() % 256), int(random() % 256), int(random() % 256));
+                GuardedSurface<uint32_t> surface(size, size, 0);
+                std::vector<uint32_t> expected(size_t(size * size));
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) {
+                        const uint32_t value = random();
+                        surface.At(x, y) = value;
+                        expected[size_t(y * size + x)] = value;
+                    }
+                }
+                Draw(slot, corners[0], corners[1], corners[2], surface, &texture, color);
+                RasterReference::ConvertTriangle(kTriTextured | low, group == kTriGroupArgb, corners, expected.data(),
+                                                 size, texture.Info(), color);
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) {
+                        ASSERT_EQ(surface.At(x, y), expected[size_t(y * size + x)])
+                            << "slot " << slot << " trial " << trial << " pixel " << x << "," << y;
+                    }
+                }
+                ASSERT_TRUE(surface.GuardsIntact());
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,237 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
+#include "engine/raster/TriRasterTypes.h"
+
+// A plain, slow rendering of the textured scan conversion rules, channel by channel, for
+// agreement tests against the table's members: no packed arithmetic, no templates, no span
+// clamping.
+namespace RasterReference {
+
+using Kesto::TriConstColor;
+using Kesto::TriTextureInfo;
+using Kesto::TriVertexFixed;
+
+inline int64_t Ceil(int64_t x)
+{
+    return (x + 0xFFFF) >> 16;
+}
+inline int64_t Mul16(int64_t a, int64_t b)
+{
+    return (a * b) >> 16;
+}
+inline int64_t Slope(int64_t n, int64_t d)
+{
+    return int64_t((__int128(n) * ((int64_t(1) << 48) / d)) >> 32);
+}
+
+inline uint32_t Channel(uint32_t color, int index) // 0 blue, 1 green, 2 red, 3 alpha
+{
+    return (color >> (8 * index)) & 0xFF;
+}
+
+struct Source
+{
+    bool skip = false;
+    bool hasAlpha = false;
+    uint32_t c[3] = {0, 0, 0}; // blue, green, red
+    uint32_t alpha = 0;
+};
+
+// Attributes in order u, v, alpha, red, green, blue.
+inline Source Shade(unsigned features, const TriTextureInfo& t, const TriConstColor& k, const int64_t* q)
+{
+    const bool bilinear = (features & Kesto::kTriBilinear) != 0;
+    const bool tint = (features & Kesto::kTriTint) != 0;
+    const bool vertexColors = (features & Kesto::kTriVertexColors) != 0;
+    const bool blend = (features & Kesto::kTriBlend) != 0;
+    const uint32_t u = uint32_t(q[0]);
+    const uint32_t v = uint32_t(q[1]);
+    auto clamped = [&](int i) { return uint32_t(std::clamp(int32_t(uint32_t(q[i])), 0, 0xFFFFFF)); };
+    // Modulators, alpha first then blue, green, red.
+    uint32_t m[4] = {255, 255, 255, 255};
+    const uint32_t kc[4] = {uint32_t(k.alpha), uint32_t(k.blue), uint32_t(k.green), uint32_t(k.red)};
+    const uint32_t vc[4] = {vertexColors ? clamped(2) : 0, vertexColors ? clamped(5) : 0,
+                            vertexColors ? clamped(4) : 0, vertexColors ? clamped(3) : 0};
+    for (int i = 0; i < 4; ++i) {
+        if (vertexColors && tint) {
+            m[i] = (kc[i] * vc[i]) >> 24;
+        } else if (vertexColors) {
+            m[i] = vc[i] >> 16;
+        } else if (tint) {
+            m[i] = kc[i];
+        }
+    }
+    const bool modulated = tint || vertexColors;
+
+    Source s;
+    s.hasAlpha = blend || modulated;
+    if (!bilinear) {
+        const uint32_t index = uint32_t(t.width) * (v >> 16) + (u >> 16);
+        const uint32_t texel = index < t.texelCount ? t.texels[index] : 0;
+        const uint32_t at = Channel(texel, 3);
+        if (blend && at <= 8) {
+            s.skip = true;
+            return s;
+        }
+        for (int i = 0; i < 3; ++i) {
+            s.c[i] = modulated ? (Channel(texel, i) * m[i + 1]) >> 8 : Channel(texel, i);
+        }
+        const uint32_t alpha = blend ? at : 255;
+        s.alpha = modulated ? (m[0] * alpha) >> 8 : alpha;
+        return s;
+    }
+    const uint32_t su = u - 0x8000u;
+    const uint32_t sv = v - 0x8000u;
+    const uint32_t iu = su & 0xFFFF0000u;
+    const uint32_t iv = sv & 0xFFFF0000u;
+    const uint32_t fx = ((su - iu) & 0xFFFE) + 1;
+    const uint32_t fy = ((sv - iv) & 0xFFFE) + 1;
+    const uint32_t index = uint32_t(t.width) * uint32_t(int32_t(iv) >> 16) + uint32_t(int32_t(iu) >> 16);
+    const uint32_t taps[4] = {index, index + 1, index + uint32_t(t.width), index + uint32_t(t.width) + 1};
+    const uint32_t areas[4] = {((0x10000 - fx) * (0x10000 - fy)) >> 16, (fx * (0x10000 - fy)) >> 16,
+                               ((0x10000 - fx) * fy) >> 16, (fx * fy) >> 16};
+    uint32_t sums[3] = {0, 0, 0};
+    uint32_t coverage = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t texel = taps[i] < t.texelCount ? t.texels[taps[i]] : 0;
+        const uint32_t w = (areas[i] * Channel(texel, 3)) >> 16;
+        coverage += w;
+        for (int c = 0; c < 3; ++c) {
+            sums[c] += Channel(texel, c) * w;
+        }
+    }
+    if (blend && coverage <= 8) {
+        s.skip = true;
+        return s;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t p = sums[i] >> 8;
+        s.c[i] = modulated ? (((p * m[i + 1]) >> 8) * m[0]) >> 8 : p;
+    }
+    const uint32_t alpha = blend ? coverage : 255;
+    s.alpha = modulated ? (m[0] * alpha) >> 8 : alpha;
+    return s;
+}
+
+// Writes for the 32-bit groups: `withAlpha` for group 0, else 0x888.
+inline void Write(uint32_t& d, const Source& s, bool premultiplied, bool withAlpha)
+{
+    if (s.skip) {
+        return;
+    }
+    if (!s.hasAlpha || s.alpha >= 240) {
+        d = 0xFF000000u | (s.c[2] << 16) | (s.c[1] << 8) | s.c[0];
+        return;
+    }
+    const uint32_t as = s.alpha;
+    if (!withAlpha) {
+        uint32_t out = 0xFF000000u;
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t source = premultiplied ? s.c[i] : (s.c[i] * as) >> 8;
+            out |= (source + ((Channel(d, i) * (255 - as)) >> 8)) << (8 * i);
+        }
+        d = out;
+        return;
+    }
+    const uint32_t ad = Channel(d, 3);
+    const uint32_t h = 256 - as;
+    const uint32_t l = 256 - (((256 - ad) * h) >> 8);
+    if (l == 0) {
+        return;
+    }
+    uint32_t out = (l - 1) << 24;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t dc = (Channel(d, i) * ad) >> 8;
+        const uint32_t sc = premultiplied ? s.c[i] : (s.c[i] * as) >> 8;
+        out |= (((dc * h + sc * 256) / l) & 0xFF) << (8 * i);
+    }
+    d = out;
+}
+
+// Fills one textured triangle into 32-bit pixels, row by row, as the rules say.
+inline void ConvertTriangle(unsigned features, bool withAlpha, const TriVertexFixed* vertices, uint32_t* bits,
+                            int rowPixels, const TriTextureInfo& texture, const TriConstColor& color)
+{
+    const TriVertexFixed* p[3] = {&vertices[0], &vertices[1], &vertices[2]};
+    std::stable_sort(p, p + 3, [](const TriVertexFixed* a, const TriVertexFixed* b) { return a->y < b->y; });
+    const TriVertexFixed& top = *p[0];
+    const TriVertexFixed& mid = *p[1];
+    const TriVertexFixed& bot = *p[2];
+    const int64_t firstRow = Ceil(top.y);
+    const int64_t midRow = Ceil(mid.y);
+    const int64_t endRow = Ceil(bot.y);
+    if (firstRow == endRow) {
+        return;
+    }
+    auto attributes = [](const TriVertexFixed& v, int64_t* q) {
+        q[0] = v.u;
+        q[1] = v.v;
+        q[2] = v.alpha;
+        q[3] = v.red;
+        q[4] = v.green;
+        q[5] = v.blue;
+    };
+    int64_t qt[6];
+    int64_t qm[6];
+    int64_t qb[6];
+    attributes(top, qt);
+    attributes(mid, qm);
+    attributes(bot, qb);
+    const int64_t sx = Slope(int64_t(bot.x) - top.x, int64_t(bot.y) - top.y);
+    int64_t sq[6];
+    for (int i = 0; i < 6; ++i) {
+        sq[i] = Slope(qb[i] - qt[i], int64_t(bot.y) - top.y);
+    }
+    const int64_t xc = top.x + Mul16(sx, int64_t(mid.y) - top.y);
+    if (xc == mid.x) {
+        return;
+    }
+    int32_t gq[6];
+    for (int i = 0; i < 6; ++i) {
+        gq[i] = int32_t(uint32_t(Slope(qm[i] - Mul16(sq[i], int64_t(mid.y) - top.y) - qt[i], mid.x - xc)));
+    }
+    const int64_t p0 = (firstRow << 16) - top.y;
+    int64_t xl = top.x + Mul16(sx, p0);
+    int64_t ql[6];
+    for (int i = 0; i < 6; ++i) {
+        ql[i] = qt[i] + Mul16(sq[i], p0);
+    }
+    const bool longLeft = xc < mid.x;
+    for (int64_t row = firstRow; row < endRow; ++row) {
+        int64_t xs;
+        if (row < midRow) {
+            const int64_t ss = Slope(int64_t(mid.x) - top.x, int64_t(mid.y) - top.y);
+            xs = top.x + Mul16(ss, p0) + ss * (row - firstRow);
+        } else {
+            const int64_t sb = Slope(int64_t(bot.x) - mid.x, int64_t(bot.y) - mid.y);
+            xs = mid.x + Mul16(sb, (midRow << 16) - mid.y) + sb * (row - midRow);
+        }
+        const int64_t left = longLeft ? xl : xs;
+        const int64_t right = longLeft ? xs : xl;
+        const int64_t first = Ceil(left);
+        const int64_t end = Ceil(right);
+        if (end > first) {
+            int64_t q[6];
+            for (int i = 0; i < 6; ++i) {
+                q[i] = int64_t(uint32_t(ql[i] + Mul16(gq[i], (first << 16) - xl)));
+            }
+            for (int64_t x = first; x < end; ++x) {
+                uint32_t& pixel = bits[row * rowPixels + x];
+                Write(pixel, Shade(features, texture, color, q), (features & Kesto::kTriBilinear) != 0, withAlpha);
+                for (int i = 0; i < 6; ++i) {
+                    q[i] = int64_t(uint32_t(q[i] + gq[i]));
+                }
+            }
+        }
+        xl += sx;
+        for (int i = 0; i < 6; ++i) {
+            ql[i] += sq[i];
+        }
+    }
+}
+
+} // namespace RasterReference
