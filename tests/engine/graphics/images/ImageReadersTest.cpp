@@ -1,0 +1,624 @@
+// The readers over bytes in memory: exact pixels for every PNG layout, JPEG colour models,
+// the GIF block and LZW rules, the TGA headers, and refusals with one warning line each.
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/graphics/ImageLib.h"
+#include "tests/engine/graphics/images/ImageFixtures.h"
+
+using namespace ImageFixtures;
+using ImageLib::ImagePtr;
+
+namespace {
+
+using Decoder = ImagePtr (*)(const uint8_t*, size_t, const std::string&);
+
+struct Decoded
+{
+    ImagePtr image;
+    std::string log;
+};
+
+Decoded Decode(Decoder decoder, const Bytes& bytes, const std::string& name = "test.img")
+{
+    testing::internal::CaptureStderr();
+    Decoded result;
+    result.image = decoder(bytes.data(), bytes.size(), name);
+    result.log = testing::internal::GetCapturedStderr();
+    return result;
+}
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+int CountLines(const std::string& text)
+{
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::vector<uint32_t> Pixels(const ImageLib::Image& image)
+{
+    return std::vector<uint32_t>(image.GetBits(), image.GetBits() + image.PixelCount());
+}
+
+// A refusal is null with exactly one warning line that names the file.
+void ExpectRefused(const Decoded& decoded, const std::string& name, const std::string& reason)
+{
+    EXPECT_EQ(decoded.image, nullptr);
+    EXPECT_EQ(CountLines(decoded.log), 1) << decoded.log;
+    EXPECT_THAT(decoded.log, testing::StartsWith("WARNING: "));
+    EXPECT_THAT(decoded.log, testing::HasSubstr("\"" + name + "\""));
+    EXPECT_THAT(decoded.log, testing::HasSubstr(reason));
+}
+
+// ---- PNG -------------------------------------------------------------------------------------
+
+PngSpec Png(int width, int height, int colorType, int bitDepth, bool interlaced, Bytes rows)
+{
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colorType = colorType;
+    spec.bitDepth = bitDepth;
+    spec.interlaced = interlaced;
+    spec.rows = std::move(rows);
+    return spec;
+}
+
+struct PngCase
+{
+    const char* name;
+    PngSpec spec;
+    std::vector<uint32_t> expected;
+};
+
+std::vector<PngCase> PngCases()
+{
+    std::vector<PngCase> cases;
+    {
+        PngSpec grey = Png(3, 1, PNG_COLOR_TYPE_GRAY, 8, false, {0x00, 0x80, 0xFF});
+        cases.push_back({"grey8", grey, {0xFF000000, 0xFF808080, 0xFFFFFFFF}});
+    }
+    {
+        PngSpec grey2 = Png(4, 1, PNG_COLOR_TYPE_GRAY, 2, false, {0x1B});
+        cases.push_back({"grey2 expanded", grey2, {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}});
+    }
+    {
+        PngSpec palette = Png(3, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {0, 1, 2});
+        palette.palette = {{0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}};
+        palette.transparency = {0x00, 0x80};
+        cases.push_back({"palette with transparency", palette, {0x00FF0000, 0x8000FF00, 0xFF0000FF}});
+    }
+    {
+        PngSpec rgba16 = Png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00, 0x80, 0x01});
+        cases.push_back({"16-bit RGBA reduced to 8", rgba16, {0x8012ABFF}});
+    }
+    {
+        PngSpec grey16 = Png(2, 1, PNG_COLOR_TYPE_GRAY, 16, false, {0x7F, 0x80, 0xFF, 0xFF});
+        cases.push_back({"16-bit grey", grey16, {0xFF7F7F7F, 0xFFFFFFFF}});
+    }
+    {
+        PngSpec greyAlpha = Png(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {0x40, 0x80});
+        cases.push_back({"grey with alpha", greyAlpha, {0x80404040}});
+    }
+    {
+        // Every Adam7 pass has pixels at 9 x 9; each pixel is distinct.
+        PngSpec interlaced = Png(9, 9, PNG_COLOR_TYPE_RGB, 8, true, {});
+        std::vector<uint32_t> expected;
+        for (int y = 0; y < 9; ++y) {
+            for (int x = 0; x < 9; ++x) {
+                uint8_t r = uint8_t(x * 20), g = uint8_t(y * 20), b = uint8_t(x * 9 + y);
+                interlaced.rows.insert(interlaced.rows.end(), {r, g, b});
+                expected.push_back(0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b);
+            }
+        }
+        cases.push_back({"interlaced RGB", interlaced, expected});
+    }
+    return cases;
+}
+
+TEST(ImageLibPng, DecodesEveryLayoutToExactArgb)
+{
+    for (const PngCase& c : PngCases()) {
+        SCOPED_TRACE(c.name);
+        Bytes png = MakePng(c.spec);
+        Decoded decoded = Decode(ImageLib::DecodePng, png);
+        ASSERT_NE(decoded.image, nullptr) << decoded.log;
+        EXPECT_EQ(decoded.log, "");
+        EXPECT_EQ(decoded.image->mWidth, c.spec.width);
+        EXPECT_EQ(decoded.image->mHeight, c.spec.height);
+        EXPECT_EQ(Pixels(*decoded.image), c.expected);
+    }
+}
+
+TEST(ImageLibPng, RefusesDamagedAndOversizedFiles)
+{
+    PngSpec small = Png(2, 2, PNG_COLOR_TYPE_GRAY, 8, false, {1, 2, 3, 4});
+    const Bytes good = MakePng(small);
+    struct Case
+    {
+        const char* name;
+        std::function<Bytes()> make;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"empty", [] { return Bytes{}; }, "PNG cannot be read"},
+        {"signature only", [&] { return Bytes(good.begin(), good.begin() + 8); }, "Read Error"},
+        {"cut in the data", [&] { return Bytes(good.begin(), good.end() - 20); }, "PNG cannot be read"},
+        {"wider than 16384",
+         [&] {
+             Bytes b = good;
+             PatchPngSize(b, 16385, 1);
+             return b;
+         },
+         "PNG cannot be read"},
+        {"more than 2^26 pixels",
+         [&] {
+             Bytes b = good;
+             PatchPngSize(b, 8192, 8193);
+             return b;
+         },
+         "refused"},
+        {"damaged header CRC",
+         [&] {
+             Bytes b = good;
+             b[17] ^= 0x40;
+             return b;
+         },
+         "PNG cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(Decode(ImageLib::DecodePng, c.make(), "gfx\\bad.png"), "gfx\\bad.png", c.reason);
+    }
+}
+
+// ---- JPEG ------------------------------------------------------------------------------------
+
+Bytes Uniform(int width, int height, std::vector<uint8_t> sample)
+{
+    Bytes out;
+    for (int i = 0; i < width * height; ++i)
+        out.insert(out.end(), sample.begin(), sample.end());
+    return out;
+}
+
+void ExpectNear(uint32_t actual, uint32_t expected, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        int a = int((actual >> shift) & 0xFF);
+        int e = int((expected >> shift) & 0xFF);
+        EXPECT_LE(std::abs(a - e), tolerance) << std::hex << "0x" << actual << " vs 0x" << expected;
+    }
+}
+
+TEST(ImageLibJpeg, DecodesGreyRgbAndCmykToOpaqueArgb)
+{
+    struct Case
+    {
+        const char* name;
+        int components;
+        std::vector<uint8_t> sample;
+        uint32_t expected;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"grey is exact", 1, {0x80}, 0xFF808080, 0},
+        {"rgb", 3, {0x30, 0x60, 0xC0}, 0xFF3060C0, 2},
+        // Adobe CMYK is stored inverted: full values are no ink.
+        {"adobe cmyk", 4, {0xFF, 0x80, 0x00, 0xFF}, 0xFFFF8000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes jpeg = MakeJpeg(16, 8, c.components, Uniform(16, 8, c.sample));
+        Decoded decoded = Decode(ImageLib::DecodeJpeg, jpeg);
+        ASSERT_NE(decoded.image, nullptr) << decoded.log;
+        EXPECT_EQ(decoded.log, "");
+        ASSERT_EQ(decoded.image->mWidth, 16);
+        ASSERT_EQ(decoded.image->mHeight, 8);
+        for (uint32_t pixel : Pixels(*decoded.image)) {
+            ExpectNear(pixel, c.expected, c.tolerance);
+            if (c.tolerance == 0) {
+                ASSERT_EQ(pixel, c.expected);
+            }
+        }
+    }
+}
+
+TEST(ImageLibJpeg, AFileThatEndsEarlyKeepsTheRowsItHolds)
+{
+    Bytes samples;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            samples.push_back(uint8_t(0x40 + ((x * 7 + y * 13) & 0x7F)));
+    Bytes jpeg = MakeJpeg(64, 64, 1, samples);
+    Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2));
+
+    Decoded decoded = Decode(ImageLib::DecodeJpeg, cut, "cut.jpg");
+    ASSERT_NE(decoded.image, nullptr);
+    EXPECT_EQ(decoded.image->mWidth, 64);
+    EXPECT_EQ(decoded.image->mHeight, 64);
+    EXPECT_EQ(CountLines(decoded.log), 1);
+    EXPECT_THAT(decoded.log, testing::HasSubstr("WARNING: image \"cut.jpg\": JPEG ends early"));
+    // The top row came from the file; every pixel is opaque grey.
+    const uint32_t* bits = decoded.image->GetBits();
+    for (int x = 0; x < 64; ++x)
+        ExpectNear(bits[x], 0xFF000000u | uint32_t(samples[size_t(x)]) * 0x010101u, 3);
+    for (uint32_t pixel : Pixels(*decoded.image)) {
+        ASSERT_EQ(pixel >> 24, 0xFFu);
+        ASSERT_EQ(pixel & 0xFF, (pixel >> 8) & 0xFF);
+    }
+}
+
+TEST(ImageLibJpeg, RefusesEmptyDamagedAndOversizedFiles)
+{
+    const Bytes good = MakeJpeg(8, 8, 1, Uniform(8, 8, {0x20}));
+    struct Case
+    {
+        const char* name;
+        std::function<Bytes()> make;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"empty", [] { return Bytes{}; }, "JPEG cannot be read"},
+        {"not a jpeg", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0}; }, "JPEG cannot be read"},
+        {"wider than 16384",
+         [&] {
+             Bytes b = good;
+             PatchJpegSize(b, 16385, 8);
+             return b;
+         },
+         "refused"},
+        {"more than 2^26 pixels",
+         [&] {
+             Bytes b = good;
+             PatchJpegSize(b, 8193, 8193);
+             return b;
+         },
+         "refused"},
+        {"height 0",
+         [&] {
+             Bytes b = good;
+             PatchJpegSize(b, 8, 0);
+             return b;
+         },
+         "JPEG cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(Decode(ImageLib::DecodeJpeg, c.make(), "bad.jpg"), "bad.jpg", c.reason);
+    }
+}
+
+// ---- GIF -------------------------------------------------------------------------------------
+
+std::vector<uint32_t> Ramp(int size)
+{
+    std::vector<uint32_t> table;
+    for (int i = 0; i < size; ++i)
+        table.push_back(uint32_t(0x010203 * i + 0x100000));
+    return table;
+}
+
+uint32_t Opaque(uint32_t rgb)
+{
+    return 0xFF000000u | rgb;
+}
+
+TEST(ImageLibGif, TheTransparentIndexOfTheGraphicControlBlockGivesZero)
+{
+    GifSpec spec;
+    spec.width = 4;
+    spec.height = 2;
+    spec.globalTable = Ramp(8);
+    spec.indexes = {0, 1, 2, 3, 4, 5, 6, 7};
+    spec.beforeImage = GraphicControl(5);
+    Decoded decoded = Decode(ImageLib::DecodeGif, MakeGif(spec));
+    ASSERT_NE(decoded.image, nullptr) << decoded.log;
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < 8; ++i)
+        expected.push_back(i == 5 ? 0 : Opaque(spec.globalTable[size_t(i)]));
+    EXPECT_EQ(Pixels(*decoded.image), expected);
+}
+
+TEST(ImageLibGif, InterlacedRowsOfHeight20ComeInFourPasses)
+{
+    const std::vector<int> order = {0, 8, 16, 4, 12, 2, 6, 10, 14, 18, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19};
+    GifSpec spec;
+    spec.width = 2;
+    spec.height = 20;
+    spec.interlaced = true;
+    spec.globalTable = Ramp(32);
+    // The k-th row of the file is filled with index k.
+    for (int k = 0; k < 20; ++k)
+        spec.indexes.insert(spec.indexes.end(), {uint8_t(k), uint8_t(k)});
+    Decoded decoded = Decode(ImageLib::DecodeGif, MakeGif(spec));
+    ASSERT_NE(decoded.image, nullptr) << decoded.log;
+    for (int k = 0; k < 20; ++k) {
+        SCOPED_TRACE("file row " + std::to_string(k));
+        const uint32_t* row = decoded.image->GetBits() + order[size_t(k)] * 2;
+        EXPECT_EQ(row[0], Opaque(spec.globalTable[size_t(k)]));
+        EXPECT_EQ(row[1], row[0]);
+    }
+}
+
+TEST(ImageLibGif, SmallInterlacedImagesPassOverEmptyPasses)
+{
+    // Heights 1 to 5: a pass that would start beyond the last row is skipped.
+    const std::vector<std::vector<int>> orders = {
+        {0}, {0, 1}, {0, 2, 1}, {0, 2, 1, 3}, {0, 4, 2, 1, 3},
+    };
+    for (size_t h = 1; h <= orders.size(); ++h) {
+        SCOPED_TRACE("height " + std::to_string(h));
+        GifSpec spec;
+        spec.height = int(h);
+        spec.interlaced = true;
+        spec.globalTable = Ramp(8);
+        for (size_t k = 0; k < h; ++k)
+            spec.indexes.push_back(uint8_t(k + 1));
+        Decoded decoded = Decode(ImageLib::DecodeGif, MakeGif(spec));
+        ASSERT_NE(decoded.image, nullptr) << decoded.log;
+        for (size_t k = 0; k < h; ++k)
+            EXPECT_EQ(decoded.image->GetBits()[orders[h - 1][k]], Opaque(spec.globalTable[k + 1]));
+    }
+}
+
+TEST(ImageLibGif, RealLzwStreamsDecodeExactly)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height, colors, codeSize;
+        std::function<uint8_t(int, int)> index;
+    };
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(96 * 80);
+    for (uint8_t& n : noise)
+        n = uint8_t(random());
+    const std::vector<Case> cases = {
+        // Long runs: codes that name the entry being made, code widths up to 12 bits.
+        {"one colour", 200, 100, 2, 2, [](int, int) { return uint8_t(1); }},
+        {"gradient", 256, 40, 256, 8, [](int x, int y) { return uint8_t(x + y); }},
+        // Noise fills the table: clear codes and full-width codes.
+        {"noise", 96, 80, 256, 8, [&](int x, int y) { return noise[size_t(y * 96 + x)]; }},
+        {"four colours", 33, 17, 4, 2, [](int x, int y) { return uint8_t((x / 3 + y) & 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.localTable = Ramp(c.colors);
+        spec.minimumCodeSize = c.codeSize;
+        std::vector<uint32_t> expected;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                spec.indexes.push_back(c.index(x, y));
+                expected.push_back(Opaque(spec.localTable[c.index(x, y)]));
+            }
+        }
+        Decoded decoded = Decode(ImageLib::DecodeGif, MakeGif(spec));
+        ASSERT_NE(decoded.image, nullptr) << decoded.log;
+        EXPECT_EQ(decoded.log, "");
+        EXPECT_EQ(Pixels(*decoded.image), expected);
+    }
+}
+
+TEST(ImageLibGif, ExtensionsAndOddIndexesAreHandledSafely)
+{
+    Bytes multiBlockComment = {'!', 0xFE};
+    PutSubBlocks(multiBlockComment, Bytes(600, 'c'), 200);
+    Bytes netscape = {'!', 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+    Bytes shortControl = {'!', 0xF9, 2, 1, 0, 0};
+    Bytes unknownLabel = {'!', 0x01, 3, 'a', 'b', 'c', 1, 'd', 0, 0x00, 0x42};
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> global;
+        std::vector<uint32_t> local;
+        Bytes before;
+        std::vector<uint32_t> expected; // for indexes 0, 1, 2, 3
+    };
+    const auto t = Ramp(4);
+    const std::vector<Case> cases = {
+        {"multi-block comment", t, {}, multiBlockComment, {Opaque(t[0]), Opaque(t[1]), Opaque(t[2]), Opaque(t[3])}},
+        {"looping block", t, {}, netscape, {Opaque(t[0]), Opaque(t[1]), Opaque(t[2]), Opaque(t[3])}},
+        {"short graphic control names nothing", t, {}, shortControl,
+         {Opaque(t[0]), Opaque(t[1]), Opaque(t[2]), Opaque(t[3])}},
+        {"unknown extension and stray bytes", t, {}, unknownLabel,
+         {Opaque(t[0]), Opaque(t[1]), Opaque(t[2]), Opaque(t[3])}},
+        {"indexes beyond the table", Ramp(2), {}, {}, {Opaque(t[0]), Opaque(t[1]), 0, 0}},
+        {"no colour table", {}, {}, {}, {0, 0, 0, 0}},
+        {"local table wins", Ramp(4), {0x111111, 0x222222, 0x333333, 0x444444}, {},
+         {0xFF111111, 0xFF222222, 0xFF333333, 0xFF444444}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifSpec spec;
+        spec.width = 4;
+        spec.globalTable = c.global;
+        spec.localTable = c.local;
+        spec.beforeImage = c.before;
+        spec.indexes = {0, 1, 2, 3};
+        Decoded decoded = Decode(ImageLib::DecodeGif, MakeGif(spec));
+        ASSERT_NE(decoded.image, nullptr) << decoded.log;
+        EXPECT_EQ(decoded.log, "");
+        EXPECT_EQ(Pixels(*decoded.image), c.expected);
+    }
+}
+
+TEST(ImageLibGif, DataThatStopsEarlyLeavesTheRestTransparent)
+{
+    GifSpec spec;
+    spec.width = 4;
+    spec.height = 4;
+    spec.globalTable = Ramp(4);
+    spec.indexes.assign(16, 3);
+    spec.flatCodes = true;
+    spec.minimumCodeSize = 2;
+    Bytes gif = MakeGif(spec);
+    // Header 13 + table 12 + descriptor 10 + code size 1: the first sub-block's length byte.
+    const size_t lengthAt = 13 + 12 + 10 + 1;
+    ASSERT_GT(gif[lengthAt], 2);
+    // Keep two bytes of codes: the clear code and the first few pixels.
+    gif[lengthAt] = 2;
+    gif.insert(gif.begin() + long(lengthAt + 3), 0);
+    Decoded decoded = Decode(ImageLib::DecodeGif, gif);
+    ASSERT_NE(decoded.image, nullptr) << decoded.log;
+    std::vector<uint32_t> pixels = Pixels(*decoded.image);
+    EXPECT_EQ(pixels[0], Opaque(spec.globalTable[3]));
+    EXPECT_EQ(pixels[15], 0u);
+}
+
+TEST(ImageLibGif, RefusesWhatIsNoImage)
+{
+    GifSpec spec;
+    spec.width = 2;
+    spec.height = 2;
+    spec.globalTable = Ramp(2);
+    spec.indexes = {0, 1, 1, 0};
+    const Bytes good = MakeGif(spec);
+    auto withCodeSize = [&](int size) {
+        GifSpec s = spec;
+        s.minimumCodeSize = size;
+        Bytes b = MakeGif(s);
+        return b;
+    };
+    auto withSize = [&](int width, int height) {
+        GifSpec s = spec;
+        Bytes b = MakeGif(s);
+        size_t at = 13 + 6 + 1 + 4; // header, table, ',' and left/top
+        b[at] = uint8_t(width);
+        b[at + 1] = uint8_t(width >> 8);
+        b[at + 2] = uint8_t(height);
+        b[at + 3] = uint8_t(height >> 8);
+        return b;
+    };
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"wrong signature", Bytes{'G', 'I', 'F', '9', '0', 'a', 1, 0}, "not a GIF"},
+        {"trailer before any image", Bytes(good.begin(), good.begin() + 19) + Bytes{';'}, "no image"},
+        {"cut inside the colour table", Bytes(good.begin(), good.begin() + 15), "colour table"},
+        {"cut inside a comment", Bytes(good.begin(), good.begin() + 19) + Bytes{'!', 0xFE, 9, 'x'},
+         "extension"},
+        {"code size 0", withCodeSize(0), "code size 0"},
+        {"code size 9", withCodeSize(9), "code size 9"},
+        {"code size 12", withCodeSize(12), "code size 12"},
+        {"width 0", withSize(0, 2), "refused"},
+        {"height 0", withSize(2, 0), "refused"},
+        {"wider than 16384", withSize(16385, 1), "refused"},
+        {"more than 2^26 pixels", withSize(0xFFFF, 0xFFFF), "refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(Decode(ImageLib::DecodeGif, c.bytes, "bad.gif"), "bad.gif", c.reason);
+    }
+}
+
+// ---- TGA -------------------------------------------------------------------------------------
+
+TEST(ImageLibTga, ReadsTopLeftArgbAfterTheIdFieldAndColourMap)
+{
+    const std::vector<uint32_t> pixels = {0x80102030, 0xFF405060, 0x00708090, 0x12345678};
+    struct Case
+    {
+        const char* name;
+        Bytes id;
+        int colorMapLength;
+    };
+    const Case cases[] = {
+        {"plain", {}, 0},
+        {"with an ID field", {'h', 'e', 'l', 'l', 'o'}, 0},
+        {"with a colour map", {}, 3},
+        {"with both", {'x'}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TgaSpec spec;
+        spec.id = c.id;
+        spec.colorMapLength = c.colorMapLength;
+        spec.pixels = pixels;
+        Decoded decoded = Decode(ImageLib::DecodeTga, MakeTga(spec));
+        ASSERT_NE(decoded.image, nullptr) << decoded.log;
+        EXPECT_EQ(decoded.log, "");
+        EXPECT_EQ(decoded.image->mWidth, 2);
+        EXPECT_EQ(decoded.image->mHeight, 2);
+        EXPECT_EQ(Pixels(*decoded.image), pixels);
+    }
+}
+
+TEST(ImageLibTga, RefusesOtherLayoutsAndShortFiles)
+{
+    auto make = [](std::function<void(TgaSpec&)> change) {
+        TgaSpec spec;
+        spec.pixels = {1, 2, 3, 4};
+        change(spec);
+        return MakeTga(spec);
+    };
+    const Bytes good = make([](TgaSpec&) {});
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"24 bits", make([](TgaSpec& s) { s.depth = 24; }), "24 bits"},
+        {"bottom-left origin", make([](TgaSpec& s) { s.descriptor = 0x08; }), "0x08"},
+        {"run-length coded", make([](TgaSpec& s) { s.imageType = 10; }), "image type 10"},
+        {"width 0", make([](TgaSpec& s) { s.width = 0; }), "refused"},
+        {"height 0", make([](TgaSpec& s) { s.height = 0; }), "refused"},
+        {"wider than 16384", make([](TgaSpec& s) { s.width = 16385; }), "refused"},
+        {"more than 2^26 pixels", make([](TgaSpec& s) { s.width = s.height = 0xFFFF; }), "refused"},
+        {"header cut short", Bytes(good.begin(), good.begin() + 17), "header"},
+        {"one pixel short", Bytes(good.begin(), good.end() - 1), "too short"},
+        {"colour map past the end", make([](TgaSpec& s) {
+             s.colorMapLength = 0xFFFF;
+             s.pixels.clear();
+         }),
+         "short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(Decode(ImageLib::DecodeTga, c.bytes, "bad.tga"), "bad.tga", c.reason);
+    }
+}
+
+TEST(ImageLibImage, SizeLimitsAreInclusive)
+{
+    struct Case
+    {
+        int width, height;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {1, 1, true},         {16384, 1, true},     {1, 16384, true},  {16384, 4096, true},
+        {8192, 8192, true},   {0, 1, false},        {1, 0, false},     {-1, 5, false},
+        {16385, 1, false},    {1, 16385, false},    {16384, 4097, false}, {8193, 8192, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ImageLib::Image::IsSizeAllowed(c.width, c.height), c.allowed) << c.width << " x " << c.height;
+    }
+    ImageLib::Image image;
+    EXPECT_FALSE(image.Allocate(0, 3));
+    EXPECT_EQ(image.GetBits(), nullptr);
+    ASSERT_TRUE(image.Allocate(3, 2));
+    EXPECT_EQ(Pixels(image), std::vector<uint32_t>(6, 0));
+}
+
+} // namespace
