@@ -8,7 +8,8 @@ namespace Kesto::Platform {
 
 // A whole file mapped read-only into memory. The mapping stays valid until the object is
 // destroyed or Open is called again; the file itself is closed as soon as it is mapped.
-class MappedFile {
+class MappedFile
+{
 public:
     MappedFile() = default;
     ~MappedFile();

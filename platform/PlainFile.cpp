@@ -1,10 +1,9 @@
 #include "platform/PlainFile.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 namespace Kesto::Platform {
 
@@ -20,13 +19,14 @@ char FoldAscii(char c)
 
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 bool Exists(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::lstat(path.c_str(), &info) == 0;
 }
 
@@ -157,7 +157,8 @@ std::FILE* OpenPlainFile(const std::string& path, const char* mode)
 
 std::optional<uint64_t> PlainFileTime(const std::string& systemPath)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat(systemPath.c_str(), &info) != 0)
         return std::nullopt;
     return ToFileTime(info.st_mtim);
@@ -217,7 +218,8 @@ std::vector<PlainFindResult> FindPlainFiles(const std::string& pattern)
         std::string name = Utf8ToLatin1(systemName);
         if (!MatchPlainWildcard(namePattern, name))
             continue;
-        struct stat info {};
+        struct stat info
+        {};
         if (::stat(Join(folder, systemName).c_str(), &info) != 0)
             continue;
         PlainFindResult result;

@@ -30,7 +30,8 @@ std::FILE* OpenPlainFile(const std::string& path, const char* mode);
 std::optional<uint64_t> PlainFileTime(const std::string& systemPath);
 
 // One match of a file-system search.
-struct PlainFindResult {
+struct PlainFindResult
+{
     std::string name; // Latin-1, as stored on disk
     bool isDirectory = false;
     uint64_t size = 0;

@@ -2,8 +2,11 @@
 // fread. Both sides read every byte into a buffer of the file's size; the archive side is a
 // map lookup and a decoding copy out of the mapped archive, the plain side opens, reads and
 // closes each file through the C library. The ratio of the two is printed at the end.
-#include <benchmark/benchmark.h>
+#include "engine/pak/PakFile.h"
+#include "engine/pak/PakInterface.h"
+#include "engine/pak/PakWriter.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,10 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/pak/PakFile.h"
-#include "engine/pak/PakInterface.h"
-#include "engine/pak/PakWriter.h"
-
 using namespace Kesto;
 
 namespace {
@@ -24,14 +23,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // One set of files, present both in an archive and as plain files.
-struct FileSet {
+struct FileSet
+{
     std::string prefix;
     std::vector<std::string> archiveNames;
     std::vector<std::string> plainPaths;
     size_t fileSize = 0;
 };
 
-class BenchData {
+class BenchData
+{
 public:
     BenchData()
     {
@@ -39,8 +40,8 @@ public:
         root_ = fs::temp_directory_path() / ("kesto-bench-pak-" + std::to_string(seed()));
         fs::create_directories(root_);
         std::vector<PakWriterEntry> entries;
-        large_ = MakeSet("big", 400, 128 * 1024, entries);    // 50 MiB
-        small_ = MakeSet("small", 2000, 4 * 1024, entries);   // many small files
+        large_ = MakeSet("big", 400, 128 * 1024, entries);  // 50 MiB
+        small_ = MakeSet("small", 2000, 4 * 1024, entries); // many small files
         std::string archive = (root_ / "bench.pak").string();
         auto bytes = BuildPakArchive(entries);
         if (!bytes || !WritePakBytes(archive, *bytes) || !pak_.AddPakFile(archive)) {
@@ -133,8 +134,8 @@ void ReadPlainFiles(benchmark::State& state, const FileSet& set)
 }
 
 // Wraps the chosen output format and keeps each run's time for the closing ratios.
-template <typename Base>
-class RatioReporter : public Base {
+template <typename Base> class RatioReporter : public Base
+{
 public:
     void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override
     {
@@ -149,14 +150,16 @@ public:
     {
         for (const auto& [name, ours] : times_) {
             const std::string suffix = "/ours";
-            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            if (name.size() <= suffix.size() ||
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
                 continue;
             const std::string operation = name.substr(0, name.size() - suffix.size());
             auto reference = times_.find(operation + "/fread");
             if (reference == times_.end() || ours <= 0)
                 continue;
-            std::fprintf(stderr, "%s: fread time / ours time = %.2f (ours %.3f, fread %.3f, in the runs' time unit)\n",
-                         operation.c_str(), reference->second / ours, ours, reference->second);
+            std::fprintf(
+                stderr, "%s: fread time / ours time = %.2f (ours %.3f, fread %.3f, in the runs' time unit)\n",
+                operation.c_str(), reference->second / ours, ours, reference->second);
         }
     }
 

@@ -17,7 +17,8 @@ class PakInterfaceBase;
 struct PakEntry;
 
 // An open file: inside an archive (entry set, file null) or a plain file (file set).
-struct PakFile {
+struct PakFile
+{
     const PakEntry* entry = nullptr;
     int32_t position = 0; // read position within the entry, 0..size
     std::FILE* file = nullptr;

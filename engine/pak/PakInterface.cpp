@@ -1,5 +1,10 @@
 #include "engine/pak/PakInterface.h"
 
+#include "engine/pak/PakFormat.h"
+#include "engine/pak/PlainStream.h"
+#include "platform/PakRegistration.h"
+#include "platform/PlainFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -7,16 +12,12 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/pak/PakFormat.h"
-#include "engine/pak/PlainStream.h"
-#include "platform/PakRegistration.h"
-#include "platform/PlainFile.h"
-
 // The archive layer itself lives outside the engine namespace; its helpers live inside.
 using namespace Kesto;
 
 // A running search: archive entries first, in key order, then the plain file system.
-struct PakSearch {
+struct PakSearch
+{
     std::string pattern;
     std::string lastKey; // key of the last archive entry reported; empty before the first
     bool inFileSystem = false;
@@ -174,7 +175,8 @@ bool PakInterface::AddPakFile(const std::string& fileName)
         return false;
     }
 
-    struct Listed {
+    struct Listed
+    {
         std::string name;
         uint32_t size;
         uint32_t timeLow;
@@ -194,7 +196,8 @@ bool PakInterface::AddPakFile(const std::string& fileName)
         uint8_t fields[12];
         if (Read(fields, 1, sizeof fields, &record) != sizeof fields)
             break;
-        listed.push_back({std::move(name), LittleEndian32(fields), LittleEndian32(fields + 4), LittleEndian32(fields + 8)});
+        listed.push_back({std::move(name), LittleEndian32(fields), LittleEndian32(fields + 4),
+                          LittleEndian32(fields + 8)});
     }
 
     // The data follows the end marker, each file where the previous one ends. Sums are kept in
@@ -210,11 +213,13 @@ bool PakInterface::AddPakFile(const std::string& fileName)
             continue;
         }
         std::string key = UpperAscii(item.name);
-        directory_[key] = PakEntry{&pak, std::move(item.name), item.timeLow, item.timeHigh,
-                                   static_cast<int32_t>(offset), static_cast<int32_t>(item.size)};
+        directory_[key] =
+            PakEntry{&pak,          std::move(item.name),         item.timeLow,
+                     item.timeHigh, static_cast<int32_t>(offset), static_cast<int32_t>(item.size)};
     }
     if (leftOut > 0)
-        std::fprintf(stderr, "WARNING: archive \"%s\": %zu of its %zu entries reach past its end and are left out\n",
+        std::fprintf(stderr,
+                     "WARNING: archive \"%s\": %zu of its %zu entries reach past its end and are left out\n",
                      fileName.c_str(), leftOut, listed.size());
     return true;
 }
@@ -441,8 +446,9 @@ bool PakInterface::MatchPattern(PakSearch& search, PakFindData* findData) const
         const std::string& key = it->first;
         if (key.compare(0, head.size(), head) != 0)
             continue;
-        bool tailMatches = tail.empty() || tail == ".*" ||
-                           (key.size() >= tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0);
+        bool tailMatches =
+            tail.empty() || tail == ".*" ||
+            (key.size() >= tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0);
         if (!tailMatches)
             continue;
         FillFromEntry(it->second, findData);

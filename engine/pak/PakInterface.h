@@ -1,22 +1,24 @@
 #pragma once
 
+#include "engine/pak/PakInterfaceBase.h"
+#include "platform/MappedFile.h"
+
 #include <cstdint>
 #include <list>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "engine/pak/PakInterfaceBase.h"
-#include "platform/MappedFile.h"
-
 // One mounted archive: its file mapped read-only for the life of the archive layer.
-struct MountedPak {
+struct MountedPak
+{
     std::string fileName;
     Kesto::Platform::MappedFile view;
 };
 
 // One file inside an archive (or, with offset 0, a whole archive file).
-struct PakEntry {
+struct PakEntry
+{
     const MountedPak* archive = nullptr;
     std::string name; // as stored, in the stored case
     uint32_t fileTimeLow = 0;
@@ -26,7 +28,8 @@ struct PakEntry {
 };
 
 // A directory entry as tools and tests see it.
-struct PakEntryInfo {
+struct PakEntryInfo
+{
     std::string key;
     std::string name;
     std::string archiveName;
@@ -42,7 +45,8 @@ struct PakEntryInfo {
 //
 // Mount every archive before the first file is opened; afterwards the directory is only read,
 // so any number of threads may open and read files at once, each with its own records.
-class PakInterface : public PakInterfaceBase {
+class PakInterface : public PakInterfaceBase
+{
 public:
     // Registers itself as the process's archive layer when none is registered yet.
     PakInterface();

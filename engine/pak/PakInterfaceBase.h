@@ -1,15 +1,16 @@
 #pragma once
 
+#include "engine/pak/PakFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "engine/pak/PakFile.h"
-
 // What a search reports for one file, in the shape of the original platform's find data.
-struct PakFindData {
+struct PakFindData
+{
     uint32_t fileAttributes = 0;
-    uint64_t creationTime = 0;   // Windows file times (100 ns steps since 1601)
+    uint64_t creationTime = 0; // Windows file times (100 ns steps since 1601)
     uint64_t lastAccessTime = 0;
     uint64_t lastWriteTime = 0;
     uint32_t fileSizeHigh = 0;
@@ -26,7 +27,8 @@ using PakSearchHandle = PakSearch*;
 
 // The archive layer as the rest of the program sees it. Every operation takes the PakFile
 // record where the runtime library takes a stream and answers as that function would.
-class PakInterfaceBase {
+class PakInterfaceBase
+{
 public:
     virtual ~PakInterfaceBase() = default;
 

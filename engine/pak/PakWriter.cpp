@@ -1,9 +1,9 @@
 #include "engine/pak/PakWriter.h"
 
+#include "engine/pak/PakFormat.h"
+
 #include <cstdio>
 #include <limits>
-
-#include "engine/pak/PakFormat.h"
 
 namespace Kesto {
 
@@ -17,7 +17,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t value)
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> BuildPakArchive(const std::vector<PakWriterEntry>& entries, std::string* error)
+std::optional<std::vector<uint8_t>> BuildPakArchive(const std::vector<PakWriterEntry>& entries,
+                                                    std::string* error)
 {
     auto fail = [error](std::string reason) -> std::optional<std::vector<uint8_t>> {
         if (error != nullptr)

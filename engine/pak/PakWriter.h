@@ -9,7 +9,8 @@
 
 namespace Kesto {
 
-struct PakWriterEntry {
+struct PakWriterEntry
+{
     std::string name;      // path inside the archive, '\' as separator, at most 255 bytes
     uint64_t fileTime = 0; // Windows file time
     std::vector<uint8_t> data;

@@ -1,8 +1,8 @@
 #include "engine/pak/PlainStream.h"
 
-#include <cstdio>
-
 #include "platform/PlainFile.h"
+
+#include <cstdio>
 
 namespace Kesto::PlainStream {
 

@@ -3,10 +3,10 @@
 // The plain-file side of a PakFile record: the runtime library's stream functions, shared by
 // the archive layer and by the file functions used while no archive layer is registered.
 
+#include "engine/pak/PakFile.h"
+
 #include <cstddef>
 #include <string>
-
-#include "engine/pak/PakFile.h"
 
 namespace Kesto::PlainStream {
 

@@ -1,14 +1,14 @@
 // Mounts the input as an archive file and reads every entry it yields in every way a caller
 // can: whole reads, seeks, byte, wide, line and wide-line reads.
+#include "engine/pak/PakInterface.h"
+#include "engine/pak/PakWriter.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "engine/pak/PakInterface.h"
-#include "engine/pak/PakWriter.h"
 
 using namespace Kesto;
 
@@ -18,7 +18,8 @@ const std::string& ScratchArchivePath()
 {
     static const std::string path = [] {
         std::random_device seed;
-        return (std::filesystem::temp_directory_path() / ("kesto-pak-fuzz-" + std::to_string(seed()) + ".pak"))
+        return (std::filesystem::temp_directory_path() /
+                ("kesto-pak-fuzz-" + std::to_string(seed()) + ".pak"))
             .string();
     }();
     return path;

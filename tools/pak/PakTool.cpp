@@ -1,5 +1,10 @@
 #include "tools/pak/PakTool.h"
 
+#include "engine/pak/PakFile.h"
+#include "engine/pak/PakInterface.h"
+#include "engine/pak/PakWriter.h"
+#include "platform/PlainFile.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -7,11 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-
-#include "engine/pak/PakFile.h"
-#include "engine/pak/PakInterface.h"
-#include "engine/pak/PakWriter.h"
-#include "platform/PlainFile.h"
 
 using namespace Kesto;
 
@@ -81,7 +81,8 @@ int PakPackFolder(const std::string& folder, const std::string& archive, std::os
         if (!it->is_regular_file(error))
             continue;
         bool lossless = true;
-        std::string name = Kesto::Platform::Utf8ToLatin1(fs::relative(it->path(), folder).generic_string(), &lossless);
+        std::string name =
+            Kesto::Platform::Utf8ToLatin1(fs::relative(it->path(), folder).generic_string(), &lossless);
         std::replace(name.begin(), name.end(), '/', '\\');
         if (!lossless) {
             err << "ERROR: file name not representable in Latin-1: " << it->path().string() << "\n";
@@ -169,7 +170,7 @@ int RunPakTool(const std::vector<std::string>& arguments, std::ostream& out, std
     if (command == "list" && arguments.size() == 2)
         return PakListArchive(arguments[1], out, err);
     if (command == "cat" && arguments.size() >= 3)
-        return PakCatFile(std::vector<std::string>(arguments.begin() + 1, arguments.end() - 1), arguments.back(), out,
-                          err);
+        return PakCatFile(std::vector<std::string>(arguments.begin() + 1, arguments.end() - 1),
+                          arguments.back(), out, err);
     return Usage(err);
 }

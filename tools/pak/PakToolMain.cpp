@@ -1,8 +1,8 @@
+#include "tools/pak/PakTool.h"
+
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include "tools/pak/PakTool.h"
 
 int main(int argc, char** argv)
 {

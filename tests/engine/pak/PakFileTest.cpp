@@ -1,14 +1,13 @@
 #include "engine/pak/PakFile.h"
 
+#include "engine/pak/PakInterface.h"
+#include "tests/engine/pak/PakTestSupport.h"
+
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "engine/pak/PakInterface.h"
-#include "tests/engine/pak/PakTestSupport.h"
 
 using namespace Kesto;
 

@@ -1,19 +1,19 @@
 #include "engine/pak/PakInterface.h"
 
+#include "tests/engine/pak/PakTestSupport.h"
+
 #include <climits>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "tests/engine/pak/PakTestSupport.h"
 
 using namespace Kesto;
 
 namespace {
 
-class PakInterfaceTest : public ::testing::Test {
+class PakInterfaceTest : public ::testing::Test
+{
 protected:
     ScratchFolder folder;
     PakInterface pak;
@@ -36,7 +36,8 @@ TEST_F(PakInterfaceTest, LookupsFindTheStoredEntryWhateverTheSpelling)
     WritePlainFile(folder.Path() / "plain.txt", "plain text");
 
     const std::string inside = folder.Path().string() + "/cfg/ui.xml";
-    struct Case {
+    struct Case
+    {
         std::string path;
         std::string mode;
         std::string expected;
@@ -95,7 +96,8 @@ TEST_F(PakInterfaceTest, OtherModesGoToThePlainFileEvenForArchivedNames)
 
 TEST_F(PakInterfaceTest, TheArchiveMountedLastWins)
 {
-    WriteArchive("data.pak", {Entry("cfg\\shared.xml", "from data"), Entry("cfg\\only-data.xml", "data only")});
+    WriteArchive("data.pak",
+                 {Entry("cfg\\shared.xml", "from data"), Entry("cfg\\only-data.xml", "data only")});
     WriteArchive("loc.pak", {Entry("CFG\\SHARED.XML", "from loc")});
     WriteArchive("mod.pak", {Entry("cfg\\Shared.xml", "from mod")});
     ASSERT_TRUE(pak.AddPakFile("data.pak"));
@@ -132,15 +134,16 @@ TEST_F(PakInterfaceTest, ReadCopiesWholeElementsAndStopsAtTheEnd)
 TEST_F(PakInterfaceTest, SeekClampsToTheEntry)
 {
     PakFile* file = OpenSingle(std::string(100, 'x'));
-    struct Case {
+    struct Case
+    {
         int32_t start;
         long offset;
         int origin;
         long expected;
     } cases[] = {
-        {50, 10, SEEK_SET, 10},   {50, 0, SEEK_END, 100},       {50, -30, SEEK_END, 70},
-        {50, 10, SEEK_CUR, 60},   {50, -10, SEEK_CUR, 40},      {50, 500, SEEK_SET, 100},
-        {50, -1, SEEK_SET, 0},    {50, 20, SEEK_END, 100},      {50, -200, SEEK_CUR, 0},
+        {50, 10, SEEK_SET, 10},        {50, 0, SEEK_END, 100},      {50, -30, SEEK_END, 70},
+        {50, 10, SEEK_CUR, 60},        {50, -10, SEEK_CUR, 40},     {50, 500, SEEK_SET, 100},
+        {50, -1, SEEK_SET, 0},         {50, 20, SEEK_END, 100},     {50, -200, SEEK_CUR, 0},
         {50, LONG_MAX, SEEK_CUR, 100}, {50, LONG_MIN, SEEK_END, 0}, {50, 5, 7, 50},
     };
     for (const Case& c : cases) {
@@ -177,7 +180,8 @@ TEST_F(PakInterfaceTest, GetLineHonoursItsCapacity)
 {
     PakFile* file = OpenSingle("abcdef\n\r\r");
     char line[16];
-    struct Case {
+    struct Case
+    {
         int capacity;
         const char* expected; // null: the call returns null
     } cases[] = {
@@ -249,7 +253,8 @@ std::string Folded(const std::string& path)
 TEST_F(PakInterfaceTest, NormalizePathBuildsDirectoryKeys)
 {
     const std::string cwd = std::filesystem::current_path().string();
-    struct Case {
+    struct Case
+    {
         std::string path;
         std::string key;
     } cases[] = {
@@ -284,7 +289,8 @@ TEST_F(PakInterfaceTest, LongPathsAreLookedUpWhole)
     WriteArchive("data.pak", {Entry(stem.substr(0, 250) + "\\one", "first")});
     ASSERT_TRUE(pak.AddPakFile("data.pak"));
     EXPECT_EQ(ReadThroughPak(stem.substr(0, 250) + "\\one"), "first");
-    EXPECT_EQ(ReadThroughPak(stem.substr(0, 250) + "\\one\\..\\" + std::string(300, 'z') + "\\..\\one"), "first");
+    EXPECT_EQ(ReadThroughPak(stem.substr(0, 250) + "\\one\\..\\" + std::string(300, 'z') + "\\..\\one"),
+              "first");
     EXPECT_EQ(ReadThroughPak(stem.substr(0, 250) + "\\on"), "<null>");
 }
 
@@ -295,7 +301,8 @@ TEST_F(PakInterfaceTest, MountingRejectsWhatIsNoArchive)
     std::vector<uint8_t> badMagic = RawHeader(0xBAC04AC1u, 0);
     badMagic.push_back(0x80);
     std::vector<uint8_t> shortHeader = {0xC0, 0x4A, 0xC0, 0xBA, 0};
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<uint8_t> decoded;
     } cases[] = {
@@ -348,7 +355,8 @@ void ExpectEveryEntryReadable(PakInterface& pak)
 
 TEST_F(PakInterfaceTest, EntriesReachingPastTheEndAreLeftOut)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<uint8_t> decoded;
         std::vector<std::string> kept;
@@ -441,7 +449,8 @@ TEST_F(PakInterfaceTest, FindReportsArchiveEntriesInKeyOrderThenPlainFiles)
         EXPECT_TRUE(pak.FindClose(search));
         return names;
     };
-    struct Case {
+    struct Case
+    {
         std::string pattern;
         std::vector<std::string> names;
     } cases[] = {

@@ -3,24 +3,25 @@
 // Shared by the archive tests: a scratch folder that is the current folder while it lives,
 // and small helpers that write archives and plain files into it.
 
+#include "engine/pak/PakFile.h"
+#include "engine/pak/PakWriter.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "engine/pak/PakFile.h"
-#include "engine/pak/PakWriter.h"
-
-class ScratchFolder {
+class ScratchFolder
+{
 public:
     ScratchFolder()
     {
         std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() / ("kesto-pak-" + std::to_string(seed()) + std::to_string(seed()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("kesto-pak-" + std::to_string(seed()) + std::to_string(seed()));
         std::filesystem::create_directories(path_);
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
@@ -111,7 +112,8 @@ inline std::vector<uint8_t> RawHeader(uint32_t magic = 0xBAC04AC0u, uint32_t ver
 }
 
 // Appends one decoded directory entry.
-inline void PutRawEntry(std::vector<uint8_t>& out, const std::string& name, uint32_t size, uint64_t fileTime = 0)
+inline void PutRawEntry(std::vector<uint8_t>& out, const std::string& name, uint32_t size,
+                        uint64_t fileTime = 0)
 {
     out.push_back(0);
     out.push_back(static_cast<uint8_t>(name.size()));

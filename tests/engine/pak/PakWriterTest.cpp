@@ -1,10 +1,9 @@
 #include "engine/pak/PakWriter.h"
 
-#include <string>
+#include "engine/pak/PakFormat.h"
 
 #include <gtest/gtest.h>
-
-#include "engine/pak/PakFormat.h"
+#include <string>
 
 using namespace Kesto;
 
@@ -16,11 +15,11 @@ TEST(PakWriter, StoresEveryByteEncoded)
     ASSERT_TRUE(bytes.has_value());
     std::vector<uint8_t> decoded(bytes->size());
     PakDecodeCopy(decoded.data(), bytes->data(), bytes->size());
-    const std::vector<uint8_t> expected = {
-        0xC0, 0x4A, 0xC0, 0xBA, 0, 0, 0, 0,                // magic, version
-        0, 7, 'a', '\\', 'b', '.', 't', 'x', 't',          // flags, name
-        2, 0, 0, 0, 8, 7, 6, 5, 4, 3, 2, 1,                // size, file time
-        0x80, 'h', 'i'};                                   // end marker, data
+    const std::vector<uint8_t> expected = {0xC0, 0x4A, 0xC0, 0xBA, 0,   0,   0,   0,        // magic, version
+                                           0,    7,    'a',  '\\', 'b', '.', 't', 'x', 't', // flags, name
+                                           2,    0,    0,    0,    8,   7,   6,   5,   4,
+                                           3,    2,    1,    // size, file time
+                                           0x80, 'h',  'i'}; // end marker, data
     EXPECT_EQ(decoded, expected);
     EXPECT_NE(*bytes, expected);
 }

@@ -1,10 +1,9 @@
 #include "platform/PlainFile.h"
 
-#include <string>
+#include "tests/engine/pak/PakTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include "tests/engine/pak/PakTestSupport.h"
+#include <string>
 
 using namespace Kesto::Platform;
 
@@ -12,16 +11,26 @@ namespace {
 
 TEST(PlainFile, WildcardsMatchWithoutRegardToCase)
 {
-    struct Case {
+    struct Case
+    {
         const char* pattern;
         const char* name;
         bool matches;
     } cases[] = {
-        {"*.*", "readme.txt", true}, {"*.*", "README", true},    {"*", "anything.at.all", true},
-        {"*.OGG", "song.ogg", true}, {"*.ogg", "song.ogg.bak", false}, {"S?NG.*", "song.ogg", true},
-        {"s?ng.*", "sng.ogg", false}, {"song.*", "song", true},   {"UI.XML", "ui.xml", true},
-        {"ui.xml", "ui.xm", false},  {"a*b*c", "aXXbYYc", true}, {"a*b*c", "aXXbYY", false},
-        {"", "", true},              {"caf\xc9.png", "caf\xc9.PNG", true},
+        {"*.*", "readme.txt", true},
+        {"*.*", "README", true},
+        {"*", "anything.at.all", true},
+        {"*.OGG", "song.ogg", true},
+        {"*.ogg", "song.ogg.bak", false},
+        {"S?NG.*", "song.ogg", true},
+        {"s?ng.*", "sng.ogg", false},
+        {"song.*", "song", true},
+        {"UI.XML", "ui.xml", true},
+        {"ui.xml", "ui.xm", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"", "", true},
+        {"caf\xc9.png", "caf\xc9.PNG", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
@@ -37,7 +46,10 @@ TEST(PlainFile, Latin1AndUtf8RoundTrip)
     EXPECT_EQ(Utf8ToLatin1(Latin1ToUtf8(latin1), &lossless), latin1);
     EXPECT_TRUE(lossless);
     // Beyond Latin-1 (the euro sign), and a sequence cut short.
-    EXPECT_EQ(Utf8ToLatin1("a\xe2\x82\xac" "b\xc3", &lossless), "a?b?");
+    EXPECT_EQ(Utf8ToLatin1("a\xe2\x82\xac"
+                           "b\xc3",
+                           &lossless),
+              "a?b?");
     EXPECT_FALSE(lossless);
 }
 
@@ -46,7 +58,8 @@ TEST(PlainFile, DataPathsResolveWithoutRegardToCase)
     ScratchFolder folder;
     WritePlainFile("Data/Images/Logo.png", "png");
     WritePlainFile("Data/images.txt", "txt");
-    struct Case {
+    struct Case
+    {
         std::string path;
         std::string resolved;
     } cases[] = {

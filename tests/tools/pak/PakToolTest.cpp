@@ -1,20 +1,20 @@
 #include "tools/pak/PakTool.h"
 
+#include "engine/pak/PakInterface.h"
+#include "tests/engine/pak/PakTestSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "engine/pak/PakInterface.h"
-#include "tests/engine/pak/PakTestSupport.h"
-
 namespace {
 
-struct ToolRun {
+struct ToolRun
+{
     int code;
     std::string out;
     std::string err;
@@ -52,15 +52,18 @@ TEST(PakTool, PacksAFolderInKeyOrderWithBackslashesAndFileTimes)
             offsets.push_back(entry.offset);
         }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"cfg\\ui.xml", "empty.bin", "music\\a.ogg", "Music\\b.ogg", "readme.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"cfg\\ui.xml", "empty.bin", "music\\a.ogg", "Music\\b.ogg",
+                                               "readme.txt"}));
     // Data lies in directory order, so offsets rise with the keys.
     EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
 
     PakFindData data;
     PakSearchHandle search = pak.FindFirst("cfg\\ui*", &data);
     ASSERT_NE(search, nullptr);
-    const uint64_t unixSeconds = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(when).time_since_epoch()).count());
+    const uint64_t unixSeconds =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::file_clock::to_sys(when).time_since_epoch())
+                                  .count());
     EXPECT_EQ(data.lastWriteTime / 10000000ull, unixSeconds + 11644473600ull);
     pak.FindClose(search);
 
@@ -82,7 +85,8 @@ TEST(PakTool, CatReadsAsTheGameDoesWithTheLastArchiveWinning)
     ASSERT_EQ(RunTool({"pack", "a", "a.pak"}).code, 0);
     ASSERT_EQ(RunTool({"pack", "b", "b.pak"}).code, 0);
 
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> arguments;
         int code;
         std::string out;
@@ -109,7 +113,8 @@ TEST(PakTool, RefusesWhatItCannotPackOrRead)
     WritePlainFile("clash/FILE.TXT", "2");
     WritePlainFile("long/subdir/" + std::string(250, 'n'), "x"); // 257 bytes with its folder
     WritePlainFile("notpak.bin", "plain bytes");
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> arguments;
         int code;
         std::string errorPart;
