@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/graphics/ImageHost.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/PixelBlend.h"
@@ -326,24 +330,38 @@ void StretchNearest(uint32_t* dst, int dstWidth, const Rows& rows, const RealRec
     }
 }
 
-struct Accumulator
+// Four channel sums in pixel byte order (blue, green, red, alpha). The sums are whole numbers
+// below 2^24 (255 x 257 x 256 at most), so single floats hold them exactly and the vector unit
+// can do the multiply-adds.
+struct alignas(16) Accumulator
 {
-    int32_t a = 0, r = 0, g = 0, b = 0;
+    float sums[4] = {};
 
-    void Add(uint32_t pixel, int32_t weight)
+    void Add(uint32_t pixel, float weight)
     {
-        a += int32_t(pixel >> 24) * weight;
-        r += int32_t((pixel >> 16) & 0xFF) * weight;
-        g += int32_t((pixel >> 8) & 0xFF) * weight;
-        b += int32_t(pixel & 0xFF) * weight;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_cvtsi32_si128(int(pixel));
+        const __m128 channels = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+        _mm_store_ps(sums, _mm_add_ps(_mm_load_ps(sums), _mm_mul_ps(channels, _mm_set1_ps(weight))));
+#else
+        for (int c = 0; c < 4; ++c) {
+            sums[c] += float((pixel >> (8 * c)) & 0xFF) * weight;
+        }
+#endif
     }
-    void AddScaled(const Accumulator& other, int32_t weight)
+    void AddScaled(const Accumulator& other, float weight)
     {
-        a += other.a * weight;
-        r += other.r * weight;
-        g += other.g * weight;
-        b += other.b * weight;
+#if defined(__SSE2__)
+        _mm_store_ps(sums, _mm_add_ps(_mm_load_ps(sums), _mm_mul_ps(_mm_load_ps(other.sums), _mm_set1_ps(weight))));
+#else
+        for (int c = 0; c < 4; ++c) {
+            sums[c] += other.sums[c] * weight;
+        }
+#endif
     }
+    // The top 16 bits of a sum: the filtered 8-bit channel.
+    uint32_t Channel(int c) const { return std::min<uint32_t>(uint32_t(sums[c]) >> 16, 255); }
 };
 
 double Fraction(double value)
@@ -368,61 +386,77 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
     const int dh = dest.mHeight;
     const size_t cells = size_t(dw) + 4;
 
-    std::vector<Accumulator> horizontal(size_t(ny) * cells);
+    // The horizontal weights are the same for every row: each tap adds one source column to one
+    // cell with one weight (a zero weight where a column falls within a single cell).
+    struct Tap
+    {
+        int column;
+        int cell;
+        float weight;
+    };
+    std::vector<Tap> taps;
     if (dw <= area.mWidth) {
         const double scale = dw / area.mWidth;
-        const int32_t fullWeight = int32_t(scale * 257);
-        for (int r = 0; r < ny; ++r) {
-            const auto row = rows.Row(y0 + r);
-            Accumulator* out = &horizontal[size_t(r) * cells];
-            for (int i = 0; i < nx; ++i) {
-                const double l = scale * (x0 - area.mX) + 1 + scale * i;
-                const int u = int(l);
-                const int v = int(l + scale);
-                const uint32_t pixel = row[x0 + i];
-                if (u == v) {
-                    out[u].Add(pixel, fullWeight);
-                } else {
-                    out[u].Add(pixel, int32_t((v - l) * 257));
-                    out[v].Add(pixel, int32_t((l + scale - v) * 257));
-                }
+        const float fullWeight = float(int32_t(scale * 257));
+        taps.reserve(size_t(nx) * 2);
+        for (int i = 0; i < nx; ++i) {
+            const double l = scale * (x0 - area.mX) + 1 + scale * i;
+            const int u = int(l);
+            const int v = int(l + scale);
+            if (u == v) {
+                taps.push_back({x0 + i, u, fullWeight});
+            } else {
+                taps.push_back({x0 + i, u, float(int32_t((v - l) * 257))});
+                taps.push_back({x0 + i, v, float(int32_t((l + scale - v) * 257))});
             }
         }
     } else {
         const double step = dw > 1 ? (area.mWidth - 1) / (dw - 1) : area.mWidth / dw;
-        for (int r = 0; r < ny; ++r) {
-            const auto row = rows.Row(y0 + r);
-            Accumulator* out = &horizontal[size_t(r) * cells];
-            for (int i = 1; i <= dw; ++i) {
-                const double t = step * (i - 1) + area.mX;
-                const int column = int(t);
-                const int32_t h = int32_t((1 - Fraction(t)) * 257);
-                // The right neighbour of the last column is the column itself.
-                const int right = std::min(column + 1, sourceWidth - 1);
-                out[i].Add(row[column], h);
-                out[i].Add(row[right], 257 - h);
-            }
+        taps.reserve(size_t(dw) * 2);
+        for (int i = 1; i <= dw; ++i) {
+            const double t = step * (i - 1) + area.mX;
+            const int column = int(t);
+            const int32_t h = int32_t((1 - Fraction(t)) * 257);
+            // The right neighbour of the image's last column is the column itself.
+            const int right = std::min(column + 1, sourceWidth - 1);
+            taps.push_back({column, i, float(h)});
+            taps.push_back({right, i, float(257 - h)});
+        }
+    }
+    std::vector<Accumulator> horizontal(size_t(ny) * cells);
+    for (int r = 0; r < ny; ++r) {
+        const auto row = rows.Row(y0 + r);
+        Accumulator* out = &horizontal[size_t(r) * cells];
+        for (const Tap& tap : taps) {
+            out[tap.cell].Add(row[tap.column], tap.weight);
         }
     }
 
-    std::vector<Accumulator> vertical((size_t(dh) + 4) * cells);
+    // The vertical pass gathers, for each destination row, the horizontal rows that reach it
+    // (rows that land on cells outside the destination are never read).
+    struct RowTap
+    {
+        int row;
+        float weight;
+    };
+    std::vector<std::vector<RowTap>> rowTaps(static_cast<size_t>(dh));
+    auto addRowTap = [&](int cell, int row, float weight) {
+        if (cell >= 1 && cell <= dh) {
+            rowTaps[size_t(cell - 1)].push_back({row, weight});
+        }
+    };
     if (dh <= area.mHeight) {
         const double scale = dh / area.mHeight;
-        const int32_t fullWeight = int32_t(scale * 256);
+        const float fullWeight = float(int32_t(scale * 256));
         for (int i = 0; i < ny; ++i) {
             const double l = scale * (y0 - area.mY) + 1 + scale * i;
             const int u = int(std::floor(l));
             const int v = int(std::floor(l + scale));
-            const Accumulator* in = &horizontal[size_t(i) * cells];
-            Accumulator* rowU = &vertical[size_t(u) * cells];
-            Accumulator* rowV = &vertical[size_t(v) * cells];
-            const int32_t wu = u == v ? fullWeight : int32_t((v - l) * 256);
-            const int32_t wv = int32_t((l + scale - v) * 256);
-            for (size_t c = 0; c < cells; ++c) {
-                rowU[c].AddScaled(in[c], wu);
-                if (u != v) {
-                    rowV[c].AddScaled(in[c], wv);
-                }
+            if (u == v) {
+                addRowTap(u, i, fullWeight);
+            } else {
+                addRowTap(u, i, float(int32_t((v - l) * 256)));
+                addRowTap(v, i, float(int32_t((l + scale - v) * 256)));
             }
         }
     } else {
@@ -432,35 +466,37 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
             const double t = step * (i - 1) + start;
             const int first = std::min(int(t), ny - 1);
             const int second = first + 1 < ny ? first + 1 : first;
-            const int32_t h = int32_t((1 - Fraction(t)) * 256);
-            const Accumulator* inFirst = &horizontal[size_t(first) * cells];
-            const Accumulator* inSecond = &horizontal[size_t(second) * cells];
-            Accumulator* out = &vertical[size_t(i) * cells];
-            for (size_t c = 0; c < cells; ++c) {
-                out[c].AddScaled(inFirst[c], h);
-                out[c].AddScaled(inSecond[c], 256 - h);
-            }
+            const float h = float(int32_t((1 - Fraction(t)) * 256));
+            addRowTap(i, first, h);
+            addRowTap(i, second, 256 - h);
         }
     }
 
+    std::vector<Accumulator> line(cells);
     for (int i = 0; i < dh; ++i) {
-        const Accumulator* in = &vertical[size_t(i + 1) * cells];
+        std::fill(line.begin(), line.end(), Accumulator());
+        for (const RowTap& tap : rowTaps[size_t(i)]) {
+            const Accumulator* in = &horizontal[size_t(tap.row) * cells];
+            for (int c = 1; c <= dw; ++c) {
+                line[size_t(c)].AddScaled(in[c], tap.weight);
+            }
+        }
         uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
         for (int j = 0; j < dw; ++j) {
-            const Accumulator& cell = in[j + 1];
-            const uint32_t a = std::min<uint32_t>(uint32_t(cell.a) >> 16, 255);
+            const Accumulator& cell = line[size_t(j) + 1];
+            const uint32_t a = cell.Channel(3);
             if (a == 0) {
                 continue;
             }
             const uint32_t d = out[j];
             const uint32_t da = d >> 24;
             const uint32_t alpha = da + ((255 - da) * a) / 255;
-            auto mix = [&](int32_t sum, int shift) {
-                const uint32_t sc = std::min<uint32_t>(uint32_t(sum) >> 16, 255);
-                const uint32_t dc = (d >> shift) & 0xFF;
+            auto mix = [&](int c) {
+                const uint32_t sc = cell.Channel(c);
+                const uint32_t dc = (d >> (8 * c)) & 0xFF;
                 return (((sc * a) >> 8) + ((dc * (256 - a)) >> 8)) & 0xFF;
             };
-            out[j] = (alpha << 24) | (mix(cell.r, 16) << 16) | (mix(cell.g, 8) << 8) | mix(cell.b, 0);
+            out[j] = (alpha << 24) | (mix(2) << 16) | (mix(1) << 8) | mix(0);
         }
     }
 }
