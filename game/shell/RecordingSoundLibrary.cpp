@@ -110,7 +110,9 @@ int RecordingSoundLibrary::SamplePlayEx(int sample, bool loop, int group, bool s
 {
     std::lock_guard lock(mMutex);
     int id = 0;
-    if (mSamples.count(sample) != 0) {
+    // Like a mixer, it has as many channels as it was initialised with.
+    bool channelFree = static_cast<int>(mChannels.size()) < mSettings.channels;
+    if (mSamples.count(sample) != 0 && channelFree) {
         id = mNextChannel++;
         Channel& channel = mChannels[id];
         channel.sample = sample;

@@ -28,7 +28,7 @@ TEST(SoundLibraryAgreement, RecordingAndSdlLibrariesAgreeOnChannelStatus)
     ASSERT_GT(sdl->GetNumDevice(), 0) << "run with SDL_AUDIODRIVER=dummy";
     RecordingSoundLibrary recording;
     SoundDeviceSettings settings;
-    settings.channels = 64;
+    settings.channels = 24;
     ASSERT_GE(sdl->Init(settings), 0);
     ASSERT_GE(recording.Init(settings), 0);
     std::string wav = std::string(KESTO_TEST_FIXTURES) + "/sound/tone.wav";
@@ -54,7 +54,7 @@ TEST(SoundLibraryAgreement, RecordingAndSdlLibrariesAgreeOnChannelStatus)
                 case 0:
                 case 1:
                     // Looped, so nothing ends on its own while the test runs.
-                    if (mirror.channels.size() < 40)
+                    if (mirror.channels.size() < 60)
                         mirror.channels.push_back(
                             library.SamplePlayEx(sample, true, 1, on || operation == 0, 0, 100, 44100, 50));
                     break;
@@ -97,6 +97,31 @@ TEST(SoundLibraryAgreement, RecordingAndSdlLibrariesAgreeOnChannelStatus)
             for (int sample : mirror.samples)
                 mirror.library.SampleUnload(sample);
         }
+    }
+}
+
+TEST(SoundLibraryAgreement, BothRefuseAPlayWhileEveryChannelIsBusy)
+{
+    auto sdl = Kesto::Platform::CreateSdlSoundLibrary();
+    ASSERT_GT(sdl->GetNumDevice(), 0) << "run with SDL_AUDIODRIVER=dummy";
+    RecordingSoundLibrary recording;
+    SoundDeviceSettings settings;
+    settings.channels = 4;
+    std::string wav = std::string(KESTO_TEST_FIXTURES) + "/sound/tone.wav";
+    for (SoundLibrary* library :
+         {static_cast<SoundLibrary*>(sdl.get()), static_cast<SoundLibrary*>(&recording)}) {
+        ASSERT_GE(library->Init(settings), 0);
+        int sample = library->SampleLoadFile(wav, 0, nullptr);
+        std::vector<int> channels;
+        for (int i = 0; i < 4; ++i)
+            channels.push_back(library->SamplePlayEx(sample, true, 1, true, 0, 100, 44100, 50));
+        for (int channel : channels)
+            EXPECT_GT(channel, 0);
+        EXPECT_EQ(library->SamplePlayEx(sample, true, 1, true, 0, 100, 44100, 50), 0);
+        library->ChannelStop(channels[2]);
+        EXPECT_GT(library->SamplePlayEx(sample, true, 1, true, 0, 100, 44100, 50), 0)
+            << "a stopped channel is free";
+        library->Free();
     }
 }
 
