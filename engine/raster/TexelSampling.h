@@ -74,7 +74,8 @@ inline Filtered BilinearScalar(const uint32_t* texels, uint32_t width, uint32_t 
 // The same filter with the four taps' channels in 16-bit lanes. Every intermediate fits 16
 // bits unsigned (a weighted channel is at most 255 x 254, a sum of four at most 255 x 255),
 // so the lanes give exactly the scalar result; a test holds the two together.
-inline Filtered BilinearSse2(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u, uint32_t v)
+// Lanes 0..2: the blue, green and red sums of channel x weight; lane 3: the coverage.
+inline __m128i BilinearSumsSse2(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u, uint32_t v)
 {
     const uint32_t su = u - 0x8000u;
     const uint32_t sv = v - 0x8000u;
@@ -117,11 +118,26 @@ inline Filtered BilinearSse2(const uint32_t* texels, uint32_t width, uint32_t co
     top = _mm_or_si128(_mm_andnot_si128(alphaLanes, top), ones);
     bottom = _mm_or_si128(_mm_andnot_si128(alphaLanes, bottom), ones);
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, weightTop), _mm_mullo_epi16(bottom, weightBottom));
-    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    return _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+}
 
-    const uint32_t coverage = uint32_t(_mm_extract_epi16(sum, 3));
-    const __m128i channels = _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero);
-    return {uint32_t(_mm_cvtsi128_si32(channels)) & 0x00FFFFFFu, coverage};
+inline Filtered BilinearSse2(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u, uint32_t v)
+{
+    const __m128i sums = BilinearSumsSse2(texels, width, count, u, v);
+    const __m128i channels = _mm_packus_epi16(_mm_srli_epi16(sums, 8), _mm_setzero_si128());
+    return {uint32_t(_mm_cvtsi128_si32(channels)) & 0x00FFFFFFu, uint32_t(_mm_extract_epi16(sums, 3))};
+}
+
+// The filtered colour with each channel modulated, ((P x M) >> 8) x Ma >> 8, in the lanes.
+inline Filtered BilinearModulatedSse2(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u,
+                                      uint32_t v, uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma)
+{
+    const __m128i sums = BilinearSumsSse2(texels, width, count, u, v);
+    const __m128i modulators = _mm_setr_epi16(short(mb), short(mg), short(mr), 0, 0, 0, 0, 0);
+    __m128i channels = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(sums, 8), modulators), 8);
+    channels = _mm_srli_epi16(_mm_mullo_epi16(channels, _mm_set1_epi16(short(ma))), 8);
+    channels = _mm_packus_epi16(channels, _mm_setzero_si128());
+    return {uint32_t(_mm_cvtsi128_si32(channels)) & 0x00FFFFFFu, uint32_t(_mm_extract_epi16(sums, 3))};
 }
 #endif
 
@@ -131,6 +147,26 @@ inline Filtered Bilinear(const uint32_t* texels, uint32_t width, uint32_t count,
     return BilinearSse2(texels, width, count, u, v);
 #else
     return BilinearScalar(texels, width, count, u, v);
+#endif
+}
+
+// Each channel of a packed 0x00RRGGBB colour times its modulator (0..255), >> 8.
+inline uint32_t Modulate(uint32_t c, uint32_t mr, uint32_t mg, uint32_t mb)
+{
+    return (((((c >> 16) & 0xFF) * mr) >> 8) << 16) | (((((c >> 8) & 0xFF) * mg) >> 8) << 8) |
+           (((c & 0xFF) * mb) >> 8);
+}
+
+// The filtered colour modulated by a colour and then by an alpha, channel by channel:
+// ((P x Mc) >> 8) x Ma >> 8, still premultiplied; the coverage is the filter's own.
+inline Filtered BilinearModulated(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u, uint32_t v,
+                                  uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma)
+{
+#if defined(__SSE2__)
+    return BilinearModulatedSse2(texels, width, count, u, v, mr, mg, mb, ma);
+#else
+    const Filtered f = BilinearScalar(texels, width, count, u, v);
+    return {Modulate(Modulate(f.color, mr, mg, mb), ma, ma, ma), f.coverage};
 #endif
 }
 

@@ -57,13 +57,6 @@ inline uint32_t ClampChannel(uint32_t q)
     return uint32_t(std::clamp(int32_t(q), 0, 0xFFFFFF));
 }
 
-// Each channel of a packed 0x00RRGGBB colour times its modulator, >> 8.
-inline uint32_t Modulate(uint32_t c, uint32_t mr, uint32_t mg, uint32_t mb)
-{
-    return (((((c >> 16) & 0xFF) * mr) >> 8) << 16) | (((((c >> 8) & 0xFF) * mg) >> 8) << 8) |
-           (((c & 0xFF) * mb) >> 8);
-}
-
 // The pixel stages of a textured member: sample, modulate by the tint and/or vertex
 // colours, then skip, write opaque or blend.
 template <class Dest, unsigned kFeatures> class TexturedShader
@@ -124,21 +117,18 @@ public:
         uint32_t source;
         uint32_t sourceAlpha = 255;
         if constexpr (kBilinear) {
-            const TexelSampling::Filtered f = TexelSampling::Bilinear(mTexels, mWidth, mCount, u, v);
+            // The filtered colour is premultiplied; modulated, it takes the modulating alpha too.
+            const TexelSampling::Filtered f =
+                kModulated ? TexelSampling::BilinearModulated(mTexels, mWidth, mCount, u, v, mr, mg, mb, ma)
+                           : TexelSampling::Bilinear(mTexels, mWidth, mCount, u, v);
             if constexpr (kBlend) {
                 if (f.coverage <= 8) {
                     return;
                 }
             }
             const uint32_t alpha = kBlend ? f.coverage : 255;
-            if constexpr (kModulated) {
-                // The filtered colour is premultiplied; it takes the modulating alpha too.
-                source = Modulate(Modulate(f.color, mr, mg, mb), ma, ma, ma);
-                sourceAlpha = (ma * alpha) >> 8;
-            } else {
-                source = f.color;
-                sourceAlpha = alpha;
-            }
+            source = f.color;
+            sourceAlpha = kModulated ? (ma * alpha) >> 8 : alpha;
         } else {
             const uint32_t texel = TexelSampling::Point(mTexels, mWidth, mCount, u, v);
             const uint32_t texelAlpha = texel >> 24;
@@ -149,7 +139,7 @@ public:
             }
             const uint32_t alpha = kBlend ? texelAlpha : 255;
             if constexpr (kModulated) {
-                source = Modulate(texel, mr, mg, mb);
+                source = TexelSampling::Modulate(texel, mr, mg, mb);
                 sourceAlpha = (ma * alpha) >> 8;
             } else {
                 source = texel & 0x00FFFFFFu;

@@ -215,8 +215,9 @@ TEST(TriScanConverter, BilinearFilterWeightsAndCoverage)
     }
 }
 
-// Both forms of the filter (packed scalar and 16-bit lanes) against the per-channel formula,
-// on random texels and positions, near and past both ends of the texel array.
+// Both forms of the filter (packed scalar and 16-bit lanes), plain and modulated, against the
+// per-channel formula on random texels and positions, near and past both ends of the texel
+// array.
 TEST(TriScanConverter, BilinearFilterFormsMatchThePerChannelFormula)
 {
     std::mt19937 random(99);
@@ -260,6 +261,16 @@ TEST(TriScanConverter, BilinearFilterFormsMatchThePerChannelFormula)
         ASSERT_EQ(lanes.coverage, coverage) << std::hex << u << " " << v;
         ASSERT_EQ(lanes.color, color) << std::hex << u << " " << v;
 #endif
+        const uint32_t m[4] = {uint32_t(random() % 256), uint32_t(random() % 256), uint32_t(random() % 256),
+                               uint32_t(random() % 256)};
+        uint32_t modulated = 0;
+        for (int i = 0; i < 3; ++i) {
+            modulated |= ((((sums[i] >> 8) * m[i]) >> 8) * m[3] >> 8) << (16 - 8 * i);
+        }
+        const TexelSampling::Filtered both =
+            TexelSampling::BilinearModulated(texels.data(), 4, 16, u, v, m[0], m[1], m[2], m[3]);
+        ASSERT_EQ(both.coverage, coverage);
+        ASSERT_EQ(both.color, modulated) << std::hex << u << " " << v;
     }
 }
 
