@@ -157,6 +157,7 @@ const char* ProgramPath()
 bool FindCrashModule(uintptr_t address, CrashModule* module)
 {
     *module = CrashModule{};
+    if (gProgramPath[0] == '\0') RememberProgramPath();
     if (address == 0 || !LoadMappings()) return false;
     const Mapping* hit = nullptr;
     for (size_t i = 0; i < gMappingCount; ++i) {
