@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -257,6 +258,28 @@ TEST_F(SdlSoundLibraryTest, ReadsSoundFilesThroughThePakFunctions)
     EXPECT_GT(mLibrary->SampleLoadFile(folder + "tone.wav", 0, nullptr), 0);
     EXPECT_GT(mLibrary->SampleLoadFile(folder + "tone.ogg", 0, nullptr), 0);
     EXPECT_EQ(mLibrary->SampleLoadFile(folder + "missing.ogg", 0, nullptr), 0);
+}
+
+TEST_F(SdlSoundLibraryTest, LoadingOnAnotherThreadWhilePlaying)
+{
+    Open();
+    int sample = LoadTone();
+    std::vector<int> loaded;
+    std::thread loader([&] {
+        for (int i = 0; i < 40; ++i)
+            loaded.push_back(
+                mLibrary->SampleLoadFile(i % 2 == 0 ? "snd\\tone.wav" : "snd\\tone.ogg", 0, nullptr));
+    });
+    for (int i = 0; i < 200; ++i) {
+        int channel = PlayLooped(sample);
+        mLibrary->ChannelSetVolume(channel, i % 101);
+        mLibrary->ChannelPause(channel, i % 3 == 0);
+        mLibrary->ChannelStop(channel);
+    }
+    loader.join();
+    for (int id : loaded)
+        EXPECT_GT(id, 0);
+    EXPECT_EQ(mFiles.OpenCount(), 0);
 }
 
 } // namespace
