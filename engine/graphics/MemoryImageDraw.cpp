@@ -8,6 +8,7 @@
 
 #include "engine/core/Matrix3.h"
 #include "engine/graphics/AdditiveBlend.h"
+#include "engine/graphics/BlendRows.h"
 #include "engine/graphics/ImageHost.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/PixelBlend.h"
@@ -43,11 +44,7 @@ void MemoryImage::FillRect(const IntRect& rect, const ColorRgba& color, int)
                 std::fill_n(row, rect.mWidth, c);
                 continue;
             }
-            // Each destination alpha gives one (A, w) pair: look both up once per pixel.
-            const uint16_t* table = AlphaWeightTable();
-            for (int x = 0; x < rect.mWidth; ++x) {
-                row[x] = BlendFillPixel(table, row[x], c, ca);
-            }
+            BlendRows::Fill(row, rect.mWidth, c);
         }
     }
     MarkBitsChanged();
@@ -296,9 +293,13 @@ void BlitOpaqueDestination(uint32_t* dst, size_t dstStride, const Rows& rows, co
                     }
                 }
             } else if (alpha != 0) {
-                for (int i = 0; i < run; ++i) {
-                    const uint32_t s = row[sx + x + i];
-                    out[x + i] = BlendOpaque(out[x + i], s, s >> 24);
+                if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
+                    BlendRows::OverOpaque(out + x, rows.RowPointer(sy + y) + sx + x, run);
+                } else {
+                    for (int i = 0; i < run; ++i) {
+                        const uint32_t s = row[sx + x + i];
+                        out[x + i] = BlendOpaque(out[x + i], s, s >> 24);
+                    }
                 }
             }
             x += run;
@@ -312,6 +313,10 @@ void BlitNormalWhite(uint32_t* dst, size_t dstStride, const Rows& rows, int sx, 
     const uint16_t* table = AlphaWeightTable();
     for (int y = 0; y < h; ++y) {
         uint32_t* out = dst + size_t(y) * dstStride;
+        if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
+            BlendRows::Over(out, rows.RowPointer(sy + y) + sx, w);
+            continue;
+        }
         const auto row = rows.Row(sy + y);
         for (int x = 0; x < w; ++x) {
             const uint32_t s = row[sx + x];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/graphics/AdditiveBlend.h"
+#include "engine/graphics/BlendRows.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 
 namespace Kesto {
@@ -331,6 +332,54 @@ TEST(MemoryImage, RandomDrawingSequenceIsPinned)
         }
     }
     EXPECT_EQ(Checksum(canvas), 12860869693223256080ull);
+}
+
+} // namespace
+} // namespace Kesto
+
+namespace Kesto {
+namespace {
+
+// The vector row loops must give exactly the words of their scalar references.
+TEST(MemoryImage, VectorBlendRowsMatchScalar)
+{
+    std::mt19937 random(5);
+    auto pixel = [&] {
+        const uint32_t pick = random() % 4;
+        const uint32_t alpha = pick == 0 ? 0 : pick == 1 ? 255 : random() & 0xFF;
+        return (alpha << 24) | (random() & 0xFFFFFF);
+    };
+    for (int count : {0, 1, 3, 4, 5, 8, 63, 130}) {
+        std::vector<uint32_t> src(static_cast<size_t>(count));
+        std::vector<uint32_t> dst(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            src[size_t(i)] = pixel();
+            dst[size_t(i)] = pixel();
+        }
+        std::vector<uint32_t> opaque = dst;
+        for (uint32_t& p : opaque) {
+            p |= 0xFF000000;
+        }
+        auto a = opaque, b = opaque;
+        BlendRows::OverOpaque(a.data(), src.data(), count);
+        BlendRows::OverOpaqueScalar(b.data(), src.data(), count);
+        EXPECT_EQ(a, b) << "over opaque, " << count;
+        for (const auto* background : {&dst, &opaque}) {
+            a = *background;
+            b = *background;
+            BlendRows::Over(a.data(), src.data(), count);
+            BlendRows::OverScalar(b.data(), src.data(), count);
+            EXPECT_EQ(a, b) << "over, " << count;
+            for (uint32_t alpha : {1u, 128u, 254u}) {
+                const uint32_t color = (alpha << 24) | (random() & 0xFFFFFF);
+                a = *background;
+                b = *background;
+                BlendRows::Fill(a.data(), count, color);
+                BlendRows::FillScalar(b.data(), count, color);
+                EXPECT_EQ(a, b) << "fill, " << count;
+            }
+        }
+    }
 }
 
 } // namespace
