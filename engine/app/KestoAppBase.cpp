@@ -7,9 +7,12 @@
 #include <functional>
 
 #include "engine/app/AppText.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/MersenneTwister.h"
 #include "platform/DebugOutput.h"
 #include "platform/ProgramPath.h"
 #include "platform/SettingsFile.h"
+#include "platform/XdgFolders.h"
 
 namespace Kesto {
 namespace {
@@ -53,6 +56,7 @@ KestoAppBase::KestoAppBase(const AppServices& services) : mServices(services)
     if (!mServices.video) mServices.video = system.video;
 
     gApp.store(this);
+    SetImageHost(this);
 
     // The video system stands where the display libraries were loaded: Init refuses to
     // start without it.
@@ -83,6 +87,7 @@ KestoAppBase::~KestoAppBase()
     mMainWindow.reset();
 
     gApp.store(nullptr);
+    SetImageHost(nullptr);
     if (mVideoAvailable) mServices.video->Stop();
 }
 
@@ -136,9 +141,16 @@ void KestoAppBase::Init()
     OnBeforeInit();
     LoadSettings();
 
+    // The shared data folder: $XDG_DATA_HOME/<company>/<product>/.
+    std::string dataFolder = mDataCompanyName.empty()
+                                 ? Platform::XdgDataHome() + "/" + mProductName + "/"
+                                 : Platform::XdgAppDataFolder(mDataCompanyName, mProductName);
+    if (!Platform::XdgDataHome().empty()) SetAppDataFolder(dataFolder);
+
     if (!KeepCurrentDirectory(mWorkingFolder)) Platform::SetWorkingDirectory(mWorkingFolder);
 
     mRandomSeed = mServices.clock->NowMs();
+    SeedRandom(mRandomSeed);
     std::srand(mServices.clock->NowMs());
 
     OnBeforeWindow();

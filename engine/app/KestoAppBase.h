@@ -27,6 +27,8 @@
 #include "engine/app/DialogListener.h"
 #include "engine/app/MusicInterface.h"
 #include "engine/core/Rect.h"
+#include "engine/graphics/ImageHost.h"
+#include "engine/graphics/SharedImageRegistry.h"
 
 namespace Kesto::Platform {
 class SettingsFile;
@@ -36,7 +38,7 @@ namespace Kesto {
 
 class Widget;
 
-class KestoAppBase : public ButtonListener, public DialogListener {
+class KestoAppBase : public ButtonListener, public DialogListener, public ImageHost {
 public:
     explicit KestoAppBase(const AppServices& services = AppServices::System());
     ~KestoAppBase() override;
@@ -139,15 +141,26 @@ public:
     virtual std::string GetFileProductVersion(const std::string& path) { return ""; }
 
     // ---- 3D queries and crash support ---------------------------------------------------
-    bool Is3DAccelerated() const { return mDisplay && mDisplay->Is3D(); }
+    bool Is3DAccelerated() const override { return mDisplay && mDisplay->Is3D(); }
     bool Is3DSupported() const { return mDisplay && mDisplay->Is3DSupported(); }
     bool Is3DRecommended() const { return mDisplay && mDisplay->Is3DRecommended(); }
     virtual void PrepareForCrash();
     virtual std::string GetCrashInfo();
     void RestoreDesktopMode() { mDesktopResolutionMode = false; }
 
+    // ---- Images: memory images register here (the application is their image host) ------
+    void AddMemoryImage(MemoryImage* image) override { mImages.AddMemoryImage(image); }
+    void RemoveMemoryImage(MemoryImage* image) override { mImages.RemoveMemoryImage(image); }
     // 512 bytes, entry i = min(i, 255): the additive blends add channels through it.
-    const uint8_t* GetAddClampTable() const { return mAddClampTable; }
+    const uint8_t* GetAddClampTable() const override { return mAddClampTable; }
+    SharedImageHandle GetSharedImage(const std::string& file, const std::string& variant, bool* created = nullptr)
+    {
+        return mImages.GetSharedImage(file, variant, created);
+    }
+    virtual void RestoreImagesAfterReset() { mImages.RestoreImagesAfterReset(); }
+    virtual void DropImageCaches() { mImages.DropImageCaches(); }
+    virtual void ReleaseImageSurfaces() { mImages.ReleaseImageSurfaces(); }
+    SharedImageRegistry& GetImageRegistry() { return mImages; }
 
     // ---- Loading ------------------------------------------------------------------------
     void StartLoadingThread();
@@ -252,6 +265,8 @@ private:
 
     AppServices mServices;
     uint8_t mAddClampTable[512];
+    // Declared early so it outlives every member that may hold images.
+    SharedImageRegistry mImages;
     bool mVideoAvailable = false;
 
     std::unique_ptr<AppWidgetManager> mWidgetManager;

@@ -206,6 +206,7 @@ void KestoAppBase::UpdateApp()
     ++mUpdateCount;
     if (!mMinimized && mWidgetManager && mWidgetManager->UpdateFrame()) ++mDirtyUpdateCount;
     if (mMusicInterface) mMusicInterface->Update();
+    mImages.CleanSharedImages();
 }
 
 void KestoAppBase::UpdateFraction(float fraction)

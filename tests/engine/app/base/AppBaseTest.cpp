@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "TestApp.h"
+#include "engine/graphics/MemoryImage.h"
 #include "platform/DebugOutput.h"
 #include "platform/SettingsFile.h"
 
@@ -358,6 +359,30 @@ TEST_F(AppBase, CrashInfoLines)
                          0),
               0u)
         << info;
+}
+
+} // namespace
+
+namespace {
+
+using namespace KestoTest;
+
+TEST(AppBaseImages, MemoryImagesRegisterWithTheApplication)
+{
+    TempConfigHome home;
+    FakeServices fakes;
+    {
+        TestApp app(fakes);
+        EXPECT_EQ(GetImageHost(), &app);
+        EXPECT_EQ(GetImageHost()->GetAddClampTable(), app.GetAddClampTable());
+        {
+            MemoryImage image;
+            EXPECT_TRUE(app.GetImageRegistry().HasMemoryImage(&image));
+            EXPECT_EQ(app.GetImageRegistry().MemoryImageCount(), 1u);
+        }
+        EXPECT_EQ(app.GetImageRegistry().MemoryImageCount(), 0u);
+    }
+    EXPECT_EQ(dynamic_cast<KestoAppBase*>(GetImageHost()), nullptr);
 }
 
 } // namespace
