@@ -85,7 +85,7 @@ TEST(CrashSymbolMap, ResolvesTheProbesFunctionsFromItsLinkerMap)
     EXPECT_THAT(*longName, HasSubstr("ProbeTypeWithAVeryLongNameSoThatTheMangledAndDemangledNamesGrowBeyondAnyFixedLineBuffer59"));
     EXPECT_GT(longName->size(), 4095u);
 
-    // A C library function lies in another module: the program's map cannot name it.
+    // A runtime library function lies in another module: the program's map cannot name it.
     ASSERT_EQ(addresses.count("library"), 1u);
     EXPECT_NE(addresses["library"].section, 1u);
     EXPECT_FALSE(map.Resolve(addresses["library"]).has_value());

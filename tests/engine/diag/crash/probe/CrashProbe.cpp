@@ -118,7 +118,8 @@ int WriteAddresses()
     WriteAddress(file, "template", reinterpret_cast<const void*>(&TrapIn<int>));
     WriteAddress(file, "long", reinterpret_cast<const void*>(gLongNamed));
     WriteAddress(file, "after", reinterpret_cast<const void*>(&AfterTheLongName));
-    WriteAddress(file, "library", reinterpret_cast<const void*>(&std::fopen));
+    // In the C++ runtime library, which no sanitizer replaces.
+    WriteAddress(file, "library", reinterpret_cast<const void*>(&std::terminate));
     return std::fclose(file) == 0 ? 0 : 1;
 }
 
