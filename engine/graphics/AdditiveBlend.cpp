@@ -23,7 +23,15 @@ void AddRow(uint32_t* dst, const uint32_t* src, int count, bool sourceHasAlpha, 
     for (; i + 4 <= count; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        if (sourceHasAlpha) {
+        const __m128i alphas = _mm_and_si128(s, alphaMask);
+        if (!sourceHasAlpha) {
+            // The source alpha is not looked at.
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, zero)) == 0xFFFF) {
+            continue; // four transparent pixels add nothing
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alphaMask)) == 0xFFFF) {
+            // (c * 255) >> 8 is c - 1, or 0 for c = 0.
+            s = _mm_subs_epu8(s, _mm_set1_epi8(1));
+        } else {
             // (channel * alpha) >> 8 in 16-bit lanes, the alpha spread over each pixel's lanes.
             __m128i lo = _mm_unpacklo_epi8(s, zero);
             __m128i hi = _mm_unpackhi_epi8(s, zero);

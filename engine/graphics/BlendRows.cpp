@@ -2,6 +2,8 @@
 
 #include "engine/graphics/PixelBlend.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -30,6 +32,26 @@ void FillScalar(uint32_t* dst, int count, uint32_t color)
     const uint16_t* table = AlphaWeightTable();
     for (int i = 0; i < count; ++i) {
         dst[i] = BlendFillPixel(table, dst[i], color, color >> 24);
+    }
+}
+
+void FilteredScalar(uint32_t* dst, const float* sums, int count)
+{
+    for (int j = 0; j < count; ++j) {
+        const float* cell = sums + 4 * j;
+        auto channel = [&](int c) { return std::min<uint32_t>(uint32_t(cell[c]) >> 16, 255); };
+        const uint32_t a = channel(3);
+        if (a == 0) {
+            continue;
+        }
+        const uint32_t d = dst[j];
+        const uint32_t da = d >> 24;
+        const uint32_t alpha = da + ((255 - da) * a) / 255;
+        auto mix = [&](int c) {
+            const uint32_t dc = (d >> (8 * c)) & 0xFF;
+            return (((channel(c) * a) >> 8) + ((dc * (256 - a)) >> 8)) & 0xFF;
+        };
+        dst[j] = (alpha << 24) | (mix(2) << 16) | (mix(1) << 8) | mix(0);
     }
 }
 
@@ -164,7 +186,43 @@ void Fill(uint32_t* dst, int count, uint32_t color)
     FillScalar(dst + i, count - i, color);
 }
 
+void Filtered(uint32_t* dst, const float* sums, int count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i channelMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i c256 = _mm_set1_epi16(256);
+    const __m128i one = _mm_set1_epi16(1);
+    int j = 0;
+    for (; j + 2 <= count; j += 2) {
+        // Top 16 bits of each sum; they never exceed 255.
+        const __m128i first = _mm_srli_epi32(_mm_cvttps_epi32(_mm_loadu_ps(sums + 4 * j)), 16);
+        const __m128i second = _mm_srli_epi32(_mm_cvttps_epi32(_mm_loadu_ps(sums + 4 * j + 4)), 16);
+        const __m128i source = _mm_packs_epi32(first, second);
+        const __m128i a = SpreadAlpha(source);
+        const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + j)), zero);
+        const __m128i da = SpreadAlpha(d);
+        // da + ((255 - da) * a) / 255, the division by 255 done exactly as (x + 1 + (x >> 8)) >> 8.
+        const __m128i x = _mm_mullo_epi16(_mm_sub_epi16(c255, da), a);
+        const __m128i quotient = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        const __m128i alpha = _mm_add_epi16(da, quotient);
+        const __m128i rgb = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(source, a), 8),
+                                          _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(c256, a)), 8));
+        __m128i blended = _mm_or_si128(_mm_and_si128(channelMask, rgb), _mm_andnot_si128(channelMask, alpha));
+        // Alpha 0 leaves the pixel.
+        const __m128i keep = _mm_cmpeq_epi16(a, zero);
+        blended = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, blended));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + j), _mm_packus_epi16(blended, blended));
+    }
+    FilteredScalar(dst + j, sums + 4 * j, count - j);
+}
+
 #else
+
+void Filtered(uint32_t* dst, const float* sums, int count)
+{
+    FilteredScalar(dst, sums, count);
+}
 
 void OverOpaque(uint32_t* dst, const uint32_t* src, int count)
 {

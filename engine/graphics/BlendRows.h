@@ -19,4 +19,10 @@ void OverScalar(uint32_t* dst, const uint32_t* src, int count);
 void Fill(uint32_t* dst, int count, uint32_t color);
 void FillScalar(uint32_t* dst, int count, uint32_t color);
 
+// The filtered stretch's last step: each destination pixel takes four channel sums (blue,
+// green, red, alpha; whole numbers below 2^24, in 16-byte groups) whose top 16 bits are the
+// filtered pixel, and blends it by its alpha. Pixels whose alpha comes out 0 stay.
+void Filtered(uint32_t* dst, const float* sums, int count);
+void FilteredScalar(uint32_t* dst, const float* sums, int count);
+
 } // namespace Kesto::BlendRows

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/graphics/BlendRows.h"
 #include "engine/graphics/ImageHost.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/PixelBlend.h"
@@ -360,9 +361,9 @@ struct alignas(16) Accumulator
         }
 #endif
     }
-    // The top 16 bits of a sum: the filtered 8-bit channel.
-    uint32_t Channel(int c) const { return std::min<uint32_t>(uint32_t(sums[c]) >> 16, 255); }
 };
+
+static_assert(sizeof(Accumulator) == 16, "a row of accumulators is a row of channel sums");
 
 double Fraction(double value)
 {
@@ -482,22 +483,7 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
             }
         }
         uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
-        for (int j = 0; j < dw; ++j) {
-            const Accumulator& cell = line[size_t(j) + 1];
-            const uint32_t a = cell.Channel(3);
-            if (a == 0) {
-                continue;
-            }
-            const uint32_t d = out[j];
-            const uint32_t da = d >> 24;
-            const uint32_t alpha = da + ((255 - da) * a) / 255;
-            auto mix = [&](int c) {
-                const uint32_t sc = cell.Channel(c);
-                const uint32_t dc = (d >> (8 * c)) & 0xFF;
-                return (((sc * a) >> 8) + ((dc * (256 - a)) >> 8)) & 0xFF;
-            };
-            out[j] = (alpha << 24) | (mix(2) << 16) | (mix(1) << 8) | mix(0);
-        }
+        BlendRows::Filtered(out, line[1].sums, dw);
     }
 }
 

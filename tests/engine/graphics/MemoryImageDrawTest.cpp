@@ -116,7 +116,10 @@ TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
             std::vector<uint32_t> src(static_cast<size_t>(count));
             std::vector<uint32_t> dst(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i) {
-                src[size_t(i)] = random();
+                // Runs of opaque and of transparent pixels take their own vector paths.
+                const uint32_t kind = uint32_t(i / 4) % 3;
+                const uint32_t alpha = kind == 0 ? 0xFF000000u : kind == 1 ? 0u : random() & 0xFF000000u;
+                src[size_t(i)] = alpha | (random() & 0xFFFFFF);
                 dst[size_t(i)] = random();
             }
             std::vector<uint32_t> reference = dst;
@@ -379,6 +382,27 @@ TEST(MemoryImage, VectorBlendRowsMatchScalar)
                 EXPECT_EQ(a, b) << "fill, " << count;
             }
         }
+    }
+}
+
+TEST(MemoryImage, VectorFilteredBlendMatchesScalar)
+{
+    std::mt19937 random(3);
+    for (int count : {0, 1, 2, 3, 17, 64}) {
+        std::vector<float> sums(size_t(count) * 4);
+        for (size_t i = 0; i < sums.size(); ++i) {
+            // Whole sums whose top 16 bits run over 0..255, with exact zeros for some alphas.
+            const uint32_t value = random() % 4 == 0 ? 0 : random() % (256u << 16);
+            sums[i] = float(value);
+        }
+        std::vector<uint32_t> a(static_cast<size_t>(count));
+        for (uint32_t& p : a) {
+            p = random();
+        }
+        std::vector<uint32_t> b = a;
+        BlendRows::Filtered(a.data(), sums.data(), count);
+        BlendRows::FilteredScalar(b.data(), sums.data(), count);
+        EXPECT_EQ(a, b) << count;
     }
 }
 
