@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/PlainFile.h"
@@ -69,7 +70,10 @@ void CrashDisplay::ShowCrashWindow(const std::string& message, const std::string
     box.numbuttons = 1;
     box.buttons = &closeButton;
     int pressed = 0;
-    SDL_ShowMessageBox(&box, &pressed);
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+        // The report is in the report file and on stderr already; say why no window came.
+        std::fprintf(stderr, "WARNING: the crash report window could not be shown: %s\n", SDL_GetError());
+    }
 }
 
 } // namespace Kesto::Platform
