@@ -5,7 +5,8 @@
 
 namespace Kesto::Platform {
 
-class Clipboard {
+class Clipboard
+{
 public:
     virtual ~Clipboard() = default;
     // False when the clipboard cannot be used (no display).
@@ -15,7 +16,8 @@ public:
 };
 
 // A clipboard of its own, for tests and runs without a display.
-class MemoryClipboard final : public Clipboard {
+class MemoryClipboard final : public Clipboard
+{
 public:
     bool SetText(const std::string& latin1) override
     {

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <ctime>
-
 #include <sched.h>
 
 namespace Kesto::Platform {
 namespace {
 
-class MonotonicClock final : public Clock {
+class MonotonicClock final : public Clock
+{
 public:
     uint32_t NowMs() override
     {

@@ -9,7 +9,8 @@
 
 namespace Kesto::Platform {
 
-class Clock {
+class Clock
+{
 public:
     virtual ~Clock() = default;
     // Milliseconds of a monotonic clock, wrapping.
@@ -23,7 +24,8 @@ Clock& SystemClock();
 
 // A clock that moves only when told to. Sleeping advances it by the time slept and
 // remembers every sleep, so pacing code can be checked step by step.
-class ManualClock final : public Clock {
+class ManualClock final : public Clock
+{
 public:
     explicit ManualClock(uint32_t start = 1000) : mNow(start) {}
 

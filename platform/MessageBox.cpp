@@ -7,11 +7,16 @@ namespace Kesto::Platform {
 std::vector<int> MessageBoxButtons(uint32_t style)
 {
     switch (style & 0xF) {
-    case kMbOkCancel: return {kIdOk, kIdCancel};
-    case kMbYesNoCancel: return {kIdYes, kIdNo, kIdCancel};
-    case kMbYesNo: return {kIdYes, kIdNo};
-    case kMbRetryCancel: return {kIdRetry, kIdCancel};
-    default: return {kIdOk};
+    case kMbOkCancel:
+        return {kIdOk, kIdCancel};
+    case kMbYesNoCancel:
+        return {kIdYes, kIdNo, kIdCancel};
+    case kMbYesNo:
+        return {kIdYes, kIdNo};
+    case kMbRetryCancel:
+        return {kIdRetry, kIdCancel};
+    default:
+        return {kIdOk};
     }
 }
 
@@ -26,7 +31,8 @@ int ConsoleMessageBox::Show(const std::u16string& text, const std::u16string& ca
 {
     std::string line = Utf16ToUtf8(caption) + ": " + Utf16ToUtf8(text);
     for (char& c : line) {
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n')
+            c = ' ';
     }
     std::fprintf(stderr, "%s\n", line.c_str());
     return MessageBoxDefaultAnswer(style);
@@ -37,7 +43,8 @@ std::string Utf16ToUtf8(const std::u16string& text)
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {

@@ -36,7 +36,8 @@ std::vector<int> MessageBoxButtons(uint32_t style);
 // The answer of the style's default button (what Enter would give).
 int MessageBoxDefaultAnswer(uint32_t style);
 
-class MessageBoxService {
+class MessageBoxService
+{
 public:
     virtual ~MessageBoxService() = default;
     // Shows a modal box and returns the answer.
@@ -45,16 +46,19 @@ public:
 
 // Without a display: writes the caption and text on one stderr line and gives the style's
 // default answer.
-class ConsoleMessageBox final : public MessageBoxService {
+class ConsoleMessageBox final : public MessageBoxService
+{
 public:
     int Show(const std::u16string& text, const std::u16string& caption, uint32_t style) override;
 };
 
 // For tests: records every box and answers from a script (the default answer once the
 // script is used up).
-class ScriptedMessageBox final : public MessageBoxService {
+class ScriptedMessageBox final : public MessageBoxService
+{
 public:
-    struct Shown {
+    struct Shown
+    {
         std::u16string text;
         std::u16string caption;
         uint32_t style;
@@ -65,7 +69,8 @@ public:
     int Show(const std::u16string& text, const std::u16string& caption, uint32_t style) override
     {
         shown.push_back({text, caption, style});
-        if (mAnswers.empty()) return MessageBoxDefaultAnswer(style);
+        if (mAnswers.empty())
+            return MessageBoxDefaultAnswer(style);
         int answer = mAnswers.front();
         mAnswers.pop_front();
         return answer;

@@ -1,9 +1,8 @@
 #include "platform/ProgramPath.h"
 
 #include <cerrno>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace Kesto::Platform {
 
@@ -13,9 +12,12 @@ std::string ProgramPath()
     std::vector<char> buffer(256);
     for (;;) {
         ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) return "";
-        if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
-        if (buffer.size() >= (1u << 20)) return "";
+        if (n < 0)
+            return "";
+        if (static_cast<size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<size_t>(n));
+        if (buffer.size() >= (1u << 20))
+            return "";
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -36,8 +38,10 @@ std::string GetWorkingDirectory()
 {
     std::vector<char> buffer(256);
     for (;;) {
-        if (getcwd(buffer.data(), buffer.size())) return std::string(buffer.data());
-        if (errno != ERANGE || buffer.size() >= (1u << 20)) return "";
+        if (getcwd(buffer.data(), buffer.size()))
+            return std::string(buffer.data());
+        if (errno != ERANGE || buffer.size() >= (1u << 20))
+            return "";
         buffer.resize(buffer.size() * 2);
     }
 }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +18,10 @@ constexpr const char* kLastLine = "# end";
 // Far above anything the engine stores; a bigger file is not a settings file.
 constexpr long kMaxFileBytes = 1 << 20;
 
-char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ToLowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Bytes outside printable ASCII and the characters that carry meaning in the file are
 // written as \xHH, so every value and name fits on its line and reads back unchanged.
@@ -41,9 +43,12 @@ std::string Escape(const std::string& text)
 
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -55,10 +60,12 @@ bool Unescape(const std::string& text, std::string& out)
             out += text[i];
             continue;
         }
-        if (text.size() - i < 4 || text[i + 1] != 'x') return false;
+        if (text.size() - i < 4 || text[i + 1] != 'x')
+            return false;
         int hi = HexDigit(text[i + 2]);
         int lo = HexDigit(text[i + 3]);
-        if (hi < 0 || lo < 0) return false;
+        if (hi < 0 || lo < 0)
+            return false;
         out += static_cast<char>(hi * 16 + lo);
         i += 3;
     }
@@ -78,12 +85,14 @@ std::string ToHex(const std::vector<uint8_t>& data)
 
 bool FromHex(const std::string& text, std::vector<uint8_t>& out)
 {
-    if (text.size() % 2 != 0) return false;
+    if (text.size() % 2 != 0)
+        return false;
     out.clear();
     for (size_t i = 0; i < text.size(); i += 2) {
         int hi = HexDigit(text[i]);
         int lo = HexDigit(text[i + 1]);
-        if (hi < 0 || lo < 0) return false;
+        if (hi < 0 || lo < 0)
+            return false;
         out.push_back(static_cast<uint8_t>(hi * 16 + lo));
     }
     return true;
@@ -106,35 +115,43 @@ bool ParseValue(const std::string& text, SettingValue& value)
 {
     if (text.rfind("dword:", 0) == 0) {
         std::string digits = text.substr(6);
-        if (digits.empty() || digits.size() > 10) return false;
+        if (digits.empty() || digits.size() > 10)
+            return false;
         uint64_t n = 0;
         for (char c : digits) {
-            if (c < '0' || c > '9') return false;
+            if (c < '0' || c > '9')
+                return false;
             n = n * 10 + static_cast<uint64_t>(c - '0');
         }
-        if (n > 0xFFFFFFFFu) return false;
+        if (n > 0xFFFFFFFFu)
+            return false;
         value.type = kSettingInteger;
         value.data = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
                       static_cast<uint8_t>(n >> 24)};
         return true;
     }
     if (text.rfind("sz:\"", 0) == 0) {
-        if (text.size() < 5 || text.back() != '"') return false;
+        if (text.size() < 5 || text.back() != '"')
+            return false;
         std::string raw;
-        if (!Unescape(text.substr(4, text.size() - 5), raw)) return false;
+        if (!Unescape(text.substr(4, text.size() - 5), raw))
+            return false;
         value.type = kSettingString;
         value.data.assign(raw.begin(), raw.end());
         return true;
     }
     if (text.rfind("hex(", 0) == 0) {
         size_t close = text.find("):", 4);
-        if (close == std::string::npos || close == 4 || close > 14) return false;
+        if (close == std::string::npos || close == 4 || close > 14)
+            return false;
         uint64_t type = 0;
         for (size_t i = 4; i < close; ++i) {
-            if (text[i] < '0' || text[i] > '9') return false;
+            if (text[i] < '0' || text[i] > '9')
+                return false;
             type = type * 10 + static_cast<uint64_t>(text[i] - '0');
         }
-        if (type > 0xFFFFFFFFu) return false;
+        if (type > 0xFFFFFFFFu)
+            return false;
         value.type = static_cast<uint32_t>(type);
         return FromHex(text.substr(close + 2), value.data);
     }
@@ -147,7 +164,8 @@ bool WriteAll(int fd, const std::string& text)
     while (done < text.size()) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         done += static_cast<size_t>(n);
@@ -157,17 +175,21 @@ bool WriteAll(int fd, const std::string& text)
 
 bool MakeDirectories(const std::string& folder)
 {
-    if (folder.empty()) return true;
+    if (folder.empty())
+        return true;
     std::string partial;
     size_t pos = 0;
     while (pos <= folder.size()) {
         size_t slash = folder.find('/', pos);
-        if (slash == std::string::npos) slash = folder.size();
+        if (slash == std::string::npos)
+            slash = folder.size();
         partial = folder.substr(0, slash);
-        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
         pos = slash + 1;
     }
-    struct stat st{};
+    struct stat st
+    {};
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -179,7 +201,8 @@ bool SettingsFile::NoCaseLess::operator()(const std::string& a, const std::strin
     for (size_t i = 0; i < n; ++i) {
         char ca = ToLowerAscii(a[i]);
         char cb = ToLowerAscii(b[i]);
-        if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
+        if (ca != cb)
+            return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
     }
     return a.size() < b.size();
 }
@@ -192,25 +215,32 @@ std::string SettingsFile::PathForKey(const std::string& registryKey)
         base = xdg;
     } else {
         const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') return "";
+        if (!home || home[0] != '/')
+            return "";
         base = std::string(home) + "/.config";
     }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
 
     std::string key = registryKey;
     for (char& c : key) {
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     }
-    while (!key.empty() && key.back() == '/') key.pop_back();
-    while (!key.empty() && key.front() == '/') key.erase(0, 1);
-    if (key.empty()) return "";
+    while (!key.empty() && key.back() == '/')
+        key.pop_back();
+    while (!key.empty() && key.front() == '/')
+        key.erase(0, 1);
+    if (key.empty())
+        return "";
     return base + "/" + Latin1ToUtf8(key) + "/settings.ini";
 }
 
 const SettingValue* SettingsFile::Find(const std::string& section, const std::string& name) const
 {
     auto s = mSections.find(section);
-    if (s == mSections.end()) return nullptr;
+    if (s == mSections.end())
+        return nullptr;
     auto v = s->second.find(name);
     return v == s->second.end() ? nullptr : &v->second;
 }
@@ -223,8 +253,10 @@ void SettingsFile::Set(const std::string& section, const std::string& name, Sett
 bool SettingsFile::Erase(const std::string& section, const std::string& name)
 {
     auto s = mSections.find(section);
-    if (s == mSections.end() || s->second.erase(name) == 0) return false;
-    if (s->second.empty() && !section.empty()) mSections.erase(s);
+    if (s == mSections.end() || s->second.erase(name) == 0)
+        return false;
+    if (s->second.empty() && !section.empty())
+        mSections.erase(s);
     return true;
 }
 
@@ -233,8 +265,10 @@ std::string SettingsFile::Serialize() const
     std::string text = std::string(kFirstLine) + "\n";
     // The key's own values first (section ""), then the sub-keys in order.
     for (const auto& [section, values] : mSections) {
-        if (!section.empty()) text += "[" + Escape(section) + "]\n";
-        for (const auto& [name, value] : values) text += Escape(name) + "=" + FormatValue(value) + "\n";
+        if (!section.empty())
+            text += "[" + Escape(section) + "]\n";
+        for (const auto& [name, value] : values)
+            text += Escape(name) + "=" + FormatValue(value) + "\n";
     }
     text += std::string(kLastLine) + "\n";
     return text;
@@ -251,7 +285,8 @@ bool SettingsFile::Parse(const std::string& text, std::string& error)
             return false;
         }
         std::string line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines.push_back(std::move(line));
         pos = end + 1;
     }
@@ -268,10 +303,12 @@ bool SettingsFile::Parse(const std::string& text, std::string& error)
     std::string section;
     for (size_t i = 1; i + 1 < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            continue;
         std::string where = "line " + std::to_string(i + 1);
         if (line[0] == '[') {
-            if (line.size() < 2 || line.back() != ']' || !Unescape(line.substr(1, line.size() - 2), section)) {
+            if (line.size() < 2 || line.back() != ']' ||
+                !Unescape(line.substr(1, line.size() - 2), section)) {
                 error = where + " is not a valid section";
                 return false;
             }
@@ -280,7 +317,8 @@ bool SettingsFile::Parse(const std::string& text, std::string& error)
         size_t eq = line.find('=');
         std::string name;
         SettingValue value;
-        if (eq == std::string::npos || !Unescape(line.substr(0, eq), name) || !ParseValue(line.substr(eq + 1), value)) {
+        if (eq == std::string::npos || !Unescape(line.substr(0, eq), name) ||
+            !ParseValue(line.substr(eq + 1), value)) {
             error = where + " is not a valid value";
             return false;
         }
@@ -294,7 +332,8 @@ SettingsFile::LoadResult SettingsFile::Load()
 {
     mSections.clear();
     FILE* file = std::fopen(mPath.c_str(), "rb");
-    if (!file) return LoadResult::Missing;
+    if (!file)
+        return LoadResult::Missing;
 
     std::string text;
     std::string error;
@@ -309,30 +348,36 @@ SettingsFile::LoadResult SettingsFile::Load()
     }
     bool readFailed = std::ferror(file) != 0;
     std::fclose(file);
-    if (error.empty() && readFailed) error = "it cannot be read";
-    if (error.empty() && Parse(text, error)) return LoadResult::Loaded;
+    if (error.empty() && readFailed)
+        error = "it cannot be read";
+    if (error.empty() && Parse(text, error))
+        return LoadResult::Loaded;
 
     // Keep the damaged file for whoever wants to look at it; the next save starts afresh.
     std::string aside = mPath + ".corrupt";
     bool kept = std::rename(mPath.c_str(), aside.c_str()) == 0;
-    std::fprintf(stderr, "WARNING: settings file \"%s\" is damaged (%s)%s; using the defaults\n", mPath.c_str(),
-                 error.c_str(), kept ? (", kept as \"" + aside + "\"").c_str() : "");
+    std::fprintf(stderr, "WARNING: settings file \"%s\" is damaged (%s)%s; using the defaults\n",
+                 mPath.c_str(), error.c_str(), kept ? (", kept as \"" + aside + "\"").c_str() : "");
     return LoadResult::Corrupt;
 }
 
 bool SettingsFile::Save() const
 {
-    if (mPath.empty()) return false;
+    if (mPath.empty())
+        return false;
     size_t slash = mPath.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : mPath.substr(0, slash);
-    if (!MakeDirectories(folder)) return false;
+    if (!MakeDirectories(folder))
+        return false;
 
     std::string temp = mPath + ".tmp" + std::to_string(getpid());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool ok = WriteAll(fd, Serialize()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), mPath.c_str()) == 0;
+    if (ok)
+        ok = std::rename(temp.c_str(), mPath.c_str()) == 0;
     if (!ok) {
         unlink(temp.c_str());
         return false;

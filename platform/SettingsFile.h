@@ -23,22 +23,30 @@
 namespace Kesto::Platform {
 
 // Registry value types, with the registry's numbers.
-enum SettingType : uint32_t {
+enum SettingType : uint32_t
+{
     kSettingString = 1,  // REG_SZ
     kSettingBinary = 3,  // REG_BINARY
     kSettingInteger = 4, // REG_DWORD (4 bytes, little-endian)
 };
 
-struct SettingValue {
+struct SettingValue
+{
     uint32_t type = kSettingBinary;
     std::vector<uint8_t> data;
 
     bool operator==(const SettingValue&) const = default;
 };
 
-class SettingsFile {
+class SettingsFile
+{
 public:
-    enum class LoadResult { Loaded, Missing, Corrupt };
+    enum class LoadResult
+    {
+        Loaded,
+        Missing,
+        Corrupt
+    };
 
     // The file of a registry key ("Company\Product"), or "" when neither XDG_CONFIG_HOME
     // nor HOME gives a configuration folder. The key is Latin-1; the path is UTF-8.
@@ -68,7 +76,8 @@ public:
     bool Parse(const std::string& text, std::string& error);
 
 private:
-    struct NoCaseLess {
+    struct NoCaseLess
+    {
         bool operator()(const std::string& a, const std::string& b) const;
     };
     using Values = std::map<std::string, SettingValue, NoCaseLess>;

@@ -10,7 +10,8 @@ std::atomic<std::atomic<bool>*> gFlag{nullptr};
 
 extern "C" void OnTerminationSignal(int)
 {
-    if (std::atomic<bool>* flag = gFlag.load()) flag->store(true);
+    if (std::atomic<bool>* flag = gFlag.load())
+        flag->store(true);
 }
 
 } // namespace
@@ -18,7 +19,8 @@ extern "C" void OnTerminationSignal(int)
 bool SetTerminationFlag(std::atomic<bool>* flag)
 {
     gFlag.store(flag);
-    struct sigaction action{};
+    struct sigaction action
+    {};
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a sleep the signal interrupts ends early, so the request is seen sooner.
     action.sa_handler = flag ? OnTerminationSignal : SIG_DFL;

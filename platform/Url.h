@@ -5,7 +5,8 @@
 
 namespace Kesto::Platform {
 
-class UrlOpener {
+class UrlOpener
+{
 public:
     virtual ~UrlOpener() = default;
     // The address is Latin-1. True when the desktop accepted it.
@@ -13,7 +14,8 @@ public:
 };
 
 // For tests: remembers every address and answers as told.
-class RecordingUrlOpener final : public UrlOpener {
+class RecordingUrlOpener final : public UrlOpener
+{
 public:
     bool Open(const std::string& url) override
     {

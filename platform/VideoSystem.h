@@ -3,7 +3,8 @@
 // run; the application base checks it first and ends with an error box.
 namespace Kesto::Platform {
 
-class VideoSystem {
+class VideoSystem
+{
 public:
     virtual ~VideoSystem() = default;
     // True when video works (also when it was started before); Stop undoes one Start.
@@ -14,7 +15,8 @@ public:
 };
 
 // For tests: video that works or not, as told.
-class FakeVideoSystem final : public VideoSystem {
+class FakeVideoSystem final : public VideoSystem
+{
 public:
     explicit FakeVideoSystem(bool works = true) : works(works) {}
     bool Start() override

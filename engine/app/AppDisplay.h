@@ -1,13 +1,14 @@
 #pragma once
 // What the application base asks of the display it presents to. The display back end
 // implements it; tests use a fake that records presents.
-#include <cstdint>
-
 #include "engine/core/Rect.h"
+
+#include <cstdint>
 
 namespace Kesto {
 
-class AppDisplay {
+class AppDisplay
+{
 public:
     virtual ~AppDisplay() = default;
 

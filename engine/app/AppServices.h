@@ -9,7 +9,8 @@
 
 namespace Kesto {
 
-struct AppServices {
+struct AppServices
+{
     Platform::Clock* clock = nullptr;
     Platform::MessageBoxService* messageBox = nullptr;
     Platform::Clipboard* clipboard = nullptr;

@@ -1,9 +1,9 @@
 // The string table, message boxes, the clipboard and opening URLs.
-#include <cstdio>
-#include <ctime>
-
 #include "engine/app/AppText.h"
 #include "engine/app/KestoAppBase.h"
+
+#include <cstdio>
+#include <ctime>
 
 namespace Kesto {
 
@@ -64,7 +64,8 @@ void KestoAppBase::LogScreenSaverError(const std::string& text)
     const char* mode = mScreenSaverLogFirstWrite ? "w" : "a+";
     mScreenSaverLogFirstWrite = false;
     FILE* file = std::fopen("ScrError.txt", mode);
-    if (!file) return;
+    if (!file)
+        return;
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -87,12 +88,14 @@ std::string KestoAppBase::GetClipboardText()
 bool KestoAppBase::OpenUrl(const std::string& url, bool shutdownAfter)
 {
     // The same address is not opened twice while the first open is pending.
-    if (mUrlOpenPending && url == mPendingUrl) return true;
+    if (mUrlOpenPending && url == mPendingUrl)
+        return true;
     mUrlShutdownAfter = shutdownAfter;
     mUrlOpenPending = true;
     mPendingUrl = url;
     mUrlOpenTime = mServices.clock->NowMs();
-    if (mServices.urlOpener->Open(url)) return true;
+    if (mServices.urlOpener->Open(url))
+        return true;
     OnUrlOpenFailed(url);
     return false;
 }
@@ -105,7 +108,8 @@ void KestoAppBase::OnUrlOpenFailed(const std::string& url)
 void KestoAppBase::OnUrlOpened(const std::string& url)
 {
     mUrlOpenPending = false;
-    if (mUrlShutdownAfter) Shutdown();
+    if (mUrlShutdownAfter)
+        Shutdown();
 }
 
 } // namespace Kesto

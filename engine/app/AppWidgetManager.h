@@ -7,7 +7,8 @@ namespace Kesto {
 
 class Widget;
 
-class AppWidgetManager {
+class AppWidgetManager
+{
 public:
     virtual ~AppWidgetManager() = default;
 

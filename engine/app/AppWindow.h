@@ -5,7 +5,8 @@
 
 namespace Kesto {
 
-class AppWindow {
+class AppWindow
+{
 public:
     virtual ~AppWindow() = default;
 

@@ -2,7 +2,8 @@
 // The interface through which a button reports to its owner.
 namespace Kesto {
 
-class ButtonListener {
+class ButtonListener
+{
 public:
     virtual ~ButtonListener() = default;
 

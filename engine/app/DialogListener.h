@@ -2,7 +2,8 @@
 // The interface through which an engine dialog reports its buttons.
 namespace Kesto {
 
-class DialogListener {
+class DialogListener
+{
 public:
     virtual ~DialogListener() = default;
 

@@ -2,10 +2,6 @@
 // volumes and mute counters, the music interface, and the image host.
 #include "engine/app/KestoAppBase.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-
 #include "engine/app/AppText.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/MersenneTwister.h"
@@ -14,12 +10,17 @@
 #include "platform/SettingsFile.h"
 #include "platform/XdgFolders.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
 namespace Kesto {
 namespace {
 
 std::atomic<KestoAppBase*> gApp{nullptr};
 
-struct DefaultString {
+struct DefaultString
+{
     const char* id;
     const char16_t* text;
 };
@@ -49,11 +50,16 @@ KestoAppBase::KestoAppBase(const AppServices& services) : mServices(services)
     if (!mServices.clock || !mServices.messageBox || !mServices.clipboard || !mServices.urlOpener ||
         !mServices.video)
         system = AppServices::System();
-    if (!mServices.clock) mServices.clock = system.clock;
-    if (!mServices.messageBox) mServices.messageBox = system.messageBox;
-    if (!mServices.clipboard) mServices.clipboard = system.clipboard;
-    if (!mServices.urlOpener) mServices.urlOpener = system.urlOpener;
-    if (!mServices.video) mServices.video = system.video;
+    if (!mServices.clock)
+        mServices.clock = system.clock;
+    if (!mServices.messageBox)
+        mServices.messageBox = system.messageBox;
+    if (!mServices.clipboard)
+        mServices.clipboard = system.clipboard;
+    if (!mServices.urlOpener)
+        mServices.urlOpener = system.urlOpener;
+    if (!mServices.video)
+        mServices.video = system.video;
 
     gApp.store(this);
     SetImageHost(this);
@@ -71,8 +77,10 @@ KestoAppBase::KestoAppBase(const AppServices& services) : mServices(services)
     mLastPresentTime = now;
     mNextPresentTime = now;
 
-    for (int i = 0; i < 512; ++i) mAddClampTable[i] = static_cast<uint8_t>(i < 255 ? i : 255);
-    for (const DefaultString& entry : kDefaultStrings) SetString(entry.id, entry.text);
+    for (int i = 0; i < 512; ++i)
+        mAddClampTable[i] = static_cast<uint8_t>(i < 255 ? i : 255);
+    for (const DefaultString& entry : kDefaultStrings)
+        SetString(entry.id, entry.text);
 }
 
 KestoAppBase::~KestoAppBase()
@@ -88,7 +96,8 @@ KestoAppBase::~KestoAppBase()
 
     gApp.store(nullptr);
     SetImageHost(nullptr);
-    if (mVideoAvailable) mServices.video->Stop();
+    if (mVideoAvailable)
+        mServices.video->Stop();
 }
 
 void KestoAppBase::AskAboutHardwareAcceleration()
@@ -106,8 +115,10 @@ void KestoAppBase::AskAboutHardwareAcceleration()
                           u"If this resulted in slower performance, it should be switched off.\r\n"
                           u"Would you like to keep Hardware Acceleration switched on?"),
                 caption, Platform::kMbIconQuestion | Platform::kMbYesNo);
-            if (mDisplay) mDisplay->SetIs3D(answer == Platform::kIdYes);
-            if (answer == Platform::kIdYes) RegistryWriteBoolean("Is3D", true);
+            if (mDisplay)
+                mDisplay->SetIs3D(answer == Platform::kIdYes);
+            if (answer == Platform::kIdYes)
+                RegistryWriteBoolean("Is3D", true);
             return;
         }
     }
@@ -118,7 +129,8 @@ void KestoAppBase::AskAboutHardwareAcceleration()
                       u"If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
                       u"Would you like to keep Hardware Acceleration switched on?"),
             caption, Platform::kMbIconQuestion | Platform::kMbYesNo);
-        if (answer == Platform::kIdNo) RegistryWriteBoolean("Is3D", false);
+        if (answer == Platform::kIdNo)
+            RegistryWriteBoolean("Is3D", false);
     }
 }
 
@@ -126,7 +138,8 @@ void KestoAppBase::Init()
 {
     mMainThreadId = std::this_thread::get_id();
     mMainThreadKnown = true;
-    if (mShutdown.load()) return;
+    if (mShutdown.load())
+        return;
 
     if (!mVideoAvailable) {
         mServices.messageBox->Show(
@@ -145,9 +158,11 @@ void KestoAppBase::Init()
     std::string dataFolder = mDataCompanyName.empty()
                                  ? Platform::XdgDataHome() + "/" + mProductName + "/"
                                  : Platform::XdgAppDataFolder(mDataCompanyName, mProductName);
-    if (!Platform::XdgDataHome().empty()) SetAppDataFolder(dataFolder);
+    if (!Platform::XdgDataHome().empty())
+        SetAppDataFolder(dataFolder);
 
-    if (!KeepCurrentDirectory(mWorkingFolder)) Platform::SetWorkingDirectory(mWorkingFolder);
+    if (!KeepCurrentDirectory(mWorkingFolder))
+        Platform::SetWorkingDirectory(mWorkingFolder);
 
     mRandomSeed = mServices.clock->NowMs();
     SeedRandom(mRandomSeed);
@@ -180,9 +195,12 @@ void KestoAppBase::Init()
 
 void KestoAppBase::Run()
 {
-    if (mShutdown.load()) return;
-    if (mAutoStartLoadingThread) StartLoadingThread();
-    if (mMainWindow) mMainWindow->Show();
+    if (mShutdown.load())
+        return;
+    if (mAutoStartLoadingThread)
+        StartLoadingThread();
+    if (mMainWindow)
+        mMainWindow->Show();
 
     uint32_t t0 = mServices.clock->NowMs();
     mMainLoopRunning = true;
@@ -204,7 +222,8 @@ void KestoAppBase::Run()
         Platform::OutputDebugText(line);
     }
     if (mDrawTime + mScreenBlt > 0) {
-        std::snprintf(line, sizeof line, "Avg FPS       = %d\r\n", mDrawCount * 1000 / (mDrawTime + mScreenBlt));
+        std::snprintf(line, sizeof line, "Avg FPS       = %d\r\n",
+                      mDrawCount * 1000 / (mDrawTime + mScreenBlt));
         Platform::OutputDebugText(line);
     }
 
@@ -218,17 +237,23 @@ void KestoAppBase::Shutdown()
         mShutdownRequested.store(true);
         return;
     }
-    if (mShutdown.load()) return;
+    if (mShutdown.load())
+        return;
     mShutdownStarted.store(true);
     mShutdown.store(true);
 
     OnShutdown();
-    while (mCursorThreadRunning.load()) mServices.clock->SleepMs(10);
-    if (mMusicInterface) mMusicInterface->StopAllSongs();
-    if (!mPhysicallyWindowed && mDisplay) mDisplay->RestoreDisplayMode();
-    if (mMainWindow) mMainWindow->Hide();
+    while (mCursorThreadRunning.load())
+        mServices.clock->SleepMs(10);
+    if (mMusicInterface)
+        mMusicInterface->StopAllSongs();
+    if (!mPhysicallyWindowed && mDisplay)
+        mDisplay->RestoreDisplayMode();
+    if (mMainWindow)
+        mMainWindow->Hide();
     RestoreDesktopMode();
-    if (mSettingsLoaded) SaveSettings();
+    if (mSettingsLoaded)
+        SaveSettings();
 }
 
 void KestoAppBase::DoExit(int exitCode)
@@ -240,13 +265,15 @@ void KestoAppBase::DoExit(int exitCode)
 void KestoAppBase::SetMusicVolume(double volume)
 {
     mMusicVolume = volume;
-    if (mMusicInterface) mMusicInterface->SetMasterVolume(mMuteCount > 0 ? 0.0 : volume);
+    if (mMusicInterface)
+        mMusicInterface->SetMasterVolume(mMuteCount > 0 ? 0.0 : volume);
 }
 
 void KestoAppBase::Mute(bool automatic)
 {
     ++mMuteCount;
-    if (automatic) ++mAutomaticMuteCount;
+    if (automatic)
+        ++mAutomaticMuteCount;
     SetMusicVolume(mMusicVolume);
     SetSfxVolume(mSfxVolume);
 }
@@ -255,7 +282,8 @@ void KestoAppBase::Unmute(bool automatic)
 {
     if (mMuteCount > 0) {
         --mMuteCount;
-        if (automatic) --mAutomaticMuteCount;
+        if (automatic)
+            --mAutomaticMuteCount;
     }
     SetMusicVolume(mMusicVolume);
     SetSfxVolume(mSfxVolume);
@@ -265,14 +293,16 @@ std::unique_ptr<MusicInterface> KestoAppBase::CreateMusicInterface()
 {
     // The module-music variant is not part of this port: a set music flag gets the silent
     // interface like the default.
-    if (mNoMusic) return std::make_unique<MusicInterface>();
+    if (mNoMusic)
+        return std::make_unique<MusicInterface>();
     return std::make_unique<BassMusicInterface>();
 }
 
 void KestoAppBase::PrepareForCrash()
 {
     SetMusicVolume(0);
-    if (mMainWindow) mMainWindow->Hide();
+    if (mMainWindow)
+        mMainWindow->Hide();
     mCrashed = true;
 }
 
@@ -300,7 +330,8 @@ void KestoAppBase::LeaveSystemPopup()
 
 void KestoAppBase::StartLoadingThread()
 {
-    if (mLoadingStarted.load()) return;
+    if (mLoadingStarted.load())
+        return;
     mLoadingStarted.store(true);
     mYieldMode.store(true);
     mLoadingThread = std::thread([this] {
@@ -311,7 +342,8 @@ void KestoAppBase::StartLoadingThread()
 
 void KestoAppBase::WaitForLoadingThread()
 {
-    if (mLoadingThread.joinable()) mLoadingThread.join();
+    if (mLoadingThread.joinable())
+        mLoadingThread.join();
 }
 
 } // namespace Kesto

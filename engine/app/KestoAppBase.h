@@ -8,17 +8,6 @@
 // RegistrySettings.cpp (settings), AppTexts.cpp (string table, message boxes, clipboard,
 // URLs). The window, display and widget manager are reached through the seams AppWindow,
 // AppDisplay and AppWidgetManager.
-#include <atomic>
-#include <cstdint>
-#include <list>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <set>
-#include <string>
-#include <thread>
-#include <utility>
-
 #include "engine/app/AppDisplay.h"
 #include "engine/app/AppServices.h"
 #include "engine/app/AppWidgetManager.h"
@@ -30,15 +19,28 @@
 #include "engine/graphics/ImageHost.h"
 #include "engine/graphics/SharedImageRegistry.h"
 
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
 namespace Kesto::Platform {
 class SettingsFile;
 }
 
 namespace Kesto {
 
+class Graphics;
 class Widget;
 
-class KestoAppBase : public ButtonListener, public DialogListener, public ImageHost {
+class KestoAppBase : public ButtonListener, public DialogListener, public ImageHost
+{
 public:
     explicit KestoAppBase(const AppServices& services = AppServices::System());
     ~KestoAppBase() override;
@@ -70,6 +72,8 @@ public:
     virtual void OnSecondInstance() {}
     virtual bool KeepCurrentDirectory(const std::string& folder) { return false; }
     virtual std::string GetCrashAttachment() { return ""; }
+    // Called by the widget manager after all widgets were drawn.
+    virtual void DrawOverlay(Graphics* g) {}
 
     // ---- Main loop and frame pacer ------------------------------------------------------
     virtual void MainLoop();
@@ -97,6 +101,16 @@ public:
     // A present failed and the display may be recovered now: re-initialise it, fall back
     // to full screen or give up (the window code does this; the base only retries presents).
     virtual void RecoverLostDisplay() {}
+
+    // ---- Cursors (the cursor code fills ApplyCursor in) ---------------------------------
+    // 0 arrow, 1 hand, 2 dragging, ...; 11 no cursor.
+    void SetCursorNumber(int number)
+    {
+        mCursorNumber = number;
+        ApplyCursor();
+    }
+    int GetCursorNumber() const { return mCursorNumber; }
+    virtual void ApplyCursor() {}
 
     // ---- Volumes and mute ---------------------------------------------------------------
     virtual double GetSoundVolume() { return mSfxVolume; }
@@ -153,7 +167,8 @@ public:
     void RemoveMemoryImage(MemoryImage* image) override { mImages.RemoveMemoryImage(image); }
     // 512 bytes, entry i = min(i, 255): the additive blends add channels through it.
     const uint8_t* GetAddClampTable() const override { return mAddClampTable; }
-    SharedImageHandle GetSharedImage(const std::string& file, const std::string& variant, bool* created = nullptr)
+    SharedImageHandle GetSharedImage(const std::string& file, const std::string& variant,
+                                     bool* created = nullptr)
     {
         return mImages.GetSharedImage(file, variant, created);
     }
@@ -240,6 +255,7 @@ public:
     uint32_t mLastPresentTime = 0;
     uint32_t mNextPresentTime = 0;
     bool mCursorChanged = false;
+    int32_t mCursorNumber = 0;
     bool mDisplayLost = false;
     uint32_t mLastRecoveryAttempt = 0;
     uint32_t mLastIdleCheck = 0;

@@ -1,12 +1,12 @@
 // The main loop and its frame pacer. Game logic advances in fixed steps of the frame time;
 // the pacer runs as many steps as real time (or the display's refresh) asks for, draws once
 // it has caught up, and sleeps for the rest of the frame.
-#include <algorithm>
-#include <cmath>
-
 #include "engine/app/KestoAppBase.h"
 #include "engine/diag/NamedTimerLog.h"
 #include "engine/diag/NestingDepth.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Kesto {
 namespace {
@@ -35,35 +35,43 @@ bool KestoAppBase::StepUntilUpdated()
 {
     bool updated = false;
     do {
-        if (!ProcessStep(&updated)) return false;
+        if (!ProcessStep(&updated))
+            return false;
     } while (!updated);
     return true;
 }
 
 bool KestoAppBase::ProcessStep(bool* updated)
 {
-    if (updated) *updated = false;
-    if (mShutdownStarted.load()) return false;
-    if (mStepPhase == kPhaseDone) mStepPhase = kPhaseMessages;
+    if (updated)
+        *updated = false;
+    if (mShutdownStarted.load())
+        return false;
+    if (mStepPhase == kPhaseDone)
+        mStepPhase = kPhaseMessages;
     ++mUpdateDepth;
 
     if (mStepPhase == kPhaseMessages) {
-        if (mMainWindow) mMainWindow->PumpMessages(mShutdown);
-        if (!ProcessDeferredMessage(true)) mStepPhase = kPhaseDecide;
+        if (mMainWindow)
+            mMainWindow->PumpMessages(mShutdown);
+        if (!ProcessDeferredMessage(true))
+            mStepPhase = kPhaseDecide;
         --mUpdateDepth;
         return true;
     }
 
     int32_t updatesBefore = mUpdateCount;
     PaceFrame(true);
-    if (updated) *updated = mUpdateCount != updatesBefore;
+    if (updated)
+        *updated = mUpdateCount != updatesBefore;
     --mUpdateDepth;
     return true;
 }
 
 bool KestoAppBase::PaceFrame(bool allowSleep)
 {
-    if (mShutdownRequested.load()) Shutdown();
+    if (mShutdownRequested.load())
+        Shutdown();
 
     const bool vsync = mVSyncUpdates && !mLastDrawDrewNothing && !mVSyncUnusable &&
                        (!mPhysicallyWindowed || (mWaitForVSync && !mVSyncWaitSuppressed));
@@ -81,18 +89,21 @@ bool KestoAppBase::PaceFrame(bool allowSleep)
         Platform::Clock& clock = *mServices.clock;
         const uint32_t t = clock.NowMs();
         uint32_t slept = 0;
-        if (!vsync) AccumulateUpdateTime();
+        if (!vsync)
+            AccumulateUpdateTime();
 
         bool draw = false;
         if (mStepPhase == kPhaseDecide) {
             ++mUpdatesSinceDraw;
             // At normal speed at most 10 updates in a row go by without a draw.
-            if (mUpdatesSinceDraw >= static_cast<int32_t>(std::ceil(mSpeedMultiplier * 10)) && mLoadingCompleted) {
+            if (mUpdatesSinceDraw >= static_cast<int32_t>(std::ceil(mSpeedMultiplier * 10)) &&
+                mLoadingCompleted) {
                 draw = true;
             } else {
                 bool updateNow = vsync && !mUpdatePendingDraw;
                 if (!updateNow) {
-                    double threshold = vsync ? static_cast<double>(static_cast<int32_t>(framePeriod * 0.75)) : framePeriod;
+                    double threshold =
+                        vsync ? static_cast<double>(static_cast<int32_t>(framePeriod * 0.75)) : framePeriod;
                     draw = mUpdateAccumulator < threshold;
                 }
                 if (!draw) {
@@ -110,7 +121,8 @@ bool KestoAppBase::PaceFrame(bool allowSleep)
                             mVSyncCheckCount = 0;
                         }
                     }
-                    if (DoUpdateFrames()) mStepPhase = kPhaseFinishUpdate;
+                    if (DoUpdateFrames())
+                        mStepPhase = kPhaseFinishUpdate;
                     mUpdatePendingDraw = true;
                 }
             }
@@ -120,7 +132,8 @@ bool KestoAppBase::PaceFrame(bool allowSleep)
             ProcessDeferredDeletes();
             while (mFractionalAccumulator >= 1) {
                 ++mUpdatesSinceDraw;
-                if (!DoUpdateFrames()) break;
+                if (!DoUpdateFrames())
+                    break;
                 ProcessDeferredDeletes();
                 mFractionalAccumulator -= 1;
             }
@@ -129,9 +142,11 @@ bool KestoAppBase::PaceFrame(bool allowSleep)
             mUpdateAccumulator -= framePeriod;
             if (vsync) {
                 mUpdateAccumulator -= static_cast<double>(0.2f);
-                if (mUpdateAccumulator <= 0) mUpdateAccumulator = 0;
+                if (mUpdateAccumulator <= 0)
+                    mUpdateAccumulator = 0;
             }
-            if (mCatchUpSuppression > 0) mUpdateAccumulator = 0;
+            if (mCatchUpSuppression > 0)
+                mUpdateAccumulator = 0;
         } else {
             draw = true;
         }
@@ -144,7 +159,8 @@ bool KestoAppBase::PaceFrame(bool allowSleep)
             } else {
                 int32_t ms = static_cast<int32_t>(framePeriod - mUpdateAccumulator);
                 if (ms > 0) {
-                    if (!allowSleep) return false;
+                    if (!allowSleep)
+                        return false;
                     ++mSleepCount;
                     clock.SleepMs(static_cast<uint32_t>(ms));
                     slept = static_cast<uint32_t>(ms);
@@ -157,7 +173,8 @@ bool KestoAppBase::PaceFrame(bool allowSleep)
             int64_t worked = static_cast<int32_t>(clock.NowMs() - slept - t);
             int64_t wait = std::min<int64_t>(worked * 2 - slept, 250);
             if (wait >= 0) {
-                if (!allowSleep) return false;
+                if (!allowSleep)
+                    return false;
                 clock.SleepMs(static_cast<uint32_t>(wait));
             }
         }
@@ -177,20 +194,23 @@ void KestoAppBase::AccumulateUpdateTime()
     int32_t elapsed = static_cast<int32_t>(now - mLastAccumulateTime);
     mUpdateAccumulator = std::min(mUpdateAccumulator + elapsed, kMaxBacklogMs);
     mLastAccumulateTime = now;
-    if (mCatchUpSuppression > 0) mCatchUpSuppression = std::max(mCatchUpSuppression - elapsed, 0);
+    if (mCatchUpSuppression > 0)
+        mCatchUpSuppression = std::max(mCatchUpSuppression - elapsed, 0);
 }
 
 void KestoAppBase::ClearUpdateBacklog(bool suppressCatchUp)
 {
     mUpdateAccumulator = 0;
     mLastAccumulateTime = mServices.clock->NowMs();
-    if (suppressCatchUp) mCatchUpSuppression = 1000;
+    if (suppressCatchUp)
+        mCatchUpSuppression = 1000;
 }
 
 bool KestoAppBase::DoUpdateFrames()
 {
     NamedTimerScope scope("KestoAppBase::DoUpdateFrames");
-    if (mScreenSaverIdle) return false;
+    if (mScreenSaverIdle)
+        return false;
     // The first update after the loading thread finished hands its results to the game.
     if (mLoadingDone.load() && !mLoadingCompleted) {
         mLoadingCompleted = true;
@@ -204,14 +224,17 @@ bool KestoAppBase::DoUpdateFrames()
 void KestoAppBase::UpdateApp()
 {
     ++mUpdateCount;
-    if (!mMinimized && mWidgetManager && mWidgetManager->UpdateFrame()) ++mDirtyUpdateCount;
-    if (mMusicInterface) mMusicInterface->Update();
+    if (!mMinimized && mWidgetManager && mWidgetManager->UpdateFrame())
+        ++mDirtyUpdateCount;
+    if (mMusicInterface)
+        mMusicInterface->Update();
     mImages.CleanSharedImages();
 }
 
 void KestoAppBase::UpdateFraction(float fraction)
 {
-    if (mVSyncUpdates && !mMinimized && mWidgetManager) mWidgetManager->UpdateFrameFractional(fraction);
+    if (mVSyncUpdates && !mMinimized && mWidgetManager)
+        mWidgetManager->UpdateFrameFractional(fraction);
 }
 
 bool KestoAppBase::DrawDirtyStuff()
@@ -235,16 +258,19 @@ bool KestoAppBase::DrawDirtyStuff()
         mLastIdleCheck = now;
         WatchScreenSaverIdle(now);
     }
-    if (mScreenSaverIdle) return nothingPresented();
+    if (mScreenSaverIdle)
+        return nothingPresented();
 
     mDrawing = true;
     bool drew = mWidgetManager && mWidgetManager->DrawScreen();
     mDrawing = false;
 
     // Present what was drawn, or at least once a second, or when the cursor changed.
-    if (!drew && now - mLastPresentTime < 1000 && !mCursorChanged) return nothingPresented();
+    if (!drew && now - mLastPresentTime < 1000 && !mCursorChanged)
+        return nothingPresented();
     // While loading, presents are spaced out; the drawn tree waits for a later step.
-    if (static_cast<int32_t>(now - mNextPresentTime) < 0) return nothingPresented();
+    if (static_cast<int32_t>(now - mNextPresentTime) < 0)
+        return nothingPresented();
 
     ++mDrawCount;
     mLastDrawDrewNothing = false;
@@ -254,7 +280,8 @@ bool KestoAppBase::DrawDirtyStuff()
     if (mWaitForVSync && mPhysicallyWindowed && mVSyncWaitSuppressed && mDisplay) {
         uint32_t sinceLast = clock.NowMs() - mLastPresentTime;
         uint32_t frame = mDisplay->GetFrameTime();
-        if (sinceLast < frame) clock.SleepMs(frame - sinceLast);
+        if (sinceLast < frame)
+            clock.SleepMs(frame - sinceLast);
     }
 
     const uint32_t presentStart = clock.NowMs();
@@ -266,7 +293,8 @@ bool KestoAppBase::DrawDirtyStuff()
 
     if (mLoadingStarted.load() && !mLoadingDone.load()) {
         mNextPresentTime += std::max<uint32_t>(end - now, 15) + 35;
-        if (static_cast<int32_t>(end - mNextPresentTime) >= 0) mNextPresentTime = end;
+        if (static_cast<int32_t>(end - mNextPresentTime) >= 0)
+            mNextPresentTime = end;
     } else {
         mNextPresentTime = end;
     }
@@ -279,7 +307,8 @@ bool KestoAppBase::DrawDirtyStuff()
 void KestoAppBase::Redraw(const IntRect* rect)
 {
     NamedTimerScope scope("KestoAppBase::Redraw");
-    if (mDrawing || mShutdown.load() || mScreenSaverIdle || !mDisplay) return;
+    if (mDrawing || mShutdown.load() || mScreenSaverIdle || !mDisplay)
+        return;
 
     if (mDisplay->Redraw(rect)) {
         if (mDisplayLost) {
@@ -294,7 +323,8 @@ void KestoAppBase::Redraw(const IntRect* rect)
     const uint32_t now = mServices.clock->NowMs();
     bool shownMinimized = mMainWindow && mMainWindow->IsShownMinimized();
     // In a window an inactive program retries at most once a second; never while minimized.
-    if ((mActive || (now - mLastRecoveryAttempt > 1000 && mPhysicallyWindowed)) && !shownMinimized && !mMinimized) {
+    if ((mActive || (now - mLastRecoveryAttempt > 1000 && mPhysicallyWindowed)) && !shownMinimized &&
+        !mMinimized) {
         mLastRecoveryAttempt = now;
         RecoverLostDisplay();
     }
@@ -317,7 +347,8 @@ void KestoAppBase::ProcessDeferredDeletes()
         }
         Widget* widget = entry->second;
         entry = mDeferredDeletes.erase(entry);
-        if (mWidgetManager) mWidgetManager->DeleteWidget(widget);
+        if (mWidgetManager)
+            mWidgetManager->DeleteWidget(widget);
     }
 }
 

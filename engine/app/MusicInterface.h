@@ -4,7 +4,8 @@
 // silent interface and only calls Update, SetMasterVolume and StopAllSongs on it.
 namespace Kesto {
 
-class MusicInterface {
+class MusicInterface
+{
 public:
     virtual ~MusicInterface() = default;
 
@@ -24,7 +25,8 @@ public:
 };
 
 // The interface the application base creates: silent, but loading a song succeeds.
-class BassMusicInterface : public MusicInterface {
+class BassMusicInterface : public MusicInterface
+{
 public:
     bool LoadSong(int songId, const char* fileName) override { return true; }
 };

@@ -1,10 +1,10 @@
 // The engine's registry settings, kept in the settings file of the registry key.
-#include <cstring>
-#include <optional>
-
 #include "engine/app/AppText.h"
 #include "engine/app/KestoAppBase.h"
 #include "platform/SettingsFile.h"
+
+#include <cstring>
+#include <optional>
 
 namespace Kesto {
 namespace {
@@ -13,13 +13,15 @@ namespace {
 std::pair<std::string, std::string> SplitValueName(const std::string& name)
 {
     size_t slash = name.rfind('\\');
-    if (slash == std::string::npos) return {"", name};
+    if (slash == std::string::npos)
+        return {"", name};
     return {name.substr(0, slash), name.substr(slash + 1)};
 }
 
 std::string KeyWithoutTrailingSlash(std::string key)
 {
-    if (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.pop_back();
+    if (!key.empty() && (key.back() == '\\' || key.back() == '/'))
+        key.pop_back();
     return key;
 }
 
@@ -35,9 +37,11 @@ int32_t VolumePercent(double volume)
 Platform::SettingsFile* KestoAppBase::SettingsForKey()
 {
     std::string key = KeyWithoutTrailingSlash(mRegistryKey);
-    if (key.empty()) return nullptr;
+    if (key.empty())
+        return nullptr;
     std::string path = Platform::SettingsFile::PathForKey(key);
-    if (path.empty()) return nullptr;
+    if (path.empty())
+        return nullptr;
     // The key may change (the string table can override it at load time): follow it.
     if (!mSettings || mSettings->Path() != path) {
         mSettings = std::make_unique<Platform::SettingsFile>(path);
@@ -49,21 +53,25 @@ Platform::SettingsFile* KestoAppBase::SettingsForKey()
 bool KestoAppBase::RegistryWrite(const std::string& name, uint32_t type, const uint8_t* data, uint32_t length)
 {
     Platform::SettingsFile* settings = SettingsForKey();
-    if (!settings) return false;
+    if (!settings)
+        return false;
     auto [section, valueName] = SplitValueName(name);
     const Platform::SettingValue* old = settings->Find(section, valueName);
     std::optional<Platform::SettingValue> previous;
-    if (old) previous = *old;
+    if (old)
+        previous = *old;
 
     Platform::SettingValue value;
     value.type = type;
-    if (length > 0 && data) value.data.assign(data, data + length);
+    if (length > 0 && data)
+        value.data.assign(data, data + length);
     settings->Set(section, valueName, std::move(value));
     if (mSettingsBatch) {
         mSettingsBatchDirty = true;
         return true;
     }
-    if (settings->Save()) return true;
+    if (settings->Save())
+        return true;
 
     // Nothing reached the disk: keep memory as the file is, and say so.
     if (previous) {
@@ -83,8 +91,8 @@ bool KestoAppBase::RegistryWriteString(const std::string& name, const std::strin
 bool KestoAppBase::RegistryWriteInteger(const std::string& name, int32_t value)
 {
     uint32_t bits = static_cast<uint32_t>(value);
-    uint8_t data[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
-                       static_cast<uint8_t>(bits >> 24)};
+    uint8_t data[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                       static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
     return RegistryWrite(name, Platform::kSettingInteger, data, 4);
 }
 
@@ -96,18 +104,22 @@ bool KestoAppBase::RegistryWriteBoolean(const std::string& name, bool value)
 bool KestoAppBase::RegistryRead(const std::string& name, uint32_t* type, uint8_t* buffer, uint32_t* length)
 {
     Platform::SettingsFile* settings = SettingsForKey();
-    if (!settings || !length) return false;
+    if (!settings || !length)
+        return false;
     auto [section, valueName] = SplitValueName(name);
     const Platform::SettingValue* value = settings->Find(section, valueName);
-    if (!value) return false;
+    if (!value)
+        return false;
     uint32_t size = static_cast<uint32_t>(value->data.size());
-    if (type) *type = value->type;
+    if (type)
+        *type = value->type;
     if (size > *length || (size > 0 && !buffer)) {
         // As the registry does: the size needed, and no data.
         *length = size;
         return false;
     }
-    if (size > 0) std::memcpy(buffer, value->data.data(), size);
+    if (size > 0)
+        std::memcpy(buffer, value->data.data(), size);
     *length = size;
     return true;
 }
@@ -117,7 +129,8 @@ bool KestoAppBase::RegistryReadInteger(const std::string& name, int32_t* value)
     uint8_t data[4] = {};
     uint32_t type = 0;
     uint32_t length = 4;
-    if (!RegistryRead(name, &type, data, &length) || type != Platform::kSettingInteger) return false;
+    if (!RegistryRead(name, &type, data, &length) || type != Platform::kSettingInteger)
+        return false;
     uint32_t bits = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
     *value = static_cast<int32_t>(bits);
     return true;
@@ -126,7 +139,8 @@ bool KestoAppBase::RegistryReadInteger(const std::string& name, int32_t* value)
 bool KestoAppBase::RegistryReadBoolean(const std::string& name, bool* value)
 {
     int32_t n = 0;
-    if (!RegistryReadInteger(name, &n)) return false;
+    if (!RegistryReadInteger(name, &n))
+        return false;
     *value = n != 0;
     return true;
 }
@@ -134,30 +148,42 @@ bool KestoAppBase::RegistryReadBoolean(const std::string& name, bool* value)
 void KestoAppBase::RegistryEraseValue(const std::u16string& name)
 {
     Platform::SettingsFile* settings = SettingsForKey();
-    if (!settings) return;
+    if (!settings)
+        return;
     auto [section, valueName] = SplitValueName(AppText::Narrow(name));
-    if (settings->Erase(section, valueName)) settings->Save();
+    if (settings->Erase(section, valueName))
+        settings->Save();
 }
 
 void KestoAppBase::LoadSettings()
 {
     mSettingsLoaded = true;
     mRegistryKey = AppText::Narrow(GetString("RegistryKey", AppText::Widen(mRegistryKey)));
-    if (mRegistryKey.empty()) return;
+    if (mRegistryKey.empty())
+        return;
 
     int32_t n = 0;
-    if (RegistryReadInteger("MusicVolume", &n)) mMusicVolume = n / 100.0;
-    if (RegistryReadInteger("SfxVolume", &n)) mSfxVolume = n / 100.0;
-    if (RegistryReadInteger("Muted", &n)) mMuteCount = n;
-    if (RegistryReadInteger("PreferredX", &n)) mPreferredX = n;
-    if (RegistryReadInteger("PreferredY", &n)) mPreferredY = n;
-    if (RegistryReadInteger("CustomCursors", &n)) mCustomCursorsEnabled = n != 0;
+    if (RegistryReadInteger("MusicVolume", &n))
+        mMusicVolume = n / 100.0;
+    if (RegistryReadInteger("SfxVolume", &n))
+        mSfxVolume = n / 100.0;
+    if (RegistryReadInteger("Muted", &n))
+        mMuteCount = n;
+    if (RegistryReadInteger("PreferredX", &n))
+        mPreferredX = n;
+    if (RegistryReadInteger("PreferredY", &n))
+        mPreferredY = n;
+    if (RegistryReadInteger("CustomCursors", &n))
+        mCustomCursorsEnabled = n != 0;
     bool flag = false;
-    if (RegistryReadBoolean("WaitForVSync", &flag)) mWaitForVSync = flag;
-    if (RegistryReadInteger("InProgress", &n)) mPreviousRunEndedCleanly = n == 0;
+    if (RegistryReadBoolean("WaitForVSync", &flag))
+        mWaitForVSync = flag;
+    if (RegistryReadInteger("InProgress", &n))
+        mPreviousRunEndedCleanly = n == 0;
 
     // A run that never reaches SaveSettings leaves this at 1 for the next start to see.
-    if (!mScreenSaverMode) RegistryWriteInteger("InProgress", 1);
+    if (!mScreenSaverMode)
+        RegistryWriteInteger("InProgress", 1);
 }
 
 void KestoAppBase::SaveSettings()
@@ -175,7 +201,8 @@ void KestoAppBase::SaveSettings()
     RegistryWriteInteger("InProgress", 0);
     RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
     mSettingsBatch = false;
-    if (mSettingsBatchDirty && mSettings) mSettings->Save();
+    if (mSettingsBatchDirty && mSettings)
+        mSettings->Save();
 }
 
 } // namespace Kesto

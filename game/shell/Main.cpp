@@ -5,21 +5,22 @@
 // loop (headless: there is no window yet) until it is closed, interrupted (SIGINT) or
 // terminated (SIGTERM). ZAVETTE_EXIT_AFTER_MS=<n> makes it also stop by itself after n ms,
 // for demonstration runs.
+#include "engine/app/KestoAppBase.h"
+#include "engine/diag/AppCrashHooks.h"
+#include "platform/Signals.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include "engine/app/KestoAppBase.h"
-#include "engine/diag/AppCrashHooks.h"
-#include "platform/Signals.h"
 
 namespace {
 
 // Receives SIGINT/SIGTERM until the application object exists.
 std::atomic<bool> gEarlyTermination{false};
 
-class KtStartupApp final : public Kesto::KestoAppBase {
+class KtStartupApp final : public Kesto::KestoAppBase
+{
 public:
     explicit KtStartupApp(uint32_t exitAfterMs) : mExitAfterMs(exitAfterMs)
     {
@@ -34,7 +35,8 @@ public:
     void UpdateApp() override
     {
         KestoAppBase::UpdateApp();
-        if (mExitAfterMs > 0 && GetClock().NowMs() - mStartTime >= mExitAfterMs) Shutdown();
+        if (mExitAfterMs > 0 && GetClock().NowMs() - mStartTime >= mExitAfterMs)
+            Shutdown();
     }
 
 private:
@@ -45,11 +47,13 @@ private:
 uint32_t ExitAfterMs()
 {
     const char* text = std::getenv("ZAVETTE_EXIT_AFTER_MS");
-    if (!text || !*text) return 0;
+    if (!text || !*text)
+        return 0;
     char* end = nullptr;
     unsigned long ms = std::strtoul(text, &end, 10);
     if (*end != '\0' || ms > 0xFFFFFFFFul) {
-        std::fprintf(stderr, "WARNING: ZAVETTE_EXIT_AFTER_MS=\"%s\" is not a number of milliseconds; ignored\n", text);
+        std::fprintf(
+            stderr, "WARNING: ZAVETTE_EXIT_AFTER_MS=\"%s\" is not a number of milliseconds; ignored\n", text);
         return 0;
     }
     return static_cast<uint32_t>(ms);
@@ -67,7 +71,8 @@ int main(int argc, char** argv)
     auto app = std::make_unique<KtStartupApp>(ExitAfterMs());
     // From here on the signals ask the application itself; one that came before is passed on.
     Kesto::Platform::SetTerminationFlag(&app->ShutdownRequestFlag());
-    if (gEarlyTermination.load()) app->Shutdown();
+    if (gEarlyTermination.load())
+        app->Shutdown();
 
     std::puts("Zavette Cafe: Gloamtide - running the engine headless (no window yet); stop it with Ctrl+C.");
     std::fflush(stdout);

@@ -2,11 +2,10 @@
 
 #include "platform/PlainFile.h"
 
+#include <SDL.h>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <SDL.h>
 
 namespace Kesto::Platform {
 namespace {
@@ -16,25 +15,29 @@ bool IsHeadlessDriver(const char* name)
     return name && (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0);
 }
 
-class SdlVideoSystem final : public VideoSystem {
+class SdlVideoSystem final : public VideoSystem
+{
 public:
     bool Start() override { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
     void Stop() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
     bool GetDesktopSize(int* width, int* height) override
     {
         SDL_DisplayMode mode{};
-        if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDesktopDisplayMode(0, &mode) != 0)
+            return false;
         *width = mode.w;
         *height = mode.h;
         return true;
     }
 };
 
-class SdlMessageBox final : public MessageBoxService {
+class SdlMessageBox final : public MessageBoxService
+{
 public:
     int Show(const std::u16string& text, const std::u16string& caption, uint32_t style) override
     {
-        if (!HasRealDisplay()) return mConsole.Show(text, caption, style);
+        if (!HasRealDisplay())
+            return mConsole.Show(text, caption, style);
 
         std::vector<int> answers = MessageBoxButtons(style);
         int defaultAnswer = MessageBoxDefaultAnswer(style);
@@ -43,7 +46,8 @@ public:
             SDL_MessageBoxButtonData button{};
             button.buttonid = answer;
             button.text = ButtonText(answer);
-            if (answer == defaultAnswer) button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            if (answer == defaultAnswer)
+                button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
             if (answer == kIdCancel || (answer == kIdNo && answers.back() == kIdNo))
                 button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
             buttons.push_back(button);
@@ -60,9 +64,11 @@ public:
         data.numbuttons = static_cast<int>(buttons.size());
         data.buttons = buttons.data();
         int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) return mConsole.Show(text, caption, style);
+        if (SDL_ShowMessageBox(&data, &pressed) != 0)
+            return mConsole.Show(text, caption, style);
         // Closing the box without a button counts as its escape answer, as on Windows.
-        if (pressed < 0) return answers.size() == 1 ? answers.front() : answers.back();
+        if (pressed < 0)
+            return answers.size() == 1 ? answers.front() : answers.back();
         return pressed;
     }
 
@@ -70,37 +76,47 @@ private:
     static const char* ButtonText(int answer)
     {
         switch (answer) {
-        case kIdYes: return "Yes";
-        case kIdNo: return "No";
-        case kIdCancel: return "Cancel";
-        case kIdRetry: return "Retry";
-        default: return "OK";
+        case kIdYes:
+            return "Yes";
+        case kIdNo:
+            return "No";
+        case kIdCancel:
+            return "Cancel";
+        case kIdRetry:
+            return "Retry";
+        default:
+            return "OK";
         }
     }
 
     ConsoleMessageBox mConsole;
 };
 
-class SdlClipboard final : public Clipboard {
+class SdlClipboard final : public Clipboard
+{
 public:
     bool SetText(const std::string& latin1) override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+        if (!SDL_WasInit(SDL_INIT_VIDEO))
+            return false;
         return SDL_SetClipboardText(Latin1ToUtf8(latin1).c_str()) == 0;
     }
 
     std::string GetText() override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText()) return "";
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText())
+            return "";
         char* text = SDL_GetClipboardText();
-        if (!text) return "";
+        if (!text)
+            return "";
         std::string result = Utf8ToLatin1(text);
         SDL_free(text);
         return result;
     }
 };
 
-class SdlUrlOpener final : public UrlOpener {
+class SdlUrlOpener final : public UrlOpener
+{
 public:
     bool Open(const std::string& url) override { return SDL_OpenURL(Latin1ToUtf8(url).c_str()) == 0; }
 };
@@ -109,8 +125,10 @@ public:
 
 bool HasRealDisplay()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return !IsHeadlessDriver(SDL_GetCurrentVideoDriver());
-    if (IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER"))) return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return !IsHeadlessDriver(SDL_GetCurrentVideoDriver());
+    if (IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER")))
+        return false;
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 && *x11) || (wayland && *wayland);

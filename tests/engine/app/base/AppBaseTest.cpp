@@ -1,13 +1,12 @@
 // Construction, start-up, shutdown, destruction and the volumes of the application base.
-#include <optional>
-#include <thread>
-
-#include <gtest/gtest.h>
-
 #include "TestApp.h"
 #include "engine/graphics/MemoryImage.h"
 #include "platform/DebugOutput.h"
 #include "platform/SettingsFile.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -15,15 +14,18 @@ using namespace KestoTest;
 
 constexpr const char* kKey = "Ostrel Games\\Zavette Cafe Gloamtide";
 
-class AppBase : public ::testing::Test {
+class AppBase : public ::testing::Test
+{
 protected:
     std::optional<int32_t> StoredInteger(const std::string& name)
     {
         Platform::SettingsFile file(Platform::SettingsFile::PathForKey(kKey));
         file.Load();
         const Platform::SettingValue* value = file.Find("", name);
-        if (!value || value->data.size() != 4) return std::nullopt;
-        return int32_t(value->data[0] | value->data[1] << 8 | value->data[2] << 16 | uint32_t(value->data[3]) << 24);
+        if (!value || value->data.size() != 4)
+            return std::nullopt;
+        return int32_t(value->data[0] | value->data[1] << 8 | value->data[2] << 16 |
+                       uint32_t(value->data[3]) << 24);
     }
 
     TempConfigHome mHome;
@@ -31,7 +33,8 @@ protected:
 };
 
 // Records the order in which Init reaches the hooks.
-class OrderApp : public TestApp {
+class OrderApp : public TestApp
+{
 public:
     using TestApp::TestApp;
     void OnBeforeInit() override { calls.push_back("OnBeforeInit"); }
@@ -83,7 +86,8 @@ TEST_F(AppBase, ConstructsWithItsDefaults)
         EXPECT_EQ(app.mConstructionTick, 5000u);
         EXPECT_EQ(mFakes.video.started, 1);
         const uint8_t* table = app.GetAddClampTable();
-        for (int i = 0; i < 512; ++i) ASSERT_EQ(table[i], std::min(i, 255)) << i;
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ(table[i], std::min(i, 255)) << i;
     }
     EXPECT_EQ(GetApp(), nullptr);
     EXPECT_EQ(mFakes.video.started, 0);
@@ -97,8 +101,8 @@ TEST_F(AppBase, InitRunsInOrder)
     app.mWidth = 800;
     app.mHeight = 600;
     app.Init();
-    const std::vector<std::string> expected = {"OnBeforeInit",         "LoadSettings", "OnBeforeWindow", "CreateMainWindow",
-                                               "CreateMusicInterface", "OnInitDone"};
+    const std::vector<std::string> expected = {"OnBeforeInit",     "LoadSettings",         "OnBeforeWindow",
+                                               "CreateMainWindow", "CreateMusicInterface", "OnInitDone"};
     EXPECT_EQ(app.calls, expected);
     EXPECT_TRUE(app.IsInitialised());
     EXPECT_EQ(widgets->screenRect, IntRect(0, 0, 800, 600));
@@ -109,10 +113,12 @@ TEST_F(AppBase, InitRunsInOrder)
 
 TEST_F(AppBase, DesktopNoLargerThanTheScreenForcesFullScreen)
 {
-    const struct {
+    const struct
+    {
         int desktopWidth, desktopHeight;
         bool forced;
-    } cases[] = {{1024, 768, true}, {1024, 1080, true}, {1920, 768, true}, {1025, 769, false}, {1920, 1080, false}};
+    } cases[] = {
+        {1024, 768, true}, {1024, 1080, true}, {1920, 768, true}, {1025, 769, false}, {1920, 1080, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.desktopWidth << "x" << c.desktopHeight);
         mFakes.video.desktopWidth = c.desktopWidth;
@@ -241,14 +247,16 @@ TEST_F(AppBase, SilentMusicInterfaces)
 
 TEST_F(AppBase, DestructorAsksAboutHardwareAcceleration)
 {
-    const std::u16string switchedOn = u"Hardware Acceleration was switched on during this session.\r\n"
-                                      u"If this resulted in slower performance, it should be switched off.\r\n"
-                                      u"Would you like to keep Hardware Acceleration switched on?";
+    const std::u16string switchedOn =
+        u"Hardware Acceleration was switched on during this session.\r\n"
+        u"If this resulted in slower performance, it should be switched off.\r\n"
+        u"Would you like to keep Hardware Acceleration switched on?";
     const std::u16string notWorking =
         u"Hardware Acceleration may not have been working correctly during this session.\r\n"
         u"If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
         u"Would you like to keep Hardware Acceleration switched on?";
-    const struct {
+    const struct
+    {
         const char* what;
         bool changed;
         std::optional<int32_t> stored;
@@ -261,20 +269,78 @@ TEST_F(AppBase, DestructorAsksAboutHardwareAcceleration)
         std::optional<int32_t> result;
     } cases[] = {
         {"nothing happened", false, std::nullopt, false, true, false, false, {}, {}, std::nullopt},
-        {"switched on, answered no", true, std::nullopt, false, true, false, false, {Platform::kIdNo}, {switchedOn},
+        {"switched on, answered no",
+         true,
+         std::nullopt,
+         false,
+         true,
+         false,
+         false,
+         {Platform::kIdNo},
+         {switchedOn},
          std::nullopt},
-        {"switched on, answered yes", true, std::nullopt, false, true, false, false, {Platform::kIdYes}, {switchedOn}, 1},
+        {"switched on, answered yes",
+         true,
+         std::nullopt,
+         false,
+         true,
+         false,
+         false,
+         {Platform::kIdYes},
+         {switchedOn},
+         1},
         {"stored before: the flag is kept", true, 0, false, true, false, false, {}, {}, 1},
         {"recommended: the flag is kept", true, std::nullopt, true, false, false, false, {}, {}, 0},
         {"switched off: nothing asked", true, std::nullopt, false, false, false, false, {}, {}, std::nullopt},
-        {"render target failed, answered no", false, std::nullopt, false, true, true, false, {Platform::kIdNo},
-         {notWorking}, 0},
-        {"render target failed, answered yes", false, std::nullopt, false, true, true, false, {Platform::kIdYes},
-         {notWorking}, std::nullopt},
-        {"render target failed as screen saver", false, std::nullopt, false, true, true, true, {}, {}, std::nullopt},
-        {"first question answered: the second is skipped", true, std::nullopt, false, true, true, false,
-         {Platform::kIdYes}, {switchedOn}, 1},
-        {"flag kept, then the failure question", true, 1, false, false, true, false, {Platform::kIdNo}, {notWorking},
+        {"render target failed, answered no",
+         false,
+         std::nullopt,
+         false,
+         true,
+         true,
+         false,
+         {Platform::kIdNo},
+         {notWorking},
+         0},
+        {"render target failed, answered yes",
+         false,
+         std::nullopt,
+         false,
+         true,
+         true,
+         false,
+         {Platform::kIdYes},
+         {notWorking},
+         std::nullopt},
+        {"render target failed as screen saver",
+         false,
+         std::nullopt,
+         false,
+         true,
+         true,
+         true,
+         {},
+         {},
+         std::nullopt},
+        {"first question answered: the second is skipped",
+         true,
+         std::nullopt,
+         false,
+         true,
+         true,
+         false,
+         {Platform::kIdYes},
+         {switchedOn},
+         1},
+        {"flag kept, then the failure question",
+         true,
+         1,
+         false,
+         false,
+         true,
+         false,
+         {Platform::kIdNo},
+         {notWorking},
          0},
     };
     for (const auto& c : cases) {
@@ -294,7 +360,8 @@ TEST_F(AppBase, DestructorAsksAboutHardwareAcceleration)
             display->renderTargetFailed = c.renderFailed;
             app.m3DChangedThisRun = c.changed;
             app.mScreenSaverMode = c.screenSaver;
-            for (int answer : c.answers) fakes.boxes.Answer(answer);
+            for (int answer : c.answers)
+                fakes.boxes.Answer(answer);
         }
         ASSERT_EQ(fakes.boxes.shown.size(), c.asked.size());
         for (size_t i = 0; i < c.asked.size(); ++i) {
@@ -308,7 +375,8 @@ TEST_F(AppBase, DestructorAsksAboutHardwareAcceleration)
 
 TEST_F(AppBase, RunLoadsResourcesRunsTheLoopAndSavesItsSettings)
 {
-    class LoadingApp : public TestApp {
+    class LoadingApp : public TestApp
+    {
     public:
         using TestApp::TestApp;
         void LoadResources() override { loadedOn = std::this_thread::get_id(); }
@@ -323,14 +391,16 @@ TEST_F(AppBase, RunLoadsResourcesRunsTheLoopAndSavesItsSettings)
     };
 
     std::vector<std::string> lines;
-    Platform::DebugOutputSink old = Platform::SetDebugOutputSink([&lines](const std::string& text) { lines.push_back(text); });
+    Platform::DebugOutputSink old =
+        Platform::SetDebugOutputSink([&lines](const std::string& text) { lines.push_back(text); });
     LoadingApp app(mFakes);
     app.mRegistryKey = kKey;
     FakeWidgetManager* widgets = app.InstallWidgetManager();
     app.Init();
     widgets->onUpdate = [&] {
         // Keep stepping until the loading thread's result was taken, then end.
-        if (app.resourcesLoaded > 0 && widgets->updates >= 50) app.Shutdown();
+        if (app.resourcesLoaded > 0 && widgets->updates >= 50)
+            app.Shutdown();
     };
     app.Run();
     Platform::SetDebugOutputSink(old);
@@ -354,10 +424,12 @@ TEST_F(AppBase, CrashInfoLines)
     app.mProductVersion = "1.0";
     mFakes.clock.Advance(3723000);
     std::string info = app.GetCrashInfo();
-    EXPECT_EQ(info.rfind("Product: Zavette Cafe.Gloamtide\r\nVersion: 1.0\r\nTime Loaded: 01:02:03\r\nFullscreen: Yes\r\n"
-                         "Primary ThreadId: ",
-                         0),
-              0u)
+    EXPECT_EQ(
+        info.rfind(
+            "Product: Zavette Cafe.Gloamtide\r\nVersion: 1.0\r\nTime Loaded: 01:02:03\r\nFullscreen: Yes\r\n"
+            "Primary ThreadId: ",
+            0),
+        0u)
         << info;
 }
 

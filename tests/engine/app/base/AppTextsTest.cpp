@@ -1,17 +1,17 @@
 // The string table, message boxes, clipboard and URL opening of the application base.
+#include "TestApp.h"
+
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
-
-#include "TestApp.h"
+#include <sstream>
 
 namespace {
 
 using namespace KestoTest;
 
-class AppTexts : public ::testing::Test {
+class AppTexts : public ::testing::Test
+{
 protected:
     TempConfigHome mHome;
     FakeServices mFakes;
@@ -23,7 +23,8 @@ TEST_F(AppTexts, StringTableGivesDefaultsUntilSet)
     EXPECT_EQ(app.GetString("DIALOG_BUTTON_OK", u"x"), u"OK");
     EXPECT_EQ(app.GetString("DIALOG_BUTTON_CANCEL", u"x"), u"CANCEL");
     EXPECT_EQ(app.GetString("NEW_VERSION_BODY", u"x"),
-              u"There is an update available for this product.  Would you like to visit the web site to download it?");
+              u"There is an update available for this product.  Would you like to visit the web site to "
+              u"download it?");
     EXPECT_EQ(app.GetString("FATAL_ERROR", u"FATAL ERROR"), u"FATAL ERROR");
     app.SetString("FATAL_ERROR", u"Fehler");
     app.SetString("FATAL_ERROR", u"Erreur");

@@ -1,15 +1,15 @@
 // The main loop's frame pacer, on a manual clock.
-#include <cmath>
-
-#include <gtest/gtest.h>
-
 #include "TestApp.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
 using namespace KestoTest;
 
-class FramePacer : public ::testing::Test {
+class FramePacer : public ::testing::Test
+{
 protected:
     FramePacer() : app(fakes)
     {
@@ -27,8 +27,10 @@ protected:
         for (int i = 0; i < limit; ++i) {
             app.ProcessStep(nullptr);
             std::vector<uint32_t> sleeps = fakes.clock.TakeSleeps();
-            for (uint32_t ms : sleeps) trace += "S" + std::to_string(ms);
-            if (!sleeps.empty()) return;
+            for (uint32_t ms : sleeps)
+                trace += "S" + std::to_string(ms);
+            if (!sleeps.empty())
+                return;
         }
         FAIL() << "no sleep in " << limit << " steps";
     }
@@ -59,7 +61,8 @@ TEST_F(FramePacer, BehindByThirtyFiveMsRunsThreeUpdatesThenSleepsTheRest)
 
 TEST_F(FramePacer, StallCatchUpIsBounded)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         bool suppress;
         uint32_t stall;
@@ -78,14 +81,16 @@ TEST_F(FramePacer, StallCatchUpIsBounded)
         a.ClearUpdateBacklog(c.suppress);
         f.clock.Advance(c.stall);
         int steps = 0;
-        while (f.clock.TakeSleeps().empty() && ++steps < 1000) a.ProcessStep(nullptr);
+        while (f.clock.TakeSleeps().empty() && ++steps < 1000)
+            a.ProcessStep(nullptr);
         EXPECT_EQ(w->updates, c.updates);
     }
 }
 
 TEST_F(FramePacer, AtMostTenUpdatesInARowWithoutADrawOnceLoaded)
 {
-    const struct {
+    const struct
+    {
         bool loaded;
         double multiplier;
         int longestRun;
@@ -124,7 +129,8 @@ TEST_F(FramePacer, StoppedClockMultiplierRunsNothing)
 {
     app.mSpeedMultiplier = 0;
     fakes.clock.Advance(500);
-    for (int i = 0; i < 20; ++i) app.ProcessStep(nullptr);
+    for (int i = 0; i < 20; ++i)
+        app.ProcessStep(nullptr);
     EXPECT_EQ(widgets->updates, 0);
     EXPECT_EQ(widgets->draws, 0);
     EXPECT_TRUE(fakes.clock.TakeSleeps().empty());
@@ -142,7 +148,8 @@ void PaceToRefresh(FakeServices& f, FakeDisplay* d, int hz)
 
 TEST_F(FramePacer, VsyncPacingRunsTheUpdatesOfEachRefresh)
 {
-    const struct {
+    const struct
+    {
         int hz;
         int fewest;
         int most;
@@ -195,7 +202,8 @@ TEST_F(FramePacer, VsyncPacingRunsTheUpdatesOfEachRefresh)
 
 TEST_F(FramePacer, VsyncPacingStopsAfterThreeFastSeconds)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         uint32_t presentMs;
         bool unusable;
@@ -217,7 +225,8 @@ TEST_F(FramePacer, VsyncPacingStopsAfterThreeFastSeconds)
         int unusableAt = -1;
         for (int i = 0; i < 20000 && w->updates < 1000; ++i) {
             a.ProcessStep(nullptr);
-            if (a.mVSyncUnusable && unusableAt < 0) unusableAt = w->updates;
+            if (a.mVSyncUnusable && unusableAt < 0)
+                unusableAt = w->updates;
         }
         // The first hundred only starts the count; three fast hundreds after it strike out.
         EXPECT_EQ(unusableAt, c.unusable ? 400 : -1);
@@ -226,7 +235,8 @@ TEST_F(FramePacer, VsyncPacingStopsAfterThreeFastSeconds)
 
 TEST_F(FramePacer, PresentRules)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         uint32_t sinceLastPresent;
         bool drew;
@@ -314,7 +324,8 @@ TEST_F(FramePacer, LostDisplayOnlyRetriesThePresent)
 
 TEST_F(FramePacer, LoadingThrottleGivesTwiceTheWorkTime)
 {
-    const struct {
+    const struct
+    {
         uint32_t workMs;
         uint32_t sleep;
     } cases[] = {{0, 0}, {30, 60}, {200, 250}};
@@ -369,7 +380,8 @@ TEST_F(FramePacer, WidgetQueuedInANestedStepWaitsForTheNestingToUnwind)
 
     ASSERT_EQ(widgets->updates >= 2, true);
     // Only the widget queued inside the modal loop went during it.
-    for (size_t n : deletedDuringModalLoop) EXPECT_LE(n, 1u);
+    for (size_t n : deletedDuringModalLoop)
+        EXPECT_LE(n, 1u);
     EXPECT_EQ(deletedDuringModalLoop.back(), 1u);
     ASSERT_EQ(widgets->deleted.size(), 2u);
     EXPECT_EQ(widgets->deleted[0], inner);
@@ -380,7 +392,8 @@ TEST_F(FramePacer, ShutdownEndsTheLoop)
 {
     fakes.clock.Advance(30);
     widgets->onUpdate = [this] {
-        if (widgets->updates == 2) app.Shutdown();
+        if (widgets->updates == 2)
+            app.Shutdown();
     };
     app.MainLoop();
     EXPECT_EQ(widgets->updates, 2);

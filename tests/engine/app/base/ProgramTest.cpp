@@ -1,21 +1,19 @@
 // End to end: the real program, headless, stopped by a signal or by its demo timer.
 // (This test drives a child process, so it uses POSIX directly.)
-#include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include "TestApp.h"
 #include "platform/SettingsFile.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -26,17 +24,20 @@ using namespace std::chrono_literals;
 
 constexpr const char* kKey = "Ostrel Games\\Zavette Cafe Gloamtide";
 
-struct Outcome {
+struct Outcome
+{
     bool exited = false;
     int code = -1;
     std::string err;
 };
 
-class Program : public ::testing::Test {
+class Program : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        if (!fs::exists(ZAVETTE_PROGRAM)) GTEST_FAIL() << "build zavette-cafe first: " << ZAVETTE_PROGRAM;
+        if (!fs::exists(ZAVETTE_PROGRAM))
+            GTEST_FAIL() << "build zavette-cafe first: " << ZAVETTE_PROGRAM;
         mSettingsPath = Kesto::Platform::SettingsFile::PathForKey(kKey);
     }
 
@@ -45,8 +46,9 @@ protected:
     {
         // The first entry of a name wins: the extra ones come first.
         std::vector<std::string> env = extra;
-        env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                        "XDG_CONFIG_HOME=" + mHome.Folder().string(), "HOME=" + mHome.Folder().string()});
+        env.insert(env.end(),
+                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                    "XDG_CONFIG_HOME=" + mHome.Folder().string(), "HOME=" + mHome.Folder().string()});
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
             if (entry.rfind("SDL_", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
@@ -54,7 +56,8 @@ protected:
                 env.push_back(entry);
         }
         std::vector<char*> envp;
-        for (std::string& entry : env) envp.push_back(entry.data());
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
         envp.push_back(nullptr);
 
         mErrPath = (mHome.Folder() / "stderr.txt").string();
@@ -75,9 +78,11 @@ protected:
     bool WaitUntilRunning(pid_t pid)
     {
         for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
-            if (InProgress() == 1) return true;
+            if (InProgress() == 1)
+                return true;
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) return false;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return false;
             std::this_thread::sleep_for(10ms);
         }
         return false;
@@ -109,10 +114,13 @@ protected:
     std::optional<int32_t> Stored(const std::string& name) const
     {
         Kesto::Platform::SettingsFile file(mSettingsPath);
-        if (file.Load() != Kesto::Platform::SettingsFile::LoadResult::Loaded) return std::nullopt;
+        if (file.Load() != Kesto::Platform::SettingsFile::LoadResult::Loaded)
+            return std::nullopt;
         const Kesto::Platform::SettingValue* value = file.Find("", name);
-        if (!value || value->data.size() != 4) return std::nullopt;
-        return int32_t(value->data[0] | value->data[1] << 8 | value->data[2] << 16 | uint32_t(value->data[3]) << 24);
+        if (!value || value->data.size() != 4)
+            return std::nullopt;
+        return int32_t(value->data[0] | value->data[1] << 8 | value->data[2] << 16 |
+                       uint32_t(value->data[3]) << 24);
     }
     std::optional<int32_t> InProgress() const { return Stored("InProgress"); }
 

@@ -1,11 +1,10 @@
 // The application's registry settings over the settings file.
-#include <filesystem>
-#include <fstream>
-
-#include <gtest/gtest.h>
-
 #include "TestApp.h"
 #include "platform/SettingsFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -14,9 +13,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kKey = "Ostrel Games\\Zavette Cafe Gloamtide";
 
-class RegistrySettings : public ::testing::Test {
+class RegistrySettings : public ::testing::Test
+{
 protected:
-    fs::path SettingsPath(const std::string& key = kKey) const { return Platform::SettingsFile::PathForKey(key); }
+    fs::path SettingsPath(const std::string& key = kKey) const
+    {
+        return Platform::SettingsFile::PathForKey(key);
+    }
 
     // The values as the next program start would see them.
     Platform::SettingsFile Reload(const std::string& key = kKey) const
@@ -39,12 +42,15 @@ protected:
         return {Platform::kSettingInteger, {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)}};
     }
 
-    static int32_t DwordOf(const Platform::SettingsFile& file, const std::string& section, const std::string& name)
+    static int32_t DwordOf(const Platform::SettingsFile& file, const std::string& section,
+                           const std::string& name)
     {
         const Platform::SettingValue* value = file.Find(section, name);
         EXPECT_NE(value, nullptr) << name;
-        if (!value || value->data.size() != 4) return -12345;
-        return int32_t(value->data[0] | value->data[1] << 8 | value->data[2] << 16 | uint32_t(value->data[3]) << 24);
+        if (!value || value->data.size() != 4)
+            return -12345;
+        return int32_t(value->data[0] | value->data[1] << 8 | value->data[2] << 16 |
+                       uint32_t(value->data[3]) << 24);
     }
 
     TempConfigHome mHome;
@@ -123,7 +129,8 @@ TEST_F(RegistrySettings, AFailedWriteReportsFailureAndIsNotKept)
 
 TEST_F(RegistrySettings, LoadAppliesStoredValues)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         std::string name;
         Platform::SettingValue value;
@@ -137,9 +144,13 @@ TEST_F(RegistrySettings, LoadAppliesStoredValues)
         {"cursors", "CustomCursors", Dword(2), [](TestApp& a) { EXPECT_TRUE(a.mCustomCursorsEnabled); }},
         {"vsync", "WaitForVSync", Dword(1), [](TestApp& a) { EXPECT_TRUE(a.mWaitForVSync); }},
         {"unclean", "InProgress", Dword(1), [](TestApp& a) { EXPECT_FALSE(a.mPreviousRunEndedCleanly); }},
-        {"vsync as text is ignored", "WaitForVSync", {Platform::kSettingString, {'1'}},
+        {"vsync as text is ignored",
+         "WaitForVSync",
+         {Platform::kSettingString, {'1'}},
          [](TestApp& a) { EXPECT_FALSE(a.mWaitForVSync); }},
-        {"volume as binary is ignored", "MusicVolume", {Platform::kSettingBinary, {10, 0, 0, 0}},
+        {"volume as binary is ignored",
+         "MusicVolume",
+         {Platform::kSettingBinary, {10, 0, 0, 0}},
          [](TestApp& a) { EXPECT_DOUBLE_EQ(a.mMusicVolume, 0.85); }},
         {"screen mode is not loaded", "ScreenMode", Dword(0), [](TestApp& a) { EXPECT_FALSE(a.mWindowed); }},
     };
@@ -156,7 +167,8 @@ TEST_F(RegistrySettings, LoadAppliesStoredValues)
 
 TEST_F(RegistrySettings, SaveWritesTheTable)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         double music;
         int32_t muteCount;

@@ -10,19 +10,19 @@ using namespace Kesto::Platform;
 TEST(SdlServices, HeadlessMessageBoxWritesOneLineAndGivesTheDefaultAnswer)
 {
     ASSERT_FALSE(HasRealDisplay());
-    const struct {
+    const struct
+    {
         uint32_t style;
         int answer;
     } cases[] = {
-        {kMbOk | kMbIconError, kIdOk},
-        {kMbYesNo | kMbIconQuestion, kIdYes},
-        {kMbYesNo | kMbDefButton2, kIdNo},
-        {kMbYesNoCancel | kMbDefButton3, kIdCancel},
+        {kMbOk | kMbIconError, kIdOk},        {kMbYesNo | kMbIconQuestion, kIdYes},
+        {kMbYesNo | kMbDefButton2, kIdNo},    {kMbYesNoCancel | kMbDefButton3, kIdCancel},
         {kMbOkCancel | kMbDefButton3, kIdOk},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(SystemMessageBox().Show(u"Line one\r\nline two \u00e9", u"Caption", c.style), c.answer) << c.style;
+        EXPECT_EQ(SystemMessageBox().Show(u"Line one\r\nline two \u00e9", u"Caption", c.style), c.answer)
+            << c.style;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: Line one  line two \xc3\xa9\n");
     }
 }
@@ -46,7 +46,8 @@ TEST(SdlServices, ClipboardKeepsLatin1Text)
 
 TEST(SdlServices, Utf16ToUtf8)
 {
-    const struct {
+    const struct
+    {
         std::u16string in;
         std::string out;
     } cases[] = {
@@ -57,7 +58,8 @@ TEST(SdlServices, Utf16ToUtf8)
         {std::u16string(1, char16_t(0xD800)) + u"x", "\xef\xbf\xbdx"},
         {std::u16string(1, char16_t(0xDC00)), "\xef\xbf\xbd"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(c.in), c.out);
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf16ToUtf8(c.in), c.out);
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 #include "platform/SettingsFile.h"
 
+#include "TestApp.h"
+
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
-
-#include "TestApp.h"
+#include <sstream>
 
 namespace {
 
@@ -44,7 +43,8 @@ TEST(SettingsFile, PathFollowsTheRegistryKey)
     KestoTest::TempConfigHome home;
     EXPECT_EQ(SettingsFile::PathForKey("Ostrel Games\\Zavette Cafe Gloamtide"),
               (home.Folder() / "Ostrel Games/Zavette Cafe Gloamtide/settings.ini").string());
-    EXPECT_EQ(SettingsFile::PathForKey("Company\\Product\\"), (home.Folder() / "Company/Product/settings.ini").string());
+    EXPECT_EQ(SettingsFile::PathForKey("Company\\Product\\"),
+              (home.Folder() / "Company/Product/settings.ini").string());
     // Latin-1 key characters become UTF-8 file names.
     EXPECT_EQ(SettingsFile::PathForKey("Caf\xe9"), (home.Folder() / "Caf\xc3\xa9/settings.ini").string());
     EXPECT_EQ(SettingsFile::PathForKey(""), "");
@@ -53,7 +53,8 @@ TEST(SettingsFile, PathFollowsTheRegistryKey)
 TEST(SettingsFile, EveryValueReadsBackAsWritten)
 {
     KestoTest::TempConfigHome home;
-    const struct {
+    const struct
+    {
         std::string section;
         std::string name;
         SettingValue value;
@@ -71,7 +72,8 @@ TEST(SettingsFile, EveryValueReadsBackAsWritten)
     };
     std::string path = (home.Folder() / "k/settings.ini").string();
     SettingsFile written(path);
-    for (const auto& c : cases) written.Set(c.section, c.name, c.value);
+    for (const auto& c : cases)
+        written.Set(c.section, c.name, c.value);
     ASSERT_TRUE(written.Save());
 
     SettingsFile read(path);
@@ -127,7 +129,8 @@ TEST(SettingsFile, MissingFileGivesNoValuesQuietly)
 TEST(SettingsFile, DamagedFileGivesDefaultsOneWarningAndIsKeptAside)
 {
     const std::string good = "# Kesto settings 1\nMusicVolume=dword:85\n[Test3D]\nA=sz:\"x\"\n# end\n";
-    const struct {
+    const struct
+    {
         const char* what;
         std::string text;
     } cases[] = {

@@ -2,27 +2,28 @@
 // An application base wired to fakes: a manual clock, a scripted message box, a memory
 // clipboard, a recording URL opener, a display that records presents, a widget manager
 // that records its calls and a music interface that records its volumes.
+#include "engine/app/KestoAppBase.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "engine/app/KestoAppBase.h"
 
 namespace KestoTest {
 
 using namespace Kesto;
 
-class FakeDisplay : public AppDisplay {
+class FakeDisplay : public AppDisplay
+{
 public:
     bool Redraw(const IntRect*) override
     {
         ++presents;
-        if (onRedraw) onRedraw();
+        if (onRedraw)
+            onRedraw();
         if (!redrawResults.empty()) {
             bool result = redrawResults.front();
             redrawResults.erase(redrawResults.begin());
@@ -52,12 +53,14 @@ public:
     int modeRestores = 0;
 };
 
-class FakeWidgetManager : public AppWidgetManager {
+class FakeWidgetManager : public AppWidgetManager
+{
 public:
     bool UpdateFrame() override
     {
         ++updates;
-        if (onUpdate) onUpdate();
+        if (onUpdate)
+            onUpdate();
         return dirty;
     }
     void UpdateFrameFractional(float fraction) override { fractions.push_back(fraction); }
@@ -80,12 +83,14 @@ public:
     IntRect screenRect;
 };
 
-class FakeWindow : public AppWindow {
+class FakeWindow : public AppWindow
+{
 public:
     void PumpMessages(const std::atomic<bool>& shutdown) override
     {
         ++pumps;
-        if (onPump) onPump();
+        if (onPump)
+            onPump();
     }
     bool ProcessDeferredMessage(bool oneOnly) override { return false; }
     void Show() override { shown = true; }
@@ -97,7 +102,8 @@ public:
     std::function<void()> onPump;
 };
 
-class RecordingMusic : public BassMusicInterface {
+class RecordingMusic : public BassMusicInterface
+{
 public:
     explicit RecordingMusic(std::vector<double>* volumes, int* stops) : mVolumes(volumes), mStops(stops) {}
     void SetMasterVolume(double volume) override { mVolumes->push_back(volume); }
@@ -109,7 +115,8 @@ private:
 };
 
 // Services owned by the test, handed to the application.
-struct FakeServices {
+struct FakeServices
+{
     Platform::ManualClock clock{5000};
     Platform::ScriptedMessageBox boxes;
     Platform::MemoryClipboard clipboard;
@@ -128,7 +135,8 @@ struct FakeServices {
     }
 };
 
-class TestApp : public KestoAppBase {
+class TestApp : public KestoAppBase
+{
 public:
     explicit TestApp(FakeServices& fakes) : KestoAppBase(fakes.Services()) {}
 
@@ -167,20 +175,24 @@ public:
 };
 
 // Points XDG_CONFIG_HOME at a fresh folder for the test's lifetime.
-class TempConfigHome {
+class TempConfigHome
+{
 public:
     TempConfigHome()
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
-            if (c == '/') c = '_';
-        mFolder = std::filesystem::temp_directory_path() / ("kesto-app-" + std::to_string(std::random_device()())) / name;
+            if (c == '/')
+                c = '_';
+        mFolder = std::filesystem::temp_directory_path() /
+                  ("kesto-app-" + std::to_string(std::random_device()())) / name;
         std::filesystem::remove_all(mFolder);
         std::filesystem::create_directories(mFolder);
         const char* old = std::getenv("XDG_CONFIG_HOME");
         mHadOld = old != nullptr;
-        if (old) mOld = old;
+        if (old)
+            mOld = old;
         setenv("XDG_CONFIG_HOME", mFolder.c_str(), 1);
     }
     ~TempConfigHome()
