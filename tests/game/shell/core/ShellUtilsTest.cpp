@@ -106,3 +106,15 @@ TEST(GameLog, TraceLineFormat)
         EXPECT_EQ(FormatDebugTraceLine(c.ms, "go"), c.expected);
     }
 }
+
+TEST(ShellUtils, WorkingFolderBecomesTheProgramFolder)
+{
+    const std::filesystem::path old = std::filesystem::current_path();
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    {
+        WorkingFolder elsewhere;
+        ASSERT_TRUE(SetWorkingFolderToProgram());
+        EXPECT_EQ(std::filesystem::current_path(), program.parent_path());
+    }
+    EXPECT_EQ(std::filesystem::current_path(), old);
+}
