@@ -218,18 +218,20 @@ void CrashReporter::SymbolizeFromMap(std::string& report)
     CrashSymbolMap map;
     if (!map.Load(mapFile) || map.SymbolCount() == 0) return;
 
-    // Source lines of the program's addresses, from its debug information.
+    // Source lines (and the names of functions the map does not list) of the program's
+    // addresses, from its debug information.
     std::vector<uint64_t> addresses;
     std::vector<CrashAddress> keys;
     for (CrashAddress address : CrashSymbolMap::FindAddresses(report)) {
-        if (address.section == 1 && map.Resolve(address)) {
+        if (address.section == 1) {
             keys.push_back(address);
             addresses.push_back(address.offset);
         }
     }
-    auto lines = Platform::LookUpSourceLines(Platform::ProgramPath(), addresses, kSourceLineTimeoutMs);
+    auto found = Platform::LookUpSourceLines(Platform::ProgramPath(), addresses, kSourceLineTimeoutMs);
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (lines[i]) map.AddSourceLine(keys[i], CrashSourceLine{lines[i]->file, lines[i]->line});
+        if (found[i].line) map.AddSourceLine(keys[i], CrashSourceLine{found[i].line->file, found[i].line->line});
+        if (!found[i].function.empty()) map.AddDebugFunctionName(keys[i], found[i].function);
     }
     map.Rewrite(report);
 }

@@ -93,6 +93,11 @@ void CrashSymbolMap::Parse(std::istream& in)
         if (output) {
             AddSection(static_cast<uint32_t>(address), static_cast<uint32_t>(size));
         } else {
+            while (position < text.size() && text[position] == ' ') ++position;
+            std::string object = text.substr(position);
+            size_t slash = object.rfind('/');
+            if (slash != std::string::npos) object.erase(0, slash + 1);
+            if (!object.empty()) AddInputSection(static_cast<uint32_t>(address), static_cast<uint32_t>(size), object);
             std::string function = FunctionOfSection(name);
             if (!function.empty()) AddSymbol({kProgramModule, static_cast<uint32_t>(address)}, ReadableSymbolName(function));
         }
@@ -162,6 +167,25 @@ void CrashSymbolMap::AddSection(uint32_t start, uint32_t size)
     mSections.emplace_back(start, start + size);
 }
 
+void CrashSymbolMap::AddInputSection(uint32_t start, uint32_t size, const std::string& object)
+{
+    mInputSections[start] = InputSection{start, start + size, object};
+}
+
+void CrashSymbolMap::AddDebugFunctionName(CrashAddress address, const std::string& name)
+{
+    mDebugNames[address] = name;
+}
+
+const CrashSymbolMap::InputSection* CrashSymbolMap::FindInputSection(CrashAddress address) const
+{
+    if (address.section != kProgramModule) return nullptr;
+    auto entry = mInputSections.upper_bound(address.offset);
+    if (entry == mInputSections.begin()) return nullptr;
+    --entry;
+    return address.offset < entry->second.end ? &entry->second : nullptr;
+}
+
 bool CrashSymbolMap::InOneSection(uint32_t a, uint32_t b) const
 {
     if (mSections.empty()) return true;
@@ -185,12 +209,32 @@ std::optional<CrashSymbolMap::SymbolEntry> CrashSymbolMap::FindSymbol(CrashAddre
     return entry;
 }
 
+std::optional<CrashSymbolMap::Resolution> CrashSymbolMap::ResolveStart(CrashAddress address) const
+{
+    const InputSection* input = FindInputSection(address);
+    if (!input) {
+        std::optional<SymbolEntry> symbol = FindSymbol(address);
+        if (!symbol) return std::nullopt;
+        return Resolution{(*symbol)->first, (*symbol)->second};
+    }
+    // Inside an object's part of the map: its own nearest symbol below, if any.
+    auto symbol = mSymbols.upper_bound(address);
+    if (symbol != mSymbols.begin()) {
+        --symbol;
+        if (symbol->first.section == address.section && symbol->first.offset >= input->start)
+            return Resolution{symbol->first, symbol->second};
+    }
+    auto debugName = mDebugNames.find(address);
+    if (debugName != mDebugNames.end()) return Resolution{address, debugName->second};
+    return Resolution{CrashAddress{kProgramModule, input->start}, input->object};
+}
+
 std::optional<std::string> CrashSymbolMap::Resolve(CrashAddress address) const
 {
-    std::optional<SymbolEntry> entry = FindSymbol(address);
-    if (!entry) return std::nullopt;
-    std::string text = (*entry)->second;
-    if (address.offset != (*entry)->first.offset) text += FormatString("+0x%X", address.offset - (*entry)->first.offset);
+    std::optional<Resolution> resolution = ResolveStart(address);
+    if (!resolution) return std::nullopt;
+    std::string text = resolution->name;
+    if (address.offset != resolution->start.offset) text += FormatString("+0x%X", address.offset - resolution->start.offset);
     return text;
 }
 
@@ -200,14 +244,14 @@ void CrashSymbolMap::Rewrite(std::string& report) const
         if (report[p] != ':') continue;
         CrashAddress address;
         if (!ParseHexField(report, p - 4, 4, &address.section) || !ParseHexField(report, p + 1, 8, &address.offset)) continue;
-        std::optional<SymbolEntry> symbol = FindSymbol(address);
-        if (!symbol) continue;
+        std::optional<Resolution> resolution = ResolveStart(address);
+        if (!resolution) continue;
         std::string text = *Resolve(address);
         // The source line: the nearest known line at or below the address, inside the function.
         auto line = mLines.upper_bound(address);
         if (line != mLines.begin()) {
             --line;
-            if (line->first.section == address.section && line->first >= (*symbol)->first) {
+            if (line->first.section == address.section && line->first >= resolution->start) {
                 text += FormatString("\n    %s line %d +0x%X", line->second.file.c_str(), line->second.line,
                                      address.offset - line->first.offset);
             }

@@ -38,9 +38,16 @@ public:
     void AddSourceLine(CrashAddress address, const CrashSourceLine& line);
     // An output section of the program: a symbol resolves only addresses in its own section.
     void AddSection(uint32_t start, uint32_t size);
+    // The part one object file gives an output section. A global symbol resolves only
+    // addresses in its own object's part; an address that no symbol of its part precedes (a
+    // static function, which GNU ld's map does not list) is named by the debug information's
+    // function name when one is known for it, else by the object file and the offset.
+    void AddInputSection(uint32_t start, uint32_t size, const std::string& object);
+    void AddDebugFunctionName(CrashAddress address, const std::string& name);
 
     // "name" for an address at a symbol, "name+0x1F" inside it; nullopt when the address lies
-    // below the first symbol, above the last, in another module or in another output section.
+    // below the first symbol, above the last, in another module or in another output section
+    // (and in no object's part of the map).
     std::optional<std::string> Resolve(CrashAddress address) const;
     // Replaces each logical address of the report it can resolve by the name, followed by a
     // line "    <file> line <n> +0x<d>" when a source line is known for it.
@@ -52,11 +59,25 @@ public:
     static std::vector<CrashAddress> FindAddresses(const std::string& report);
 
 private:
+    // Where the named code starts (the difference is shown from there) and its name.
+    struct Resolution {
+        CrashAddress start;
+        std::string name;
+    };
+    struct InputSection {
+        uint32_t start;
+        uint32_t end;
+        std::string object;
+    };
     using SymbolEntry = std::map<CrashAddress, std::string>::const_iterator;
     std::optional<SymbolEntry> FindSymbol(CrashAddress address) const;
+    std::optional<Resolution> ResolveStart(CrashAddress address) const;
+    const InputSection* FindInputSection(CrashAddress address) const;
     bool InOneSection(uint32_t a, uint32_t b) const;
 
     std::map<CrashAddress, std::string> mSymbols;
+    std::map<CrashAddress, std::string> mDebugNames;
+    std::map<uint32_t, InputSection> mInputSections; // by start
     std::map<CrashAddress, CrashSourceLine> mLines;
     std::vector<std::pair<uint32_t, uint32_t>> mSections; // start, end (exclusive)
 };

@@ -41,14 +41,14 @@ std::optional<SourceLine> ParseSourceLine(const std::string& text)
     return SourceLine{file, value};
 }
 
-std::vector<std::optional<SourceLine>> LookUpSourceLines(const std::string& program,
-                                                         const std::vector<uint64_t>& addresses,
-                                                         unsigned timeoutMs)
+std::vector<SourceInfo> LookUpSourceLines(const std::string& program, const std::vector<uint64_t>& addresses,
+                                          unsigned timeoutMs)
 {
-    std::vector<std::optional<SourceLine>> result(addresses.size());
+    std::vector<SourceInfo> result(addresses.size());
     if (addresses.empty() || program.empty()) return result;
 
-    std::vector<std::string> texts = {"addr2line", "-e", program};
+    // -f: the function's name on a line before each source line; -C: demangled.
+    std::vector<std::string> texts = {"addr2line", "-f", "-C", "-e", program};
     for (uint64_t address : addresses) {
         char hex[32];
         std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(address));
@@ -100,11 +100,17 @@ std::vector<std::optional<SourceLine>> LookUpSourceLines(const std::string& prog
     if (!complete) return result;
 
     size_t position = 0;
-    for (size_t i = 0; i < addresses.size() && position < text.size(); ++i) {
+    auto nextLine = [&] {
         size_t end = text.find('\n', position);
         if (end == std::string::npos) end = text.size();
-        result[i] = ParseSourceLine(text.substr(position, end - position));
+        std::string line = text.substr(position, end - position);
         position = end + 1;
+        return line;
+    };
+    for (size_t i = 0; i < addresses.size() && position < text.size(); ++i) {
+        std::string function = nextLine();
+        result[i].function = function == "??" ? "" : function;
+        result[i].line = ParseSourceLine(nextLine());
     }
     return result;
 }

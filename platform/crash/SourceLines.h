@@ -13,11 +13,15 @@ struct SourceLine {
     int32_t line = 0;
 };
 
-// One entry per address (link-time addresses of the program file); nullopt where addr2line
-// knows no line, and all nullopt when it cannot be run or takes longer than timeoutMs.
-std::vector<std::optional<SourceLine>> LookUpSourceLines(const std::string& program,
-                                                         const std::vector<uint64_t>& addresses,
-                                                         unsigned timeoutMs);
+struct SourceInfo {
+    std::string function; // "" when unknown
+    std::optional<SourceLine> line;
+};
+
+// One entry per address (link-time addresses of the program file), with what addr2line knows
+// of it; all empty when it cannot be run or takes longer than timeoutMs.
+std::vector<SourceInfo> LookUpSourceLines(const std::string& program,
+                                          const std::vector<uint64_t>& addresses, unsigned timeoutMs);
 
 // One line of addr2line's output ("file:line", "file:line (discriminator 2)", "??:0").
 std::optional<SourceLine> ParseSourceLine(const std::string& text);

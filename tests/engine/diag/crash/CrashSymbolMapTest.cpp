@@ -216,7 +216,7 @@ TEST(CrashSymbolMap, ParsesTheShapesOfLinkerMapLines)
         {0x1004, "_start+0x4"},
         {0x1050, "helper(int)"},
         {0x1074, "cold()+0x4"},
-        {0x1088, "cold()+0x18"}, // ".text.unlikely" alone names nothing
+        {0x1088, "game.o+0x8"},  // ".text.unlikely" alone names no function, only its object
         {0x1100, longName},      // the long line is read whole...
         {0x1200, "mangled(char const*)"}, // ...and so is everything after it
         {0x1300, "Kesto::Widget::operator=(Kesto::Widget const&)"},
@@ -231,6 +231,44 @@ TEST(CrashSymbolMap, ParsesTheShapesOfLinkerMapLines)
         EXPECT_EQ(map.Resolve({1, c.offset}), c.expected);
     }
     EXPECT_EQ(map.SymbolCount(), 8u) << "the discarded section must not count";
+}
+
+// Without function sections the map lists only global symbols: code of a static function lies
+// in its object's part of .text, behind another object's global symbol, which must not name it.
+TEST(CrashSymbolMap, StaticFunctionsAreNotGivenAnotherObjectsName)
+{
+    std::istringstream in(
+        "Linker script and memory map\n"
+        "\n"
+        ".text           0x0000000000001000      0x400\n"
+        " .text._ZN4Game6UpdateEv\n"
+        "                0x0000000000001000       0x80 game/libgame.a(Game.cpp.o)\n"
+        "                0x0000000000001000                Game::Update()\n"
+        " .text          0x0000000000001080      0x100 platform/libkesto_platform.a(Clock.cpp.o)\n"
+        "                0x0000000000001100                Kesto::Platform::SystemClock()\n");
+    CrashSymbolMap map;
+    map.Parse(in);
+    map.AddDebugFunctionName({1, 0x10A0}, "(anonymous namespace)::NowMs()");
+    map.AddSourceLine({1, 0x10A0}, {"Clock.cpp", 31});
+
+    struct Case {
+        uint32_t offset;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {0x1010, "Game::Update()+0x10"},
+        {0x1090, "libkesto_platform.a(Clock.cpp.o)+0x10"},
+        {0x10A0, "(anonymous namespace)::NowMs()"},
+        {0x1100, "Kesto::Platform::SystemClock()"},
+        {0x1110, "Kesto::Platform::SystemClock()+0x10"}, // inside the last symbol of the map
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(map.Resolve({1, c.offset}), c.expected);
+    }
+    std::string report = "Logical Address: 0001:000010A0\n";
+    map.Rewrite(report);
+    EXPECT_EQ(report, "Logical Address: (anonymous namespace)::NowMs()\n    Clock.cpp line 31 +0x0\n");
 }
 
 TEST(CrashSymbolMap, ReadsTheFirstMapFileByName)
