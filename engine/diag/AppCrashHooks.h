@@ -2,10 +2,10 @@
 // Installs the crash handler for the program, with the application object's hooks. Included by
 // the program's entry point only, which links both the engine's application base and the
 // diagnostics.
-#include <string>
-
 #include "engine/app/KestoAppBase.h"
 #include "engine/diag/CrashReporter.h"
+
+#include <string>
 
 namespace Kesto {
 

@@ -1,10 +1,5 @@
 #include "engine/diag/CrashReporter.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <vector>
-
 #include "engine/diag/CrashSymbolMap.h"
 #include "platform/crash/CrashModules.h"
 #include "platform/crash/CrashReportProcess.h"
@@ -14,12 +9,18 @@
 #include "platform/crash/CrashWindow.h"
 #include "platform/crash/SourceLines.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
 namespace Kesto {
 namespace {
 
 using Platform::CrashText;
 
-struct ExceptionName {
+struct ExceptionName
+{
     uint32_t code;
     const char* name;
 };
@@ -73,7 +74,8 @@ char gReport[64 * 1024];
 char gApplicationLines[8 * 1024];
 size_t gApplicationLength = 0;
 
-struct LogicalAddress {
+struct LogicalAddress
+{
     const char* moduleName = "";
     uint32_t section = 0;
     uint32_t offset = 0;
@@ -85,10 +87,12 @@ LogicalAddress GetLogicalAddress(uintptr_t address)
 {
     static Platform::CrashModule module;
     LogicalAddress result;
-    if (!Platform::FindCrashModule(address, &module)) return result;
+    if (!Platform::FindCrashModule(address, &module))
+        return result;
     result.moduleName = module.fileName;
     uintptr_t offset = address - module.bias;
-    if (offset > 0xFFFFFFFFu) return result;
+    if (offset > 0xFFFFFFFFu)
+        return result;
     result.section = module.number;
     result.offset = static_cast<uint32_t>(offset);
     return result;
@@ -125,11 +129,13 @@ void WalkStackFrames(CrashText& text, const Platform::CrashEvent& event)
         text.AppendAddress(pc).Append("  ").AppendAddress(frame).Append("  ");
         AppendLogical(text, GetLogicalAddress(pc));
         text.AppendChar(' ').Append(GetLogicalAddress(pc).moduleName).AppendChar('\n');
-        if (count == 0 && (frame % kWord != 0 || !Platform::IsWritableMemory(frame, 2 * kWord))) break;
+        if (count == 0 && (frame % kWord != 0 || !Platform::IsWritableMemory(frame, 2 * kWord)))
+            break;
         const auto* words = reinterpret_cast<const uintptr_t*>(frame);
         uintptr_t next = words[0];
         pc = words[1];
-        if (next % kWord != 0 || next <= frame || !Platform::IsWritableMemory(next, 2 * kWord)) break;
+        if (next % kWord != 0 || next <= frame || !Platform::IsWritableMemory(next, 2 * kWord))
+            break;
         frame = next;
     }
 }
@@ -139,7 +145,8 @@ void CollectApplicationLines(void*)
     std::string lines = gHooks.getCrashInfo();
     CrashText text(gApplicationLines, sizeof gApplicationLines);
     for (char c : lines) {
-        if (c != '\r') text.AppendChar(c);
+        if (c != '\r')
+            text.AppendChar(c);
     }
     gApplicationLength = text.Length();
 }
@@ -150,7 +157,8 @@ void OnCrash(const Platform::CrashEvent& event)
 }
 
 // Static destruction puts the previous handlers back.
-struct RestoreAtExit {
+struct RestoreAtExit
+{
     ~RestoreAtExit() { CrashReporter::Restore(); }
 } gRestoreAtExit;
 
@@ -159,7 +167,8 @@ struct RestoreAtExit {
 const char* CrashReporter::GetExceptionName(uint32_t code)
 {
     for (const ExceptionName* entry = kExceptionNames; entry->name; ++entry) {
-        if (entry->code == code) return entry->name;
+        if (entry->code == code)
+            return entry->name;
     }
     return nullptr;
 }
@@ -168,13 +177,21 @@ size_t CrashReporter::BuildReport(const Platform::CrashEvent& event, char* buffe
 {
     CrashText text(buffer, capacity);
     if (const char* name = GetExceptionName(event.exceptionCode)) {
-        text.Append("Exception: ").Append(name).Append(" (code 0x").AppendHex(event.exceptionCode, 1, false).Append(")");
+        text.Append("Exception: ")
+            .Append(name)
+            .Append(" (code 0x")
+            .AppendHex(event.exceptionCode, 1, false)
+            .Append(")");
     } else {
         text.Append("Unknown exception: (code 0x").AppendHex(event.exceptionCode, 1, false).Append(")");
     }
-    text.Append(" at address ").AppendAddress(event.codeAddress).Append(" in thread ").AppendHex(event.threadId, 1);
+    text.Append(" at address ")
+        .AppendAddress(event.codeAddress)
+        .Append(" in thread ")
+        .AppendHex(event.threadId, 1);
     text.AppendChar('\n');
-    if (event.detailLine && *event.detailLine) text.Append(event.detailLine).AppendChar('\n');
+    if (event.detailLine && *event.detailLine)
+        text.Append(event.detailLine).AppendChar('\n');
 
     LogicalAddress logical = GetLogicalAddress(event.codeAddress);
     text.Append("Module: ").Append(logical.moduleName).AppendChar('\n');
@@ -182,21 +199,25 @@ size_t CrashReporter::BuildReport(const Platform::CrashEvent& event, char* buffe
     AppendLogical(text, logical);
     text.Append("\n\n");
 
-    if (event.frameCount > 0) WalkStack(text, event);
-    else WalkStackFrames(text, event);
+    if (event.frameCount > 0)
+        WalkStack(text, event);
+    else
+        WalkStackFrames(text, event);
     text.AppendChar('\n');
 
     text.Append(event.registerText).AppendChar('\n');
 
     bool application = gHooks.applicationExists && gHooks.applicationExists();
     Platform::AppendSystemVersion(text);
-    if (application) Platform::AppendMediaLibraryVersion(text);
+    if (application)
+        Platform::AppendMediaLibraryVersion(text);
 
     gApplicationLength = 0;
-    if (application && gHooks.getCrashInfo && Platform::RunGuarded(CollectApplicationLines, nullptr, kHookTimeoutMs) &&
-        gApplicationLength > 0) {
+    if (application && gHooks.getCrashInfo &&
+        Platform::RunGuarded(CollectApplicationLines, nullptr, kHookTimeoutMs) && gApplicationLength > 0) {
         text.AppendChar('\n').Append(gApplicationLines, gApplicationLength);
-        if (gApplicationLines[gApplicationLength - 1] != '\n') text.AppendChar('\n');
+        if (gApplicationLines[gApplicationLength - 1] != '\n')
+            text.AppendChar('\n');
     }
     return text.Length();
 }
@@ -214,9 +235,11 @@ void CrashReporter::Filter(const Platform::CrashEvent& event)
 void CrashReporter::SymbolizeFromMap(std::string& report)
 {
     std::string mapFile = FindFirstMapFile(".");
-    if (mapFile.empty()) return;
+    if (mapFile.empty())
+        return;
     CrashSymbolMap map;
-    if (!map.Load(mapFile) || map.SymbolCount() == 0) return;
+    if (!map.Load(mapFile) || map.SymbolCount() == 0)
+        return;
 
     // Source lines (and the names of functions the map does not list) of the program's
     // addresses, from its debug information.
@@ -230,8 +253,10 @@ void CrashReporter::SymbolizeFromMap(std::string& report)
     }
     auto found = Platform::LookUpSourceLines(Platform::ProgramPath(), addresses, kSourceLineTimeoutMs);
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (found[i].line) map.AddSourceLine(keys[i], CrashSourceLine{found[i].line->file, found[i].line->line});
-        if (!found[i].function.empty()) map.AddDebugFunctionName(keys[i], found[i].function);
+        if (found[i].line)
+            map.AddSourceLine(keys[i], CrashSourceLine{found[i].line->file, found[i].line->line});
+        if (!found[i].function.empty())
+            map.AddDebugFunctionName(keys[i], found[i].function);
     }
     map.Rewrite(report);
 }
@@ -241,10 +266,12 @@ bool CrashReporter::WriteReportFile(const std::string& report)
     // Written beside and renamed, so a report process that fails half-way leaves the crashing
     // process's own report in place.
     std::string temporary = std::string(kReportFile) + ".new";
-    if (!Platform::WriteCrashFile(temporary.c_str(), report.data(), report.size())) return false;
+    if (!Platform::WriteCrashFile(temporary.c_str(), report.data(), report.size()))
+        return false;
     std::error_code error;
     std::filesystem::rename(temporary, kReportFile, error);
-    if (error) std::filesystem::remove(temporary, error);
+    if (error)
+        std::filesystem::remove(temporary, error);
     return !error;
 }
 
@@ -252,7 +279,8 @@ int CrashReporter::RunReportProcess()
 {
     Platform::RememberProgramPath();
     std::string report = Platform::ReadReportInput();
-    if (report.empty()) return 1;
+    if (report.empty())
+        return 1;
     Platform::CrashDisplay display;
     // The clipboard gets the report before the names are looked up, as it always has: a map
     // file that cannot be read must not cost the user the report.
@@ -278,7 +306,8 @@ void CrashReporter::Install(int argc, char** argv, const CrashAppHooks& hooks)
 
 void CrashReporter::Restore()
 {
-    if (!gInstalled) return;
+    if (!gInstalled)
+        return;
     Platform::RestoreCrashHandlers();
     gInstalled = false;
 }

@@ -22,7 +22,8 @@ struct CrashEvent;
 namespace Kesto {
 
 // What the crash handler asks of the application object.
-struct CrashAppHooks {
+struct CrashAppHooks
+{
     // True while the application object exists.
     bool (*applicationExists)() = nullptr;
     // The application's lines of the report ("" for none). Called inside the crash handler
@@ -30,7 +31,8 @@ struct CrashAppHooks {
     std::string (*getCrashInfo)() = nullptr;
 };
 
-class CrashReporter {
+class CrashReporter
+{
 public:
     // In the report process (argument "--crash-report") runs the report and ends the process;
     // anywhere else installs the handler and returns.

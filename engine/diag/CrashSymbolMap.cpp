@@ -1,13 +1,12 @@
 #include "engine/diag/CrashSymbolMap.h"
 
-#include <cxxabi.h>
+#include "engine/core/StringUtils.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <filesystem>
 #include <fstream>
-
-#include "engine/core/StringUtils.h"
 
 namespace Kesto {
 namespace {
@@ -18,12 +17,16 @@ constexpr uint32_t kProgramModule = 1;
 // "0x" and hexadecimal digits at text[position], skipping spaces before them.
 bool ReadAddress(const std::string& text, size_t& position, uint64_t* value)
 {
-    while (position < text.size() && text[position] == ' ') ++position;
-    if (text.compare(position, 2, "0x") != 0) return false;
+    while (position < text.size() && text[position] == ' ')
+        ++position;
+    if (text.compare(position, 2, "0x") != 0)
+        return false;
     size_t start = position + 2;
     size_t end = start;
-    while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
-    if (end == start || end - start > 16) return false;
+    while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end])))
+        ++end;
+    if (end == start || end - start > 16)
+        return false;
     *value = std::strtoull(text.substr(start, end - start).c_str(), nullptr, 16);
     position = end;
     return true;
@@ -31,7 +34,8 @@ bool ReadAddress(const std::string& text, size_t& position, uint64_t* value)
 
 std::string TrimRight(std::string text)
 {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.pop_back();
     return text;
 }
 
@@ -40,20 +44,24 @@ std::string TrimRight(std::string text)
 std::string FunctionOfSection(const std::string& section)
 {
     static const char kPrefix[] = ".text.";
-    if (section.compare(0, sizeof kPrefix - 1, kPrefix) != 0) return "";
+    if (section.compare(0, sizeof kPrefix - 1, kPrefix) != 0)
+        return "";
     std::string name = section.substr(sizeof kPrefix - 1);
     static const char* const kGroups[] = {"unlikely", "hot", "startup", "exit", "split", "sorted"};
     for (const char* group : kGroups) {
         std::string groupName = group;
-        if (name == groupName) return "";
-        if (name.compare(0, groupName.size() + 1, groupName + ".") == 0) return name.substr(groupName.size() + 1);
+        if (name == groupName)
+            return "";
+        if (name.compare(0, groupName.size() + 1, groupName + ".") == 0)
+            return name.substr(groupName.size() + 1);
     }
     return name;
 }
 
 bool ParseHexField(const std::string& text, size_t position, size_t length, uint32_t* value)
 {
-    if (position > text.size()) return false;
+    if (position > text.size())
+        return false;
     return HexToInt(text.substr(position, length), value);
 }
 
@@ -61,7 +69,8 @@ bool ParseHexField(const std::string& text, size_t position, size_t length, uint
 
 std::string ReadableSymbolName(const std::string& name)
 {
-    if (name.compare(0, 2, "_Z") != 0) return name;
+    if (name.compare(0, 2, "_Z") != 0)
+        return name;
     int status = 0;
     char* readable = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
     std::string result = status == 0 && readable ? readable : name;
@@ -72,7 +81,8 @@ std::string ReadableSymbolName(const std::string& name)
 bool CrashSymbolMap::Load(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     Parse(in);
     return true;
 }
@@ -88,18 +98,24 @@ void CrashSymbolMap::Parse(std::istream& in)
     auto takeSection = [&](const std::string& name, bool output, const std::string& text, size_t position) {
         uint64_t address = 0;
         uint64_t size = 0;
-        if (!ReadAddress(text, position, &address) || !ReadAddress(text, position, &size)) return;
-        if (address == 0 || size == 0 || address > 0xFFFFFFFFu || address + size > 0x100000000u) return;
+        if (!ReadAddress(text, position, &address) || !ReadAddress(text, position, &size))
+            return;
+        if (address == 0 || size == 0 || address > 0xFFFFFFFFu || address + size > 0x100000000u)
+            return;
         if (output) {
             AddSection(static_cast<uint32_t>(address), static_cast<uint32_t>(size));
         } else {
-            while (position < text.size() && text[position] == ' ') ++position;
+            while (position < text.size() && text[position] == ' ')
+                ++position;
             std::string object = text.substr(position);
             size_t slash = object.rfind('/');
-            if (slash != std::string::npos) object.erase(0, slash + 1);
-            if (!object.empty()) AddInputSection(static_cast<uint32_t>(address), static_cast<uint32_t>(size), object);
+            if (slash != std::string::npos)
+                object.erase(0, slash + 1);
+            if (!object.empty())
+                AddInputSection(static_cast<uint32_t>(address), static_cast<uint32_t>(size), object);
             std::string function = FunctionOfSection(name);
-            if (!function.empty()) AddSymbol({kProgramModule, static_cast<uint32_t>(address)}, ReadableSymbolName(function));
+            if (!function.empty())
+                AddSymbol({kProgramModule, static_cast<uint32_t>(address)}, ReadableSymbolName(function));
         }
     };
 
@@ -122,7 +138,8 @@ void CrashSymbolMap::Parse(std::istream& in)
             size_t end = line.find(' ', start);
             std::string name = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
             pendingSection.clear();
-            if (name.empty() || name[0] == '*') continue;
+            if (name.empty() || name[0] == '*')
+                continue;
             if (end == std::string::npos) {
                 pendingSection = name;
                 pendingIsOutput = output;
@@ -144,10 +161,13 @@ void CrashSymbolMap::Parse(std::istream& in)
         }
         // A symbol line: the address, then the name up to the line's end. Assignments of the
         // linker script ("_edata = .") are no symbols.
-        while (position < line.size() && line[position] == ' ') ++position;
+        while (position < line.size() && line[position] == ' ')
+            ++position;
         std::string name = line.substr(position);
-        if (name.empty() || name.find(" = ") != std::string::npos || name.compare(0, 9, "PROVIDE (") == 0) continue;
-        if (address == 0 || address > 0xFFFFFFFFu) continue;
+        if (name.empty() || name.find(" = ") != std::string::npos || name.compare(0, 9, "PROVIDE (") == 0)
+            continue;
+        if (address == 0 || address > 0xFFFFFFFFu)
+            continue;
         AddSymbol({kProgramModule, static_cast<uint32_t>(address)}, ReadableSymbolName(name));
     }
 }
@@ -179,18 +199,22 @@ void CrashSymbolMap::AddDebugFunctionName(CrashAddress address, const std::strin
 
 const CrashSymbolMap::InputSection* CrashSymbolMap::FindInputSection(CrashAddress address) const
 {
-    if (address.section != kProgramModule) return nullptr;
+    if (address.section != kProgramModule)
+        return nullptr;
     auto entry = mInputSections.upper_bound(address.offset);
-    if (entry == mInputSections.begin()) return nullptr;
+    if (entry == mInputSections.begin())
+        return nullptr;
     --entry;
     return address.offset < entry->second.end ? &entry->second : nullptr;
 }
 
 bool CrashSymbolMap::InOneSection(uint32_t a, uint32_t b) const
 {
-    if (mSections.empty()) return true;
+    if (mSections.empty())
+        return true;
     for (const auto& [start, end] : mSections) {
-        if (a >= start && a < end) return b >= start && b < end;
+        if (a >= start && a < end)
+            return b >= start && b < end;
     }
     return false;
 }
@@ -198,14 +222,18 @@ bool CrashSymbolMap::InOneSection(uint32_t a, uint32_t b) const
 std::optional<CrashSymbolMap::SymbolEntry> CrashSymbolMap::FindSymbol(CrashAddress address) const
 {
     auto entry = mSymbols.lower_bound(address);
-    if (entry == mSymbols.end()) return std::nullopt;
+    if (entry == mSymbols.end())
+        return std::nullopt;
     if (entry->first != address) {
         // An address below the first symbol is left as it is.
-        if (entry == mSymbols.begin()) return std::nullopt;
+        if (entry == mSymbols.begin())
+            return std::nullopt;
         --entry;
     }
-    if (entry->first.section != address.section) return std::nullopt;
-    if (entry->first.section == kProgramModule && !InOneSection(entry->first.offset, address.offset)) return std::nullopt;
+    if (entry->first.section != address.section)
+        return std::nullopt;
+    if (entry->first.section == kProgramModule && !InOneSection(entry->first.offset, address.offset))
+        return std::nullopt;
     return entry;
 }
 
@@ -214,7 +242,8 @@ std::optional<CrashSymbolMap::Resolution> CrashSymbolMap::ResolveStart(CrashAddr
     const InputSection* input = FindInputSection(address);
     if (!input) {
         std::optional<SymbolEntry> symbol = FindSymbol(address);
-        if (!symbol) return std::nullopt;
+        if (!symbol)
+            return std::nullopt;
         return Resolution{(*symbol)->first, (*symbol)->second};
     }
     // Inside an object's part of the map: its own nearest symbol below, if any.
@@ -225,27 +254,34 @@ std::optional<CrashSymbolMap::Resolution> CrashSymbolMap::ResolveStart(CrashAddr
             return Resolution{symbol->first, symbol->second};
     }
     auto debugName = mDebugNames.find(address);
-    if (debugName != mDebugNames.end()) return Resolution{address, debugName->second};
+    if (debugName != mDebugNames.end())
+        return Resolution{address, debugName->second};
     return Resolution{CrashAddress{kProgramModule, input->start}, input->object};
 }
 
 std::optional<std::string> CrashSymbolMap::Resolve(CrashAddress address) const
 {
     std::optional<Resolution> resolution = ResolveStart(address);
-    if (!resolution) return std::nullopt;
+    if (!resolution)
+        return std::nullopt;
     std::string text = resolution->name;
-    if (address.offset != resolution->start.offset) text += FormatString("+0x%X", address.offset - resolution->start.offset);
+    if (address.offset != resolution->start.offset)
+        text += FormatString("+0x%X", address.offset - resolution->start.offset);
     return text;
 }
 
 void CrashSymbolMap::Rewrite(std::string& report) const
 {
     for (size_t p = 4; p < report.size(); ++p) {
-        if (report[p] != ':') continue;
+        if (report[p] != ':')
+            continue;
         CrashAddress address;
-        if (!ParseHexField(report, p - 4, 4, &address.section) || !ParseHexField(report, p + 1, 8, &address.offset)) continue;
+        if (!ParseHexField(report, p - 4, 4, &address.section) ||
+            !ParseHexField(report, p + 1, 8, &address.offset))
+            continue;
         std::optional<Resolution> resolution = ResolveStart(address);
-        if (!resolution) continue;
+        if (!resolution)
+            continue;
         std::string text = *Resolve(address);
         // The source line: the nearest known line at or below the address, inside the function.
         auto line = mLines.upper_bound(address);
@@ -264,9 +300,11 @@ std::vector<CrashAddress> CrashSymbolMap::FindAddresses(const std::string& repor
 {
     std::vector<CrashAddress> addresses;
     for (size_t p = 4; p < report.size(); ++p) {
-        if (report[p] != ':') continue;
+        if (report[p] != ':')
+            continue;
         CrashAddress address;
-        if (ParseHexField(report, p - 4, 4, &address.section) && ParseHexField(report, p + 1, 8, &address.offset))
+        if (ParseHexField(report, p - 4, 4, &address.section) &&
+            ParseHexField(report, p + 1, 8, &address.offset))
             addresses.push_back(address);
     }
     return addresses;
@@ -278,9 +316,11 @@ std::string FindFirstMapFile(const std::string& folder)
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         std::filesystem::path path = entry.path();
-        if (path.extension() == ".map" && entry.is_regular_file(error)) names.push_back(path.string());
+        if (path.extension() == ".map" && entry.is_regular_file(error))
+            names.push_back(path.string());
     }
-    if (names.empty()) return "";
+    if (names.empty())
+        return "";
     return *std::min_element(names.begin(), names.end());
 }
 

@@ -13,18 +13,21 @@
 
 namespace Kesto {
 
-struct CrashAddress {
+struct CrashAddress
+{
     uint32_t section = 0;
     uint32_t offset = 0;
     auto operator<=>(const CrashAddress&) const = default;
 };
 
-struct CrashSourceLine {
+struct CrashSourceLine
+{
     std::string file;
     int32_t line = 0;
 };
 
-class CrashSymbolMap {
+class CrashSymbolMap
+{
 public:
     // Reads a map file; false when it cannot be opened.
     bool Load(const std::string& path);
@@ -60,11 +63,13 @@ public:
 
 private:
     // Where the named code starts (the difference is shown from there) and its name.
-    struct Resolution {
+    struct Resolution
+    {
         CrashAddress start;
         std::string name;
     };
-    struct InputSection {
+    struct InputSection
+    {
         uint32_t start;
         uint32_t end;
         std::string object;

@@ -1,12 +1,11 @@
 #include "platform/crash/CrashModules.h"
 
+#include <cerrno>
+#include <cstring>
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace Kesto::Platform {
 namespace {
@@ -14,7 +13,8 @@ namespace {
 char gProgramPath[512];
 
 // One line of /proc/self/maps.
-struct Mapping {
+struct Mapping
+{
     uintptr_t start;
     uintptr_t end;
     uintptr_t offset;
@@ -36,8 +36,12 @@ bool ReadHex(const char*& p, const char* end, uintptr_t* value)
     uintptr_t result = 0;
     while (p < end) {
         char c = *p;
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (digit < 0) break;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (digit < 0)
+            break;
         result = result << 4 | static_cast<uintptr_t>(digit);
         ++p;
     }
@@ -47,26 +51,32 @@ bool ReadHex(const char*& p, const char* end, uintptr_t* value)
 
 void SkipSpaces(const char*& p, const char* end)
 {
-    while (p < end && *p == ' ') ++p;
+    while (p < end && *p == ' ')
+        ++p;
 }
 
 void SkipField(const char*& p, const char* end)
 {
-    while (p < end && *p != ' ') ++p;
+    while (p < end && *p != ' ')
+        ++p;
     SkipSpaces(p, end);
 }
 
 bool ParseMapping(const char* line, const char* end, Mapping* mapping)
 {
     const char* p = line;
-    if (!ReadHex(p, end, &mapping->start) || p >= end || *p++ != '-') return false;
-    if (!ReadHex(p, end, &mapping->end)) return false;
+    if (!ReadHex(p, end, &mapping->start) || p >= end || *p++ != '-')
+        return false;
+    if (!ReadHex(p, end, &mapping->end))
+        return false;
     SkipSpaces(p, end);
-    if (end - p < 4) return false;
+    if (end - p < 4)
+        return false;
     mapping->readable = p[0] == 'r';
     mapping->writable = p[1] == 'w';
     SkipField(p, end);
-    if (!ReadHex(p, end, &mapping->offset)) return false;
+    if (!ReadHex(p, end, &mapping->offset))
+        return false;
     SkipSpaces(p, end);
     SkipField(p, end); // device
     SkipField(p, end); // inode
@@ -80,12 +90,15 @@ bool LoadMappings()
 {
     gMappingCount = 0;
     int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     size_t length = 0;
     while (length < kMapsTextSize) {
         ssize_t got = read(fd, gMapsText + length, kMapsTextSize - length);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
         length += static_cast<size_t>(got);
     }
     close(fd);
@@ -93,8 +106,10 @@ bool LoadMappings()
     const char* end = gMapsText + length;
     while (p < end && gMappingCount < kMaxMappings) {
         const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!lineEnd) break; // a line cut off by the buffer's end is not used
-        if (ParseMapping(p, lineEnd, &gMappings[gMappingCount])) ++gMappingCount;
+        if (!lineEnd)
+            break; // a line cut off by the buffer's end is not used
+        if (ParseMapping(p, lineEnd, &gMappings[gMappingCount]))
+            ++gMappingCount;
         p = lineEnd + 1;
     }
     return gMappingCount > 0;
@@ -126,15 +141,19 @@ uintptr_t LoadBias(const Mapping& any)
 {
     for (size_t i = 0; i < gMappingCount; ++i) {
         const Mapping& m = gMappings[i];
-        if (!SamePath(m, any) || m.offset != 0 || !m.readable) continue;
+        if (!SamePath(m, any) || m.offset != 0 || !m.readable)
+            continue;
         size_t size = m.end - m.start;
         const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(m.start);
-        if (size < sizeof *header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) return m.start;
+        if (size < sizeof *header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0)
+            return m.start;
         size_t tableEnd = header->e_phoff + size_t(header->e_phnum) * header->e_phentsize;
-        if (header->e_phentsize != sizeof(ElfW(Phdr)) || tableEnd > size) return m.start;
+        if (header->e_phentsize != sizeof(ElfW(Phdr)) || tableEnd > size)
+            return m.start;
         const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(m.start + header->e_phoff);
         for (int s = 0; s < header->e_phnum; ++s) {
-            if (segments[s].p_type == PT_LOAD && segments[s].p_offset == 0) return m.start - segments[s].p_vaddr;
+            if (segments[s].p_type == PT_LOAD && segments[s].p_offset == 0)
+                return m.start - segments[s].p_vaddr;
         }
         return m.start;
     }
@@ -157,8 +176,10 @@ const char* ProgramPath()
 bool FindCrashModule(uintptr_t address, CrashModule* module)
 {
     *module = CrashModule{};
-    if (gProgramPath[0] == '\0') RememberProgramPath();
-    if (address == 0 || !LoadMappings()) return false;
+    if (gProgramPath[0] == '\0')
+        RememberProgramPath();
+    if (address == 0 || !LoadMappings())
+        return false;
     const Mapping* hit = nullptr;
     for (size_t i = 0; i < gMappingCount; ++i) {
         if (address >= gMappings[i].start && address < gMappings[i].end) {
@@ -166,7 +187,8 @@ bool FindCrashModule(uintptr_t address, CrashModule* module)
             break;
         }
     }
-    if (!hit || !IsFileMapping(*hit)) return false;
+    if (!hit || !IsFileMapping(*hit))
+        return false;
 
     size_t copied = hit->pathLength < sizeof module->path - 1 ? hit->pathLength : sizeof module->path - 1;
     std::memcpy(module->path, hit->path, copied);
@@ -186,12 +208,16 @@ bool FindCrashModule(uintptr_t address, CrashModule* module)
     uint32_t number = 0;
     for (size_t i = 0; i < gMappingCount && number == 0 && distinctCount < kMaxModules; ++i) {
         const Mapping& m = gMappings[i];
-        if (!IsFileMapping(m) || IsProgram(m)) continue;
+        if (!IsFileMapping(m) || IsProgram(m))
+            continue;
         bool seen = false;
-        for (size_t j = distinctCount; j > 0 && !seen; --j) seen = SamePath(*distinct[j - 1], m);
-        if (seen) continue;
+        for (size_t j = distinctCount; j > 0 && !seen; --j)
+            seen = SamePath(*distinct[j - 1], m);
+        if (seen)
+            continue;
         distinct[distinctCount++] = &m;
-        if (SamePath(m, *hit)) number = static_cast<uint32_t>(distinctCount + 1);
+        if (SamePath(m, *hit))
+            number = static_cast<uint32_t>(distinctCount + 1);
     }
     module->number = number;
     return true;
@@ -199,10 +225,12 @@ bool FindCrashModule(uintptr_t address, CrashModule* module)
 
 bool IsWritableMemory(uintptr_t address, size_t size)
 {
-    if (address + size < address || !LoadMappings()) return false;
+    if (address + size < address || !LoadMappings())
+        return false;
     for (size_t i = 0; i < gMappingCount; ++i) {
         const Mapping& m = gMappings[i];
-        if (address >= m.start && address + size <= m.end) return m.readable && m.writable;
+        if (address >= m.start && address + size <= m.end)
+            return m.readable && m.writable;
     }
     return false;
 }

@@ -7,7 +7,8 @@
 
 namespace Kesto::Platform {
 
-struct CrashModule {
+struct CrashModule
+{
     char path[512] = {};
     const char* fileName = path; // the text after the path's last '/'
     uint32_t number = 0;

@@ -1,5 +1,10 @@
 #include "platform/crash/CrashReportProcess.h"
 
+#include "platform/crash/CrashModules.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -7,12 +12,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-
-#include "platform/crash/CrashModules.h"
 
 extern char** environ;
 
@@ -36,17 +35,20 @@ bool WaitFor(int fd, short events, int64_t deadline)
 {
     for (;;) {
         int64_t left = deadline - NowMs();
-        if (left <= 0) return false;
+        if (left <= 0)
+            return false;
         pollfd entry{fd, events, 0};
         int ready = poll(&entry, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 && errno == EINTR)
+            continue;
         return ready > 0;
     }
 }
 
 void CloseQuietly(int fd)
 {
-    if (fd >= 0) close(fd);
+    if (fd >= 0)
+        close(fd);
 }
 
 [[noreturn]] void StartReportProgram(int reportReader, int doneWriter)
@@ -54,14 +56,16 @@ void CloseQuietly(int fd)
     // Only system calls here: the copy holds the crashed process's state.
     int input = fcntl(reportReader, F_DUPFD, 100);
     int done = fcntl(doneWriter, F_DUPFD, 100);
-    if (input < 0 || done < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(done, kDoneDescriptor) < 0) _exit(127);
+    if (input < 0 || done < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(done, kDoneDescriptor) < 0)
+        _exit(127);
     // The crashing thread's blocked signals must not carry over into the report process.
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     // Keep nothing else of the game open (its lock file, sockets, archives).
     if (syscall(SYS_close_range, kDoneDescriptor + 1, ~0U, 0) != 0) {
-        for (int fd = kDoneDescriptor + 1; fd < 1024; ++fd) close(fd);
+        for (int fd = kDoneDescriptor + 1; fd < 1024; ++fd)
+            close(fd);
     }
     const char* path = ProgramPath()[0] != '\0' ? ProgramPath() : "/proc/self/exe";
     char* arguments[] = {const_cast<char*>(path), const_cast<char*>(kReportArgument), nullptr};
@@ -75,7 +79,8 @@ void CloseQuietly(int fd)
 pid_t StartReportProcess(int reportReader, int doneWriter)
 {
     pid_t child = static_cast<pid_t>(syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
-    if (child == 0) StartReportProgram(reportReader, doneWriter);
+    if (child == 0)
+        StartReportProgram(reportReader, doneWriter);
     return child;
 }
 
@@ -86,7 +91,8 @@ bool RunReportProcess(const char* report, size_t size, unsigned timeoutMs)
     int64_t deadline = NowMs() + timeoutMs;
     int toChild[2];
     int fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0) return false;
+    if (pipe2(toChild, O_CLOEXEC) != 0)
+        return false;
     if (pipe2(fromChild, O_CLOEXEC) != 0) {
         CloseQuietly(toChild[0]);
         CloseQuietly(toChild[1]);
@@ -109,7 +115,8 @@ bool RunReportProcess(const char* report, size_t size, unsigned timeoutMs)
         while (size > 0 && sent) {
             sent = WaitFor(toChild[1], POLLOUT, deadline);
             ssize_t count = sent ? write(toChild[1], report, size) : -1;
-            if (count < 0 && errno == EINTR) continue;
+            if (count < 0 && errno == EINTR)
+                continue;
             sent = count > 0;
             if (sent) {
                 report += count;
@@ -121,7 +128,8 @@ bool RunReportProcess(const char* report, size_t size, unsigned timeoutMs)
         char answer = 0;
         if (sent && WaitFor(fromChild[0], POLLIN, deadline)) {
             ssize_t count;
-            do count = read(fromChild[0], &answer, 1);
+            do
+                count = read(fromChild[0], &answer, 1);
             while (count < 0 && errno == EINTR);
             written = count == 1 && answer == kWrittenByte;
         }
@@ -145,8 +153,10 @@ std::string ReadReportInput()
     char buffer[4096];
     for (;;) {
         ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
         text.append(buffer, static_cast<size_t>(count));
     }
     return text;
@@ -154,11 +164,14 @@ std::string ReadReportInput()
 
 void SignalReportWritten()
 {
-    struct stat status{};
-    if (fstat(kDoneDescriptor, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+    struct stat status
+    {};
+    if (fstat(kDoneDescriptor, &status) != 0 || !S_ISFIFO(status.st_mode))
+        return;
     char byte = kWrittenByte;
     ssize_t count;
-    do count = write(kDoneDescriptor, &byte, 1);
+    do
+        count = write(kDoneDescriptor, &byte, 1);
     while (count < 0 && errno == EINTR);
     close(kDoneDescriptor);
 }

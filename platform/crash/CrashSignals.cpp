@@ -1,24 +1,23 @@
 #include "platform/crash/CrashSignals.h"
 
-#include <cxxabi.h>
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <sys/time.h>
-#include <ucontext.h>
-#include <unistd.h>
+#include "platform/crash/CrashModules.h"
+#include "platform/crash/CrashStack.h"
+#include "platform/crash/CrashText.h"
 
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <exception>
 #include <iterator>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
 #include <typeinfo>
-
-#include "platform/crash/CrashModules.h"
-#include "platform/crash/CrashStack.h"
-#include "platform/crash/CrashText.h"
+#include <ucontext.h>
+#include <unistd.h>
 
 namespace Kesto::Platform {
 namespace {
@@ -58,7 +57,8 @@ pid_t CurrentThreadId()
 
 [[noreturn]] void EndBySignal(int signalNumber)
 {
-    struct sigaction fallback{};
+    struct sigaction fallback
+    {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signalNumber, &fallback, nullptr);
@@ -77,23 +77,32 @@ void ClaimReport(int signalNumber)
 {
     pid_t self = CurrentThreadId();
     pid_t expected = 0;
-    if (gReportingThread.compare_exchange_strong(expected, self)) return;
+    if (gReportingThread.compare_exchange_strong(expected, self))
+        return;
     if (expected == self) {
-        if (gGuardArmed.exchange(false)) siglongjmp(gGuardJump, 1);
+        if (gGuardArmed.exchange(false))
+            siglongjmp(gGuardJump, 1);
         EndBySignal(signalNumber);
     }
-    for (;;) pause();
+    for (;;)
+        pause();
 }
 
 const char* SignalName(int signalNumber)
 {
     switch (signalNumber) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "signal";
     }
 }
 
@@ -101,45 +110,69 @@ const char* SignalCodeText(int signalNumber, int code)
 {
     switch (signalNumber) {
     case SIGSEGV:
-        if (code == SEGV_MAPERR) return "address not mapped";
-        if (code == SEGV_ACCERR) return "access not permitted";
+        if (code == SEGV_MAPERR)
+            return "address not mapped";
+        if (code == SEGV_ACCERR)
+            return "access not permitted";
         break;
     case SIGBUS:
-        if (code == BUS_ADRALN) return "misaligned address";
-        if (code == BUS_ADRERR) return "no such physical address";
-        if (code == BUS_OBJERR) return "object error";
+        if (code == BUS_ADRALN)
+            return "misaligned address";
+        if (code == BUS_ADRERR)
+            return "no such physical address";
+        if (code == BUS_OBJERR)
+            return "object error";
         break;
     case SIGILL:
-        if (code == ILL_ILLOPC) return "illegal opcode";
-        if (code == ILL_ILLOPN) return "illegal operand";
-        if (code == ILL_PRVOPC) return "privileged opcode";
-        if (code == ILL_PRVREG) return "privileged register";
+        if (code == ILL_ILLOPC)
+            return "illegal opcode";
+        if (code == ILL_ILLOPN)
+            return "illegal operand";
+        if (code == ILL_PRVOPC)
+            return "privileged opcode";
+        if (code == ILL_PRVREG)
+            return "privileged register";
         break;
     case SIGFPE:
-        if (code == FPE_INTDIV) return "integer divide by zero";
-        if (code == FPE_INTOVF) return "integer overflow";
-        if (code == FPE_FLTDIV) return "floating-point divide by zero";
-        if (code == FPE_FLTOVF) return "floating-point overflow";
-        if (code == FPE_FLTUND) return "floating-point underflow";
-        if (code == FPE_FLTRES) return "floating-point inexact result";
-        if (code == FPE_FLTINV) return "floating-point invalid operation";
-        if (code == FPE_FLTSUB) return "subscript out of range";
+        if (code == FPE_INTDIV)
+            return "integer divide by zero";
+        if (code == FPE_INTOVF)
+            return "integer overflow";
+        if (code == FPE_FLTDIV)
+            return "floating-point divide by zero";
+        if (code == FPE_FLTOVF)
+            return "floating-point overflow";
+        if (code == FPE_FLTUND)
+            return "floating-point underflow";
+        if (code == FPE_FLTRES)
+            return "floating-point inexact result";
+        if (code == FPE_FLTINV)
+            return "floating-point invalid operation";
+        if (code == FPE_FLTSUB)
+            return "subscript out of range";
         break;
-    default: break;
+    default:
+        break;
     }
     return nullptr;
 }
 
 void DescribeSignal(CrashText& text, int signalNumber, const siginfo_t* info)
 {
-    text.Append("Signal: ").Append(SignalName(signalNumber)).Append(" (").AppendDecimal(signalNumber).Append(")");
+    text.Append("Signal: ")
+        .Append(SignalName(signalNumber))
+        .Append(" (")
+        .AppendDecimal(signalNumber)
+        .Append(")");
     if (info->si_code <= 0) {
         // Sent by a process (kill, raise, abort) rather than raised by the processor.
         text.Append(", sent by process ").AppendDecimal(info->si_pid);
         return;
     }
-    if (const char* codeText = SignalCodeText(signalNumber, info->si_code)) text.Append(", ").Append(codeText);
-    else text.Append(", code ").AppendDecimal(info->si_code);
+    if (const char* codeText = SignalCodeText(signalNumber, info->si_code))
+        text.Append(", ").Append(codeText);
+    else
+        text.Append(", code ").AppendDecimal(info->si_code);
     text.Append(", fault address ").AppendAddress(reinterpret_cast<uintptr_t>(info->si_addr));
 }
 
@@ -172,7 +205,10 @@ void FormatRegisters(CrashText& text, const ucontext_t* context, uintptr_t* pc, 
     // Linux keeps CS, GS, FS and SS in one word; DS and ES are not saved in 64-bit mode.
     uint64_t segments = static_cast<uint64_t>(r[REG_CSGSFS]);
     text.Append("CS:").AppendHex(segments & 0xFFFF, 4).Append(" SS:").AppendHex(segments >> 48 & 0xFFFF, 4);
-    text.Append(" FS:").AppendHex(segments >> 32 & 0xFFFF, 4).Append(" GS:").AppendHex(segments >> 16 & 0xFFFF, 4);
+    text.Append(" FS:")
+        .AppendHex(segments >> 32 & 0xFFFF, 4)
+        .Append(" GS:")
+        .AppendHex(segments >> 16 & 0xFFFF, 4);
     text.AppendChar('\n');
     AppendRegister(text, "Flags", r[REG_EFL], "\n");
     *pc = static_cast<uintptr_t>(r[REG_RIP]);
@@ -195,7 +231,8 @@ extern "C" void OnCrashSignal(int signalNumber, siginfo_t* info, void* context)
     CrashText detail(gDetail, sizeof gDetail);
     DescribeSignal(detail, signalNumber, info);
 
-    event.exceptionCode = ExceptionCodeForSignal(signalNumber, info->si_code, reinterpret_cast<uintptr_t>(info->si_addr), sp);
+    event.exceptionCode =
+        ExceptionCodeForSignal(signalNumber, info->si_code, reinterpret_cast<uintptr_t>(info->si_addr), sp);
     event.codeAddress = pc;
     event.threadId = static_cast<uint32_t>(CurrentThreadId());
     event.detailLine = detail.Data();
@@ -204,11 +241,13 @@ extern "C" void OnCrashSignal(int signalNumber, siginfo_t* info, void* context)
     event.frameCount = pc != 0 ? CaptureStack(gFrames, kMaxCrashFrames, pc) : 0;
     event.programCounter = pc;
     event.framePointer = fp;
-    if (gCallback) gCallback(event);
+    if (gCallback)
+        gCallback(event);
     EndBySignal(signalNumber);
 }
 
-struct DemangleRequest {
+struct DemangleRequest
+{
     const char* mangled;
 };
 
@@ -224,9 +263,11 @@ void DemangleTypeName(void* argument)
 
 bool IsRuntimeLibrary(const char* fileName)
 {
-    static const char* const kPrefixes[] = {"libstdc++", "libgcc_s", "libasan", "libubsan", "libc.so", "libc++"};
+    static const char* const kPrefixes[] = {"libstdc++", "libgcc_s", "libasan",
+                                            "libubsan",  "libc.so",  "libc++"};
     for (const char* prefix : kPrefixes) {
-        if (std::strncmp(fileName, prefix, std::strlen(prefix)) == 0) return true;
+        if (std::strncmp(fileName, prefix, std::strlen(prefix)) == 0)
+            return true;
     }
     return false;
 }
@@ -239,8 +280,10 @@ size_t FindThrowSite(const CrashFrame* frames, size_t count)
     bool inRuntime = false;
     for (size_t i = 0; i < count; ++i) {
         bool runtime = FindCrashModule(frames[i].pc - 1, &module) && IsRuntimeLibrary(module.fileName);
-        if (runtime) inRuntime = true;
-        else if (inRuntime) return i;
+        if (runtime)
+            inRuntime = true;
+        else if (inRuntime)
+            return i;
     }
     return 0;
 }
@@ -252,7 +295,8 @@ size_t FindThrowSite(const CrashFrame* frames, size_t count)
     const std::type_info* type = abi::__cxa_current_exception_type();
     if (type) {
         DemangleRequest request{type->name()};
-        if (!RunGuarded(DemangleTypeName, &request, 2000)) CrashText(gTypeName, sizeof gTypeName).Append(type->name());
+        if (!RunGuarded(DemangleTypeName, &request, 2000))
+            CrashText(gTypeName, sizeof gTypeName).Append(type->name());
         detail.Append("C++ exception: ").Append(gTypeName);
         try {
             throw;
@@ -272,7 +316,8 @@ size_t FindThrowSite(const CrashFrame* frames, size_t count)
 
     size_t count = CaptureStack(gFrames, kMaxCrashFrames, 0);
     size_t site = FindThrowSite(gFrames, count);
-    for (size_t i = site; i < count; ++i) gFrames[i - site] = gFrames[i];
+    for (size_t i = site; i < count; ++i)
+        gFrames[i - site] = gFrames[i];
     count -= site;
 
     CrashEvent event;
@@ -286,13 +331,15 @@ size_t FindThrowSite(const CrashFrame* frames, size_t count)
     event.frameCount = count;
     event.programCounter = pc;
     event.framePointer = fp;
-    if (gCallback) gCallback(event);
+    if (gCallback)
+        gCallback(event);
     EndBySignal(SIGABRT);
 }
 
 extern "C" void OnGuardTimer(int)
 {
-    if (!gGuardArmed.load()) return;
+    if (!gGuardArmed.load())
+        return;
     pid_t target = gGuardThread.load();
     if (CurrentThreadId() != target) {
         syscall(SYS_tgkill, getpid(), target, SIGALRM);
@@ -304,36 +351,50 @@ extern "C" void OnGuardTimer(int)
 
 } // namespace
 
-uint32_t ExceptionCodeForSignal(int signalNumber, int signalCode, uintptr_t faultAddress, uintptr_t stackPointer)
+uint32_t ExceptionCodeForSignal(int signalNumber, int signalCode, uintptr_t faultAddress,
+                                uintptr_t stackPointer)
 {
     switch (signalNumber) {
     case SIGSEGV: {
         // A fault close to the stack pointer is the stack running into its guard page.
         constexpr uintptr_t kReach = 64 * 1024;
-        bool nearStack = stackPointer != 0 && faultAddress + kReach >= stackPointer && faultAddress <= stackPointer + kReach;
+        bool nearStack = stackPointer != 0 && faultAddress + kReach >= stackPointer &&
+                         faultAddress <= stackPointer + kReach;
         return nearStack ? 0xC00000FD : 0xC0000005;
     }
-    case SIGBUS: return signalCode == BUS_ADRALN ? 0x80000002 : 0xC0000006;
-    case SIGILL: return signalCode == ILL_PRVOPC || signalCode == ILL_PRVREG ? 0xC0000096 : 0xC000001D;
+    case SIGBUS:
+        return signalCode == BUS_ADRALN ? 0x80000002 : 0xC0000006;
+    case SIGILL:
+        return signalCode == ILL_PRVOPC || signalCode == ILL_PRVREG ? 0xC0000096 : 0xC000001D;
     case SIGFPE:
         switch (signalCode) {
-        case FPE_INTDIV: return 0xC0000094;
-        case FPE_INTOVF: return 0xC0000095;
-        case FPE_FLTDIV: return 0xC000008E;
-        case FPE_FLTOVF: return 0xC0000091;
-        case FPE_FLTUND: return 0xC0000093;
-        case FPE_FLTRES: return 0xC000008F;
-        case FPE_FLTSUB: return 0xC000008C;
-        default: return 0xC0000090;
+        case FPE_INTDIV:
+            return 0xC0000094;
+        case FPE_INTOVF:
+            return 0xC0000095;
+        case FPE_FLTDIV:
+            return 0xC000008E;
+        case FPE_FLTOVF:
+            return 0xC0000091;
+        case FPE_FLTUND:
+            return 0xC0000093;
+        case FPE_FLTRES:
+            return 0xC000008F;
+        case FPE_FLTSUB:
+            return 0xC000008C;
+        default:
+            return 0xC0000090;
         }
-    default: return kFatalAppExitCode;
+    default:
+        return kFatalAppExitCode;
     }
 }
 
 bool InstallCrashHandlers(CrashCallback callback)
 {
     gCallback = callback;
-    if (gInstalled) return true;
+    if (gInstalled)
+        return true;
     RememberProgramPath();
     PrepareStackCapture();
 
@@ -343,11 +404,13 @@ bool InstallCrashHandlers(CrashCallback callback)
     gAlternateStackSet = sigaltstack(&alternate, &gPreviousAlternateStack) == 0;
     bool ok = gAlternateStackSet;
 
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_sigaction = OnCrashSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kSignalCount; ++i) ok = sigaction(kCrashSignals[i], &action, &gPreviousActions[i]) == 0 && ok;
+    for (size_t i = 0; i < kSignalCount; ++i)
+        ok = sigaction(kCrashSignals[i], &action, &gPreviousActions[i]) == 0 && ok;
     gPreviousTerminate = std::set_terminate(OnTerminate);
     gInstalled = true;
     return ok;
@@ -355,18 +418,23 @@ bool InstallCrashHandlers(CrashCallback callback)
 
 void RestoreCrashHandlers()
 {
-    if (!gInstalled) return;
-    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kCrashSignals[i], &gPreviousActions[i], nullptr);
+    if (!gInstalled)
+        return;
+    for (size_t i = 0; i < kSignalCount; ++i)
+        sigaction(kCrashSignals[i], &gPreviousActions[i], nullptr);
     std::set_terminate(gPreviousTerminate);
-    if (gAlternateStackSet) sigaltstack(&gPreviousAlternateStack, nullptr);
+    if (gAlternateStackSet)
+        sigaltstack(&gPreviousAlternateStack, nullptr);
     gInstalled = false;
     gCallback = nullptr;
 }
 
 bool RunGuarded(void (*fn)(void*), void* arg, unsigned timeoutMs)
 {
-    struct sigaction timerAction{};
-    struct sigaction previousTimerAction{};
+    struct sigaction timerAction
+    {};
+    struct sigaction previousTimerAction
+    {};
     timerAction.sa_handler = OnGuardTimer;
     timerAction.sa_flags = SA_ONSTACK;
     sigemptyset(&timerAction.sa_mask);
@@ -377,7 +445,8 @@ bool RunGuarded(void (*fn)(void*), void* arg, unsigned timeoutMs)
     sigset_t previousMask;
     sigemptyset(&unblock);
     sigaddset(&unblock, SIGALRM);
-    for (int signalNumber : kCrashSignals) sigaddset(&unblock, signalNumber);
+    for (int signalNumber : kCrashSignals)
+        sigaddset(&unblock, signalNumber);
     pthread_sigmask(SIG_UNBLOCK, &unblock, &previousMask);
 
     gGuardThread.store(CurrentThreadId());

@@ -10,15 +10,17 @@
 
 namespace Kesto::Platform {
 
-struct CrashFrame {
-    uintptr_t pc = 0;    // the frame's program counter (a return address for callers)
-    uintptr_t frame = 0; // the frame's canonical frame address
+struct CrashFrame
+{
+    uintptr_t pc = 0;       // the frame's program counter (a return address for callers)
+    uintptr_t frame = 0;    // the frame's canonical frame address
     bool pcIsExact = false; // true for the crashing frame, whose pc is the faulting instruction
 };
 
 constexpr size_t kMaxCrashFrames = 128;
 
-struct CrashEvent {
+struct CrashEvent
+{
     // The exception code the crash maps onto (0xC0000005 for an access violation...).
     uint32_t exceptionCode = 0;
     uintptr_t codeAddress = 0;

@@ -1,10 +1,10 @@
 #pragma once
 // The stack walk of a crash through libgcc's unwinder, which follows the call-frame
 // information of every frame (also through the signal frame) and needs no frame pointers.
+#include "platform/crash/CrashSignals.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "platform/crash/CrashSignals.h"
 
 namespace Kesto::Platform {
 

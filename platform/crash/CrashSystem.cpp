@@ -1,11 +1,10 @@
 #include "platform/crash/CrashSystem.h"
 
 #include <SDL.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace Kesto::Platform {
 namespace {
@@ -14,8 +13,10 @@ bool WriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
         ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
         data += written;
         size -= static_cast<size_t>(written);
     }
@@ -28,7 +29,8 @@ void AppendSystemVersion(CrashText& text)
 {
     utsname name{};
     text.Append("Linux Ver: ");
-    if (uname(&name) == 0) text.Append(name.release).AppendChar(' ').Append(name.version).AppendChar(' ').Append(name.machine);
+    if (uname(&name) == 0)
+        text.Append(name.release).AppendChar(' ').Append(name.version).AppendChar(' ').Append(name.machine);
     text.AppendChar('\n');
 }
 
@@ -43,7 +45,8 @@ void AppendMediaLibraryVersion(CrashText& text)
 bool WriteCrashFile(const char* path, const char* data, size_t size)
 {
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool ok = WriteAll(fd, data, size);
     return close(fd) == 0 && ok;
 }

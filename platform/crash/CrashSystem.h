@@ -1,9 +1,9 @@
 #pragma once
 // Facts about the system for the crash report, and the report's plain output, all usable
 // inside a signal handler (no allocation).
-#include <cstddef>
-
 #include "platform/crash/CrashText.h"
+
+#include <cstddef>
 
 namespace Kesto::Platform {
 

@@ -1,12 +1,11 @@
 #include "platform/crash/CrashWindow.h"
 
-#include <SDL.h>
-#include <strings.h>
+#include "platform/PlainFile.h"
 
+#include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
-
-#include "platform/PlainFile.h"
+#include <strings.h>
 
 namespace Kesto::Platform {
 namespace {
@@ -20,7 +19,8 @@ std::string ShownReport(const std::string& report)
     size_t position = 0;
     for (int line = 0; line < kMaxShownLines; ++line) {
         position = report.find('\n', position);
-        if (position == std::string::npos) return report;
+        if (position == std::string::npos)
+            return report;
         ++position;
     }
     return report.substr(0, position) + "...\n";
@@ -35,9 +35,12 @@ bool IsHeadlessVideoDriver(const char* name)
 
 CrashDisplay::CrashDisplay()
 {
-    if (IsHeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER"))) return;
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    if (IsHeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER")))
+        return;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return;
     if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver())) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
@@ -47,7 +50,8 @@ CrashDisplay::CrashDisplay()
 
 CrashDisplay::~CrashDisplay()
 {
-    if (mAvailable) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (mAvailable)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool CrashDisplay::CopyToClipboard(const std::string& latin1)
@@ -57,7 +61,8 @@ bool CrashDisplay::CopyToClipboard(const std::string& latin1)
 
 void CrashDisplay::ShowCrashWindow(const std::string& message, const std::string& report)
 {
-    if (!mAvailable) return;
+    if (!mAvailable)
+        return;
     std::string text = Latin1ToUtf8(message + "\n\n" + ShownReport(report));
     SDL_MessageBoxButtonData closeButton{};
     closeButton.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;

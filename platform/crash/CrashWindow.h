@@ -9,7 +9,8 @@ namespace Kesto::Platform {
 // True for the SDL video drivers that show nothing ("dummy", "offscreen"), in any case.
 bool IsHeadlessVideoDriver(const char* name);
 
-class CrashDisplay {
+class CrashDisplay
+{
 public:
     CrashDisplay();
     ~CrashDisplay();

@@ -1,5 +1,8 @@
 #include "platform/crash/SourceLines.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,10 +10,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
 extern char** environ;
 
@@ -30,14 +29,18 @@ std::optional<SourceLine> ParseSourceLine(const std::string& text)
 {
     std::string line = text;
     size_t discriminator = line.find(" (discriminator");
-    if (discriminator != std::string::npos) line.resize(discriminator);
+    if (discriminator != std::string::npos)
+        line.resize(discriminator);
     size_t colon = line.rfind(':');
-    if (colon == std::string::npos || colon == 0) return std::nullopt;
+    if (colon == std::string::npos || colon == 0)
+        return std::nullopt;
     std::string file = line.substr(0, colon);
     std::string number = line.substr(colon + 1);
-    if (file == "??" || number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (file == "??" || number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
     int32_t value = static_cast<int32_t>(std::strtol(number.c_str(), nullptr, 10));
-    if (value <= 0) return std::nullopt;
+    if (value <= 0)
+        return std::nullopt;
     return SourceLine{file, value};
 }
 
@@ -45,7 +48,8 @@ std::vector<SourceInfo> LookUpSourceLines(const std::string& program, const std:
                                           unsigned timeoutMs)
 {
     std::vector<SourceInfo> result(addresses.size());
-    if (addresses.empty() || program.empty()) return result;
+    if (addresses.empty() || program.empty())
+        return result;
 
     // -f: the function's name on a line before each source line; -C: demangled.
     std::vector<std::string> texts = {"addr2line", "-f", "-C", "-e", program};
@@ -55,11 +59,13 @@ std::vector<SourceInfo> LookUpSourceLines(const std::string& program, const std:
         texts.emplace_back(hex);
     }
     std::vector<char*> arguments;
-    for (std::string& text : texts) arguments.push_back(text.data());
+    for (std::string& text : texts)
+        arguments.push_back(text.data());
     arguments.push_back(nullptr);
 
     int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return result;
+    if (pipe2(output, O_CLOEXEC) != 0)
+        return result;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
@@ -78,14 +84,18 @@ std::vector<SourceInfo> LookUpSourceLines(const std::string& program, const std:
     int64_t deadline = NowMs() + timeoutMs;
     for (;;) {
         int64_t left = deadline - NowMs();
-        if (left <= 0) break;
+        if (left <= 0)
+            break;
         pollfd entry{output[0], POLLIN, 0};
         int ready = poll(&entry, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
         char buffer[4096];
         ssize_t count = read(output[0], buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 && errno == EINTR)
+            continue;
         if (count <= 0) {
             complete = count == 0;
             break;
@@ -93,16 +103,19 @@ std::vector<SourceInfo> LookUpSourceLines(const std::string& program, const std:
         text.append(buffer, static_cast<size_t>(count));
     }
     close(output[0]);
-    if (!complete) kill(child, SIGKILL);
+    if (!complete)
+        kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!complete) return result;
+    if (!complete)
+        return result;
 
     size_t position = 0;
     auto nextLine = [&] {
         size_t end = text.find('\n', position);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         std::string line = text.substr(position, end - position);
         position = end + 1;
         return line;

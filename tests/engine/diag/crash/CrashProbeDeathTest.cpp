@@ -1,11 +1,10 @@
 // The whole crash handler at work: the probe crashes in each way a program can, and the tests
 // check how it ended, its report file and what the report process printed.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "tests/engine/diag/crash/CrashProbeRun.h"
 
 #include <csignal>
-
-#include "tests/engine/diag/crash/CrashProbeRun.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace Kesto::CrashTests {
 namespace {
@@ -14,7 +13,8 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct ProbeCase {
+struct ProbeCase
+{
     const char* mode;
     int signal;
     // The exception line up to the address.
@@ -33,8 +33,8 @@ const ProbeCase kCases[] = {
      "Logical Address: ReadTruncatedMapping()+0x", "Exception: In Page Error"},
     {"ill", SIGILL, "Exception: Illegal Instruction (code 0xc000001d) at address ", "Module: crash-probe\n",
      "Logical Address: int TrapIn<int>(int)+0x", "Exception: Illegal Instruction"},
-    {"fpe", SIGFPE, "Exception: Integer Divide by Zero (code 0xc0000094) at address ", "Module: crash-probe\n",
-     "Logical Address: DivideByZero(int)+0x", "Exception: Integer Divide by Zero"},
+    {"fpe", SIGFPE, "Exception: Integer Divide by Zero (code 0xc0000094) at address ",
+     "Module: crash-probe\n", "Logical Address: DivideByZero(int)+0x", "Exception: Integer Divide by Zero"},
     // abort() raises the signal inside the C library; the probe's caller is on the stack.
     {"abort", SIGABRT, "Unknown exception: (code 0x40000015) at address ", "Module: libc.so",
      " AbortNow()+0x", "Signal: SIGABRT"},
@@ -46,13 +46,15 @@ const ProbeCase kCases[] = {
      "Logical Address: CrashWithAccessViolation()+0x", "Exception: Access Violation"},
 };
 
-class CrashProbe : public ::testing::TestWithParam<ProbeCase> {};
+class CrashProbe : public ::testing::TestWithParam<ProbeCase>
+{};
 
 TEST_P(CrashProbe, EndsBySignalWithResolvedReport)
 {
     const ProbeCase& probe = GetParam();
     ProbeFolder folder(probe.mode);
-    EXPECT_EXIT(RunProbe(folder.Path(), probe.mode), ::testing::KilledBySignal(probe.signal), probe.stderrPattern);
+    EXPECT_EXIT(RunProbe(folder.Path(), probe.mode), ::testing::KilledBySignal(probe.signal),
+                probe.stderrPattern);
 
     std::string report = folder.Read("crash.txt");
     EXPECT_THAT(report, ::testing::StartsWith(probe.exceptionLine));
@@ -72,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(EachCrash, CrashProbe, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ProbeCase>& info) {
                              std::string name = info.param.mode;
                              for (char& c : name) {
-                                 if (c == '-') c = '_';
+                                 if (c == '-')
+                                     c = '_';
                              }
                              return name;
                          });
@@ -91,7 +94,8 @@ TEST(CrashReporter, JumpToAddressZeroNamesNoModule)
 TEST(CrashReporter, WithoutMapFileKeepsLogicalAddresses)
 {
     ProbeFolder folder("no-map", false);
-    EXPECT_EXIT(RunProbe(folder.Path(), "segv"), ::testing::KilledBySignal(SIGSEGV), "Logical Address: 0001:");
+    EXPECT_EXIT(RunProbe(folder.Path(), "segv"), ::testing::KilledBySignal(SIGSEGV),
+                "Logical Address: 0001:");
     std::string report = folder.Read("crash.txt");
     EXPECT_THAT(report, HasSubstr("\nModule: crash-probe\nLogical Address: 0001:"));
     EXPECT_THAT(report, Not(HasSubstr("CrashWithAccessViolation")));
@@ -99,12 +103,14 @@ TEST(CrashReporter, WithoutMapFileKeepsLogicalAddresses)
 
 // The application's hooks are asked inside the crash handler: whatever they do, the report is
 // made, only without their lines.
-struct HookCase {
+struct HookCase
+{
     const char* mode;
     bool mediaLine;
 };
 
-class CrashProbeHooks : public ::testing::TestWithParam<HookCase> {};
+class CrashProbeHooks : public ::testing::TestWithParam<HookCase>
+{};
 
 TEST_P(CrashProbeHooks, ReportSurvivesTheApplication)
 {
@@ -124,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(EachHook, CrashProbeHooks,
                          [](const ::testing::TestParamInfo<HookCase>& info) {
                              std::string name = info.param.mode;
                              for (char& c : name) {
-                                 if (c == '-') c = '_';
+                                 if (c == '-')
+                                     c = '_';
                              }
                              return name;
                          });

@@ -1,17 +1,17 @@
 #pragma once
 // Runs the crash probe in a folder of its own, inside a death test's child process.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace Kesto::CrashTests {
 
 // A fresh, empty working folder for one probe run, removed afterwards.
-class ProbeFolder {
+class ProbeFolder
+{
 public:
     explicit ProbeFolder(const std::string& name, bool withMap = true)
         : mPath(std::filesystem::temp_directory_path() /
@@ -19,7 +19,8 @@ public:
     {
         std::filesystem::remove_all(mPath);
         std::filesystem::create_directories(mPath);
-        if (withMap) std::filesystem::copy_file(CRASH_PROBE_MAP, mPath / "crash-probe.map");
+        if (withMap)
+            std::filesystem::copy_file(CRASH_PROBE_MAP, mPath / "crash-probe.map");
     }
     ~ProbeFolder() { std::filesystem::remove_all(mPath); }
     ProbeFolder(const ProbeFolder&) = delete;

@@ -1,14 +1,14 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstring>
-#include <string>
-
 #include "engine/diag/CrashReporter.h"
+
 #include "platform/crash/CrashSignals.h"
 #include "platform/crash/CrashText.h"
 #include "platform/crash/SourceLines.h"
+
+#include <csignal>
+#include <cstring>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace Kesto {
 namespace {
@@ -18,28 +18,36 @@ using ::testing::StartsWith;
 
 TEST(CrashReporter, NamesExceptionCodesFromTheTable)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t code;
         const char* name;
     };
     const Case cases[] = {
-        {0xC0000005, "Access Violation"}, {0x00000000, "Wait 0"},
-        {0x40000005, "Segment Notification"}, {0xC000013A, "Ctrl+C Exit"},
-        {0xC00000FD, "Stack Overflow"},   {0xE06D7363, nullptr},
-        {0x40000015, nullptr},            {0xFFFFFFFF, nullptr},
+        {0xC0000005, "Access Violation"},
+        {0x00000000, "Wait 0"},
+        {0x40000005, "Segment Notification"},
+        {0xC000013A, "Ctrl+C Exit"},
+        {0xC00000FD, "Stack Overflow"},
+        {0xE06D7363, nullptr},
+        {0x40000015, nullptr},
+        {0xFFFFFFFF, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const char* name = CrashReporter::GetExceptionName(c.code);
-        if (!c.name) EXPECT_EQ(name, nullptr);
-        else EXPECT_STREQ(name, c.name);
+        if (!c.name)
+            EXPECT_EQ(name, nullptr);
+        else
+            EXPECT_STREQ(name, c.name);
     }
 }
 
 TEST(CrashReporter, MapsSignalsOntoExceptionCodes)
 {
     const uintptr_t sp = 0x7FFD00100000;
-    struct Case {
+    struct Case
+    {
         int signal;
         int code;
         uintptr_t fault;
@@ -48,8 +56,8 @@ TEST(CrashReporter, MapsSignalsOntoExceptionCodes)
     const Case cases[] = {
         {SIGSEGV, SEGV_MAPERR, 0x10, 0xC0000005},
         {SIGSEGV, SEGV_ACCERR, 0x5555000000, 0xC0000005},
-        {SIGSEGV, SEGV_MAPERR, sp - 8, 0xC00000FD},    // a push into the guard page
-        {SIGSEGV, SEGV_MAPERR, sp + 200, 0xC00000FD},  // a probe below a large frame
+        {SIGSEGV, SEGV_MAPERR, sp - 8, 0xC00000FD},   // a push into the guard page
+        {SIGSEGV, SEGV_MAPERR, sp + 200, 0xC00000FD}, // a probe below a large frame
         {SIGSEGV, SEGV_MAPERR, sp - 0x100000, 0xC0000005},
         {SIGBUS, BUS_ADRALN, 0x1001, 0x80000002},
         {SIGBUS, BUS_ADRERR, 0x7F0000000000, 0xC0000006},
@@ -101,11 +109,13 @@ TEST(CrashReporter, BuildsTheReportText)
 
     char address[32];
     std::snprintf(address, sizeof address, "%016lX", static_cast<unsigned long>(event.codeAddress));
-    EXPECT_THAT(report, StartsWith(std::string("Exception: Access Violation (code 0xc0000005) at address ") + address +
-                                   " in thread 2A\n"
-                                   "Signal: SIGSEGV (11), address not mapped, fault address 0000000000000010\n"
-                                   "Module: test_crash_reporter\n"
-                                   "Logical Address: 0001:"));
+    EXPECT_THAT(report,
+                StartsWith(std::string("Exception: Access Violation (code 0xc0000005) at address ") +
+                           address +
+                           " in thread 2A\n"
+                           "Signal: SIGSEGV (11), address not mapped, fault address 0000000000000010\n"
+                           "Module: test_crash_reporter\n"
+                           "Logical Address: 0001:"));
     // The stack: frame address, program counter, logical address, module.
     EXPECT_THAT(report, HasSubstr(std::string("\n00007FFD00001000 ") + address + " 0001:"));
     EXPECT_THAT(report, HasSubstr("\n00007FFD00001100 0000000000000010 0000:00000000 \n"));
@@ -123,9 +133,10 @@ TEST(CrashReporter, UnknownCodeAndNoStack)
     event.threadId = 0x1F;
     char buffer[4096];
     std::string report(buffer, CrashReporter::BuildReport(event, buffer, sizeof buffer));
-    EXPECT_THAT(report, StartsWith("Unknown exception: (code 0xe06d7363) at address 0000000000000000 in thread 1F\n"
-                                   "Module: \nLogical Address: 0000:00000000\n\n"
-                                   "0000000000000000  0000000000000000  0000:00000000 \n\n"));
+    EXPECT_THAT(report,
+                StartsWith("Unknown exception: (code 0xe06d7363) at address 0000000000000000 in thread 1F\n"
+                           "Module: \nLogical Address: 0000:00000000\n\n"
+                           "0000000000000000  0000000000000000  0000:00000000 \n\n"));
 }
 
 TEST(CrashReporter, ReportIsCutToItsBuffer)
@@ -152,7 +163,8 @@ TEST(CrashText, FormatsWithoutAllocating)
 
 TEST(SourceLines, ReadsAddr2lineAnswers)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         const char* file;
         int32_t line;

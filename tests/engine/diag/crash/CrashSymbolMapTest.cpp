@@ -1,19 +1,19 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "engine/diag/CrashSymbolMap.h"
+
+#include "tests/engine/diag/crash/CrashProbeRun.h"
 
 #include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
-
-#include "engine/diag/CrashSymbolMap.h"
-#include "tests/engine/diag/crash/CrashProbeRun.h"
 
 namespace Kesto {
 namespace {
 
-using ::testing::HasSubstr;
 using CrashTests::ProbeFolder;
 using CrashTests::RunProbe;
+using ::testing::HasSubstr;
 
 std::string Logical(CrashAddress address)
 {
@@ -44,7 +44,8 @@ size_t LongestLine(const std::string& path)
     std::ifstream in(path);
     std::string line;
     size_t longest = 0;
-    while (std::getline(in, line)) longest = std::max(longest, line.size());
+    while (std::getline(in, line))
+        longest = std::max(longest, line.size());
     return longest;
 }
 
@@ -57,7 +58,8 @@ TEST(CrashSymbolMap, ResolvesTheProbesFunctionsFromItsLinkerMap)
     ASSERT_TRUE(map.Load(CRASH_PROBE_MAP));
     std::map<std::string, CrashAddress> addresses = ProbeAddresses();
 
-    struct Case {
+    struct Case
+    {
         const char* function;
         std::string name;
     };
@@ -82,7 +84,10 @@ TEST(CrashSymbolMap, ResolvesTheProbesFunctionsFromItsLinkerMap)
     // The demanglers give up on names this long; the linker's name is kept as it stands.
     EXPECT_THAT(*longName, ::testing::AnyOf(::testing::StartsWith("int LongNamedFunction<"),
                                             ::testing::StartsWith("_Z17LongNamedFunction")));
-    EXPECT_THAT(*longName, HasSubstr("ProbeTypeWithAVeryLongNameSoThatTheMangledAndDemangledNamesGrowBeyondAnyFixedLineBuffer59"));
+    EXPECT_THAT(
+        *longName,
+        HasSubstr(
+            "ProbeTypeWithAVeryLongNameSoThatTheMangledAndDemangledNamesGrowBeyondAnyFixedLineBuffer59"));
     EXPECT_GT(longName->size(), 4095u);
 
     // A runtime library function lies in another module: the program's map cannot name it.
@@ -91,7 +96,8 @@ TEST(CrashSymbolMap, ResolvesTheProbesFunctionsFromItsLinkerMap)
     EXPECT_FALSE(map.Resolve(addresses["library"]).has_value());
 }
 
-class CrashSymbolMapRules : public ::testing::Test {
+class CrashSymbolMapRules : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -107,20 +113,17 @@ protected:
 
 TEST_F(CrashSymbolMapRules, ResolvesByTheNearestSymbolBelow)
 {
-    struct Case {
+    struct Case
+    {
         CrashAddress address;
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {{1, 0x120}, "first()+0x20"},
-        {{1, 0x100}, "first()"},
-        {{1, 0x200}, "second()"},
-        {{1, 0x2FF}, "second()+0xFF"},
-        {{1, 0x0FF}, std::nullopt},  // below the first symbol
-        {{1, 0x300}, std::nullopt},  // past its output section
-        {{1, 0x380}, std::nullopt},  // between output sections
-        {{1, 0x490}, "gData+0x10"},
-        {{1, 0x900}, std::nullopt},  // above the last symbol of its module
+        {{1, 0x120}, "first()+0x20"},  {{1, 0x100}, "first()"},    {{1, 0x200}, "second()"},
+        {{1, 0x2FF}, "second()+0xFF"}, {{1, 0x0FF}, std::nullopt}, // below the first symbol
+        {{1, 0x300}, std::nullopt},                                // past its output section
+        {{1, 0x380}, std::nullopt},                                // between output sections
+        {{1, 0x490}, "gData+0x10"},    {{1, 0x900}, std::nullopt}, // above the last symbol of its module
         {{2, 0x120}, std::nullopt},  // nearest symbol below is in another module
         {{3, 0x100}, "elsewhere()"}, // other modules resolve by module alone
         {{0, 0}, std::nullopt},
@@ -134,23 +137,21 @@ TEST_F(CrashSymbolMapRules, ResolvesByTheNearestSymbolBelow)
 TEST_F(CrashSymbolMapRules, RewritesEveryLogicalAddressButNothingElse)
 {
     map.AddSourceLine({1, 0x118}, {"main.cpp", 17});
-    std::string report =
-        "Logical Address: 0001:00000120\n"
-        "00007FFE00000010 0000555500000200 0001:00000200 game\n"
-        "00007FFE00000020 00007F0000001000 0021:00027249 libc.so.6\n"
-        "RAX:0000000000000120 RBX:0000000000000001\n"
-        "CS:0033 SS:002B FS:0000 GS:0000\n"
-        "Flags:0000000000010246\n"
-        "Time Loaded: 00:01:02\n";
+    std::string report = "Logical Address: 0001:00000120\n"
+                         "00007FFE00000010 0000555500000200 0001:00000200 game\n"
+                         "00007FFE00000020 00007F0000001000 0021:00027249 libc.so.6\n"
+                         "RAX:0000000000000120 RBX:0000000000000001\n"
+                         "CS:0033 SS:002B FS:0000 GS:0000\n"
+                         "Flags:0000000000010246\n"
+                         "Time Loaded: 00:01:02\n";
     map.Rewrite(report);
-    EXPECT_EQ(report,
-              "Logical Address: first()+0x20\n    main.cpp line 17 +0x8\n"
-              "00007FFE00000010 0000555500000200 second() game\n"
-              "00007FFE00000020 00007F0000001000 0021:00027249 libc.so.6\n"
-              "RAX:0000000000000120 RBX:0000000000000001\n"
-              "CS:0033 SS:002B FS:0000 GS:0000\n"
-              "Flags:0000000000010246\n"
-              "Time Loaded: 00:01:02\n");
+    EXPECT_EQ(report, "Logical Address: first()+0x20\n    main.cpp line 17 +0x8\n"
+                      "00007FFE00000010 0000555500000200 second() game\n"
+                      "00007FFE00000020 00007F0000001000 0021:00027249 libc.so.6\n"
+                      "RAX:0000000000000120 RBX:0000000000000001\n"
+                      "CS:0033 SS:002B FS:0000 GS:0000\n"
+                      "Flags:0000000000010246\n"
+                      "Time Loaded: 00:01:02\n");
 }
 
 TEST_F(CrashSymbolMapRules, SourceLinesOnlyInsideTheResolvedFunction)
@@ -164,7 +165,8 @@ TEST_F(CrashSymbolMapRules, SourceLinesOnlyInsideTheResolvedFunction)
 
 TEST(CrashSymbolMap, FindsLogicalAddressesInOrder)
 {
-    std::vector<CrashAddress> found = CrashSymbolMap::FindAddresses("x 0001:00000010 y 0022:ABCDEF01 RAX:12 zz:");
+    std::vector<CrashAddress> found =
+        CrashSymbolMap::FindAddresses("x 0001:00000010 y 0022:ABCDEF01 RAX:12 zz:");
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0], (CrashAddress{1, 0x10}));
     EXPECT_EQ(found[1], (CrashAddress{0x22, 0xABCDEF01}));
@@ -196,7 +198,9 @@ TEST(CrashSymbolMap, ParsesTheShapesOfLinkerMapLines)
         "                0x0000000000001070       0x10 game.o\r\n"
         " .text.unlikely 0x0000000000001080       0x10 game.o\r\n"
         " .text._Z4longv 0x0000000000001100       0x20 game.o\r\n"
-        "                0x0000000000001100                " + longName + "\r\n"
+        "                0x0000000000001100                " +
+        longName +
+        "\r\n"
         "                0x0000000000001200                _Z7mangledPKc\r\n"
         "                0x0000000000001300                Kesto::Widget::operator=(Kesto::Widget const&)\r\n"
         "                0x0000000000001400                _etext = .\r\n"
@@ -208,7 +212,8 @@ TEST(CrashSymbolMap, ParsesTheShapesOfLinkerMapLines)
     CrashSymbolMap map;
     map.Parse(in);
 
-    struct Case {
+    struct Case
+    {
         uint32_t offset;
         std::optional<std::string> expected;
     };
@@ -216,12 +221,12 @@ TEST(CrashSymbolMap, ParsesTheShapesOfLinkerMapLines)
         {0x1004, "_start+0x4"},
         {0x1050, "helper(int)"},
         {0x1074, "cold()+0x4"},
-        {0x1088, "game.o+0x8"},  // ".text.unlikely" alone names no function, only its object
-        {0x1100, longName},      // the long line is read whole...
+        {0x1088, "game.o+0x8"},           // ".text.unlikely" alone names no function, only its object
+        {0x1100, longName},               // the long line is read whole...
         {0x1200, "mangled(char const*)"}, // ...and so is everything after it
         {0x1300, "Kesto::Widget::operator=(Kesto::Widget const&)"},
         {0x1400, "Kesto::Widget::operator=(Kesto::Widget const&)+0x100"}, // an assignment is no symbol
-        {0x1900, std::nullopt}, // past .text
+        {0x1900, std::nullopt},                                           // past .text
         {0x3014, "gCounter+0x4"},
         {0x3084, std::nullopt}, // above the last symbol
         {0x0FF0, std::nullopt},
@@ -251,7 +256,8 @@ TEST(CrashSymbolMap, StaticFunctionsAreNotGivenAnotherObjectsName)
     map.AddDebugFunctionName({1, 0x10A0}, "(anonymous namespace)::NowMs()");
     map.AddSourceLine({1, 0x10A0}, {"Clock.cpp", 31});
 
-    struct Case {
+    struct Case
+    {
         uint32_t offset;
         std::optional<std::string> expected;
     };

@@ -1,19 +1,18 @@
 // A small program that crashes the way its argument asks, with the crash handler installed as
 // the game installs it. "addresses" instead writes the logical addresses of its functions to
 // "addresses.txt", for the map-file tests.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include "engine/diag/CrashReporter.h"
+#include "platform/crash/CrashModules.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
-
-#include "engine/diag/CrashReporter.h"
-#include "platform/crash/CrashModules.h"
+#include <unistd.h>
 
 #define PROBE_FUNCTION __attribute__((noinline, no_sanitize("address", "undefined")))
 
@@ -30,16 +29,18 @@ PROBE_FUNCTION void CrashWithAccessViolation()
 PROBE_FUNCTION static int ReadTruncatedMapping()
 {
     int fd = open("probe-mapping.bin", O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ftruncate(fd, 4096) != 0) return -1;
+    if (fd < 0 || ftruncate(fd, 4096) != 0)
+        return -1;
     auto* bytes = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
-    if (ftruncate(fd, 0) != 0) return -1;
+    if (ftruncate(fd, 0) != 0)
+        return -1;
     return bytes[0];
 }
 
-template <typename T>
-PROBE_FUNCTION T TrapIn(T value)
+template <typename T> PROBE_FUNCTION T TrapIn(T value)
 {
-    if (value == T{}) __builtin_trap();
+    if (value == T{})
+        __builtin_trap();
     return value;
 }
 
@@ -62,7 +63,8 @@ PROBE_FUNCTION int Recurse(int depth)
 {
     volatile char frame[512];
     frame[depth % 512] = static_cast<char>(depth);
-    if (depth < 0 || gZero == 1) return 0;
+    if (depth < 0 || gZero == 1)
+        return 0;
     return Recurse(depth + 1) + frame[(depth + 1) % 512];
 }
 
@@ -72,21 +74,25 @@ PROBE_FUNCTION void CallNull()
 }
 
 // A name far longer than 4095 characters in the map: a template over many long type names.
-#define PROBE_TYPE(n)                                                                                          \
-    struct ProbeTypeWithAVeryLongNameSoThatTheMangledAndDemangledNamesGrowBeyondAnyFixedLineBuffer##n {};
-#define PROBE_TYPES_10(p) PROBE_TYPE(p##0) PROBE_TYPE(p##1) PROBE_TYPE(p##2) PROBE_TYPE(p##3) PROBE_TYPE(p##4) \
-    PROBE_TYPE(p##5) PROBE_TYPE(p##6) PROBE_TYPE(p##7) PROBE_TYPE(p##8) PROBE_TYPE(p##9)
+#define PROBE_TYPE(n)                                                                                        \
+    struct ProbeTypeWithAVeryLongNameSoThatTheMangledAndDemangledNamesGrowBeyondAnyFixedLineBuffer##n        \
+    {};
+#define PROBE_TYPES_10(p)                                                                                    \
+    PROBE_TYPE(p##0)                                                                                         \
+    PROBE_TYPE(p##1) PROBE_TYPE(p##2) PROBE_TYPE(p##3) PROBE_TYPE(p##4) PROBE_TYPE(p##5) PROBE_TYPE(p##6)    \
+        PROBE_TYPE(p##7) PROBE_TYPE(p##8) PROBE_TYPE(p##9)
 PROBE_TYPES_10(1)
 PROBE_TYPES_10(2)
 PROBE_TYPES_10(3)
 PROBE_TYPES_10(4)
 PROBE_TYPES_10(5)
-#define PROBE_NAME(n) ProbeTypeWithAVeryLongNameSoThatTheMangledAndDemangledNamesGrowBeyondAnyFixedLineBuffer##n
-#define PROBE_NAMES_10(p) PROBE_NAME(p##0), PROBE_NAME(p##1), PROBE_NAME(p##2), PROBE_NAME(p##3), PROBE_NAME(p##4), \
-    PROBE_NAME(p##5), PROBE_NAME(p##6), PROBE_NAME(p##7), PROBE_NAME(p##8), PROBE_NAME(p##9)
+#define PROBE_NAME(n)                                                                                        \
+    ProbeTypeWithAVeryLongNameSoThatTheMangledAndDemangledNamesGrowBeyondAnyFixedLineBuffer##n
+#define PROBE_NAMES_10(p)                                                                                    \
+    PROBE_NAME(p##0), PROBE_NAME(p##1), PROBE_NAME(p##2), PROBE_NAME(p##3), PROBE_NAME(p##4),                \
+        PROBE_NAME(p##5), PROBE_NAME(p##6), PROBE_NAME(p##7), PROBE_NAME(p##8), PROBE_NAME(p##9)
 
-template <typename... Types>
-PROBE_FUNCTION int LongNamedFunction(int value)
+template <typename... Types> PROBE_FUNCTION int LongNamedFunction(int value)
 {
     return value + static_cast<int>(sizeof...(Types));
 }
@@ -97,7 +103,7 @@ PROBE_FUNCTION int AfterTheLongName(int value)
 }
 
 int (*const gLongNamed)(int) = &LongNamedFunction<PROBE_NAMES_10(1), PROBE_NAMES_10(2), PROBE_NAMES_10(3),
-                                                   PROBE_NAMES_10(4), PROBE_NAMES_10(5)>;
+                                                  PROBE_NAMES_10(4), PROBE_NAMES_10(5)>;
 
 namespace {
 
@@ -105,14 +111,16 @@ void WriteAddress(std::FILE* file, const char* name, const void* function)
 {
     auto address = reinterpret_cast<uintptr_t>(function);
     Kesto::Platform::CrashModule module;
-    if (!Kesto::Platform::FindCrashModule(address, &module)) return;
+    if (!Kesto::Platform::FindCrashModule(address, &module))
+        return;
     std::fprintf(file, "%s %04X:%08X\n", name, module.number, static_cast<unsigned>(address - module.bias));
 }
 
 int WriteAddresses()
 {
     std::FILE* file = std::fopen("addresses.txt", "w");
-    if (!file) return 1;
+    if (!file)
+        return 1;
     WriteAddress(file, "global", reinterpret_cast<const void*>(&CrashWithAccessViolation));
     WriteAddress(file, "static", reinterpret_cast<const void*>(&ReadTruncatedMapping));
     WriteAddress(file, "template", reinterpret_cast<const void*>(&TrapIn<int>));
@@ -132,9 +140,11 @@ bool ApplicationExists()
 
 std::string ProbeCrashInfo()
 {
-    if (std::strcmp(gMode, "app-faults") == 0) CrashWithAccessViolation();
+    if (std::strcmp(gMode, "app-faults") == 0)
+        CrashWithAccessViolation();
     if (std::strcmp(gMode, "app-hangs") == 0) {
-        for (;;) pause();
+        for (;;)
+            pause();
     }
     return "Product: Crash Probe\r\nVersion: 1.0\r\nFullscreen: No";
 }
@@ -147,18 +157,29 @@ int main(int argc, char** argv)
     hooks.applicationExists = ApplicationExists;
     hooks.getCrashInfo = ProbeCrashInfo;
     Kesto::CrashReporter::Install(argc, argv, hooks);
-    if (argc < 2) return 2;
+    if (argc < 2)
+        return 2;
     gMode = argv[1];
     std::string mode = argv[1];
-    if (mode == "addresses") return WriteAddresses();
-    if (mode == "segv" || mode == "no-app" || mode == "app-faults" || mode == "app-hangs") CrashWithAccessViolation();
-    if (mode == "bus") ReadTruncatedMapping();
-    if (mode == "ill") TrapIn<int>(0);
-    if (mode == "fpe") DivideByZero(7);
-    if (mode == "abort") AbortNow();
-    if (mode == "throw") ThrowUnhandled();
-    if (mode == "overflow") Recurse(0);
-    if (mode == "null-call") CallNull();
-    if (mode == "thread") std::thread(CrashWithAccessViolation).join();
+    if (mode == "addresses")
+        return WriteAddresses();
+    if (mode == "segv" || mode == "no-app" || mode == "app-faults" || mode == "app-hangs")
+        CrashWithAccessViolation();
+    if (mode == "bus")
+        ReadTruncatedMapping();
+    if (mode == "ill")
+        TrapIn<int>(0);
+    if (mode == "fpe")
+        DivideByZero(7);
+    if (mode == "abort")
+        AbortNow();
+    if (mode == "throw")
+        ThrowUnhandled();
+    if (mode == "overflow")
+        Recurse(0);
+    if (mode == "null-call")
+        CallNull();
+    if (mode == "thread")
+        std::thread(CrashWithAccessViolation).join();
     return 3;
 }
