@@ -272,7 +272,8 @@ BENCHMARK(StretchOurs)->Name("FilteredStretch128x1.5/ours");
 BENCHMARK(StretchPixman)->Name("FilteredStretch128x1.5/pixman");
 BENCHMARK(CopyStretched)->Name("FilteredStretch128x1.5/memcpy");
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
+// Keeps each benchmark's best time per iteration (over repetitions, so a busy machine disturbs
+// the ratios less) and prints the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -280,7 +281,12 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                const std::string name = run.benchmark_name();
+                const double time = run.GetAdjustedRealTime();
+                const auto it = times.find(name);
+                if (it == times.end() || time < it->second) {
+                    times[name] = time;
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);

@@ -49,4 +49,29 @@ void AddRow(uint32_t* dst, const uint32_t* src, int count, bool sourceHasAlpha, 
     AddRowScalar(dst + i, src + i, count - i, sourceHasAlpha, clamp);
 }
 
+void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int count, const uint8_t* clamp)
+{
+    int x = 0;
+    while (x < count) {
+        const int run = runs[x] < count - x ? int(runs[x]) : count - x;
+        const uint32_t alpha = src[x] >> 24;
+        if (alpha == 255) {
+            int i = 0;
+#if defined(__SSE2__)
+            // (c * 255) >> 8 is c - 1, or 0 for c = 0; the alpha bytes are cleared.
+            const __m128i subtract = _mm_set1_epi32(0xFF010101);
+            for (; i + 4 <= run; i += 4) {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x + i));
+                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + i), _mm_adds_epu8(d, _mm_subs_epu8(s, subtract)));
+            }
+#endif
+            AddRowScalar(dst + x + i, src + x + i, run - i, true, clamp);
+        } else if (alpha != 0) {
+            AddRow(dst + x, src + x, run, true, clamp);
+        }
+        x += run;
+    }
+}
+
 } // namespace Kesto

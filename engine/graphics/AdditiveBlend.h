@@ -25,6 +25,10 @@ inline uint32_t AddPixel(uint32_t d, uint32_t s, bool sourceHasAlpha, const uint
 // loop saturates with vector instructions where the processor has them.
 void AddRow(uint32_t* dst, const uint32_t* src, int count, bool sourceHasAlpha, const uint8_t* clamp);
 
+// AddRow for a source with partial alpha, walking the source row's alpha-class runs (the run-length
+// alpha table): transparent runs are skipped and opaque runs take a shorter path.
+void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int count, const uint8_t* clamp);
+
 // The plain per-pixel loop, kept beside the vector one as its reference.
 void AddRowScalar(uint32_t* dst, const uint32_t* src, int count, bool sourceHasAlpha, const uint8_t* clamp);
 

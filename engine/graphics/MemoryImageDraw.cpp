@@ -442,7 +442,13 @@ void MemoryImage::Blit(Image* source, int x, int y, const IntRect& sourceRect, c
         } else {
             const uint8_t* clamp = mHost->GetAddClampTable();
             const bool sourceHasAlpha = src.image->mHasAlpha;
-            if (white) {
+            const uint8_t* runs = white && sourceHasAlpha && src.palette == nullptr ? src.image->GetRunLengthAlpha() : nullptr;
+            if (runs != nullptr && src.Load(source) && src.palette == nullptr) {
+                for (int row = 0; row < h; ++row) {
+                    const size_t at = size_t(sy + row) * size_t(src.width) + size_t(sx);
+                    AddRowByRuns(dst + size_t(row) * stride, src.pixels + at, runs + at, w, clamp);
+                }
+            } else if (white) {
                 src.Visit([&](const auto& rows) {
                     for (int row = 0; row < h; ++row) {
                         const auto in = rows.Row(sy + row);

@@ -123,9 +123,16 @@ TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
                 dst[size_t(i)] = random();
             }
             std::vector<uint32_t> reference = dst;
+            std::vector<uint32_t> byRuns = dst;
             AddRow(dst.data(), src.data(), count, hasAlpha, clamp);
             AddRowScalar(reference.data(), src.data(), count, hasAlpha, clamp);
             EXPECT_EQ(dst, reference) << count << (hasAlpha ? " with alpha" : "");
+            if (hasAlpha && count > 0) {
+                MemoryImage source;
+                source.SetPixels(src.data(), count, 1, true);
+                AddRowByRuns(byRuns.data(), src.data(), source.GetRunLengthAlpha(), count, clamp);
+                EXPECT_EQ(byRuns, reference) << count << " by runs";
+            }
         }
     }
 }
