@@ -304,6 +304,11 @@ void CrashReporter::Install(int argc, char** argv, const CrashAppHooks& hooks)
     gInstalled = Platform::InstallCrashHandlers(OnCrash);
 }
 
+bool CrashReporter::PrepareThread()
+{
+    return Platform::PrepareThreadForCrashes();
+}
+
 void CrashReporter::Restore()
 {
     if (!gInstalled)

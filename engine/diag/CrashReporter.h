@@ -38,6 +38,9 @@ public:
     // anywhere else installs the handler and returns.
     static void Install(int argc, char** argv, const CrashAppHooks& hooks = {});
     static void Restore();
+    // Call at the start of every other thread the program starts: a stack overflow on a thread
+    // without its own handler stack ends the process without a report.
+    static bool PrepareThread();
 
     // The name of an exception code, or null when the table has none.
     static const char* GetExceptionName(uint32_t code);

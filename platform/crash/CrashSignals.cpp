@@ -13,6 +13,7 @@
 #include <exception>
 #include <iterator>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <typeinfo>
@@ -388,6 +389,44 @@ uint32_t ExceptionCodeForSignal(int signalNumber, int signalCode, uintptr_t faul
     default:
         return kFatalAppExitCode;
     }
+}
+
+namespace {
+
+struct ThreadAlternateStack
+{
+    void* memory = nullptr;
+    ~ThreadAlternateStack()
+    {
+        if (!memory)
+            return;
+        stack_t disable{};
+        disable.ss_flags = SS_DISABLE;
+        sigaltstack(&disable, nullptr);
+        munmap(memory, kAlternateStackSize);
+    }
+};
+thread_local ThreadAlternateStack tAlternateStack;
+
+} // namespace
+
+bool PrepareThreadForCrashes()
+{
+    if (tAlternateStack.memory)
+        return true;
+    void* memory = mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED)
+        return false;
+    stack_t alternate{};
+    alternate.ss_sp = memory;
+    alternate.ss_size = kAlternateStackSize;
+    if (sigaltstack(&alternate, nullptr) != 0) {
+        munmap(memory, kAlternateStackSize);
+        return false;
+    }
+    tAlternateStack.memory = memory;
+    return true;
 }
 
 bool InstallCrashHandlers(CrashCallback callback)

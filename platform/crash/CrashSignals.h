@@ -47,6 +47,11 @@ bool InstallCrashHandlers(CrashCallback callback);
 // Puts back what was installed before.
 void RestoreCrashHandlers();
 
+// Gives the calling thread an alternate stack of its own for the handler, so that a stack
+// overflow on it is reported too (installation gives the installing thread one). It lasts as
+// long as the thread. False when it cannot be set up.
+bool PrepareThreadForCrashes();
+
 // For use inside the callback only: runs fn(arg) and returns true, or returns false when fn
 // faults or runs longer than timeoutMs (a lock held by the crashed code would hang it).
 bool RunGuarded(void (*fn)(void*), void* arg, unsigned timeoutMs);

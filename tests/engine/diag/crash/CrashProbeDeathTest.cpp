@@ -42,6 +42,8 @@ const ProbeCase kCases[] = {
      "Logical Address: ThrowUnhandled()+0x", "C\\+\\+ exception: std::runtime_error: the probe threw"},
     {"overflow", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ", "Module: crash-probe\n",
      "Logical Address: Recurse(int)+0x", "Exception: Stack Overflow"},
+    {"thread-overflow", SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ",
+     "Module: crash-probe\n", "Logical Address: Recurse(int)+0x", "Exception: Stack Overflow"},
     {"thread", SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ", "Module: crash-probe\n",
      "Logical Address: CrashWithAccessViolation()+0x", "Exception: Access Violation"},
 };

@@ -79,8 +79,9 @@ PROBE_FUNCTION void CallNull()
     {};
 #define PROBE_TYPES_10(p)                                                                                    \
     PROBE_TYPE(p##0)                                                                                         \
-    PROBE_TYPE(p##1) PROBE_TYPE(p##2) PROBE_TYPE(p##3) PROBE_TYPE(p##4) PROBE_TYPE(p##5) PROBE_TYPE(p##6)    \
-        PROBE_TYPE(p##7) PROBE_TYPE(p##8) PROBE_TYPE(p##9)
+    PROBE_TYPE(p##1)                                                                                         \
+    PROBE_TYPE(p##2) PROBE_TYPE(p##3) PROBE_TYPE(p##4) PROBE_TYPE(p##5) PROBE_TYPE(p##6) PROBE_TYPE(p##7)    \
+        PROBE_TYPE(p##8) PROBE_TYPE(p##9)
 PROBE_TYPES_10(1)
 PROBE_TYPES_10(2)
 PROBE_TYPES_10(3)
@@ -179,6 +180,12 @@ int main(int argc, char** argv)
         Recurse(0);
     if (mode == "null-call")
         CallNull();
+    if (mode == "thread-overflow") {
+        std::thread([] {
+            Kesto::CrashReporter::PrepareThread();
+            Recurse(0);
+        }).join();
+    }
     if (mode == "thread")
         std::thread(CrashWithAccessViolation).join();
     return 3;
