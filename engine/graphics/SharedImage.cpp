@@ -169,7 +169,8 @@ SharedImageHandle SharedImageRegistry::GetSharedImage(const std::string& file, c
         handle.Assign(record);
         // A second requester gets the record once its first requester has finished loading,
         // so a handle never shows an image that is still being made.
-        mLoaded.wait(lock, [record] { return !record->mLoading; });
+        if (!inserted)
+            mLoaded.wait(lock, [record] { return !record->mLoading; });
     }
     if (created != nullptr)
         *created = inserted;
