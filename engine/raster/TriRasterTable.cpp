@@ -24,19 +24,36 @@ template <class Dest> constexpr void FillTexturedSlots(ConverterArray& table, un
     }(std::make_integer_sequence<unsigned, 16>{});
 }
 
+// The untextured slots of one destination format, group + 0 .. group + 15. Without vertex
+// colours there is nothing to draw, whatever blend, tint or filtering say; with them, the
+// tint bit chooses between the group's two members and the blend and filter bits choose
+// nothing (the front end never sets blend without a texture).
+template <class Dest> constexpr void FillUntexturedSlots(ConverterArray& table, unsigned group)
+{
+    for (unsigned low : {0u, 1u, 2u, 3u, 8u, 9u, 10u, 11u}) {
+        table[group + low] = &EmptyTriConverter;
+    }
+    for (unsigned low : {4u, 5u, 12u, 13u}) {
+        table[group + low] = &ScanConvertTriangle<Dest, kTriVertexColors>;
+    }
+    for (unsigned low : {6u, 7u, 14u, 15u}) {
+        table[group + low] = &ScanConvertTriangle<Dest, kTriVertexColors | kTriTint>;
+    }
+}
+
+template <class Dest> constexpr void FillGroup(ConverterArray& table, unsigned group)
+{
+    FillUntexturedSlots<Dest>(table, group);
+    FillTexturedSlots<Dest>(table, group);
+}
+
 constexpr ConverterArray BuildConverterTable()
 {
     ConverterArray table{};
-    for (unsigned group : {kTriGroupArgb, kTriGroup888, kTriGroup565, kTriGroup555}) {
-        // Untextured without vertex colours: nothing to draw, whatever blend, tint or
-        // filtering say. The vertex-colour members (slots 4-7 and 12-15 of each group) and
-        // the 16-bit groups' textured members are not built yet and stay empty.
-        for (unsigned low : {0u, 1u, 2u, 3u, 8u, 9u, 10u, 11u}) {
-            table[group + low] = &EmptyTriConverter;
-        }
-    }
-    FillTexturedSlots<RasterDest::Rgb888>(table, kTriGroup888);
-    FillTexturedSlots<RasterDest::Argb8888>(table, kTriGroupArgb);
+    FillGroup<RasterDest::Argb8888>(table, kTriGroupArgb);
+    FillGroup<RasterDest::Rgb888>(table, kTriGroup888);
+    FillGroup<RasterDest::Rgb565>(table, kTriGroup565);
+    FillGroup<RasterDest::Rgb555>(table, kTriGroup555);
     // Plain and filtered without any other feature never read the destination and write
     // alpha 255, which is right for a destination with alpha too: share the 888 members.
     table[kTriGroupArgb + kTriTextured] = table[kTriGroup888 + kTriTextured];

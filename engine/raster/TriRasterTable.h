@@ -15,8 +15,8 @@ inline constexpr int kTriRasterSlots = 128;
 // 0x20 for format 0x888, 0x40 for 0x565, 0x60 for 0x555 and 0 for every other code.
 int TriRasterSlot(bool textured, bool blend, bool vertexColors, bool tint, bool bilinear, int formatCode);
 
-// What InitTriRasterTable() stores in a slot (fixed at compile time); null for a slot whose
-// converter is not built.
+// What InitTriRasterTable() stores in a slot (fixed at compile time); every slot of 0..127
+// holds a converter, null only outside that range.
 TriScanConverter TriConverterForSlot(int slot);
 
 // What the live table holds in a slot right now: null until InitTriRasterTable() has run.

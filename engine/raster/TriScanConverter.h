@@ -168,17 +168,57 @@ private:
     uint32_t mKb = 0;
 };
 
+// The pixel stage of an untextured member: the interpolated vertex colour, skipped, written
+// opaque or blended by its own alpha. Both comparisons take the whole 16.16 alpha, so 8.0
+// exactly is skipped and 240.0 exactly still blends (with As 240).
+template <class Dest> class VertexColorShader
+{
+public:
+    using Layout = AttributeLayout<kTriVertexColors>;
+
+    void operator()(typename Dest::Pixel* pixel, const uint32_t* q) const
+    {
+        const uint32_t a = ClampChannel(q[Layout::kAlpha]);
+        if (a <= 0x80000u) {
+            return;
+        }
+        const uint32_t r = ClampChannel(q[Layout::kRed]);
+        const uint32_t g = ClampChannel(q[Layout::kGreen]);
+        const uint32_t b = ClampChannel(q[Layout::kBlue]);
+        if (a > 0xF00000u) {
+            Dest::WriteOpaque(pixel, (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | (b >> 16));
+        } else if constexpr (requires(typename Dest::Pixel* p, uint32_t c) { Dest::BlendInterpolated(p, c, c, c, c); }) {
+            // A destination with alpha of its own weighs the channels' fractions in too.
+            Dest::BlendInterpolated(pixel, r, g, b, a >> 16);
+        } else {
+            Dest::BlendStraight(pixel, (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | (b >> 16), a >> 16);
+        }
+    }
+};
+
+// A tinted untextured member scales the vertices' channels by the constant colour once, on
+// its own copies, before the set-up: every triangle of a fan then sees the same tinted
+// corners, and the caller's records stay as they were.
+inline void TintVertices(const TriVertexFixed* in, TriVertexFixed* out, const TriConstColor& k)
+{
+    for (int i = 0; i < 3; ++i) {
+        out[i] = in[i];
+        out[i].alpha = int32_t((uint32_t(in[i].alpha) * uint32_t(k.alpha)) >> 8);
+        out[i].red = int32_t((uint32_t(in[i].red) * uint32_t(k.red)) >> 8);
+        out[i].green = int32_t((uint32_t(in[i].green) * uint32_t(k.green)) >> 8);
+        out[i].blue = int32_t((uint32_t(in[i].blue) * uint32_t(k.blue)) >> 8);
+    }
+}
+
 } // namespace TriScan
 
 // Fills one triangle: rows ceil(top.y) .. ceil(bottom.y) - 1 and, in each, columns
 // ceil(left) .. ceil(right) - 1, so top and left edges are inside and bottom and right edges
 // outside. Attributes are followed down the long edge (top to bottom vertex) and stepped
 // across each span by gradients measured at the middle vertex's height.
-template <class Dest, unsigned kFeatures>
-void ScanConvertTriangle(const TriVertexFixed* vertices, void* bits, uint32_t pitch, const TriTextureInfo* texture,
-                         const TriConstColor* color)
+template <class Dest, unsigned kFeatures, class Shader>
+void ScanConvertWith(const TriVertexFixed* vertices, void* bits, uint32_t pitch, const Shader& shade)
 {
-    static_assert((kFeatures & kTriTextured) != 0, "only textured members are built on this template");
     using Pixel = typename Dest::Pixel;
     using Layout = TriScan::AttributeLayout<kFeatures>;
     constexpr int kCount = Layout::kCount;
@@ -248,7 +288,6 @@ void ScanConvertTriangle(const TriVertexFixed* vertices, void* bits, uint32_t pi
 
     const size_t rowBytes = size_t(pitch / sizeof(Pixel)) * sizeof(Pixel);
     uint8_t* row = static_cast<uint8_t*>(bits) + ptrdiff_t(rowBytes) * firstRow;
-    const TriScan::TexturedShader<Dest, kFeatures> shade(texture, color);
 
     auto walkRows = [&](auto longEdgeLeft, int64_t rowBegin, int64_t rowEnd, int64_t xShort, int64_t stepShort) {
         constexpr bool kLongEdgeLeft = decltype(longEdgeLeft)::value;
@@ -294,6 +333,30 @@ void ScanConvertTriangle(const TriVertexFixed* vertices, void* bits, uint32_t pi
         walkHalves(std::true_type{});
     } else {
         walkHalves(std::false_type{});
+    }
+}
+
+// One member of the converter table. Untextured members interpolate the vertex colours and
+// have no use for blend or filtering; their tinted form tints its copies of the vertices.
+template <class Dest, unsigned kFeatures>
+void ScanConvertTriangle(const TriVertexFixed* vertices, void* bits, uint32_t pitch, const TriTextureInfo* texture,
+                         const TriConstColor* color)
+{
+    if constexpr ((kFeatures & kTriTextured) != 0) {
+        ScanConvertWith<Dest, kFeatures>(vertices, bits, pitch, TriScan::TexturedShader<Dest, kFeatures>(texture, color));
+    } else {
+        static_assert((kFeatures & kTriVertexColors) != 0, "an untextured member without vertex colours draws nothing");
+        static_assert((kFeatures & (kTriBlend | kTriBilinear)) == 0, "untextured members are not built per blend or filter");
+        (void)texture;
+        constexpr unsigned kShaded = kTriVertexColors;
+        if constexpr ((kFeatures & kTriTint) != 0) {
+            TriVertexFixed tinted[3];
+            TriScan::TintVertices(vertices, tinted, *color);
+            ScanConvertWith<Dest, kShaded>(tinted, bits, pitch, TriScan::VertexColorShader<Dest>());
+        } else {
+            (void)color;
+            ScanConvertWith<Dest, kShaded>(vertices, bits, pitch, TriScan::VertexColorShader<Dest>());
+        }
     }
 }
 

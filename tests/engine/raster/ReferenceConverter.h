@@ -6,7 +6,7 @@
 
 #include "engine/raster/TriRasterTypes.h"
 
-// A plain, slow rendering of the textured scan conversion rules, channel by channel, for
+// A plain, slow rendering of the scan conversion rules, channel by channel, for
 // agreement tests against the table's members: no packed arithmetic, no templates, no span
 // clamping.
 namespace RasterReference {
@@ -39,7 +39,49 @@ struct Source
     bool hasAlpha = false;
     uint32_t c[3] = {0, 0, 0}; // blue, green, red
     uint32_t alpha = 0;
+    // Untextured members: the interpolated 16.16 channels (blue, green, red), which the
+    // blend onto a destination with alpha reads with their fractions.
+    bool interpolated = false;
+    uint32_t raw[3] = {0, 0, 0};
 };
+
+// The destination formats, by table group.
+enum class Format { Argb, Rgb888, Rgb565, Rgb555 };
+
+inline Format FormatOfGroup(unsigned group)
+{
+    switch (group) {
+    case Kesto::kTriGroup888:
+        return Format::Rgb888;
+    case Kesto::kTriGroup565:
+        return Format::Rgb565;
+    case Kesto::kTriGroup555:
+        return Format::Rgb555;
+    default:
+        return Format::Argb;
+    }
+}
+
+// The pixel stage of an untextured member. Attributes in order u, v, alpha, red, green, blue.
+inline Source ShadeVertexColor(const int64_t* q)
+{
+    auto clamped = [&](int i) { return uint32_t(std::clamp(int32_t(uint32_t(q[i])), 0, 0xFFFFFF)); };
+    Source s;
+    const uint32_t a = clamped(2);
+    if (a <= 0x80000u) {
+        s.skip = true;
+        return s;
+    }
+    // Above 240.0 opaque; 240.0 itself still blends, with As 240.
+    s.hasAlpha = a <= 0xF00000u;
+    s.interpolated = true;
+    s.alpha = a >> 16;
+    for (int i = 0; i < 3; ++i) {
+        s.raw[i] = clamped(5 - i);
+        s.c[i] = s.raw[i] >> 16;
+    }
+    return s;
+}
 
 // Attributes in order u, v, alpha, red, green, blue.
 inline Source Shade(unsigned features, const TriTextureInfo& t, const TriConstColor& k, const int64_t* q)
@@ -117,13 +159,13 @@ inline Source Shade(unsigned features, const TriTextureInfo& t, const TriConstCo
     return s;
 }
 
-// Writes for the 32-bit groups: `withAlpha` for group 0, else 0x888.
-inline void Write(uint32_t& d, const Source& s, bool premultiplied, bool withAlpha)
+// The 32-bit writes, channel by channel.
+inline void Write32(uint32_t& d, const Source& s, bool premultiplied, bool withAlpha)
 {
     if (s.skip) {
         return;
     }
-    if (!s.hasAlpha || s.alpha >= 240) {
+    if (!s.hasAlpha || (s.alpha >= 240 && !s.interpolated)) {
         d = 0xFF000000u | (s.c[2] << 16) | (s.c[1] << 8) | s.c[0];
         return;
     }
@@ -143,19 +185,76 @@ inline void Write(uint32_t& d, const Source& s, bool premultiplied, bool withAlp
     if (l == 0) {
         return;
     }
+    uint32_t terms[3];
+    for (int i = 0; i < 3; ++i) {
+        terms[i] = premultiplied ? s.c[i] : (s.c[i] * as) >> 8;
+    }
+    if (s.interpolated) {
+        terms[0] = (((s.raw[0] >> 16) * as) >> 8) & 0xFF;
+        terms[1] = (((s.raw[1] >> 8) * as) >> 16) & 0xFF;
+        terms[2] = ((s.raw[2] * as) >> 24) & 0xFF;
+    }
     uint32_t out = (l - 1) << 24;
     for (int i = 0; i < 3; ++i) {
         const uint32_t dc = (Channel(d, i) * ad) >> 8;
-        const uint32_t sc = premultiplied ? s.c[i] : (s.c[i] * as) >> 8;
-        out |= (((dc * h + sc * 256) / l) & 0xFF) << (8 * i);
+        out |= (((dc * h + terms[i] * 256) / l) & 0xFF) << (8 * i);
     }
     d = out;
 }
 
-// Fills one textured triangle into 32-bit pixels, row by row, as the rules say.
-inline void ConvertTriangle(unsigned features, bool withAlpha, const TriVertexFixed* vertices, uint32_t* bits,
-                            int rowPixels, const TriTextureInfo& texture, const TriConstColor& color)
+// The 16-bit writes, field by field: `greenBits` is 6 for 565 and 5 for 555.
+inline void Write16(uint16_t& d, const Source& s, bool premultiplied, int greenBits)
 {
+    if (s.skip) {
+        return;
+    }
+    const int shifts[3] = {0, 5, 5 + greenBits};     // blue, green, red field positions
+    const int widths[3] = {5, greenBits, 5};
+    uint32_t out = 0;
+    if (!s.hasAlpha || (s.alpha >= 240 && !s.interpolated)) {
+        for (int i = 0; i < 3; ++i) {
+            out |= (s.c[i] >> (8 - widths[i])) << shifts[i];
+        }
+        d = uint16_t(out);
+        return;
+    }
+    const uint32_t as = s.alpha;
+    const uint32_t k = (255 - as) >> 3;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t field = (uint32_t(d) >> shifts[i]) & ((1u << widths[i]) - 1);
+        const uint32_t source = premultiplied ? s.c[i] : (s.c[i] * as) >> 8;
+        out |= (((field * k) >> 5) + (source >> (8 - widths[i]))) << shifts[i];
+    }
+    d = uint16_t(out);
+}
+
+inline void Write(uint32_t& d, const Source& s, bool premultiplied, Format format)
+{
+    Write32(d, s, premultiplied, format == Format::Argb);
+}
+
+inline void Write(uint16_t& d, const Source& s, bool premultiplied, Format format)
+{
+    Write16(d, s, premultiplied, format == Format::Rgb565 ? 6 : 5);
+}
+
+// Fills one triangle into pixels of the format, row by row, as the rules say: textured
+// members by their features, untextured ones (which must have vertex colours) from the
+// vertex colours, tinted once at the corners when the tint bit is set.
+template <typename Pixel>
+void ConvertTriangle(unsigned features, Format format, const TriVertexFixed* corners, Pixel* bits, int rowPixels,
+                     const TriTextureInfo& texture, const TriConstColor& color)
+{
+    const bool textured = (features & Kesto::kTriTextured) != 0;
+    TriVertexFixed vertices[3] = {corners[0], corners[1], corners[2]};
+    if (!textured && (features & Kesto::kTriTint) != 0) {
+        for (TriVertexFixed& v : vertices) {
+            v.alpha = int32_t((uint32_t(v.alpha) * uint32_t(color.alpha)) >> 8);
+            v.red = int32_t((uint32_t(v.red) * uint32_t(color.red)) >> 8);
+            v.green = int32_t((uint32_t(v.green) * uint32_t(color.green)) >> 8);
+            v.blue = int32_t((uint32_t(v.blue) * uint32_t(color.blue)) >> 8);
+        }
+    }
     const TriVertexFixed* p[3] = {&vertices[0], &vertices[1], &vertices[2]};
     std::stable_sort(p, p + 3, [](const TriVertexFixed* a, const TriVertexFixed* b) { return a->y < b->y; });
     const TriVertexFixed& top = *p[0];
@@ -220,8 +319,9 @@ inline void ConvertTriangle(unsigned features, bool withAlpha, const TriVertexFi
                 q[i] = int64_t(uint32_t(ql[i] + Mul16(gq[i], (first << 16) - xl)));
             }
             for (int64_t x = first; x < end; ++x) {
-                uint32_t& pixel = bits[row * rowPixels + x];
-                Write(pixel, Shade(features, texture, color, q), (features & Kesto::kTriBilinear) != 0, withAlpha);
+                Pixel& pixel = bits[row * rowPixels + x];
+                const Source source = textured ? Shade(features, texture, color, q) : ShadeVertexColor(q);
+                Write(pixel, source, textured && (features & Kesto::kTriBilinear) != 0, format);
                 for (int i = 0; i < 6; ++i) {
                     q[i] = int64_t(uint32_t(q[i] + gq[i]));
                 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
+#include <string>
 
 #include "engine/raster/TriRasterTable.h"
 #include "engine/raster/TriangleRaster.h"
@@ -70,22 +72,52 @@ TEST(TriRasterTable, TexturedSlotsOf32BitGroupsAreFilled)
     EXPECT_EQ(members.size(), 30u);
 }
 
-TEST(TriRasterTable, SlotsNotBuiltYetStayEmpty)
+// Every slot holds a converter now; only indices outside the table have none.
+TEST(TriRasterTable, NoSlotIsLeftEmpty)
 {
-    // Vertex-colour members of the untextured slots and the 16-bit textured members.
-    for (int group : {0x00, 0x20, 0x40, 0x60}) {
-        for (int low : {4, 5, 6, 7, 12, 13, 14, 15}) {
-            EXPECT_EQ(TriConverterForSlot(group + low), nullptr) << "slot " << group + low;
-        }
-    }
-    for (int slot = 0x40 + 16; slot < 0x40 + 32; ++slot) {
-        EXPECT_EQ(TriConverterForSlot(slot), nullptr) << "slot " << slot;
-    }
-    for (int slot = 0x60 + 16; slot < 0x60 + 32; ++slot) {
-        EXPECT_EQ(TriConverterForSlot(slot), nullptr) << "slot " << slot;
+    for (int slot = 0; slot < kTriRasterSlots; ++slot) {
+        EXPECT_NE(TriConverterForSlot(slot), nullptr) << "slot " << slot;
     }
     EXPECT_EQ(TriConverterForSlot(-1), nullptr);
     EXPECT_EQ(TriConverterForSlot(128), nullptr);
+}
+
+// Which member each slot holds, as a name: slots with the same name must hold the same
+// member and slots with different names different ones.
+std::string MemberOfSlot(int slot)
+{
+    const int group = slot & 0x60;
+    const int low = slot & 0x1F;
+    if ((low & int(kTriTextured)) == 0) {
+        if ((low & int(kTriVertexColors)) == 0) {
+            return "empty"; // one member for all four groups
+        }
+        // Blend and filter bits choose nothing without a texture.
+        return std::to_string(group) + ((low & int(kTriTint)) != 0 ? " shaded tinted" : " shaded");
+    }
+    if (group == 0 && (low == 16 || low == 17)) {
+        return std::to_string(0x20) + " textured " + std::to_string(low); // shared with 888
+    }
+    return std::to_string(group) + " textured " + std::to_string(low);
+}
+
+TEST(TriRasterTable, MembersAreSharedExactlyAsTheSlotRuleSays)
+{
+    std::map<std::string, TriScanConverter> byName;
+    std::map<TriScanConverter, std::string> byMember;
+    for (int slot = 0; slot < kTriRasterSlots; ++slot) {
+        const std::string name = MemberOfSlot(slot);
+        const TriScanConverter member = TriConverterForSlot(slot);
+        const auto known = byName.emplace(name, member);
+        EXPECT_EQ(known.first->second, member) << "slot " << slot << " (" << name << ") differs from its kind";
+        const auto seen = byMember.emplace(member, name);
+        EXPECT_EQ(seen.first->second, name) << "slot " << slot << " (" << name << ") shares the member of "
+                                            << seen.first->second;
+    }
+    // 1 empty, 2 untextured per group, 16 textured per group less group 0's two shared.
+    EXPECT_EQ(byName.size(), 71u);
+    EXPECT_EQ(byMember.size(), 71u);
+    EXPECT_EQ(byName["empty"], &EmptyTriConverter);
 }
 
 TEST(TriRasterTable, FillingStoresTheBuiltTableAndAgainTheSame)

@@ -498,7 +498,8 @@ TEST(TriScanConverter, MembersAgreeWithThePlainReference)
                     }
                 }
                 Draw(slot, corners[0], corners[1], corners[2], surface, &texture, color);
-                RasterReference::ConvertTriangle(kTriTextured | low, group == kTriGroupArgb, corners, expected.data(),
+                RasterReference::ConvertTriangle(kTriTextured | low, RasterReference::FormatOfGroup(group), corners,
+                                                 expected.data(),
                                                  size, texture.Info(), color);
                 for (int y = 0; y < size; ++y) {
                     for (int x = 0; x < size; ++x) {
