@@ -3,6 +3,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KESTO_WIDE_ROWS 1
+#endif
 
 namespace Kesto {
 
@@ -49,6 +53,50 @@ void AddRow(uint32_t* dst, const uint32_t* src, int count, bool sourceHasAlpha, 
     AddRowScalar(dst + i, src + i, count - i, sourceHasAlpha, clamp);
 }
 
+#if defined(KESTO_WIDE_ROWS)
+
+namespace {
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The vector loops of AddRow with 256-bit registers, eight pixels at a time; returns how many
+// pixels it did.
+__attribute__((target("avx2"))) int AddOpaqueWide(uint32_t* dst, const uint32_t* src, int count)
+{
+    const __m256i subtract = _mm256_set1_epi32(int(0xFF010101u));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, _mm256_subs_epu8(s, subtract)));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int AddWeightedWide(uint32_t* dst, const uint32_t* src, int count)
+{
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i lo = _mm256_unpacklo_epi8(s, zero);
+        __m256i hi = _mm256_unpackhi_epi8(s, zero);
+        const __m256i alphaLo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF);
+        const __m256i alphaHi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF);
+        lo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, alphaLo), 8);
+        hi = _mm256_srli_epi16(_mm256_mullo_epi16(hi, alphaHi), 8);
+        const __m256i k = _mm256_andnot_si256(alphaMask, _mm256_packus_epi16(lo, hi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, k));
+    }
+    return i;
+}
+
+} // namespace
+
+#endif
+
 void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int count, const uint8_t* clamp)
 {
     int x = 0;
@@ -57,6 +105,11 @@ void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int c
         const uint32_t alpha = src[x] >> 24;
         if (alpha == 255) {
             int i = 0;
+#if defined(KESTO_WIDE_ROWS)
+            if (kHasAvx2) {
+                i = AddOpaqueWide(dst + x, src + x, run);
+            }
+#endif
 #if defined(__SSE2__)
             // (c * 255) >> 8 is c - 1, or 0 for c = 0; the alpha bytes are cleared.
             const __m128i subtract = _mm_set1_epi32(0xFF010101);
@@ -68,7 +121,13 @@ void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int c
 #endif
             AddRowScalar(dst + x + i, src + x + i, run - i, true, clamp);
         } else if (alpha != 0) {
-            AddRow(dst + x, src + x, run, true, clamp);
+            int i = 0;
+#if defined(KESTO_WIDE_ROWS)
+            if (kHasAvx2) {
+                i = AddWeightedWide(dst + x, src + x, run);
+            }
+#endif
+            AddRow(dst + x + i, src + x + i, run - i, true, clamp);
         }
         x += run;
     }

@@ -112,12 +112,14 @@ TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
     std::mt19937 random(11);
     const uint8_t* clamp = StandardAddClampTable();
     for (bool hasAlpha : {false, true}) {
-        for (int count : {0, 1, 3, 4, 7, 64, 257}) {
+        for (int count : {0, 1, 3, 4, 7, 64, 257, 300}) {
+            // Short runs reach the four-pixel loops, long ones the eight-pixel loops.
+            const int runLength = count == 300 ? 21 : 4;
             std::vector<uint32_t> src(static_cast<size_t>(count));
             std::vector<uint32_t> dst(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i) {
                 // Runs of opaque and of transparent pixels take their own vector paths.
-                const uint32_t kind = uint32_t(i / 4) % 3;
+                const uint32_t kind = uint32_t(i / runLength) % 3;
                 const uint32_t alpha = kind == 0 ? 0xFF000000u : kind == 1 ? 0u : random() & 0xFF000000u;
                 src[size_t(i)] = alpha | (random() & 0xFFFFFF);
                 dst[size_t(i)] = random();
