@@ -349,13 +349,34 @@ TEST_F(DrawTriangleStripTest, LargeButPlaceableCoordinatesStillClip)
     EXPECT_TRUE(surface.GuardsIntact());
 }
 
-// Whatever the triangles, nothing is written outside the clip rectangle: slivers whose
-// edges are far flatter than a 16.16 slope can step, vertices just off the bounds, big
-// and tiny triangles. The destination's guard band trips AddressSanitizer on any stray write.
-TEST_F(DrawTriangleStripTest, NothingLandsOutsideTheClipRectangle)
+// Draws the strip and checks that every pixel outside the clip still holds the background.
+template <typename Pixel>
+void DrawWithinClip(const TriVertex* strip, const RasterTexture* texture, const ColorRgba& color, const IntRect& clip,
+                    int format, bool smooth, bool vertexColors, int trial)
 {
     const int width = 40;
     const int height = 30;
+    const Pixel background = Pixel(0x5A5A5A5Au);
+    GuardedSurface<Pixel> surface(width, height, background);
+    DrawTriangleStrip(strip, 4, texture, color, 0, clip, surface.Bits(), surface.Pitch(), format, smooth,
+                      vertexColors);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!clip.Contains(x, y)) {
+                ASSERT_EQ(surface.At(x, y), background)
+                    << "format " << std::hex << format << std::dec << " trial " << trial << " wrote " << x << "," << y;
+            }
+        }
+    }
+    ASSERT_TRUE(surface.GuardsIntact()) << "format " << std::hex << format << std::dec << " trial " << trial;
+}
+
+// Whatever the triangles, nothing is written outside the clip rectangle: slivers whose
+// edges are far flatter than a 16.16 slope can step, vertices just off the bounds, big
+// and tiny triangles, in every destination format, textured or shaded. The destination's
+// guard band trips AddressSanitizer on any stray write.
+TEST_F(DrawTriangleStripTest, NothingLandsOutsideTheClipRectangle)
+{
     const IntRect clip(3, 2, 33, 25);
     Texture texture(5, 5, 0x80FFFFFFu);
     const RasterTexture view = View(texture, true, true);
@@ -363,8 +384,9 @@ TEST_F(DrawTriangleStripTest, NothingLandsOutsideTheClipRectangle)
     std::uniform_real_distribution<float> wide(-60.0f, 100.0f);
     std::uniform_real_distribution<float> tiny(-1e-4f, 1e-4f);
     std::uniform_real_distribution<float> unit(-0.5f, 1.5f);
+    static constexpr int kFormats[] = {0x888, 0x8888, 0x565, 0x555};
 
-    for (int trial = 0; trial < 3000; ++trial) {
+    for (int trial = 0; trial < 6000; ++trial) {
         TriVertex strip[4];
         for (TriVertex& v : strip) {
             v = TriVertex{wide(random), wide(random), unit(random), unit(random), uint32_t(random())};
@@ -386,21 +408,19 @@ TEST_F(DrawTriangleStripTest, NothingLandsOutsideTheClipRectangle)
         default:
             break;
         }
-        const int format = (trial & 8) != 0 ? 0x888 : 0x8888;
+        const int format = kFormats[(trial / 4) % 4];
         const bool smooth = (trial & 16) != 0;
         const bool vertexColors = (trial & 32) != 0;
         const ColorRgba color = (trial & 64) != 0 ? ColorRgba::White : ColorRgba(100, 200, 50, 140);
-        GuardedSurface<uint32_t> surface(width, height, 0x5A5A5A5Au);
-        DrawTriangleStrip(strip, 4, &view, color, 0, clip, surface.Bits(), surface.Pitch(), format, smooth,
-                          vertexColors);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (!clip.Contains(x, y)) {
-                    ASSERT_EQ(surface.At(x, y), 0x5A5A5A5Au) << "trial " << trial << " wrote " << x << "," << y;
-                }
-            }
+        const RasterTexture* texture = (trial & 128) != 0 ? nullptr : &view;
+        if (format == 0x565 || format == 0x555) {
+            DrawWithinClip<uint16_t>(strip, texture, color, clip, format, smooth, vertexColors, trial);
+        } else {
+            DrawWithinClip<uint32_t>(strip, texture, color, clip, format, smooth, vertexColors, trial);
         }
-        ASSERT_TRUE(surface.GuardsIntact()) << "trial " << trial;
+        if (HasFatalFailure()) {
+            return;
+        }
     }
 }
 

@@ -98,8 +98,9 @@ bool InsideOpenTowardAB(const std::array<double, 2>& a, const std::array<double,
 
 // Two triangles on either side of a shared edge fill every pixel along it exactly once:
 // neither a seam nor a doubly blended pixel. Corners on a quarter-pixel grid put many pixel
-// centres exactly on the shared edge.
-TEST(TriScanConverter, TrianglesSharingAnEdgeCoverEachPixelOnce)
+// centres exactly on the shared edge. Every destination format walks edges the same way; the
+// shaded members are checked with opaque vertex colours.
+template <typename Pixel> void CheckSharedEdges(int slot)
 {
     std::mt19937 random(1234);
     std::uniform_int_distribution<int> quarter(0, 4 * 24);
@@ -114,22 +115,38 @@ TEST(TriScanConverter, TrianglesSharingAnEdgeCoverEachPixelOnce)
         if (Orient(a, b, c[0], c[1]) * Orient(a, b, d[0], d[1]) >= 0) {
             continue; // c and d must lie on opposite sides of ab
         }
-        GuardedSurface<uint32_t> first(25, 25, 0);
-        GuardedSurface<uint32_t> second(25, 25, 0);
-        Draw(kPlain888, Vertex(a[0], a[1]), Vertex(b[0], b[1]), Vertex(c[0], c[1]), first, &white);
-        Draw(kPlain888, Vertex(b[0], b[1]), Vertex(a[0], a[1]), Vertex(d[0], d[1]), second, &white);
+        GuardedSurface<Pixel> first(25, 25, 0);
+        GuardedSurface<Pixel> second(25, 25, 0);
+        const uint32_t opaque = 0xFFFFFFFFu;
+        Draw(slot, Vertex(a[0], a[1], 0, 0, opaque), Vertex(b[0], b[1], 0, 0, opaque), Vertex(c[0], c[1], 0, 0, opaque),
+             first, &white);
+        Draw(slot, Vertex(b[0], b[1], 0, 0, opaque), Vertex(a[0], a[1], 0, 0, opaque), Vertex(d[0], d[1], 0, 0, opaque),
+             second, &white);
+        ASSERT_TRUE(first.GuardsIntact() && second.GuardsIntact()) << "slot " << slot << " trial " << trial;
         for (int y = 0; y < 25; ++y) {
             for (int x = 0; x < 25; ++x) {
                 const int hits = (first.At(x, y) != 0) + (second.At(x, y) != 0);
-                ASSERT_LE(hits, 1) << "pixel " << x << "," << y << " drawn twice in trial " << trial;
+                ASSERT_LE(hits, 1) << "slot " << slot << " pixel " << x << "," << y << " drawn twice in trial "
+                                   << trial;
                 if (InsideOpenTowardAB(a, b, c, x, y) || InsideOpenTowardAB(a, b, d, x, y)) {
-                    ASSERT_EQ(hits, 1) << "pixel " << x << "," << y << " missed in trial " << trial;
+                    ASSERT_EQ(hits, 1) << "slot " << slot << " pixel " << x << "," << y << " missed in trial "
+                                       << trial;
                     sharedEdgePixels += Orient(a, b, x, y) == 0;
                 }
             }
         }
     }
     EXPECT_GT(sharedEdgePixels, 20) << "the trials should put pixel centres on shared edges";
+}
+
+TEST(TriScanConverter, TrianglesSharingAnEdgeCoverEachPixelOnce)
+{
+    CheckSharedEdges<uint32_t>(kPlain888);
+    CheckSharedEdges<uint32_t>(kTriVertexColors); // group 0, shaded
+    CheckSharedEdges<uint16_t>(0x40 + 16);        // 565, plain
+    CheckSharedEdges<uint16_t>(0x40 + kTriVertexColors);
+    CheckSharedEdges<uint16_t>(0x60 + 16);        // 555, plain
+    CheckSharedEdges<uint16_t>(0x60 + kTriVertexColors);
 }
 
 // A 4x4 texture of distinct texels mapped one texel per pixel.
@@ -460,54 +477,73 @@ TEST(TriScanConverter, TheEmptyConverterDrawsNothing)
     EXPECT_EQ(surface.CountNot(0x01020304u), 0);
 }
 
-// Every textured member of both 32-bit groups against the plain reference, on random
-// triangles, textures, colours and destinations: the pixels must agree exactly.
-TEST(TriScanConverter, MembersAgreeWithThePlainReference)
+// Random triangles, textures, colours and destinations through one member and through the
+// plain reference: the pixels must agree exactly.
+template <typename Pixel> void CheckAgainstReference(unsigned group, unsigned features, std::mt19937& random)
 {
-    std::mt19937 random(4242);
     std::uniform_real_distribution<double> coordinate(-0.5, 24.5);
     std::uniform_real_distribution<double> texelCoordinate(-2.0, 8.0);
     const int size = 25;
-    for (unsigned group : {kTriGroupArgb, kTriGroup888}) {
-        for (unsigned low = 0; low < 16; ++low) {
-            const int slot = int(group + kTriTextured + low);
-            for (int trial = 0; trial < 60; ++trial) {
-                Texture texture(1 + int(random() % 6), 1 + int(random() % 6));
-                for (uint32_t& t : texture.texels) {
-                    t = random();
-                    if (random() % 3 == 0) {
-                        t = (t & 0x00FFFFFFu) | (random() % 2 == 0 ? 0xFF000000u : 0u);
-                    }
-                }
-                const TriVertexFixed corners[3] = {
-                    Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random),
-                           uint32_t(random())),
-                    Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random),
-                           uint32_t(random())),
-                    Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random),
-                           uint32_t(random()))};
-                const TriConstColor color =
-                    Color(int(random() % 256), int(random() % 256), int(random() % 256), int(random() % 256));
-                GuardedSurface<uint32_t> surface(size, size, 0);
-                std::vector<uint32_t> expected(size_t(size * size));
-                for (int y = 0; y < size; ++y) {
-                    for (int x = 0; x < size; ++x) {
-                        const uint32_t value = random();
-                        surface.At(x, y) = value;
-                        expected[size_t(y * size + x)] = value;
-                    }
-                }
-                Draw(slot, corners[0], corners[1], corners[2], surface, &texture, color);
-                RasterReference::ConvertTriangle(kTriTextured | low, RasterReference::FormatOfGroup(group), corners,
-                                                 expected.data(),
-                                                 size, texture.Info(), color);
-                for (int y = 0; y < size; ++y) {
-                    for (int x = 0; x < size; ++x) {
-                        ASSERT_EQ(surface.At(x, y), expected[size_t(y * size + x)])
-                            << "slot " << slot << " trial " << trial << " pixel " << x << "," << y;
-                    }
-                }
-                ASSERT_TRUE(surface.GuardsIntact());
+    const int slot = int(group + features);
+    for (int trial = 0; trial < 60; ++trial) {
+        Texture texture(1 + int(random() % 6), 1 + int(random() % 6));
+        for (uint32_t& t : texture.texels) {
+            t = random();
+            if (random() % 3 == 0) {
+                t = (t & 0x00FFFFFFu) | (random() % 2 == 0 ? 0xFF000000u : 0u);
+            }
+        }
+        // Vertex colours now and then all opaque or all clear, so that shaded members also
+        // see whole triangles written or skipped.
+        const uint32_t alphaMask = trial % 5 == 0 ? 0xFF000000u : 0;
+        const uint32_t alphaSet = trial % 10 == 0 ? 0xFF000000u : 0;
+        auto color = [&] { return (uint32_t(random()) & ~alphaMask) | alphaSet; };
+        const TriVertexFixed corners[3] = {
+            Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random), color()),
+            Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random), color()),
+            Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random), color())};
+        const TriConstColor constant =
+            Color(int(random() % 256), int(random() % 256), int(random() % 256), int(random() % 256));
+        GuardedSurface<Pixel> surface(size, size, 0);
+        std::vector<Pixel> expected(size_t(size * size));
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const Pixel value = Pixel(random());
+                surface.At(x, y) = value;
+                expected[size_t(y * size + x)] = value;
+            }
+        }
+        Draw(slot, corners[0], corners[1], corners[2], surface, &texture, constant);
+        RasterReference::ConvertTriangle(features, RasterReference::FormatOfGroup(group), corners, expected.data(), size,
+                                         texture.Info(), constant);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                ASSERT_EQ(surface.At(x, y), expected[size_t(y * size + x)])
+                    << "slot " << slot << " trial " << trial << " pixel " << x << "," << y;
+            }
+        }
+        ASSERT_TRUE(surface.GuardsIntact()) << "slot " << slot;
+    }
+}
+
+// Every member of every group that draws anything: the sixteen textured ones and the two
+// shaded ones, in both 32-bit and both 16-bit formats.
+TEST(TriScanConverter, MembersAgreeWithThePlainReference)
+{
+    std::mt19937 random(4242);
+    std::vector<unsigned> featureSets = {kTriVertexColors, kTriVertexColors | kTriTint};
+    for (unsigned low = 0; low < 16; ++low) {
+        featureSets.push_back(kTriTextured | low);
+    }
+    for (unsigned group : {kTriGroupArgb, kTriGroup888, kTriGroup565, kTriGroup555}) {
+        for (unsigned features : featureSets) {
+            if (group == kTriGroup565 || group == kTriGroup555) {
+                CheckAgainstReference<uint16_t>(group, features, random);
+            } else {
+                CheckAgainstReference<uint32_t>(group, features, random);
+            }
+            if (HasFatalFailure()) {
+                return;
             }
         }
     }
