@@ -64,8 +64,6 @@ uint32_t ExitAfterMs()
 int main(int argc, char** argv)
 {
     Kesto::InstallAppCrashHandler(argc, argv);
-    (void)argc;
-    (void)argv;
     Kesto::Platform::SetTerminationFlag(&gEarlyTermination);
 
     auto app = std::make_unique<KtStartupApp>(ExitAfterMs());

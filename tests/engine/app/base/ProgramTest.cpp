@@ -42,7 +42,7 @@ protected:
     }
 
     // Starts the program with the test's settings folder plus extra environment entries.
-    pid_t Start(const std::vector<std::string>& extra)
+    pid_t Start(const std::vector<std::string>& extra, std::string program = ZAVETTE_PROGRAM)
     {
         // The first entry of a name wins: the extra ones come first.
         std::vector<std::string> env = extra;
@@ -65,7 +65,6 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, mErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string program = ZAVETTE_PROGRAM;
         char* argv[] = {program.data(), nullptr};
         pid_t pid = -1;
         int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
@@ -173,6 +172,26 @@ TEST_F(Program, KeepsStoredSettingsAndReplacesADamagedFile)
     EXPECT_EQ(damaged.err.rfind("WARNING: settings file", 0), 0u) << damaged.err;
     EXPECT_EQ(Stored("MusicVolume"), 85);
     EXPECT_TRUE(fs::exists(mSettingsPath + ".corrupt"));
+}
+
+TEST_F(Program, WorksFromAFolderWithAPathLongerThan256Characters)
+{
+    fs::path folder = mHome.Folder();
+    while (folder.string().size() < 300) folder /= "a-rather-long-folder-name";
+    fs::create_directories(folder);
+    fs::path copy = folder / "zavette-cafe";
+    fs::copy_file(ZAVETTE_PROGRAM, copy);
+
+    pid_t pid = Start({}, copy.string());
+    ASSERT_TRUE(WaitUntilRunning(pid));
+    // The program made its own folder the working directory.
+    std::error_code error;
+    fs::path cwd = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error);
+    kill(pid, SIGTERM);
+    Outcome outcome = Wait(pid);
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(cwd, folder);
 }
 
 TEST_F(Program, WithoutVideoItFailsWithAMessage)
