@@ -1,0 +1,140 @@
+#pragma once
+// A node of the widget tree: an ordered list of child widgets (drawing order, first child at
+// the bottom), links to the manager and the parent, a rectangle within the parent, a dirty
+// flag and a flags modifier. It carries the recursive walks: update, fractional update,
+// drawing, dirty marking, hit testing and draw-order queries. The list stays sorted by
+// z-order while children are added, removed and moved, also during an update walk over it.
+#include "engine/core/Rect.h"
+#include "engine/widgets/WidgetFlags.h"
+
+#include <cstdint>
+#include <list>
+
+namespace Kesto {
+
+class Graphics;
+class Widget;
+class WidgetManager;
+
+// A point in the coordinates of some widget's parent or of the screen.
+struct WidgetPoint
+{
+    int mX = 0;
+    int mY = 0;
+
+    constexpr bool operator==(const WidgetPoint&) const = default;
+};
+
+class WidgetContainer
+{
+public:
+    using ChildList = std::list<Widget*>;
+
+    WidgetContainer() = default;
+    WidgetContainer(const WidgetContainer&) = delete;
+    WidgetContainer& operator=(const WidgetContainer&) = delete;
+    // Frees the list only: children are never owned.
+    virtual ~WidgetContainer() = default;
+
+    // ---- Queries ---------------------------------------------------------------------------
+    virtual IntRect GetRect() const;
+    // Both rectangles overlap (in the common parent's coordinates); touching is not enough.
+    virtual bool Intersects(const WidgetContainer* other) const;
+
+    // ---- Tree changes ----------------------------------------------------------------------
+    virtual void AddChild(Widget* widget);
+    virtual void RemoveChild(Widget* widget);
+    virtual bool HasChild(const Widget* widget) const;
+    // A widget leaves the manager's tree or is disabled; only the manager acts on it.
+    virtual void ForgetWidget(Widget* widget) {}
+    // Removes every child; with recursive empties each child first, with destroy deletes it.
+    virtual void RemoveAllChildren(bool destroy = false, bool recursive = false);
+    virtual void SetFocus(Widget* widget) {}
+    // first is met before second in a depth-first walk of this subtree in drawing order.
+    virtual bool IsBelow(const Widget* first, const Widget* second) const;
+    virtual void MarkAllDirty();
+    virtual void RaiseToTop(Widget* child);
+    virtual void LowerToBottom(Widget* child);
+    virtual void PlaceBehind(Widget* child, Widget* reference);
+    virtual void PlaceInFront(Widget* child, Widget* reference);
+    virtual WidgetPoint GetAbsolutePos() const;
+
+    // ---- Dirty marking ---------------------------------------------------------------------
+    virtual void MarkChildDirty(Widget* child);
+    virtual void MarkDirty();
+    virtual void MarkChildDirtyFull(Widget* child);
+    virtual void MarkDirtyFull();
+    // At the root: every visible child from child up to the top that intersects child's
+    // current rectangle is marked dirty (what now lies over a moved widget).
+    void MarkChildrenOverDirty(Widget* child);
+
+    // ---- Manager links ---------------------------------------------------------------------
+    virtual void AddedToManager(WidgetManager* manager);
+    virtual void RemovedFromManager(WidgetManager* manager);
+
+    // ---- Walks -----------------------------------------------------------------------------
+    // The base counts updates.
+    virtual void Update() { ++mUpdateCount; }
+    virtual void UpdateAll(WidgetFlagsRecord& record);
+    virtual void UpdateFractional(float fraction) {}
+    virtual void UpdateAllFractional(WidgetFlagsRecord& record, float fraction);
+    virtual void Draw(Graphics* g) {}
+    virtual void DrawAll(WidgetFlagsRecord& record, Graphics* g);
+    virtual void SysColorChangedAll();
+    virtual void SysColorChanged() {}
+
+    // The widget under (x, y), given in this node's coordinates, among the children that the
+    // flags let take part; the local coordinates of the hit go to localX and localY.
+    Widget* HitTest(int x, int y, int32_t flags, bool* found, int* localX, int* localY);
+
+    const ChildList& GetChildren() const { return mChildren; }
+    WidgetManager* GetManager() const { return mManager; }
+    WidgetContainer* GetParent() const { return mParent; }
+
+    // ---- Fields ------------------------------------------------------------------------------
+    WidgetManager* mManager = nullptr;
+    WidgetContainer* mParent = nullptr;
+    int32_t mLastUpdateStamp = 0;
+    int32_t mUpdateCount = 0;
+    bool mDirty = false;
+    int32_t mX = 0;
+    int32_t mY = 0;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    // Not opaque: marking it dirty repaints what lies below it too.
+    bool mHasAlpha = false;
+    // Lets the clip flag narrow this node's drawing to its rectangle.
+    bool mClip = true;
+    FlagsModifier mFlagsModifier;
+    // Deferred overlays of a lower priority are drawn before this node.
+    int32_t mPriority = 0;
+    int32_t mZOrder = 0;
+
+protected:
+    // Puts widget into the list, starting the search for its place at position.
+    void InsertByZOrder(ChildList::iterator position, Widget* widget);
+    // Unlinks a child, moving the update iterator off it first.
+    void UnlinkChild(ChildList::iterator position);
+    // Run on a widget leaving the tree: the manager forgets it and its subtree.
+    static void DetachFromManager(Widget* widget);
+
+    ChildList mChildren;
+    bool mUpdateIteratorMoved = false;
+    ChildList::iterator mUpdateIterator = mChildren.end();
+
+private:
+    enum class Placement
+    {
+        Top,
+        Bottom,
+        Behind,
+        InFront
+    };
+    // Unlinks child and inserts it again from the start position the placement names.
+    void MoveChild(Widget* child, Placement placement, Widget* reference);
+    ChildList::iterator Find(const Widget* widget);
+    ChildList::const_iterator Find(const Widget* widget) const;
+    bool IsBelowWalk(const Widget* first, const Widget* second, bool* decided) const;
+};
+
+} // namespace Kesto

@@ -1,0 +1,605 @@
+#include "engine/widgets/WidgetManager.h"
+
+#include "engine/app/KestoAppBase.h"
+#include "engine/diag/NamedTimerLog.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/widgets/ScreenSurface.h"
+#include "engine/widgets/Widget.h"
+
+#include <algorithm>
+
+namespace Kesto {
+
+namespace {
+
+constexpr int kKeyTab = 0x09;
+constexpr int kKeyControl = 0x11;
+constexpr int kKeyCount = 255;
+
+constexpr int32_t kLeftButton = 1;
+constexpr int32_t kRightButton = 2;
+constexpr int32_t kMiddleButton = 4;
+
+int32_t ButtonBit(int codedCount)
+{
+    if (codedCount < 0) {
+        return kRightButton;
+    }
+    if (codedCount == 3) {
+        return kMiddleButton;
+    }
+    return kLeftButton;
+}
+
+// (value - origin) * to / from + offset in 64 bits, truncating toward zero and clamped to int.
+int RemapAxis(int value, int origin, int from, int to, int offset)
+{
+    int64_t mapped = int64_t(value) - origin;
+    if (from != 0) {
+        mapped = mapped * to / from;
+    }
+    mapped += offset;
+    return int(std::clamp<int64_t>(mapped, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
+WidgetManager::WidgetManager(KestoAppBase* app) : mApp(app)
+{
+    mManager = this;
+}
+
+WidgetManager::~WidgetManager() = default;
+
+// ---- Set-up and frame ------------------------------------------------------------------------
+
+void WidgetManager::SetScreenRects(const IntRect& logical, const IntRect& window)
+{
+    mWidth = logical.mWidth + 2 * logical.mX;
+    mHeight = logical.mHeight + 2 * logical.mY;
+    mLogicalRect = logical;
+    mWindowRect = window;
+}
+
+void WidgetManager::RemapMouse(int& x, int& y) const
+{
+    // A zero-sized window (minimised) has no scale to map by: positions are only shifted.
+    x = RemapAxis(x, mWindowRect.mX, mWindowRect.mWidth, mLogicalRect.mWidth, mLogicalRect.mX);
+    y = RemapAxis(y, mWindowRect.mY, mWindowRect.mHeight, mLogicalRect.mHeight, mLogicalRect.mY);
+}
+
+bool WidgetManager::UpdateFrame()
+{
+    NamedTimerScope scope("WidgetManager::UpdateFrame");
+    WidgetFlagsRecord record;
+    InitFlagsRecord(record);
+    ++mUpdateCount;
+    // The walk must not call the manager's own Update.
+    mLastUpdateStamp = mUpdateCount;
+    UpdateAll(record);
+    return mDirty;
+}
+
+void WidgetManager::UpdateFrameFractional(float fraction)
+{
+    NamedTimerScope scope("WidgetManager::UpdateFrame");
+    WidgetFlagsRecord record;
+    InitFlagsRecord(record);
+    UpdateAllFractional(record, fraction);
+}
+
+bool WidgetManager::DrawScreen(KestoAppBase* app)
+{
+    NamedTimerScope scope("WidgetManager::DrawScreen");
+    WidgetFlagsRecord record;
+    InitFlagsRecord(record);
+
+    const bool anyDirty =
+        std::any_of(mChildren.begin(), mChildren.end(), [](const Widget* widget) { return widget->mDirty; });
+
+    mDeferredOverlays.clear();
+    mPendingOverlayPriority = INT_MAX;
+
+    Graphics screen(mScreenImage);
+    mCurrentGraphics = &screen;
+    ScreenSurface* surface = dynamic_cast<ScreenSurface*>(mScreenImage);
+    const bool locked = surface != nullptr && surface->LockSurface();
+
+    bool drew = false;
+    if (anyDirty) {
+        Graphics logical(screen);
+        logical.Translate(-mLogicalRect.mX, -mLogicalRect.mY);
+        const bool accelerated = app != nullptr && app->Is3DAccelerated();
+        for (Widget* widget : mChildren) {
+            if (widget == mModalBaseWidget) {
+                record.mModalReached = true;
+            }
+            if (!widget->mDirty || !widget->mVisible) {
+                continue;
+            }
+            Graphics g(logical);
+            g.SetFastStretch(!accelerated);
+            g.SetLinearBlend(accelerated);
+            g.Translate(widget->mX, widget->mY);
+            widget->DrawAll(record, &g);
+            drew = true;
+            widget->mDirty = false;
+        }
+        if (app != nullptr) {
+            app->DrawOverlay(&logical);
+        }
+    }
+    FlushDeferredOverlays(INT_MAX);
+
+    if (locked) {
+        surface->UnlockSurface();
+    }
+    mCurrentGraphics = nullptr;
+    return drew;
+}
+
+void WidgetManager::DeleteWidget(Widget* widget)
+{
+    delete widget;
+}
+
+// ---- Deferred overlays -----------------------------------------------------------------------
+
+void WidgetManager::DeferOverlay(Widget* widget, int32_t priority)
+{
+    mDeferredOverlays.emplace_back(widget, priority);
+    mPendingOverlayPriority = std::min(mPendingOverlayPriority, priority);
+}
+
+void WidgetManager::FlushDeferredOverlays(int32_t limit)
+{
+    for (;;) {
+        int32_t lowest = INT_MAX;
+        // Indexes, not iterators: an overlay may defer another one while it draws.
+        for (size_t i = 0; i < mDeferredOverlays.size(); ++i) {
+            Widget* widget = mDeferredOverlays[i].first;
+            const int32_t priority = mDeferredOverlays[i].second;
+            if (widget == nullptr) {
+                continue;
+            }
+            if (priority == mPendingOverlayPriority) {
+                if (mCurrentGraphics != nullptr) {
+                    Graphics g(*mCurrentGraphics);
+                    g.Translate(-mLogicalRect.mX, -mLogicalRect.mY);
+                    g.Translate(widget->mX, widget->mY);
+                    const bool renderTarget = Graphics::IsImage3DRenderTarget(g.mDestImage);
+                    g.SetFastStretch(!renderTarget);
+                    g.SetLinearBlend(renderTarget);
+                    widget->DrawOverlayPriority(&g, priority);
+                }
+                mDeferredOverlays[i].first = nullptr;
+            } else if (priority < lowest) {
+                lowest = priority;
+            }
+        }
+        mPendingOverlayPriority = lowest;
+        if (lowest == INT_MAX) {
+            mDeferredOverlays.clear();
+            return;
+        }
+        if (lowest >= limit) {
+            return;
+        }
+    }
+}
+
+// ---- Lookups ---------------------------------------------------------------------------------
+
+int32_t WidgetManager::GetWidgetFlags() const
+{
+    return mHasFocus ? mDefaultFlags : mLostFocusModifier.Apply(mDefaultFlags);
+}
+
+void WidgetManager::InitFlagsRecord(WidgetFlagsRecord& record) const
+{
+    record.mFlags = GetWidgetFlags();
+    record.mBelowModalFlags = mBelowModalModifier.Apply(record.mFlags);
+    record.mModalReached = mModalBaseWidget == nullptr;
+}
+
+Widget* WidgetManager::FindWidgetAt(int x, int y, int* localX, int* localY)
+{
+    bool found = false;
+    return HitTest(x, y, GetWidgetFlags(), &found, localX, localY);
+}
+
+Widget* WidgetManager::GetWidgetAt(int x, int y, int* localX, int* localY)
+{
+    Widget* widget = FindWidgetAt(x, y, localX, localY);
+    if (widget != nullptr && widget->mDisabled) {
+        return nullptr;
+    }
+    return widget;
+}
+
+// ---- Mouse -----------------------------------------------------------------------------------
+
+void WidgetManager::EnterWidget(Widget* widget)
+{
+    widget->mIsOver = true;
+    widget->MouseEnter();
+    if (widget->mHandCursor) {
+        widget->ShowHandCursor(true);
+    }
+}
+
+void WidgetManager::LeaveWidget(Widget* widget)
+{
+    widget->mIsOver = false;
+    widget->MouseLeave();
+    if (widget->mHandCursor) {
+        widget->ShowHandCursor(false);
+    }
+}
+
+void WidgetManager::SendButtonUps(Widget* widget, int32_t heldBits)
+{
+    // Relative to the widget's absolute position, so nested widgets get their own coordinates.
+    static constexpr std::pair<int32_t, int> kButtons[] = {
+        {kLeftButton, 1}, {kRightButton, -1}, {kMiddleButton, 3}};
+    for (const auto& [bit, coded] : kButtons) {
+        if (heldBits & bit) {
+            const WidgetPoint origin = widget->GetAbsolutePos();
+            widget->mIsDown = false;
+            widget->MouseUpEncoded(mLastMouseX - origin.mX, mLastMouseY - origin.mY, coded);
+        }
+    }
+}
+
+void WidgetManager::MousePosition(int x, int y)
+{
+    const int oldX = mLastMouseX;
+    const int oldY = mLastMouseY;
+    mLastMouseX = x;
+    mLastMouseY = y;
+    int localX = 0;
+    int localY = 0;
+    Widget* widget = GetWidgetAt(x, y, &localX, &localY);
+    if (widget != mOverWidget) {
+        if (Widget* old = mOverWidget) {
+            mOverWidget = nullptr;
+            LeaveWidget(old);
+        }
+        mOverWidget = widget;
+        if (widget != nullptr) {
+            EnterWidget(widget);
+            widget->MouseMove(localX, localY);
+        }
+    } else if (widget != nullptr && (x != oldX || y != oldY)) {
+        widget->MouseMove(localX, localY);
+    }
+}
+
+bool WidgetManager::MouseMove(int x, int y)
+{
+    if (mHeldButtons != 0) {
+        MouseDrag(x, y);
+    } else {
+        mMouseInWindow = true;
+        MousePosition(x, y);
+    }
+    return true;
+}
+
+void WidgetManager::ClosePopup()
+{
+    Widget* popup = mPopupWidget;
+    mPopupWidget = nullptr;
+    RemoveChild(popup);
+}
+
+bool WidgetManager::MouseDown(int x, int y, int codedCount)
+{
+    MousePosition(x, y);
+    if (mPopupWidget != nullptr && !mPopupWidget->ContainsPoint(x, y)) {
+        ClosePopup();
+    }
+    int localX = 0;
+    int localY = 0;
+    Widget* widget = GetWidgetAt(x, y, &localX, &localY);
+    if (mHolder != nullptr) {
+        // Another button is still held: the holder takes this press too, at the pointer's
+        // place relative to the holder itself.
+        widget = mHolder;
+        const WidgetPoint origin = widget->GetAbsolutePos();
+        localX = x - origin.mX;
+        localY = y - origin.mY;
+    }
+    mHeldButtons |= ButtonBit(codedCount);
+    mHolder = widget;
+    if (widget != nullptr) {
+        if (widget->WantsFocus()) {
+            SetFocus(widget);
+        }
+        widget->mIsDown = true;
+        widget->MouseDownEncoded(localX, localY, codedCount);
+    }
+    return true;
+}
+
+bool WidgetManager::MouseUp(int x, int y, int codedCount)
+{
+    const int32_t bit = ButtonBit(codedCount);
+    Widget* holder = mHolder;
+    if (holder != nullptr && (mHeldButtons & bit)) {
+        mHeldButtons &= ~bit;
+        if (mHeldButtons == 0) {
+            mHolder = nullptr;
+        }
+        // Relative to the absolute position, as the drag is: a nested holder gets its own
+        // coordinates.
+        const WidgetPoint origin = holder->GetAbsolutePos();
+        holder->mIsDown = false;
+        holder->MouseUpEncoded(x - origin.mX, y - origin.mY, codedCount);
+    } else {
+        mHeldButtons &= ~bit;
+    }
+    MousePosition(x, y);
+    return true;
+}
+
+bool WidgetManager::MouseDrag(int x, int y)
+{
+    mMouseInWindow = true;
+    mLastMouseX = x;
+    mLastMouseY = y;
+    if (mOverWidget != nullptr && mOverWidget != mHolder) {
+        Widget* old = mOverWidget;
+        mOverWidget = nullptr;
+        LeaveWidget(old);
+    }
+    if (Widget* holder = mHolder) {
+        const WidgetPoint origin = holder->GetAbsolutePos();
+        holder->MouseDrag(x - origin.mX, y - origin.mY);
+        Widget* widget = GetWidgetAt(x, y, nullptr, nullptr);
+        if (widget != nullptr && widget == mHolder) {
+            if (mOverWidget == nullptr) {
+                mOverWidget = widget;
+                EnterWidget(widget);
+            }
+        } else if (Widget* old = mOverWidget) {
+            mOverWidget = nullptr;
+            LeaveWidget(old);
+        }
+    }
+    return true;
+}
+
+bool WidgetManager::MouseExit(int x, int y)
+{
+    mMouseInWindow = false;
+    if (Widget* old = mOverWidget) {
+        mOverWidget = nullptr;
+        LeaveWidget(old);
+    }
+    return true;
+}
+
+void WidgetManager::MouseWheel(int delta)
+{
+    if (mFocusWidget != nullptr) {
+        mFocusWidget->MouseWheel(delta);
+    }
+}
+
+void WidgetManager::RecheckMouse()
+{
+    if (mHolder != nullptr) {
+        if (mOverWidget != nullptr && GetWidgetAt(mLastMouseX, mLastMouseY, nullptr, nullptr) != mHolder) {
+            Widget* old = mOverWidget;
+            mOverWidget = nullptr;
+            LeaveWidget(old);
+        }
+    } else if (mMouseInWindow) {
+        MousePosition(mLastMouseX, mLastMouseY);
+    }
+}
+
+void WidgetManager::ReleaseMouse()
+{
+    if (mHolder == nullptr || mHeldButtons == 0) {
+        return;
+    }
+    Widget* holder = mHolder;
+    const int32_t held = mHeldButtons;
+    mHeldButtons = 0;
+    mHolder = nullptr;
+    SendButtonUps(holder, held);
+}
+
+// ---- Keys ------------------------------------------------------------------------------------
+
+bool WidgetManager::KeyChar(char16_t ch)
+{
+    if (ch == kKeyTab && mKeyDown[kKeyControl]) {
+        if (mDefaultTabWidget != nullptr) {
+            mDefaultTabWidget->KeyChar(ch);
+        }
+        return true;
+    }
+    if (mFocusWidget != nullptr) {
+        mFocusWidget->KeyChar(ch);
+    }
+    return true;
+}
+
+bool WidgetManager::KeyDown(int key)
+{
+    if (key >= 0 && key < kKeyCount) {
+        mKeyDown[key] = true;
+    }
+    if (mFocusWidget != nullptr) {
+        mFocusWidget->KeyDown(key);
+    }
+    return true;
+}
+
+bool WidgetManager::KeyUp(int key)
+{
+    if (key >= 0 && key < kKeyCount) {
+        mKeyDown[key] = false;
+    }
+    if (key == kKeyTab && mKeyDown[kKeyControl]) {
+        return true;
+    }
+    if (mFocusWidget != nullptr) {
+        mFocusWidget->KeyUp(key);
+    }
+    return true;
+}
+
+// ---- Focus -----------------------------------------------------------------------------------
+
+void WidgetManager::SetFocus(Widget* widget)
+{
+    if (widget == mFocusWidget) {
+        return;
+    }
+    if (Widget* old = mFocusWidget) {
+        old->LostFocus();
+    }
+    if (widget != nullptr && widget->mManager == this) {
+        mFocusWidget = widget;
+        if (mHasFocus) {
+            widget->GotFocus();
+        }
+    } else {
+        mFocusWidget = nullptr;
+    }
+}
+
+void WidgetManager::GotAppFocus()
+{
+    if (mHasFocus) {
+        return;
+    }
+    mHasFocus = true;
+    if (mFocusWidget != nullptr) {
+        mFocusWidget->GotFocus();
+    }
+}
+
+void WidgetManager::LostAppFocus()
+{
+    if (!mHasFocus) {
+        return;
+    }
+    for (int key = 0; key < kKeyCount; ++key) {
+        if (mKeyDown[key]) {
+            KeyUp(key);
+        }
+    }
+    mHasFocus = false;
+    if (mFocusWidget != nullptr) {
+        mFocusWidget->LostFocus();
+    }
+}
+
+void WidgetManager::ForgetWidget(Widget* widget)
+{
+    if (widget == nullptr) {
+        return;
+    }
+    if (widget == mOverWidget) {
+        mOverWidget = nullptr;
+        LeaveWidget(widget);
+    }
+    if (widget == mHolder) {
+        const int32_t held = mHeldButtons;
+        mHolder = nullptr;
+        mHeldButtons = 0;
+        SendButtonUps(widget, held);
+    }
+    if (widget == mFocusWidget) {
+        mFocusWidget = nullptr;
+        widget->LostFocus();
+    }
+    if (widget == mModalBaseWidget) {
+        mModalBaseWidget = nullptr;
+    }
+}
+
+void WidgetManager::ForgetInModalLayers(Widget* widget)
+{
+    for (ModalLayer& layer : mModalLayers) {
+        if (layer.mPreviousModalBase == widget) {
+            layer.mPreviousModalBase = nullptr;
+        }
+        if (layer.mPreviousFocus == widget) {
+            layer.mPreviousFocus = nullptr;
+        }
+    }
+}
+
+// ---- Modal layers ----------------------------------------------------------------------------
+
+void WidgetManager::PushModalLayer(Widget* widget)
+{
+    PushModalLayerWithFlags(widget, mDefaultBelowModalModifier);
+}
+
+void WidgetManager::PushModalLayerWithFlags(Widget* widget, const FlagsModifier& modifier)
+{
+    mModalLayers.push_back(ModalLayer{widget, mModalBaseWidget, mFocusWidget, mBelowModalModifier});
+    SetBaseModal(widget, modifier);
+}
+
+void WidgetManager::SetBaseModal(Widget* widget, const FlagsModifier& modifier)
+{
+    mModalBaseWidget = widget;
+    mBelowModalModifier = modifier;
+    if (widget == nullptr) {
+        return;
+    }
+    if ((modifier.mRemove & WidgetFlags::kAllowMouse) && mOverWidget != nullptr &&
+        IsBelow(mOverWidget, widget)) {
+        Widget* old = mOverWidget;
+        mOverWidget = nullptr;
+        LeaveWidget(old);
+    }
+    if ((modifier.mRemove & WidgetFlags::kAllowMouse) && mHolder != nullptr && IsBelow(mHolder, widget)) {
+        Widget* holder = mHolder;
+        const int32_t held = mHeldButtons;
+        mHeldButtons = 0;
+        mHolder = nullptr;
+        SendButtonUps(holder, held);
+    }
+    if ((modifier.mRemove & WidgetFlags::kAllowFocus) && mFocusWidget != nullptr &&
+        IsBelow(mFocusWidget, widget)) {
+        Widget* old = mFocusWidget;
+        mFocusWidget = nullptr;
+        old->LostFocus();
+    }
+}
+
+void WidgetManager::PopModalLayer(Widget* widget)
+{
+    bool first = true;
+    while (!mModalLayers.empty()) {
+        const ModalLayer layer = mModalLayers.back();
+        if (first && layer.mWidget != widget) {
+            return;
+        }
+        // Stop after this layer unless its saved modal widget went away meanwhile.
+        first = layer.mPreviousModalBase != nullptr || mModalLayers.size() == 1;
+        SetBaseModal(layer.mPreviousModalBase, layer.mPreviousBelowModalModifier);
+        if (mFocusWidget == nullptr) {
+            mFocusWidget = layer.mPreviousFocus;
+            if (mFocusWidget != nullptr) {
+                mFocusWidget->GotFocus();
+            }
+        }
+        mModalLayers.pop_back();
+        if (first) {
+            return;
+        }
+    }
+}
+
+} // namespace Kesto
