@@ -281,14 +281,16 @@ int CrashReporter::RunReportProcess()
     std::string report = Platform::ReadReportInput();
     if (report.empty())
         return 1;
-    Platform::CrashDisplay display;
-    // The clipboard gets the report before the names are looked up, as it always has: a map
-    // file that cannot be read must not cost the user the report.
-    display.CopyToClipboard(report);
+    // The clipboard gets the report as it was before the names were looked up.
+    std::string unnamed = report;
     SymbolizeFromMap(report);
     WriteReportFile(report);
     Platform::WriteToStandardError(report.data(), report.size());
+    // The crashing process may end now; the display is opened only afterwards, so a display
+    // that is slow to answer cannot hold it.
     Platform::SignalReportWritten();
+    Platform::CrashDisplay display;
+    display.CopyToClipboard(unnamed);
     display.ShowCrashWindow(kMessage, report);
     return 0;
 }
