@@ -7,6 +7,8 @@
 
 namespace Kesto {
 
+class NativeDisplay;
+
 class AppDisplay
 {
 public:
@@ -33,6 +35,9 @@ public:
 
     // Full screen only: puts the desktop's display mode back before the program ends.
     virtual void RestoreDisplayMode() = 0;
+
+    // The screen's pixel format that software drawing packs with; null while there is none.
+    virtual const NativeDisplay* GetNativeDisplay() const { return nullptr; }
 };
 
 } // namespace Kesto

@@ -1,5 +1,7 @@
 #include "engine/display/NativeDisplay.h"
 
+#include <cstddef>
+
 namespace Kesto {
 
 namespace {
@@ -48,6 +50,21 @@ void NativeDisplay::SetPixelFormat(int bitsPerPixel, uint32_t redMask, uint32_t 
     mRedBits = ChannelBits(redMask, mRedShift);
     mGreenBits = ChannelBits(greenMask, mGreenShift);
     mBlueBits = ChannelBits(blueMask, mBlueShift);
+    RebuildSaturationTables();
+}
+
+void NativeDisplay::RebuildSaturationTables()
+{
+    auto build = [](std::vector<int>& table, int bits) {
+        const int max = bits > 0 && bits < 31 ? (1 << bits) - 1 : 0;
+        table.resize(size_t(2 * max + 1));
+        for (int i = 0; i <= 2 * max; ++i) {
+            table[size_t(i)] = i < max ? i : max;
+        }
+    };
+    build(mRedTable, mRedBits);
+    build(mGreenTable, mGreenBits);
+    build(mBlueTable, mBlueBits);
 }
 
 } // namespace Kesto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace Kesto {
 
@@ -13,8 +14,13 @@ public:
     virtual ~NativeDisplay();
 
     // Stores the depth and masks and derives each channel's shift (its lowest set bit) and bit
-    // count (highest set bit minus shift, plus 1). A zero mask gives shift and bits 0.
+    // count (highest set bit minus shift, plus 1). A zero mask gives shift and bits 0. The
+    // saturation tables are rebuilt for the new channel widths.
     void SetPixelFormat(int bitsPerPixel, uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
+
+    // Per channel, 2 * max + 1 entries (max = 2^bits - 1), entry i = min(i, max): additive
+    // drawing clamps a sum of two channel values with one look-up.
+    void RebuildSaturationTables();
 
     int mBitCount = 0;
     uint32_t mRedMask = 0;
@@ -26,6 +32,10 @@ public:
     int mRedShift = 0;
     int mGreenShift = 0;
     int mBlueShift = 0;
+
+    std::vector<int> mRedTable;
+    std::vector<int> mGreenTable;
+    std::vector<int> mBlueTable;
 };
 
 } // namespace Kesto

@@ -1,0 +1,454 @@
+#include "engine/display/DDInterface.h"
+
+#include "engine/app/KestoAppBase.h"
+#include "engine/display/DDImage.h"
+#include "engine/display/DirectXErrors.h"
+#include "platform/DebugOutput.h"
+
+#include <climits>
+#include <cstdio>
+
+namespace Kesto {
+
+namespace {
+
+std::atomic<bool> gPrimaryChannelOrder{false};
+
+void DebugLine(const char* format, int width, int height, const Ratio& aspect)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, format, unsigned(width), unsigned(height), aspect.mNumerator,
+                  aspect.mDenominator);
+    Platform::OutputDebugText(line);
+}
+
+} // namespace
+
+bool PrimaryChannelOrder()
+{
+    return gPrimaryChannelOrder.load(std::memory_order_relaxed);
+}
+
+void SetPrimaryChannelOrder(bool ordered)
+{
+    gPrimaryChannelOrder.store(ordered, std::memory_order_relaxed);
+}
+
+DDInterface::DDInterface(KestoAppBase* app, Platform::DisplayHost* host) : mApp(app), mHost(host)
+{
+    if (mHost == nullptr) {
+        mOwnedHost = std::make_unique<Platform::SdlDisplayHost>();
+        mHost = mOwnedHost.get();
+    }
+}
+
+DDInterface::~DDInterface()
+{
+    Cleanup();
+}
+
+bool DDInterface::CheckResult(Platform::DDResult result, const char* what)
+{
+    if (!Platform::Failed(result)) {
+        return false;
+    }
+    mErrorText = std::string(what) + ": " + DirectXErrorName(result);
+    return true;
+}
+
+bool DDInterface::IsAspectDifferent(const Ratio& a, const Ratio& b)
+{
+    if (a.mDenominator == 0 || b.mDenominator == 0) {
+        return a.mNumerator != b.mNumerator || a.mDenominator != b.mDenominator;
+    }
+    return b.mDenominator * a.mNumerator / a.mDenominator < b.mNumerator ||
+           a.mNumerator < b.mNumerator * a.mDenominator / b.mDenominator;
+}
+
+std::string DDInterface::DisplayResultName(int code)
+{
+    switch (code) {
+    case RESULT_OK:
+        return "RESULT_OK";
+    case RESULT_FAIL:
+        return "RESULT_FAIL";
+    case RESULT_DD_CREATE_FAIL:
+        return "RESULT_DD_CREATE_FAIL";
+    case RESULT_SURFACE_FAIL:
+        return "RESULT_SURFACE_FAIL";
+    case RESULT_EXCLUSIVE_FAIL:
+        return "RESULT_EXCLUSIVE_FAIL";
+    case RESULT_DISPCHANGE_FAIL:
+        return "RESULT_DISPCHANGE_FAIL";
+    case RESULT_INVALID_COLORDEPTH:
+        return "RESULT_INVALID_COLORDEPTH";
+    default:
+        return "RESULT_UNKNOWN";
+    }
+}
+
+int DDInterface::Init(Platform::WindowHandle window, bool windowed)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mInitialised = false;
+    Cleanup();
+
+    if (mApp != nullptr) {
+        mRequest.width = mApp->mWidth;
+        mRequest.height = mApp->mHeight;
+        mRequest.colorDepth = mApp->mColorDepth;
+        mRequest.waitForVSync = mApp->mWaitForVSync;
+        mRequest.vsyncWaitSuppressed = mApp->mVSyncWaitSuppressed;
+    }
+
+    // Stands for DirectDrawCreateEx and the query for the older interface.
+    if (CheckResult(mHost->CreateDirectDraw(), "DirectDrawCreateEx")) {
+        return RESULT_DD_CREATE_FAIL;
+    }
+    mHaveDirectDraw = true;
+
+    Platform::DisplayMode desktop;
+    if (!mHost->GetDesktopMode(&desktop)) {
+        desktop = {mRequest.width, mRequest.height, mRequest.colorDepth, 60};
+    }
+    mWindow = window;
+    mDrawWidth = mRequest.width;
+    mDrawHeight = mRequest.height;
+    mDrawAspect = Ratio(mDrawWidth, mDrawHeight);
+    mDesktopWidth = desktop.width;
+    mDesktopHeight = desktop.height;
+    mDesktopAspect = Ratio(desktop.width, desktop.height);
+    mDisplayWidth = mDrawWidth;
+    mDisplayHeight = mDrawHeight;
+    mDisplayAspect = mDrawAspect;
+    mPresentationRect = IntRect(0, 0, mDrawWidth, mDrawHeight);
+    mWindowed = windowed;
+    mAspectFitted = false;
+
+    DebugLine("Application requests %4lu x %4lu [%2d:%2d]\n", mDrawWidth, mDrawHeight, mDrawAspect);
+
+    const int setup = windowed ? InitWindowed() : InitFullScreen();
+    if (setup != RESULT_OK) {
+        return setup;
+    }
+    DebugLine("Draw buffer is       %4lu x %4lu [%2d:%2d]\n", mDrawWidth, mDrawHeight, mDrawAspect);
+
+    int rate = 0;
+    bool unusable = false;
+    if (!mHost->GetMonitorFrequency(&rate) || rate < 60) {
+        unusable = true;
+        rate = 60;
+    }
+    if (rate > 100) {
+        unusable = true;
+        rate = 100;
+    }
+    if (unusable) {
+        mRequest.vsyncUnusable = true;
+        if (mApp != nullptr) {
+            mApp->mVSyncUnusable = true;
+        }
+    }
+    mRefreshRate = rate;
+    mFrameTime = 1000 / rate;
+
+    const Platform::SurfaceRequest area{mCursorAreaWidth, mCursorAreaHeight,
+                                        Platform::kCapsOffscreenPlain | Platform::kCapsSystemMemory, 0};
+    if (CheckResult(CreateSurface(area, &mOldCursorArea), "CreateSurface OldCursorArea")) {
+        return RESULT_SURFACE_FAIL;
+    }
+    if (CheckResult(CreateSurface(area, &mNewCursorArea), "CreateSurface NewCursorArea")) {
+        return RESULT_SURFACE_FAIL;
+    }
+    mOldAreaImage = std::make_unique<DDImage>(this);
+    mOldAreaImage->AttachSurface(mOldCursorArea);
+    mOldAreaImage->ForceTransparencyFlags(false, false);
+    mNewAreaImage = std::make_unique<DDImage>(this);
+    mNewAreaImage->AttachSurface(mNewCursorArea);
+    mNewAreaImage->ForceTransparencyFlags(false, false);
+
+    if (mPrimary) {
+        const Platform::SurfacePixelFormat& format = mPrimary->GetFormat();
+        if (format.bitCount != 16 && format.bitCount != 32) {
+            return RESULT_INVALID_COLORDEPTH;
+        }
+        SetPixelFormat(format.bitCount, format.redMask, format.greenMask, format.blueMask);
+    }
+
+    RebuildScreenImage(mSeparateSurface);
+
+    // The Direct3D renderer is not part of this display: 3D stays off and has nothing to start.
+    mInitialised = true;
+    return RESULT_OK;
+}
+
+int DDInterface::InitWindowed()
+{
+    DebugLine("Hack aspect is                   [%2d:%2d]\n", 0, 0, Ratio(4, 3));
+    DebugLine("Window is            %4lu x %4lu [%2d:%2d]\n", mDisplayWidth, mDisplayHeight, mDisplayAspect);
+    mHost->SetCooperativeLevel(mWindow, false);
+
+    Platform::DDResult result =
+        CreateSurface({0, 0, Platform::kCapsPrimarySurface | (mIs3D ? Platform::kCaps3DDevice : 0u), 0}, &mPrimary);
+    if (result == Platform::kDDERR_INVALIDPIXELFORMAT) {
+        CheckResult(result, "CreateSurface Windowed Primary");
+        return RESULT_INVALID_COLORDEPTH;
+    }
+    if (CheckResult(result, "CreateSurface Windowed Primary")) {
+        return RESULT_SURFACE_FAIL;
+    }
+    if (CheckResult(CreateSurface({mDrawWidth, mDrawHeight, Platform::kCapsOffscreenPlain | Platform::kCapsSystemMemory, 0},
+                                  &mDrawSurface),
+                    "CreateSurface Windowed DrawSurface")) {
+        return RESULT_SURFACE_FAIL;
+    }
+    if (CheckResult(mHost->CreateClipper(mWindow), "CreateClipper Windowed")) {
+        return RESULT_FAIL;
+    }
+    return RESULT_OK;
+}
+
+int DDInterface::InitFullScreen()
+{
+    DebugLine("Desktop is           %4lu x %4lu [%2d:%2d]\n", mDesktopWidth, mDesktopHeight, mDesktopAspect);
+    // Aspect fitting of the display mode belongs to the 3D path; without 3D the display mode
+    // is the application's size (the host scales it into the desktop when presenting).
+    if (mIs3D && IsAspectDifferent(mDrawAspect, mDesktopAspect)) {
+        mAspectFitted = true;
+        mDisplayWidth = mDesktopWidth;
+        mDisplayHeight = mDesktopHeight;
+        mDisplayAspect = mDesktopAspect;
+        const int width = mDrawWidth * mDesktopHeight / mDrawHeight;
+        mPresentationRect = IntRect((mDesktopWidth - width) / 2, 0, width, mDesktopHeight);
+    }
+    DebugLine("Display is           %4lu x %4lu [%2d:%2d]\n", mDisplayWidth, mDisplayHeight, mDisplayAspect);
+
+    if (CheckResult(mHost->SetCooperativeLevel(mWindow, true), "SetCooperativeLevel FullScreen")) {
+        return RESULT_EXCLUSIVE_FAIL;
+    }
+    if (CheckResult(mHost->SetDisplayMode(mDisplayWidth, mDisplayHeight, mRequest.colorDepth),
+                    "SetDisplayMode FullScreen")) {
+        return RESULT_DISPCHANGE_FAIL;
+    }
+    const uint32_t primaryCaps = Platform::kCapsPrimarySurface | Platform::kCapsFlip | Platform::kCapsComplex |
+                                 (mIs3D ? Platform::kCaps3DDevice : 0u);
+    if (CheckResult(CreateSurface({0, 0, primaryCaps, 1}, &mPrimary), "CreateSurface FullScreen Primary")) {
+        return RESULT_SURFACE_FAIL;
+    }
+    if (CheckResult(mHost->GetAttachedSurface(mPrimary, &mSecondSurface), "GetAttachedSurface")) {
+        return RESULT_SURFACE_FAIL;
+    }
+    if (mAspectFitted) {
+        ClearSurface(mPrimary.get());
+        ClearSurface(mSecondSurface.get());
+    }
+    if (CheckResult(CreateSurface({mDrawWidth, mDrawHeight, Platform::kCapsOffscreenPlain | Platform::kCapsSystemMemory, 0},
+                                  &mDrawSurface),
+                    "CreateSurface FullScreen DrawSurface")) {
+        return RESULT_SURFACE_FAIL;
+    }
+    if (CheckResult(mHost->CreateClipper(mWindow), "CreateClipper FullScreen")) {
+        return RESULT_FAIL;
+    }
+    return RESULT_OK;
+}
+
+void DDInterface::Cleanup()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mInitialised = false;
+    mOldAreaImage.reset();
+    mNewAreaImage.reset();
+    mOldCursorArea.reset();
+    mNewCursorArea.reset();
+    mScreenImage.reset();
+    mDrawSurface.reset();
+    mSecondSurface.reset();
+    mPrimary.reset();
+    if (mHaveDirectDraw) {
+        mHost->SetCooperativeLevel(mWindow, false);
+        mHost->ReleaseDirectDraw();
+        mHaveDirectDraw = false;
+    }
+}
+
+void DDInterface::RestoreDisplayMode()
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mHost->RestoreDisplayMode();
+}
+
+Platform::DDResult DDInterface::CreateSurface(const Platform::SurfaceRequest& request,
+                                              std::shared_ptr<Platform::Surface>* surface)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    const Platform::DDResult result = mHost->CreateSurface(request, surface);
+    if (Platform::Failed(result)) {
+        return result;
+    }
+    const Platform::Surface* primary = (request.caps & Platform::kCapsPrimarySurface) != 0 ? surface->get()
+                                                                                        : mPrimary.get();
+    if (primary == nullptr) {
+        return result;
+    }
+    const Platform::SurfacePixelFormat& format = primary->GetFormat();
+    SetPrimaryChannelOrder(format.blueMask < format.greenMask && format.greenMask < format.redMask);
+    if (format.bitCount != 16 && format.bitCount != 32) {
+        surface->reset();
+        return Platform::kDDERR_INVALIDPIXELFORMAT;
+    }
+    return result;
+}
+
+void DDInterface::ClearSurface(Platform::Surface* surface)
+{
+    if (surface == nullptr) {
+        return;
+    }
+    Platform::LockedSurface locked;
+    if (Platform::Failed(surface->Lock(&locked))) {
+        return;
+    }
+    const size_t rowBytes = size_t(locked.format.bitCount / 8) * size_t(locked.width);
+    for (int y = 0; y < locked.height; ++y) {
+        std::fill_n(locked.bits + size_t(y) * locked.pitch, rowBytes, uint8_t(0));
+    }
+    surface->Unlock();
+}
+
+void DDInterface::RebuildScreenImage(bool useSeparateSurface)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mSeparateSurface = useSeparateSurface;
+    if (mSeparateSurface && !mSecondSurface && mDrawSurface) {
+        if (Platform::Failed(CreateSurface({mDrawSurface->GetWidth(), mDrawSurface->GetHeight(),
+                                            Platform::kCapsVideoMemory, 0},
+                                           &mSecondSurface))) {
+            mSeparateSurface = false;
+        }
+    }
+    mScreenImage.reset();
+    mScreenImage = std::make_unique<DDImage>(this);
+    mScreenImage->AttachSurface(mSeparateSurface ? mSecondSurface : mDrawSurface);
+    mScreenImage->mVideoMemory = mSeparateSurface;
+    mScreenImage->mNoLock = mSeparateSurface;
+    mScreenImage->ForceTransparencyFlags(false, false);
+}
+
+void DDInterface::AddDDImage(DDImage* image)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mImages.insert(image);
+}
+
+void DDInterface::RemoveDDImage(DDImage* image)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mImages.erase(image);
+}
+
+size_t DDInterface::GetImageCount() const
+{
+    std::lock_guard<std::recursive_mutex> guard(const_cast<std::recursive_mutex&>(mLock));
+    return mImages.size();
+}
+
+bool DDInterface::SetCursorImage(Image* image)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (image == mCursorImage) {
+        return false;
+    }
+    mCursorImage = image;
+    return true;
+}
+
+void DDInterface::SetCursorPos(int x, int y)
+{
+    mRequestedCursorX.store(x);
+    mRequestedCursorY.store(y);
+    // The main thread draws the cursor with its next present; while one runs, that present
+    // picks the position up or the next one does.
+    if (!mPresenting.load()) {
+        mCursorMoved.store(true);
+    }
+}
+
+void DDInterface::CursorPicturePosition(int x, int y, int imageWidth, int imageHeight, int* left, int* top)
+{
+    *left = x - 64 / 2 + (64 - imageWidth) / 2;
+    *top = y - 64 / 2 + (64 - imageHeight) / 2;
+}
+
+bool DDInterface::MakeCursorLayer(Platform::CursorLayer* layer)
+{
+    auto* image = dynamic_cast<MemoryImage*>(mCursorImage);
+    if (image == nullptr || image->GetWidth() <= 0 || image->GetHeight() <= 0) {
+        return false;
+    }
+    const uint32_t* pixels = image->GetPixels();
+    if (pixels == nullptr) {
+        return false;
+    }
+    layer->pixels = pixels;
+    layer->width = image->GetWidth();
+    layer->height = image->GetHeight();
+    CursorPicturePosition(mDrawnCursorX, mDrawnCursorY, layer->width, layer->height, &layer->x, &layer->y);
+    return true;
+}
+
+Platform::SurfaceRect DDInterface::PresentDestination(const IntRect& dest) const
+{
+    Platform::SurfaceRect out{dest.mX, dest.mY, dest.mX + dest.mWidth, dest.mY + dest.mHeight};
+    if (mWindowed || mDisplayWidth <= 0 || mDisplayHeight <= 0 || mDesktopWidth <= 0 || mDesktopHeight <= 0) {
+        return out;
+    }
+    // Full screen keeps the desktop mode: the display is scaled into it, aspect kept, centred.
+    const int64_t byWidth = int64_t(mDesktopWidth) * mDisplayHeight;
+    const int64_t byHeight = int64_t(mDesktopHeight) * mDisplayWidth;
+    int width = mDesktopWidth;
+    int height = mDesktopHeight;
+    if (byWidth > byHeight) {
+        width = int(int64_t(mDesktopHeight) * mDisplayWidth / mDisplayHeight);
+    } else {
+        height = int(int64_t(mDesktopWidth) * mDisplayHeight / mDisplayWidth);
+    }
+    const int offsetX = (mDesktopWidth - width) / 2;
+    const int offsetY = (mDesktopHeight - height) / 2;
+    auto mapX = [&](int x) { return offsetX + int(int64_t(x) * width / mDisplayWidth); };
+    auto mapY = [&](int y) { return offsetY + int(int64_t(y) * height / mDisplayHeight); };
+    return {mapX(out.left), mapY(out.top), mapX(out.right), mapY(out.bottom)};
+}
+
+bool DDInterface::Redraw(const IntRect* rect)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    if (!mInitialised) {
+        return false;
+    }
+    mPresenting.store(true);
+
+    IntRect dest = mPresentationRect;
+    IntRect source(0, 0, mDrawWidth, mDrawHeight);
+    if (rect != nullptr && !mAspectFitted) {
+        dest = *rect;
+        source = *rect;
+    }
+    const Platform::Surface* frame = mSeparateSurface && mWindowed ? mSecondSurface.get() : mDrawSurface.get();
+
+    mDrawnCursorX = mRequestedCursorX.load();
+    mDrawnCursorY = mRequestedCursorY.load();
+    mCursorMoved.store(false);
+    Platform::CursorLayer cursor;
+    const bool hasCursor = MakeCursorLayer(&cursor);
+
+    Platform::DDResult result = Platform::kDDERR_SURFACELOST;
+    if (frame != nullptr) {
+        const Platform::SurfaceRect from{source.mX, source.mY, source.mX + source.mWidth, source.mY + source.mHeight};
+        result = mHost->Present(mWindow, *frame, from, PresentDestination(dest), hasCursor ? &cursor : nullptr);
+    }
+    mPresenting.store(false);
+    return !CheckResult(result, mWindowed ? "Redraw Windowed" : "Redraw FullScreen Flip");
+}
+
+} // namespace Kesto

@@ -1,0 +1,184 @@
+#pragma once
+// The engine's display: the surfaces of the main window, windowed or full screen, the pixel
+// format the software drawing packs with, presenting the finished frame, the software cursor,
+// the display lock and the 3D flag. Surfaces are emulated in memory and frames are shown by
+// the platform's display host; full screen keeps the desktop mode and scales the picture.
+#include "engine/app/AppDisplay.h"
+#include "engine/core/Ratio.h"
+#include "engine/core/Rect.h"
+#include "engine/display/NativeDisplay.h"
+#include "platform/display/DisplayHost.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace Kesto {
+
+class DDImage;
+class Image;
+class KestoAppBase;
+
+// Results of DDInterface::Init.
+enum DisplayResult : int
+{
+    RESULT_OK = 0,
+    RESULT_FAIL = 1,
+    RESULT_DD_CREATE_FAIL = 2,
+    RESULT_SURFACE_FAIL = 3,
+    RESULT_EXCLUSIVE_FAIL = 4,
+    RESULT_DISPCHANGE_FAIL = 5,
+    RESULT_INVALID_COLORDEPTH = 6,
+    RESULT_3D_FAIL = 7,
+};
+
+// Set when the primary surface's masks run blue < green < red; the 16-bit blits take their
+// 5-6-5 and 5-5-5 fast paths only then.
+bool PrimaryChannelOrder();
+void SetPrimaryChannelOrder(bool ordered);
+
+class DDInterface : public NativeDisplay, public AppDisplay
+{
+public:
+    // What the display takes from the application at each Init. Without an application the
+    // display uses these values as they are (tests set them).
+    struct Request
+    {
+        int width = 1024;
+        int height = 768;
+        int colorDepth = 32;
+        bool waitForVSync = false;
+        bool vsyncWaitSuppressed = true;
+        bool vsyncUnusable = false;
+    };
+
+    // The host is not owned; null uses the process's SDL display host.
+    explicit DDInterface(KestoAppBase* app, Platform::DisplayHost* host = nullptr);
+    ~DDInterface() override;
+    DDInterface(const DDInterface&) = delete;
+    DDInterface& operator=(const DDInterface&) = delete;
+
+    // Builds the whole display; a DisplayResult. Always starts with Cleanup.
+    int Init(Platform::WindowHandle window, bool windowed);
+    void Cleanup();
+
+    // ---- AppDisplay ---------------------------------------------------------------------
+    bool Redraw(const IntRect* rect) override;
+    int GetRefreshRate() const override { return mRefreshRate; }
+    uint32_t GetFrameTime() const override { return uint32_t(mFrameTime); }
+    bool Is3D() const override { return mIs3D; }
+    // The Direct3D renderer is not part of this display yet: 3D stays off.
+    void SetIs3D(bool on) override { (void)on; }
+    bool Is3DSupported() const override { return false; }
+    bool Is3DRecommended() const override { return false; }
+    bool RenderTargetFailed() const override { return false; }
+    void ClearRenderTargetFailure() override {}
+    void RestoreDisplayMode() override;
+    const NativeDisplay* GetNativeDisplay() const override { return mInitialised ? this : nullptr; }
+
+    // ---- Surfaces and images ------------------------------------------------------------
+    // Under the display lock. Refuses (DDERR_INVALIDPIXELFORMAT) when the primary is neither 16
+    // nor 32 bits per pixel.
+    Platform::DDResult CreateSurface(const Platform::SurfaceRequest& request,
+                                     std::shared_ptr<Platform::Surface>* surface);
+    // Zero bytes in every row.
+    static void ClearSurface(Platform::Surface* surface);
+    DDImage* GetScreenImage() const { return mScreenImage.get(); }
+    void RebuildScreenImage(bool useSeparateSurface);
+    void AddDDImage(DDImage* image);
+    void RemoveDDImage(DDImage* image);
+    size_t GetImageCount() const;
+
+    // ---- Software cursor ----------------------------------------------------------------
+    // False when image is already the cursor image.
+    bool SetCursorImage(Image* image);
+    // From the cursor thread: stores the position; the next present draws it there.
+    void SetCursorPos(int x, int y);
+    // Where the cursor picture's top-left pixel goes for a cursor at (x, y): the 64 x 64 area
+    // centred on the position, the picture centred in it.
+    static void CursorPicturePosition(int x, int y, int imageWidth, int imageHeight, int* left, int* top);
+    // True once after SetCursorPos stored a position that no present has shown yet.
+    bool TakeCursorMoved() { return mCursorMoved.exchange(false); }
+
+    // ---- Results and texts --------------------------------------------------------------
+    // True for a failure, and the error text becomes "what: NAME".
+    bool CheckResult(Platform::DDResult result, const char* what);
+    static bool IsAspectDifferent(const Ratio& a, const Ratio& b);
+    static std::string DisplayResultName(int code);
+    const std::string& GetErrorText() const { return mErrorText; }
+
+    std::recursive_mutex& GetLock() { return mLock; }
+    Platform::DisplayHost& GetHost() { return *mHost; }
+    bool IsInitialised() const { return mInitialised; }
+    bool IsWindowed() const { return mWindowed; }
+    bool IsDrawSurface(const Platform::Surface* surface) const
+    {
+        return surface != nullptr && surface == mDrawSurface.get();
+    }
+    bool IsCursorAreaImage(const DDImage* image) const
+    {
+        return image != nullptr && (image == mOldAreaImage.get() || image == mNewAreaImage.get());
+    }
+    const IntRect& GetPresentationRect() const { return mPresentationRect; }
+    Platform::Surface* GetPrimarySurface() const { return mPrimary.get(); }
+    Platform::Surface* GetDrawSurface() const { return mDrawSurface.get(); }
+    Platform::Surface* GetSecondSurface() const { return mSecondSurface.get(); }
+
+    Request mRequest;
+    int mDrawWidth = 0;
+    int mDrawHeight = 0;
+    Ratio mDrawAspect{1, 1};
+    int mDesktopWidth = 0;
+    int mDesktopHeight = 0;
+    Ratio mDesktopAspect{1, 1};
+    bool mAspectFitted = false;
+    int mDisplayWidth = 0;
+    int mDisplayHeight = 0;
+    Ratio mDisplayAspect{1, 1};
+    int mRefreshRate = 60;
+    int mFrameTime = 16;
+    int mCursorAreaWidth = 64;
+    int mCursorAreaHeight = 64;
+
+private:
+    int InitWindowed();
+    int InitFullScreen();
+    Platform::SurfaceRect PresentDestination(const IntRect& dest) const;
+    bool MakeCursorLayer(Platform::CursorLayer* layer);
+
+    KestoAppBase* mApp;
+    std::unique_ptr<Platform::DisplayHost> mOwnedHost;
+    Platform::DisplayHost* mHost;
+    bool mIs3D = false;
+    std::recursive_mutex mLock;
+    // Read by the cursor thread without the lock.
+    std::atomic<bool> mPresenting{false};
+    std::atomic<int> mRequestedCursorX{0};
+    std::atomic<int> mRequestedCursorY{0};
+    std::atomic<bool> mCursorMoved{false};
+    int mDrawnCursorX = 0;
+    int mDrawnCursorY = 0;
+    Image* mCursorImage = nullptr;
+
+    bool mHaveDirectDraw = false;
+    std::shared_ptr<Platform::Surface> mPrimary;
+    std::shared_ptr<Platform::Surface> mSecondSurface;
+    std::shared_ptr<Platform::Surface> mDrawSurface;
+    std::shared_ptr<Platform::Surface> mOldCursorArea;
+    std::shared_ptr<Platform::Surface> mNewCursorArea;
+    std::unique_ptr<DDImage> mOldAreaImage;
+    std::unique_ptr<DDImage> mNewAreaImage;
+    std::unique_ptr<DDImage> mScreenImage;
+    std::set<DDImage*> mImages;
+
+    IntRect mPresentationRect;
+    bool mInitialised = false;
+    bool mWindowed = false;
+    bool mSeparateSurface = false;
+    Platform::WindowHandle mWindow = nullptr;
+    std::string mErrorText;
+};
+
+} // namespace Kesto

@@ -1,0 +1,51 @@
+#pragma once
+// Shows finished frames in a window through SDL_Renderer: the frame is widened into a streaming
+// texture, copied into the presentation rectangle over black bars, and the software cursor is
+// drawn over it as the last layer. Main thread only.
+#include "platform/display/Surface.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Kesto::Platform {
+
+// The window the display presents into (an SDL_Window).
+using WindowHandle = void*;
+
+// The cursor picture (0xAARRGGBB words, blended by alpha) and where its top-left pixel goes,
+// in the frame's coordinates.
+struct CursorLayer
+{
+    const uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int x = 0;
+    int y = 0;
+};
+
+class Presenter
+{
+public:
+    // Null when no renderer can be made for the window. The software renderer is asked for
+    // when `software` is set (tests and the dummy video driver).
+    static std::unique_ptr<Presenter> Create(WindowHandle window, bool vsync, bool software);
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    // Draws the source part of the frame into dest (window pixels), black elsewhere, then the
+    // cursor scaled the same way. False when the frame's format cannot be shown or SDL fails.
+    bool Compose(const Surface& frame, const SurfaceRect& source, const SurfaceRect& dest, const CursorLayer* cursor);
+    // Shows what Compose drew.
+    void Show();
+    // The composed picture as 0xAARRGGBB words (call before Show); false when SDL cannot read it.
+    bool ReadBack(std::vector<uint32_t>& pixels, int& width, int& height);
+
+private:
+    struct Impl;
+    explicit Presenter(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> mImpl;
+};
+
+} // namespace Kesto::Platform

@@ -1,0 +1,108 @@
+#include "platform/display/DisplayHost.h"
+
+#include <SDL.h>
+
+namespace Kesto::Platform {
+
+namespace {
+
+int DisplayOf(WindowHandle window)
+{
+    int index = window ? SDL_GetWindowDisplayIndex(static_cast<SDL_Window*>(window)) : 0;
+    return index < 0 ? 0 : index;
+}
+
+} // namespace
+
+SdlDisplayHost::~SdlDisplayHost() = default;
+
+bool SdlDisplayHost::GetDesktopMode(DisplayMode* mode)
+{
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(DisplayOf(mWindow), &desktop) != 0) {
+        return false;
+    }
+    mode->width = desktop.w;
+    mode->height = desktop.h;
+    // Desktops of 24 bits keep 32-bit pixels: that is what the surfaces are made of.
+    const int bits = SDL_BITSPERPIXEL(desktop.format);
+    mode->bitsPerPixel = bits == 24 ? 32 : bits;
+    mode->refreshRate = desktop.refresh_rate;
+    return true;
+}
+
+bool SdlDisplayHost::GetMonitorFrequency(int* hertz)
+{
+    DisplayMode mode;
+    if (!GetDesktopMode(&mode) || mode.refreshRate <= 0) {
+        return false;
+    }
+    *hertz = mode.refreshRate;
+    return true;
+}
+
+void SdlDisplayHost::ReleaseDirectDraw()
+{
+    mPresenter.reset();
+    mWindow = nullptr;
+    SoftDisplayHost::ReleaseDirectDraw();
+}
+
+void SdlDisplayHost::ApplyFullScreen(WindowHandle window, bool fullScreen)
+{
+    if (window == nullptr) {
+        return;
+    }
+    // Full screen keeps the desktop mode: the presenter scales the picture into it.
+    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Vsync is asked for in full screen only, so the renderer is made again for the new state.
+    mPresenter.reset();
+}
+
+DDResult SdlDisplayHost::Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
+                                 const SurfaceRect& dest, const CursorLayer* cursor)
+{
+    if (window == nullptr) {
+        return kDDERR_INVALIDPARAMS;
+    }
+    if (!mPresenter || mWindow != window) {
+        mPresenter.reset();
+        mWindow = window;
+        mPresenter = Presenter::Create(window, IsFullScreen(), mSoftware);
+        if (!mPresenter) {
+            return kDDERR_GENERIC;
+        }
+    }
+    if (!mPresenter->Compose(frame, source, dest, cursor)) {
+        return kDDERR_GENERIC;
+    }
+    mPresenter->Show();
+    return kDD_OK;
+}
+
+std::unique_ptr<ScratchWindow> ScratchWindow::Create(int width, int height, bool shown)
+{
+    std::unique_ptr<ScratchWindow> made(new ScratchWindow());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return nullptr;
+    }
+    made->mStartedVideo = true;
+    made->mWindow = SDL_CreateWindow("Kesto", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                     shown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (made->mWindow == nullptr) {
+        return nullptr;
+    }
+    return made;
+}
+
+ScratchWindow::~ScratchWindow()
+{
+    if (mWindow != nullptr) {
+        SDL_DestroyWindow(static_cast<SDL_Window*>(mWindow));
+    }
+    if (mStartedVideo) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+} // namespace Kesto::Platform

@@ -1,0 +1,300 @@
+#include "DisplayTestSupport.h"
+
+#include "engine/display/DirectXErrors.h"
+
+#include <functional>
+
+namespace Kesto {
+namespace {
+
+using Platform::FakeDisplayHost;
+using DisplayTest::TestDisplay;
+
+TEST(DirectXErrorName, NamesKnownResultsAndPrintsOthersInHex)
+{
+    const struct
+    {
+        uint32_t value;
+        const char* name;
+    } cases[] = {
+        {0x88760091, "DDERR_INVALIDPIXELFORMAT"},
+        {0x80004005, "DSERR_GENERIC"},
+        {0x80004001, "DDERR_UNSUPPORTED"},
+        {0x80070057, "DDERR_INVALIDPARAMS"},
+        {0x887601C2, "DDERR_SURFACELOST"},
+        {0x88760219, "DDERR_VERTICALBLANKINPROGRESS"},
+        {0x887602BB, "DDERR_DEVICEDOESNTOWNSURFACE"},
+        {0x887602BC, "D3DERR_BADMAJORVERSION"},
+        {0x88760836, "D3DERR_NOTINBEGINSTATEBLOCK"},
+        {0x8878000A, "DSERR_ALLOCATED"},
+        {0x887800AA, "DSERR_UNINITIALIZED"},
+        {0x88760001, "88760001"},
+        {0, "0"},
+        {0xABC, "abc"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DirectXErrorName(int32_t(c.value)), c.name) << std::hex << c.value;
+    }
+}
+
+TEST(DDInterface, DisplayResultNames)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "RESULT_OK"},
+        {1, "RESULT_FAIL"},
+        {2, "RESULT_DD_CREATE_FAIL"},
+        {3, "RESULT_SURFACE_FAIL"},
+        {4, "RESULT_EXCLUSIVE_FAIL"},
+        {5, "RESULT_DISPCHANGE_FAIL"},
+        {6, "RESULT_INVALID_COLORDEPTH"},
+        {7, "RESULT_UNKNOWN"},
+        {-1, "RESULT_UNKNOWN"},
+        {99, "RESULT_UNKNOWN"},
+    };
+    for (const auto& [code, name] : cases) {
+        EXPECT_EQ(DDInterface::DisplayResultName(code), name) << code;
+    }
+}
+
+TEST(DDInterface, InitResultForEachFailure)
+{
+    const Platform::DDResult noHardware = Platform::kDDERR_NODIRECTDRAWHW;
+    const Platform::DDResult busy = Platform::kDDERR_SURFACEBUSY;
+    const struct
+    {
+        const char* name;
+        bool windowed;
+        std::function<void(FakeDisplayHost&)> arrange;
+        int expected;
+        const char* errorText;
+    } cases[] = {
+        {"windowed works", true, [](FakeDisplayHost&) {}, RESULT_OK, ""},
+        {"full screen works", false, [](FakeDisplayHost&) {}, RESULT_OK, ""},
+        {"no DirectDraw", true, [&](FakeDisplayHost& h) { h.directDrawResult = noHardware; }, RESULT_DD_CREATE_FAIL,
+         "DirectDrawCreateEx: DDERR_NODIRECTDRAWHW"},
+        {"24-bit desktop", true, [](FakeDisplayHost& h) { h.desktop.bitsPerPixel = 24; }, RESULT_INVALID_COLORDEPTH,
+         "CreateSurface Windowed Primary: DDERR_INVALIDPIXELFORMAT"},
+        {"8-bit desktop", true, [](FakeDisplayHost& h) { h.desktop.bitsPerPixel = 8; }, RESULT_INVALID_COLORDEPTH,
+         "CreateSurface Windowed Primary: DDERR_INVALIDPIXELFORMAT"},
+        {"windowed primary", true, [](FakeDisplayHost& h) { h.failSurfaceCall = 0; }, RESULT_SURFACE_FAIL,
+         "CreateSurface Windowed Primary: E_OUTOFMEMORY"},
+        {"windowed draw surface", true, [](FakeDisplayHost& h) { h.failSurfaceCall = 1; }, RESULT_SURFACE_FAIL,
+         "CreateSurface Windowed DrawSurface: E_OUTOFMEMORY"},
+        {"windowed clipper", true, [&](FakeDisplayHost& h) { h.clipperResult = busy; }, RESULT_FAIL,
+         "CreateClipper Windowed: DDERR_SURFACEBUSY"},
+        {"old cursor area", true, [](FakeDisplayHost& h) { h.failSurfaceCall = 2; }, RESULT_SURFACE_FAIL,
+         "CreateSurface OldCursorArea: E_OUTOFMEMORY"},
+        {"new cursor area", true, [](FakeDisplayHost& h) { h.failSurfaceCall = 3; }, RESULT_SURFACE_FAIL,
+         "CreateSurface NewCursorArea: E_OUTOFMEMORY"},
+        {"exclusive level", false, [&](FakeDisplayHost& h) { h.exclusiveResult = noHardware; }, RESULT_EXCLUSIVE_FAIL,
+         "SetCooperativeLevel FullScreen: DDERR_NODIRECTDRAWHW"},
+        {"display mode", false, [](FakeDisplayHost& h) { h.displayModeResult = Platform::kDDERR_UNSUPPORTEDMODE; },
+         RESULT_DISPCHANGE_FAIL, "SetDisplayMode FullScreen: DDERR_UNSUPPORTEDMODE"},
+        {"full-screen primary", false, [](FakeDisplayHost& h) { h.failSurfaceCall = 0; }, RESULT_SURFACE_FAIL,
+         "CreateSurface FullScreen Primary: E_OUTOFMEMORY"},
+        {"back buffer", false, [&](FakeDisplayHost& h) { h.attachResult = busy; }, RESULT_SURFACE_FAIL,
+         "GetAttachedSurface: DDERR_SURFACEBUSY"},
+        {"full-screen draw surface", false, [](FakeDisplayHost& h) { h.failSurfaceCall = 1; }, RESULT_SURFACE_FAIL,
+         "CreateSurface FullScreen DrawSurface: E_OUTOFMEMORY"},
+        {"full-screen clipper", false, [&](FakeDisplayHost& h) { h.clipperResult = busy; }, RESULT_FAIL,
+         "CreateClipper FullScreen: DDERR_SURFACEBUSY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDisplayHost host;
+        c.arrange(host);
+        DDInterface display(nullptr, &host);
+        EXPECT_EQ(display.Init(nullptr, c.windowed), c.expected);
+        EXPECT_EQ(display.GetErrorText(), c.errorText);
+        EXPECT_EQ(display.IsInitialised(), c.expected == RESULT_OK);
+        EXPECT_EQ(display.Redraw(nullptr), c.expected == RESULT_OK);
+    }
+}
+
+TEST(DDInterface, RefreshRateIsClampedAndFlagsUnusableVSync)
+{
+    const struct
+    {
+        bool readable;
+        int hertz;
+        int rate;
+        uint32_t frameTime;
+        bool unusable;
+    } cases[] = {
+        {false, 0, 60, 16, true}, {true, 0, 60, 16, true},   {true, 59, 60, 16, true},
+        {true, 60, 60, 16, false}, {true, 75, 75, 13, false}, {true, 100, 100, 10, false},
+        {true, 120, 100, 10, true},
+    };
+    for (const auto& c : cases) {
+        FakeDisplayHost host;
+        host.frequencyReadable = c.readable;
+        host.frequency = c.hertz;
+        DDInterface display(nullptr, &host);
+        ASSERT_EQ(display.Init(nullptr, true), RESULT_OK);
+        EXPECT_EQ(display.GetRefreshRate(), c.rate) << c.hertz;
+        EXPECT_EQ(display.GetFrameTime(), c.frameTime) << c.hertz;
+        EXPECT_EQ(display.mRequest.vsyncUnusable, c.unusable) << c.hertz;
+    }
+}
+
+TEST(DDInterface, PixelFormatAndSaturationTablesFollowThePrimary)
+{
+    const struct
+    {
+        DisplayTest::Format format;
+        int bits;
+        int redBits, greenBits, blueBits;
+        int redShift, greenShift;
+    } cases[] = {
+        {DisplayTest::Format::Rgb565, 16, 5, 6, 5, 11, 5},
+        {DisplayTest::Format::Rgb555, 16, 5, 5, 5, 10, 5},
+        {DisplayTest::Format::Xrgb8888, 32, 8, 8, 8, 16, 8},
+    };
+    for (const auto& c : cases) {
+        TestDisplay t(c.format);
+        const DDInterface& d = *t.display;
+        EXPECT_EQ(d.mBitCount, c.bits);
+        EXPECT_EQ(d.mRedBits, c.redBits);
+        EXPECT_EQ(d.mGreenBits, c.greenBits);
+        EXPECT_EQ(d.mBlueBits, c.blueBits);
+        EXPECT_EQ(d.mRedShift, c.redShift);
+        EXPECT_EQ(d.mGreenShift, c.greenShift);
+        const int max = (1 << c.greenBits) - 1;
+        ASSERT_EQ(d.mGreenTable.size(), size_t(2 * max + 1));
+        EXPECT_EQ(d.mGreenTable[size_t(max - 1)], max - 1);
+        EXPECT_EQ(d.mGreenTable[size_t(max + 1)], max);
+        EXPECT_EQ(d.mGreenTable.back(), max);
+        EXPECT_TRUE(PrimaryChannelOrder());
+    }
+}
+
+TEST(DDInterface, InitTwiceKeepsOneSetOfSurfaces)
+{
+    TestDisplay t;
+    Platform::Surface* firstDraw = t.display->GetDrawSurface();
+    ASSERT_EQ(t.display->Init(nullptr, true), RESULT_OK);
+    EXPECT_EQ(t.host.liveDirectDraw, 1);
+    EXPECT_NE(t.display->GetDrawSurface(), nullptr);
+    // The screen image and the two cursor-area images.
+    EXPECT_EQ(t.display->GetImageCount(), 3u);
+    EXPECT_EQ(t.display->GetScreenImage()->GetSurface(), t.display->GetDrawSurface());
+    (void)firstDraw;
+    t.display->Cleanup();
+    EXPECT_EQ(t.host.liveDirectDraw, 0);
+    EXPECT_EQ(t.display->GetImageCount(), 0u);
+}
+
+TEST(DDInterface, RedrawNeedsAnInitialisedDisplay)
+{
+    TestDisplay t(DisplayTest::Format::Xrgb8888, false);
+    EXPECT_FALSE(t.display->Redraw(nullptr));
+    ASSERT_EQ(t.display->Init(nullptr, true), RESULT_OK);
+    EXPECT_TRUE(t.display->Redraw(nullptr));
+    t.display->Cleanup();
+    EXPECT_FALSE(t.display->Redraw(nullptr));
+    EXPECT_EQ(t.host.presents.size(), 1u);
+}
+
+TEST(DDInterface, RedrawPresentsTheDrawSurfaceIntoThePresentationRectangle)
+{
+    TestDisplay t;
+    t.display->GetScreenImage()->FillRect(IntRect(0, 0, 64, 48), ColorRgba(255, 0, 0), 0);
+    ASSERT_TRUE(t.display->Redraw(nullptr));
+    ASSERT_EQ(t.host.presents.size(), 1u);
+    const auto& shown = t.host.presents[0];
+    EXPECT_EQ(shown.firstPixel, 0xFE0000u);
+    EXPECT_EQ(shown.source.Width(), 64);
+    EXPECT_EQ(shown.dest.left, 0);
+    EXPECT_EQ(shown.dest.right, 64);
+    EXPECT_FALSE(shown.hasCursor);
+
+    // A part of the screen goes to the same place.
+    const IntRect part(8, 4, 16, 10);
+    ASSERT_TRUE(t.display->Redraw(&part));
+    EXPECT_EQ(t.host.presents[1].source.left, 8);
+    EXPECT_EQ(t.host.presents[1].dest.top, 4);
+    EXPECT_EQ(t.host.presents[1].dest.bottom, 14);
+
+    t.host.presentResult = Platform::kDDERR_SURFACELOST;
+    EXPECT_FALSE(t.display->Redraw(nullptr));
+    EXPECT_EQ(t.display->GetErrorText(), "Redraw Windowed: DDERR_SURFACELOST");
+}
+
+TEST(DDInterface, FullScreenKeepsTheDesktopModeAndLetterboxes)
+{
+    FakeDisplayHost host;
+    host.desktop = {1680, 1050, 32, 60};
+    DDInterface display(nullptr, &host);
+    ASSERT_EQ(display.Init(nullptr, false), RESULT_OK);
+    ASSERT_EQ(host.modesSet.size(), 1u);
+    EXPECT_EQ(host.modesSet[0].width, 1024);
+    EXPECT_EQ(host.modesSet[0].height, 768);
+    EXPECT_TRUE(host.IsFullScreen());
+    EXPECT_EQ(display.GetPresentationRect(), IntRect(0, 0, 1024, 768));
+    ASSERT_TRUE(display.Redraw(nullptr));
+    // 1024 x 768 scaled to the full desktop height and centred: (140, 0, 1400, 1050).
+    const auto& dest = host.presents.back().dest;
+    EXPECT_EQ(dest.left, 140);
+    EXPECT_EQ(dest.top, 0);
+    EXPECT_EQ(dest.right, 1540);
+    EXPECT_EQ(dest.bottom, 1050);
+    EXPECT_EQ(display.GetErrorText(), "");
+}
+
+TEST(DDInterface, FullScreenSixteenBitSurfacesTakeTheRequestedDepth)
+{
+    FakeDisplayHost host;
+    DDInterface display(nullptr, &host);
+    display.mRequest.colorDepth = 16;
+    ASSERT_EQ(display.Init(nullptr, false), RESULT_OK);
+    EXPECT_EQ(display.mBitCount, 16);
+    EXPECT_EQ(display.GetDrawSurface()->GetFormat(), Platform::SurfacePixelFormat::Rgb565());
+}
+
+TEST(DDInterface, IsAspectDifferent)
+{
+    const struct
+    {
+        Ratio a;
+        Ratio b;
+        bool different;
+    } cases[] = {
+        {Ratio(4, 3), Ratio(4, 3), false},
+        {Ratio(4, 3), Ratio(16, 10), true},
+        // Only a display narrower than the other counts one way round: 8:5 against 4:3 does not.
+        {Ratio(16, 10), Ratio(4, 3), false},
+        {Ratio(1024, 768), Ratio(1600, 1200), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DDInterface::IsAspectDifferent(c.a, c.b), c.different)
+            << c.a.mNumerator << ":" << c.a.mDenominator << " vs " << c.b.mNumerator << ":" << c.b.mDenominator;
+    }
+}
+
+TEST(DDInterface, CursorIsPresentedLastAtItsOffset)
+{
+    TestDisplay t;
+    EXPECT_TRUE(t.display->Redraw(nullptr));
+    EXPECT_FALSE(t.host.presents.back().hasCursor);
+
+    auto cursor = DisplayTest::Sprite(16, 20, std::vector<uint32_t>(16 * 20, 0xFF00FF00));
+    EXPECT_TRUE(t.display->SetCursorImage(cursor.get()));
+    EXPECT_FALSE(t.display->SetCursorImage(cursor.get()));
+    t.display->SetCursorPos(40, 30);
+    EXPECT_TRUE(t.display->TakeCursorMoved());
+    EXPECT_FALSE(t.display->TakeCursorMoved());
+    ASSERT_TRUE(t.display->Redraw(nullptr));
+    const auto& shown = t.host.presents.back();
+    ASSERT_TRUE(shown.hasCursor);
+    // Centred in the 64 x 64 area around the position: 40 - 32 + (64 - 16) / 2, 30 - 32 + (64 - 20) / 2.
+    EXPECT_EQ(shown.cursor.x, 32);
+    EXPECT_EQ(shown.cursor.y, 20);
+    EXPECT_EQ(shown.cursor.width, 16);
+
+    EXPECT_TRUE(t.display->SetCursorImage(nullptr));
+    ASSERT_TRUE(t.display->Redraw(nullptr));
+    EXPECT_FALSE(t.host.presents.back().hasCursor);
+}
+
+} // namespace
+} // namespace Kesto
