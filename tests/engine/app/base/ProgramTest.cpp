@@ -177,7 +177,8 @@ TEST_F(Program, KeepsStoredSettingsAndReplacesADamagedFile)
 TEST_F(Program, WorksFromAFolderWithAPathLongerThan256Characters)
 {
     fs::path folder = mHome.Folder();
-    while (folder.string().size() < 300) folder /= "a-rather-long-folder-name";
+    while (folder.string().size() < 300)
+        folder /= "a-rather-long-folder-name";
     fs::create_directories(folder);
     fs::path copy = folder / "zavette-cafe";
     fs::copy_file(ZAVETTE_PROGRAM, copy);
