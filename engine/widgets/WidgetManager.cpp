@@ -2,9 +2,9 @@
 
 #include "engine/app/KestoAppBase.h"
 #include "engine/diag/NamedTimerLog.h"
+#include "engine/display/DDImage.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
-#include "engine/widgets/ScreenSurface.h"
 #include "engine/widgets/Widget.h"
 
 #include <algorithm>
@@ -103,7 +103,8 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
 
     Graphics screen(mScreenImage);
     mCurrentGraphics = &screen;
-    ScreenSurface* surface = dynamic_cast<ScreenSurface*>(mScreenImage);
+    // A screen in a display surface stays locked for the whole repaint.
+    DDImage* surface = dynamic_cast<DDImage*>(mScreenImage);
     const bool locked = surface != nullptr && surface->LockSurface();
 
     bool drew = false;

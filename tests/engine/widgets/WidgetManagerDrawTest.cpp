@@ -1,5 +1,7 @@
+#include "engine/display/DDImage.h"
+#include "engine/display/DDInterface.h"
 #include "engine/graphics/MemoryImage.h"
-#include "engine/widgets/ScreenSurface.h"
+#include "platform/display/DisplayHost.h"
 #include "tests/engine/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +22,6 @@ constexpr uint32_t C = 0xFF00FFFFu;
 
 constexpr int kWidth = 8;
 constexpr int kHeight = 4;
-
-// A screen image in a display surface: counts the locks around each repaint.
-class LockingScreen : public MemoryImage, public ScreenSurface
-{
-public:
-    bool LockSurface() override
-    {
-        ++locks;
-        return lockWorks;
-    }
-    void UnlockSurface() override { ++unlocks; }
-
-    int locks = 0;
-    int unlocks = 0;
-    bool lockWorks = true;
-};
 
 // back covers the screen; box holds dot, which reaches past box's right edge; side is apart.
 class ManagerDraw : public testing::Test
@@ -80,7 +66,7 @@ protected:
     }
 
     EventLog log;
-    LockingScreen screen;
+    MemoryImage screen;
     WidgetManager manager{nullptr};
     LoggingWidget back{"back", &log, {0, 0, 8, 4}};
     LoggingWidget box{"box", &log, {1, 1, 3, 2}};
@@ -99,8 +85,6 @@ TEST_F(ManagerDraw, FirstRepaintDrawsEverythingClippedToEachWidget)
     });
     EXPECT_FALSE(back.mDirty);
     EXPECT_FALSE(dot.mDirty);
-    EXPECT_EQ(screen.locks, 1);
-    EXPECT_EQ(screen.unlocks, 1);
 }
 
 TEST_F(ManagerDraw, OnlyDirtyTopLevelWidgetsAreRepainted)
@@ -133,12 +117,46 @@ TEST_F(ManagerDraw, ANestedChangeRepaintsItsTopLevelWidget)
     });
 }
 
-TEST_F(ManagerDraw, NothingDirtyDrawsNothingButStillLocks)
+TEST_F(ManagerDraw, NothingDirtyDrawsNothing)
 {
     manager.DrawScreen();
     Fill(S);
     EXPECT_FALSE(manager.DrawScreen());
     ExpectScreen(std::vector<std::vector<uint32_t>>(kHeight, std::vector<uint32_t>(kWidth, S)));
+}
+
+// A screen image in a display surface: counts the locks around each repaint.
+class LockingScreen : public DDImage
+{
+public:
+    using DDImage::DDImage;
+    bool LockSurface() override
+    {
+        ++locks;
+        return lockWorks;
+    }
+    bool UnlockSurface() override
+    {
+        ++unlocks;
+        return true;
+    }
+
+    int locks = 0;
+    int unlocks = 0;
+    bool lockWorks = true;
+};
+
+TEST(WidgetManager, SurfaceScreenIsLockedAroundEveryRepaint)
+{
+    Platform::FakeDisplayHost host;
+    DDInterface display(nullptr, &host);
+    LockingScreen screen(&display);
+    WidgetManager manager(nullptr);
+    manager.mScreenImage = &screen;
+    LoggingWidget w("w", nullptr, {0, 0, 4, 4});
+    manager.AddChild(&w);
+    EXPECT_TRUE(manager.DrawScreen());
+    EXPECT_FALSE(manager.DrawScreen()); // nothing dirty: locked all the same
     EXPECT_EQ(screen.locks, 2);
     EXPECT_EQ(screen.unlocks, 2);
     // A lock that fails is not undone.
@@ -146,6 +164,7 @@ TEST_F(ManagerDraw, NothingDirtyDrawsNothingButStillLocks)
     manager.DrawScreen();
     EXPECT_EQ(screen.locks, 3);
     EXPECT_EQ(screen.unlocks, 2);
+    manager.RemoveChild(&w);
 }
 
 TEST_F(ManagerDraw, ASeeThroughWidgetRepaintsWhatLiesBelowIt)
