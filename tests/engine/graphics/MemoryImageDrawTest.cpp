@@ -276,18 +276,24 @@ TEST(MemoryImage, RandomDrawingSequenceIsPinned)
 {
     std::mt19937 random(20261214);
     auto below = [&](int n) { return int(random() % uint32_t(n)); };
+    // Every draw is taken in a named variable: the order in which function arguments are
+    // evaluated differs between compilers.
     auto randomColor = [&] {
         const int pick = below(4);
         if (pick == 0) {
             return ColorRgba::White;
         }
         const int alpha = pick == 1 ? 255 : below(256);
-        return ColorRgba(below(256), below(256), below(256), alpha);
+        const int red = below(256);
+        const int green = below(256);
+        const int blue = below(256);
+        return ColorRgba(red, green, blue, alpha);
     };
 
     std::vector<std::unique_ptr<MemoryImage>> sprites;
     for (int i = 0; i < 4; ++i) {
-        const int w = 8 + below(24), h = 8 + below(24);
+        const int w = 8 + below(24);
+        const int h = 8 + below(24);
         std::vector<uint32_t> pixels(size_t(w * h));
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -315,35 +321,38 @@ TEST(MemoryImage, RandomDrawingSequenceIsPinned)
         const ColorRgba color = randomColor();
         const int mode = below(2);
         MemoryImage& sprite = *sprites[size_t(below(4))];
-        const int x = below(60), y = below(50);
+        const int x = below(60);
+        const int y = below(50);
+        const int a = below(96);
+        const int b = below(80);
         switch (op) {
         case 0:
-            canvas.FillRect(IntRect(x, y, below(30), below(25)), color, mode);
+            canvas.FillRect(IntRect(x, y, a / 3, b / 3), color, mode);
             break;
         case 1:
         case 2:
             canvas.Blit(&sprite, x, y, IntRect(0, 0, sprite.mWidth, sprite.mHeight), color, mode);
             break;
         case 3:
-            canvas.DrawLine(x, y, below(96), below(80), color, mode);
+            canvas.DrawLine(x, y, a, b, color, mode);
             break;
         case 4:
-            canvas.DrawLineAntiAliased(x + 0.5, y + 0.25, below(96), below(80), color, 0);
+            canvas.DrawLineAntiAliased(x + 0.5, y + 0.25, a, b, color, 0);
             break;
         case 5:
             canvas.BlitRotated(&sprite, float(x), float(y), IntRect(0, 0, sprite.mWidth, sprite.mHeight),
-                               IntRect(0, 0, 96, 80), color, mode, below(628) / 100.0, sprite.mWidth / 2.0f,
+                               IntRect(0, 0, 96, 80), color, mode, (a * 80 + b) / 1223.0, sprite.mWidth / 2.0f,
                                sprite.mHeight / 2.0f);
             break;
         case 6:
         case 7:
-            canvas.BlitStretched(&sprite, IntRect(x - 10, y - 5, 5 + below(50), 5 + below(40)),
+            canvas.BlitStretched(&sprite, IntRect(x - 10, y - 5, 5 + a / 2, 5 + b / 2),
                                  IntRect(1, 1, sprite.mWidth - 2, sprite.mHeight - 2), IntRect(4, 4, 88, 72), color,
                                  mode, op == 6);
             break;
         }
     }
-    EXPECT_EQ(Checksum(canvas), 12860869693223256080ull);
+    EXPECT_EQ(Checksum(canvas), 241076606014560383ull);
 }
 
 } // namespace
