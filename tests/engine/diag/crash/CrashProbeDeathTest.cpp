@@ -3,6 +3,7 @@
 #include "tests/engine/diag/crash/CrashProbeRun.h"
 
 #include <csignal>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -101,6 +102,28 @@ TEST(CrashReporter, WithoutMapFileKeepsLogicalAddresses)
     std::string report = folder.Read("crash.txt");
     EXPECT_THAT(report, HasSubstr("\nModule: crash-probe\nLogical Address: 0001:"));
     EXPECT_THAT(report, Not(HasSubstr("CrashWithAccessViolation")));
+}
+
+TEST(CrashReporter, ReplacesAnEarlierReport)
+{
+    ProbeFolder folder("replace");
+    {
+        std::ofstream old(folder.Path() / "crash.txt");
+        for (int i = 0; i < 2000; ++i)
+            old << "an earlier report\n";
+    }
+    EXPECT_EXIT(RunProbe(folder.Path(), "fpe"), ::testing::KilledBySignal(SIGFPE), "Integer Divide by Zero");
+    std::string report = folder.Read("crash.txt");
+    EXPECT_THAT(report, ::testing::StartsWith("Exception: Integer Divide by Zero"));
+    EXPECT_THAT(report, Not(HasSubstr("an earlier report")));
+}
+
+TEST(CrashReporter, ReadsOnlyTheFirstMapFile)
+{
+    ProbeFolder folder("first-map");
+    std::ofstream(folder.Path() / "0-other.map") << "Linker script and memory map\n\n.text 0x1000 0x10\n";
+    EXPECT_EXIT(RunProbe(folder.Path(), "segv"), ::testing::KilledBySignal(SIGSEGV), "Access Violation");
+    EXPECT_THAT(folder.Read("crash.txt"), HasSubstr("\nLogical Address: 0001:"));
 }
 
 // The application's hooks are asked inside the crash handler: whatever they do, the report is
