@@ -123,6 +123,9 @@ void Over(uint32_t* dst, const uint32_t* src, int count)
     for (; i + 4 <= count; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, kAlphaMask), zero)) == 0xFFFF) {
+            continue; // four transparent source pixels leave the destination as it is
+        }
         if (AllOpaque(d)) {
             // Over an opaque pixel the alpha stays 255 and the weight is the source alpha.
             const __m128i sLow = _mm_unpacklo_epi8(s, zero), sHigh = _mm_unpackhi_epi8(s, zero);
