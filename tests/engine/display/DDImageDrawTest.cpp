@@ -1,0 +1,329 @@
+// Pixel tables of the software drawing into 5-6-5, 5-5-5 and 8-8-8 surfaces.
+#include "DisplayTestSupport.h"
+
+namespace Kesto {
+namespace {
+
+using DisplayTest::Format;
+using DisplayTest::FormatName;
+using DisplayTest::Sprite;
+using DisplayTest::SurfacePixel;
+using DisplayTest::TestDisplay;
+
+constexpr uint32_t kKeep = 0xFFFFFFFF;
+
+// The destination starts as one native value, then the drawing runs; the pixel at (1, 1) is
+// compared (only the low 24 bits in 32-bit surfaces: the top byte is not part of the picture).
+struct PixelCase
+{
+    const char* name;
+    Format format;
+    uint32_t before;
+    ColorRgba color;
+    int mode;
+    uint32_t after;
+};
+
+uint32_t Picture(Format format, uint32_t value)
+{
+    return format == Format::Xrgb8888 ? value & 0xFFFFFF : value;
+}
+
+TEST(DDImageSurfaceDraw, FillRectPixels)
+{
+    const PixelCase cases[] = {
+        {"565 opaque white", Format::Rgb565, 0, ColorRgba(255, 255, 255), 0, 0xFFFF},
+        {"565 opaque red", Format::Rgb565, 0, ColorRgba(255, 0, 0), 0, 0xF800},
+        {"565 opaque black", Format::Rgb565, 0xFFFF, ColorRgba(0, 0, 0), 0, 0},
+        {"565 white half over black", Format::Rgb565, 0, ColorRgba(255, 255, 255, 128), 0, 0x7BEF},
+        {"565 black half over white", Format::Rgb565, 0xFFFF, ColorRgba(0, 0, 0, 128), 0, 0x7BEF},
+        {"555 opaque white", Format::Rgb555, 0, ColorRgba(255, 255, 255), 0, 0x7FFF},
+        {"555 opaque green", Format::Rgb555, 0, ColorRgba(0, 255, 0), 0, 0x03E0},
+        {"888 opaque white", Format::Xrgb8888, 0, ColorRgba(255, 255, 255), 0, 0xFEFEFE},
+        {"888 white half over black", Format::Xrgb8888, 0, ColorRgba(255, 255, 255, 128), 0, 0x7F7F7F},
+        {"888 black half over white", Format::Xrgb8888, 0xFFFFFF, ColorRgba(0, 0, 0, 128), 0, 0x7F7F7F},
+        {"565 add white saturates", Format::Rgb565, 0x1234, ColorRgba(255, 255, 255), 1, 0xFFFF},
+        {"565 add alpha 0 keeps", Format::Rgb565, 0x1234, ColorRgba(255, 255, 255, 0), 1, 0x1234},
+        {"565 add small red", Format::Rgb565, 0, ColorRgba(16, 0, 0), 1, 0x1000},
+        {"555 add white saturates", Format::Rgb555, 0x0421, ColorRgba(255, 255, 255), 1, 0x7FFF},
+        {"888 add per channel", Format::Xrgb8888, 0xF0F0F0, ColorRgba(100, 50, 10), 1, 0xFFFFFA},
+        {"888 add alpha 0 keeps", Format::Xrgb8888, 0x123456, ColorRgba(255, 255, 255, 0), 1, 0x123456},
+        {"888 other modes draw nothing", Format::Xrgb8888, 0x123456, ColorRgba(255, 255, 255), 2, 0x123456},
+    };
+    for (const PixelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDisplay t(c.format);
+        DDImage& screen = *t.display->GetScreenImage();
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                screen.GetSurface()->SetPixel(x, y, c.before);
+            }
+        }
+        screen.FillRect(IntRect(1, 1, 3, 2), c.color, c.mode);
+        EXPECT_EQ(Picture(c.format, SurfacePixel(screen, 1, 1)), c.after);
+        EXPECT_EQ(Picture(c.format, SurfacePixel(screen, 3, 2)), c.after);
+        // Outside the rectangle nothing changes.
+        EXPECT_EQ(SurfacePixel(screen, 0, 0), c.before);
+        EXPECT_EQ(SurfacePixel(screen, 4, 1), c.before);
+        EXPECT_EQ(SurfacePixel(screen, 1, 3), c.before);
+    }
+}
+
+TEST(DDImageSurfaceDraw, SteppedLineWritesOnePixelPerRow)
+{
+    for (Format format : {Format::Rgb565, Format::Xrgb8888}) {
+        SCOPED_TRACE(FormatName(format));
+        TestDisplay t(format);
+        DDImage& screen = *t.display->GetScreenImage();
+        screen.DrawLine(0.5, 0, 3.5, 3, ColorRgba(255, 255, 255), 0);
+        // A line's opaque colour scales each channel by 255/256 and rounds by half the mask.
+        const uint32_t white = format == Format::Rgb565 ? 0xF7DE : 0xFEFEFE;
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                const bool on = x == y && y <= 3;
+                EXPECT_EQ(Picture(format, SurfacePixel(screen, x, y)), on ? white : 0u) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(DDImageSurfaceDraw, SteppedLineBlendsAndAdds)
+{
+    TestDisplay t(Format::Xrgb8888);
+    DDImage& screen = *t.display->GetScreenImage();
+    screen.FillRect(IntRect(0, 0, 10, 10), ColorRgba(0, 0, 0), 0);
+    screen.DrawLine(0, 0, 3, 6, ColorRgba(255, 255, 255, 128), 0);
+    EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 0, 0)), 0x7F7F7Fu);
+    screen.DrawLine(0, 0, 3, 6, ColorRgba(255, 255, 255, 128), 1);
+    // 0x7F + (255 * 128 / 255 = 128), clamped.
+    EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 0, 0)), 0xFFFFFFu);
+}
+
+TEST(DDImageSurfaceDraw, AxisAlignedLinesBecomeFills)
+{
+    TestDisplay t(Format::Rgb565);
+    DDImage& screen = *t.display->GetScreenImage();
+    screen.DrawLine(10.7, 5, 3.2, 5, ColorRgba(255, 255, 255), 0);
+    for (int x = 0; x < 14; ++x) {
+        EXPECT_EQ(SurfacePixel(screen, x, 5), x >= 3 && x <= 10 ? 0xFFFFu : 0u) << x;
+    }
+    screen.DrawLine(20, 9.5, 20, 2.2, ColorRgba(255, 0, 0), 0);
+    for (int y = 0; y < 12; ++y) {
+        EXPECT_EQ(SurfacePixel(screen, 20, y), y >= 2 && y <= 9 ? 0xF800u : 0u) << y;
+    }
+}
+
+TEST(DDImageSurfaceDraw, AntiAliasedLineInsideOnePixelWritesOnlyThatPixel)
+{
+    TestDisplay t(Format::Xrgb8888);
+    DDImage& screen = *t.display->GetScreenImage();
+    screen.FillRect(IntRect(0, 0, 10, 10), ColorRgba(0, 0, 0), 0);
+    screen.DrawLineAntiAliased(5.2, 5.1, 5.7, 5.6, ColorRgba(255, 255, 255), 0);
+    for (int y = 3; y < 8; ++y) {
+        for (int x = 3; x < 8; ++x) {
+            // Weight 250 twice: 254 * 250 >> 8 = 248, then (254 * 250 + 248 * 6) >> 8 = 253.
+            EXPECT_EQ(SurfacePixel(screen, x, y), x == 5 && y == 5 ? 0xFDFDFDu : 0u) << x << "," << y;
+        }
+    }
+}
+
+TEST(DDImageSurfaceDraw, AntiAliasedLineSharesCoverageWithTheNeighbour)
+{
+    TestDisplay t(Format::Rgb565);
+    DDImage& screen = *t.display->GetScreenImage();
+    screen.FillRect(IntRect(0, 0, 20, 20), ColorRgba(0, 0, 0), 0);
+    screen.DrawLineAntiAliased(0, 0, 10, 5, ColorRgba(255, 255, 255), 0);
+    // Every column between the ends has a main pixel and the pixel below sharing its weight.
+    for (int x = 1; x < 10; ++x) {
+        int lit = 0;
+        for (int y = 0; y < 8; ++y) {
+            lit += SurfacePixel(screen, x, y) != 0 ? 1 : 0;
+        }
+        EXPECT_GE(lit, 1) << x;
+        EXPECT_LE(lit, 2) << x;
+    }
+    // Full weight is 31/32 of the packed colour 0xF7DE in the 5-bit blend.
+    EXPECT_EQ(SurfacePixel(screen, 0, 0), 0xEF9Du);
+    // The additive anti-aliased line draws nothing.
+    screen.DrawLineAntiAliased(0, 10, 10, 15, ColorRgba(255, 255, 255), 1);
+    EXPECT_EQ(SurfacePixel(screen, 0, 10), 0u);
+}
+
+struct BlitCase
+{
+    const char* name;
+    Format format;
+    uint32_t before;
+    uint32_t source;
+    ColorRgba color;
+    int mode;
+    uint32_t after;
+};
+
+TEST(DDImageSurfaceDraw, BlitPixels)
+{
+    const ColorRgba white = ColorRgba::White;
+    const BlitCase cases[] = {
+        {"888 opaque copy", Format::Xrgb8888, 0x123456, 0xFF336699, white, 0, 0x336699},
+        {"565 opaque copy", Format::Rgb565, 0x1234, 0xFF336699, white, 0, 0x3333},
+        {"555 opaque copy", Format::Rgb555, 0x1234, 0xFF336699, white, 0, 0x1993},
+        {"888 half red over white", Format::Xrgb8888, 0xFFFFFF, 0x80FF0000, white, 0, 0xFF7F7F},
+        {"565 half red over white", Format::Rgb565, 0xFFFF, 0x80FF0000, white, 0, 0xFBEF},
+        {"888 grey colour halves", Format::Xrgb8888, 0, 0xFFFF8040, ColorRgba(128, 128, 128), 0, 0x7F4020},
+        {"565 grey colour halves", Format::Rgb565, 0, 0xFFFFFFFF, ColorRgba(128, 128, 128), 0, 0x7BEF},
+        {"888 red colour keeps red", Format::Xrgb8888, 0, 0xFFFFFFFF, ColorRgba(255, 0, 0), 0, 0xFE0000},
+        {"888 colour alpha blends", Format::Xrgb8888, 0, 0xFFFFFFFF, ColorRgba(255, 0, 255, 128), 0, 0x7F007F},
+        {"888 add white", Format::Xrgb8888, 0xA0A0A0, 0xFF808080, white, 1, 0xFFFFFF},
+        {"888 add with colour", Format::Xrgb8888, 0x101010, 0xFF808080, ColorRgba(255, 255, 255, 128), 1, 0x505050},
+        {"565 add white", Format::Rgb565, 0x8410, 0xFF808080, white, 1, 0xFFFF},
+        {"888 add black draws nothing", Format::Xrgb8888, 0x102030, 0xFF000000, white, 1, 0x102030},
+    };
+    for (const BlitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDisplay t(c.format);
+        DDImage& screen = *t.display->GetScreenImage();
+        screen.GetSurface()->SetPixel(2, 3, c.before);
+        auto sprite = Sprite(1, 1, {c.source});
+        screen.Blit(sprite.get(), 2, 3, IntRect(0, 0, 1, 1), c.color, c.mode);
+        EXPECT_EQ(Picture(c.format, SurfacePixel(screen, 2, 3)), c.after);
+        EXPECT_TRUE(sprite->mDrawn);
+    }
+}
+
+TEST(DDImageSurfaceDraw, RunLengthBlitSkipsTransparentRunsAndStopsAtTheRowEnd)
+{
+    TestDisplay t(Format::Xrgb8888);
+    DDImage& screen = *t.display->GetScreenImage();
+    screen.FillRect(IntRect(0, 0, 64, 48), ColorRgba(255, 255, 255), 0);
+    // A transparent run, a half-transparent run, then an opaque run; two rows.
+    std::vector<uint32_t> words;
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < 20; ++i) {
+            words.push_back(i < 5 ? 0x00000000 : i < 10 ? 0x80FF0000 : 0xFF0000FF);
+        }
+    }
+    auto sprite = Sprite(20, 2, words);
+    // Only columns 3 to 14 of the sprite are drawn: runs are cut at the rectangle's edge.
+    screen.Blit(sprite.get(), 10, 10, IntRect(3, 0, 12, 2), ColorRgba::White, 0);
+    for (int row = 10; row < 12; ++row) {
+        EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 10, row)), 0xFEFEFEu);
+        EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 11, row)), 0xFEFEFEu);
+        EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 12, row)), 0xFF7F7Fu);
+        EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 16, row)), 0xFF7F7Fu);
+        EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 17, row)), 0x0000FFu);
+        EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 21, row)), 0x0000FFu);
+        EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 22, row)), 0xFEFEFEu);
+    }
+    EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 17, 12)), 0xFEFEFEu);
+}
+
+TEST(DDImageSurfaceDraw, KeyedSourcePixelsAreSkipped)
+{
+    TestDisplay t(Format::Rgb565);
+    DDImage& screen = *t.display->GetScreenImage();
+    screen.FillRect(IntRect(0, 0, 64, 48), ColorRgba(0, 255, 0), 0);
+    auto sprite = Sprite(3, 1, {0x00FF0000, 0xFF0000FF, 0x00000000});
+    screen.Blit(sprite.get(), 0, 0, IntRect(0, 0, 3, 1), ColorRgba::White, 0);
+    EXPECT_EQ(SurfacePixel(screen, 0, 0), 0x07E0u);
+    EXPECT_EQ(SurfacePixel(screen, 1, 0), 0x001Fu);
+    EXPECT_EQ(SurfacePixel(screen, 2, 0), 0x07E0u);
+}
+
+TEST(DDImageSurfaceDraw, VolatileSourceBlendsEveryPixel)
+{
+    const struct
+    {
+        Format format;
+        uint32_t before;
+        uint32_t after;
+    } cases[] = {
+        {Format::Xrgb8888, 0xFFFFFF, 0xFF7F7F},
+        {Format::Rgb565, 0xFFFF, 0xFBEF},
+        {Format::Rgb555, 0x7FFF, 0x7DEF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(FormatName(c.format));
+        TestDisplay t(c.format);
+        DDImage& screen = *t.display->GetScreenImage();
+        screen.GetSurface()->SetPixel(0, 0, c.before);
+        screen.GetSurface()->SetPixel(1, 0, c.before);
+        auto sprite = Sprite(2, 1, {0x80FF0000, 0x00000000});
+        sprite->SetVolatile(true);
+        screen.Blit(sprite.get(), 0, 0, IntRect(0, 0, 2, 1), ColorRgba::White, 0);
+        EXPECT_EQ(Picture(c.format, SurfacePixel(screen, 0, 0)), c.after);
+        EXPECT_EQ(Picture(c.format, SurfacePixel(screen, 1, 0)), c.before);
+    }
+}
+
+TEST(DDImageSurfaceDraw, MirroredBlitWritesRowsRightToLeft)
+{
+    for (int mode : {0, 1}) {
+        TestDisplay t(Format::Xrgb8888);
+        DDImage& screen = *t.display->GetScreenImage();
+        screen.FillRect(IntRect(0, 0, 64, 48), ColorRgba(0, 0, 0), 0);
+        auto sprite = Sprite(3, 1, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
+        screen.BlitMirrored(sprite.get(), 10, 0, IntRect(0, 0, 3, 1), ColorRgba::White, mode);
+        EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 12, 0)), 0xFF0000u) << mode;
+        EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 11, 0)), 0x00FF00u) << mode;
+        EXPECT_EQ(Picture(Format::Xrgb8888, SurfacePixel(screen, 10, 0)), 0x0000FFu) << mode;
+        EXPECT_EQ(SurfacePixel(screen, 13, 0), 0u) << mode;
+    }
+}
+
+TEST(DDImageSurfaceDraw, CoverageSpansBlendByCoverage)
+{
+    TestDisplay t(Format::Xrgb8888);
+    DDImage& screen = *t.display->GetScreenImage();
+    screen.FillRect(IntRect(0, 0, 64, 48), ColorRgba(0, 0, 0), 0);
+    const uint8_t coverage[] = {0, 127, 255, 255};
+    const ScanSpan spans[] = {{5, 10, 4}};
+    screen.FillScanLinesWithCoverage(spans, 1, ColorRgba(255, 255, 255), 0, coverage, 10, 5, 4, 0);
+    EXPECT_EQ(SurfacePixel(screen, 10, 5), 0u);
+    // Weight (128 * 255) >> 8 = 127 of 254.
+    EXPECT_EQ(SurfacePixel(screen, 11, 5), 0x7E7E7Eu);
+    EXPECT_EQ(SurfacePixel(screen, 12, 5), 0xFDFDFDu);
+    EXPECT_EQ(SurfacePixel(screen, 14, 5), 0u);
+}
+
+TEST(DDImageSurfaceDraw, StretchedBlitOnTheSurfaceMatchesTheMemoryImage)
+{
+    TestDisplay t(Format::Xrgb8888);
+    DDImage& screen = *t.display->GetScreenImage();
+    MemoryImage reference;
+    std::vector<uint32_t> black(64 * 48, 0xFF000000);
+    reference.SetPixels(black.data(), 64, 48, true);
+    auto sprite = Sprite(2, 1, {0xFFFF0000, 0xFF0000FF});
+    const IntRect clip(0, 0, 64, 48);
+    screen.BlitStretched(sprite.get(), IntRect(4, 4, 4, 2), IntRect(0, 0, 2, 1), clip, ColorRgba::White, 0, true);
+    reference.BlitStretched(sprite.get(), IntRect(4, 4, 4, 2), IntRect(0, 0, 2, 1), clip, ColorRgba::White, 0, true);
+    const uint32_t* expected = reference.GetPixels();
+    for (int y = 3; y < 7; ++y) {
+        for (int x = 3; x < 9; ++x) {
+            EXPECT_EQ(SurfacePixel(screen, x, y), expected[y * 64 + x] & 0xFFFFFF) << x << "," << y;
+        }
+    }
+    EXPECT_NE(SurfacePixel(screen, 4, 4), 0u);
+    EXPECT_NE(SurfacePixel(screen, 4, 4), SurfacePixel(screen, 7, 5));
+    // Mirrored: the blue column comes first.
+    screen.BlitStretchedMirrored(sprite.get(), IntRect(4, 10, 4, 1), IntRect(0, 0, 2, 1), clip, ColorRgba::White, 0,
+                                 true);
+    EXPECT_EQ(SurfacePixel(screen, 4, 10), SurfacePixel(screen, 7, 4));
+    EXPECT_EQ(SurfacePixel(screen, 7, 10), SurfacePixel(screen, 4, 4));
+    // The screen keeps its surface.
+    EXPECT_EQ(screen.GetSurface(), t.display->GetDrawSurface());
+}
+
+TEST(DDImageSurfaceDraw, StretchBltMirrorClipTakesTheCutFromTheLeftOfTheSource)
+{
+    RealRect source;
+    IntRect dest;
+    ASSERT_TRUE(DDImage::StretchBltMirrorClip(IntRect(0, 0, 100, 50), IntRect(0, 0, 150, 100),
+                                              IntRect(0, 0, 200, 100), source, dest));
+    EXPECT_EQ(dest, IntRect(0, 0, 150, 100));
+    EXPECT_EQ(source, RealRect(25, 0, 75, 50));
+    EXPECT_FALSE(DDImage::StretchBltMirrorClip(IntRect(0, 0, 100, 50), IntRect(300, 0, 10, 10),
+                                               IntRect(0, 0, 200, 100), source, dest));
+}
+
+} // namespace
+} // namespace Kesto
