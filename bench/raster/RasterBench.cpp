@@ -1,7 +1,10 @@
 // The software triangle path against pixman's transformed composite and SDL's software
 // renderer on the same work: a 256x256 image scaled 1.5 and rotated 30 degrees onto a
-// 1024x768 32-bit screen (point sampled opaque, bilinear blended, tinted), and a full-screen
-// identity quad, with memcpy of the screen's 3 MB as the floor. Each family prints pixels
+// 1024x768 screen (point sampled opaque, bilinear blended, tinted), and a full-screen
+// identity quad, with memcpy of the screen as the floor; each on a 32-bit 888 screen and on
+// 16-bit 565 and 555 screens. Untextured quads shaded by translucent vertex colours go
+// against SDL's geometry with vertex colours and, as pixman has no shading, against its
+// composite of the same two triangles in one translucent colour. Each family prints pixels
 // per second; the ratios against ours are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -65,6 +68,40 @@ Pixels MakeScreen()
     return screen;
 }
 
+int BytesPerPixel(int format)
+{
+    return format == Kesto::kRasterFormat565 || format == Kesto::kRasterFormat555 ? 2 : 4;
+}
+
+int ScreenPitch(int format)
+{
+    return kScreenWidth * BytesPerPixel(format);
+}
+
+pixman_format_code_t PixmanScreenFormat(int format)
+{
+    switch (format) {
+    case Kesto::kRasterFormat565:
+        return PIXMAN_r5g6b5;
+    case Kesto::kRasterFormat555:
+        return PIXMAN_x1r5g5b5;
+    default:
+        return PIXMAN_x8r8g8b8;
+    }
+}
+
+Uint32 SdlScreenFormat(int format)
+{
+    switch (format) {
+    case Kesto::kRasterFormat565:
+        return SDL_PIXELFORMAT_RGB565;
+    case Kesto::kRasterFormat555:
+        return SDL_PIXELFORMAT_RGB555;
+    default:
+        return SDL_PIXELFORMAT_RGB888;
+    }
+}
+
 struct Corner
 {
     float x, y, u, v;
@@ -103,6 +140,14 @@ struct Case
     Kesto::ColorRgba color;
     bool transformed;
     int size;
+    int format = Kesto::kRasterFormat888;
+
+    constexpr Case On(int screenFormat) const
+    {
+        Case c = *this;
+        c.format = screenFormat;
+        return c;
+    }
 };
 
 constexpr Case kPointOpaque{true, false, Kesto::ColorRgba(255, 255, 255, 255), true, kImageSize};
@@ -142,7 +187,7 @@ void Ours(benchmark::State& state, Case c)
     }
     for (auto _ : state) {
         Kesto::DrawTriangleStrip(strip.data(), 4, &texture, c.color, 0, Kesto::IntRect(0, 0, kScreenWidth, kScreenHeight),
-                                 screen.data.data(), kScreenWidth * 4, Kesto::kRasterFormat888, c.smooth, false);
+                                 screen.data.data(), ScreenPitch(c.format), c.format, c.smooth, false);
         benchmark::DoNotOptimize(screen.data.data());
         benchmark::ClobberMemory();
     }
@@ -171,8 +216,8 @@ void Pixman(benchmark::State& state, Case c)
     Pixels screen = MakeScreen();
     pixman_image_t* source = pixman_image_create_bits(c.opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, w, h,
                                                       image.data.data(), w * 4);
-    pixman_image_t* destination =
-        pixman_image_create_bits(PIXMAN_x8r8g8b8, kScreenWidth, kScreenHeight, screen.data.data(), kScreenWidth * 4);
+    pixman_image_t* destination = pixman_image_create_bits(PixmanScreenFormat(c.format), kScreenWidth, kScreenHeight,
+                                                           screen.data.data(), ScreenPitch(c.format));
     pixman_image_set_filter(source, c.smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
     int boxX = 0;
     int boxY = 0;
@@ -242,8 +287,9 @@ void Sdl(benchmark::State& state, Case c)
         image = big;
     }
     Pixels screen = MakeScreen();
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(screen.data.data(), kScreenWidth, kScreenHeight, 32,
-                                                             kScreenWidth * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* target =
+        SDL_CreateRGBSurfaceWithFormatFrom(screen.data.data(), kScreenWidth, kScreenHeight, 8 * BytesPerPixel(c.format),
+                                           ScreenPitch(c.format), SdlScreenFormat(c.format));
     SDL_Surface* picture =
         SDL_CreateRGBSurfaceWithFormatFrom(image.data.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = target != nullptr ? SDL_CreateSoftwareRenderer(target) : nullptr;
@@ -282,31 +328,131 @@ void Sdl(benchmark::State& state, Case c)
     SDL_FreeSurface(target);
 }
 
-void Memcpy(benchmark::State& state)
+void Memcpy(benchmark::State& state, int format)
 {
     const Pixels from = MakeScreen();
     Pixels to(kScreenWidth, kScreenHeight);
     for (auto _ : state) {
-        std::memcpy(to.data.data(), from.data.data(), from.data.size() * 4);
+        std::memcpy(to.data.data(), from.data.data(), size_t(ScreenPitch(format)) * kScreenHeight);
         benchmark::DoNotOptimize(to.data.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kScreenWidth) * kScreenHeight);
 }
 
-BENCHMARK_CAPTURE(Ours, RotatePointOpaque256, kPointOpaque)->Name("RotatePointOpaque256/ours");
-BENCHMARK_CAPTURE(Pixman, RotatePointOpaque256, kPointOpaque)->Name("RotatePointOpaque256/pixman");
-BENCHMARK_CAPTURE(Sdl, RotatePointOpaque256, kPointOpaque)->Name("RotatePointOpaque256/sdl");
-BENCHMARK_CAPTURE(Ours, RotateBilinearBlend256, kBilinearBlend)->Name("RotateBilinearBlend256/ours");
-BENCHMARK_CAPTURE(Pixman, RotateBilinearBlend256, kBilinearBlend)->Name("RotateBilinearBlend256/pixman");
-BENCHMARK_CAPTURE(Sdl, RotateBilinearBlend256, kBilinearBlend)->Name("RotateBilinearBlend256/sdl");
-BENCHMARK_CAPTURE(Ours, RotateTintedBilinearBlend256, kTinted)->Name("RotateTintedBilinearBlend256/ours");
-BENCHMARK_CAPTURE(Pixman, RotateTintedBilinearBlend256, kTinted)->Name("RotateTintedBilinearBlend256/pixman");
-BENCHMARK_CAPTURE(Sdl, RotateTintedBilinearBlend256, kTinted)->Name("RotateTintedBilinearBlend256/sdl");
-BENCHMARK_CAPTURE(Ours, FullScreenQuad1024x768, kFullScreen)->Name("FullScreenQuad1024x768/ours");
-BENCHMARK_CAPTURE(Pixman, FullScreenQuad1024x768, kFullScreen)->Name("FullScreenQuad1024x768/pixman");
-BENCHMARK_CAPTURE(Sdl, FullScreenQuad1024x768, kFullScreen)->Name("FullScreenQuad1024x768/sdl");
-BENCHMARK(Memcpy)->Name("FullScreenQuad1024x768/memcpy");
+// An untextured quad, the image's corners scaled and rotated as above, shaded from four
+// translucent vertex colours (alpha 192, so every pixel blends).
+constexpr uint32_t kShadedCorners[4] = {0xC0FF4020u, 0xC020FF40u, 0xC04020FFu, 0xC0FFFFFFu};
+
+void OursShaded(benchmark::State& state, int format)
+{
+    Kesto::InitTriRasterTable();
+    Pixels screen = MakeScreen();
+    const std::vector<Corner> corners = Corners(kImageSize, true);
+    std::vector<Kesto::TriVertex> strip;
+    for (int i = 0; i < 4; ++i) {
+        const Corner& k = corners[size_t(i)];
+        strip.push_back({k.x - 0.5f, k.y - 0.5f, 0, 0, kShadedCorners[i]});
+    }
+    for (auto _ : state) {
+        Kesto::DrawTriangleStrip(strip.data(), 4, nullptr, Kesto::ColorRgba::White, 0,
+                                 Kesto::IntRect(0, 0, kScreenWidth, kScreenHeight), screen.data.data(),
+                                 ScreenPitch(format), format, false, true);
+        benchmark::DoNotOptimize(screen.data.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * CoveredPixels(kImageSize, true));
+}
+
+void SdlShaded(benchmark::State& state, int format)
+{
+    Pixels screen = MakeScreen();
+    SDL_Surface* target =
+        SDL_CreateRGBSurfaceWithFormatFrom(screen.data.data(), kScreenWidth, kScreenHeight, 8 * BytesPerPixel(format),
+                                           ScreenPitch(format), SdlScreenFormat(format));
+    SDL_Renderer* renderer = target != nullptr ? SDL_CreateSoftwareRenderer(target) : nullptr;
+    if (renderer == nullptr) {
+        state.SkipWithError(SDL_GetError());
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        const std::vector<Corner> corners = Corners(kImageSize, true);
+        std::vector<SDL_Vertex> vertices;
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t c = kShadedCorners[i];
+            const SDL_Color color{Uint8(c >> 16), Uint8(c >> 8), Uint8(c), Uint8(c >> 24)};
+            vertices.push_back({{corners[size_t(i)].x, corners[size_t(i)].y}, color, {0, 0}});
+        }
+        const int indices[6] = {0, 1, 2, 1, 3, 2};
+        for (auto _ : state) {
+            SDL_RenderGeometry(renderer, nullptr, vertices.data(), 4, indices, 6);
+            SDL_RenderFlush(renderer);
+            benchmark::DoNotOptimize(screen.data.data());
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * CoveredPixels(kImageSize, true));
+        SDL_DestroyRenderer(renderer);
+    }
+    SDL_FreeSurface(target);
+}
+
+// pixman has no per-vertex colours: the same two triangles in one translucent colour.
+void PixmanShaded(benchmark::State& state, int format)
+{
+    Pixels screen = MakeScreen();
+    pixman_image_t* destination = pixman_image_create_bits(PixmanScreenFormat(format), kScreenWidth, kScreenHeight,
+                                                           screen.data.data(), ScreenPitch(format));
+    const pixman_color_t color{0xFFFF, 0x8080, 0x4040, 0xC0C0};
+    pixman_image_t* source = pixman_image_create_solid_fill(&color);
+    const std::vector<Corner> corners = Corners(kImageSize, true);
+    auto point = [&](int i) {
+        return pixman_point_fixed_t{pixman_double_to_fixed(corners[size_t(i)].x),
+                                    pixman_double_to_fixed(corners[size_t(i)].y)};
+    };
+    const pixman_triangle_t triangles[2] = {{point(0), point(1), point(2)}, {point(1), point(3), point(2)}};
+    for (auto _ : state) {
+        pixman_composite_triangles(PIXMAN_OP_OVER, source, destination, PIXMAN_a8, 0, 0, 0, 0, 2, triangles);
+        benchmark::DoNotOptimize(screen.data.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * CoveredPixels(kImageSize, true));
+    pixman_image_unref(source);
+    pixman_image_unref(destination);
+}
+
+// One family per operation and screen format: ours, pixman, SDL (and memcpy for the
+// full-screen quad).
+void RegisterFamily(const std::string& operation, const Case& c)
+{
+    benchmark::RegisterBenchmark((operation + "/ours").c_str(), Ours, c);
+    benchmark::RegisterBenchmark((operation + "/pixman").c_str(), Pixman, c);
+    benchmark::RegisterBenchmark((operation + "/sdl").c_str(), Sdl, c);
+}
+
+void RegisterAll()
+{
+    struct Screen
+    {
+        const char* suffix;
+        int format;
+    };
+    const Screen screens[] = {{"", Kesto::kRasterFormat888},
+                              {"To565", Kesto::kRasterFormat565},
+                              {"To555", Kesto::kRasterFormat555}};
+    for (const Screen& screen : screens) {
+        const std::string to = screen.suffix;
+        RegisterFamily("RotatePointOpaque256" + to, kPointOpaque.On(screen.format));
+        RegisterFamily("RotateBilinearBlend256" + to, kBilinearBlend.On(screen.format));
+        RegisterFamily("RotateTintedBilinearBlend256" + to, kTinted.On(screen.format));
+        RegisterFamily("FullScreenQuad1024x768" + to, kFullScreen.On(screen.format));
+        benchmark::RegisterBenchmark(("FullScreenQuad1024x768" + to + "/memcpy").c_str(), Memcpy, screen.format);
+        const std::string shaded = "ShadedQuad384" + (to.empty() ? std::string("To888") : to);
+        benchmark::RegisterBenchmark((shaded + "/ours").c_str(), OursShaded, screen.format);
+        benchmark::RegisterBenchmark((shaded + "/pixman").c_str(), PixmanShaded, screen.format);
+        benchmark::RegisterBenchmark((shaded + "/sdl").c_str(), SdlShaded, screen.format);
+    }
+    // Shaded into a memory image that keeps its own alpha (no pixman or SDL counterpart).
+    benchmark::RegisterBenchmark("ShadedQuad384To8888/ours", OursShaded, int(Kesto::kRasterFormat8888));
+}
 
 // Prints the usual console table, then each family's time against ours.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -356,6 +502,7 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    RegisterAll();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

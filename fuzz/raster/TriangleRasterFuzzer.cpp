@@ -1,6 +1,8 @@
-// Feeds arbitrary strips, texture coordinates, colours, clips and formats to the software
-// triangle path and checks that nothing is written outside the clip rectangle. The
-// destination carries a guard band that AddressSanitizer watches.
+// Feeds arbitrary strips, texture coordinates, vertex colours, colours, clips and formats
+// (32-bit and 16-bit, textured and shaded) to the software triangle path and checks that
+// nothing is written outside the clip rectangle and that no 555 pixel gets bit 15. The
+// destination carries a guard band that AddressSanitizer watches, and its rows may carry
+// spare bytes past the guard columns.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,12 +37,12 @@ private:
 };
 
 template <typename Pixel>
-void DrawAndCheck(int width, int height, const Kesto::IntRect& clip, const std::vector<Kesto::TriVertex>& strip,
-                  const Kesto::RasterTexture* texture, const Kesto::ColorRgba& color, int format, bool smooth,
-                  bool vertexColors)
+void DrawAndCheck(int width, int height, int sparePitch, const Kesto::IntRect& clip,
+                  const std::vector<Kesto::TriVertex>& strip, const Kesto::RasterTexture* texture,
+                  const Kesto::ColorRgba& color, int format, bool smooth, bool vertexColors)
 {
     const Pixel background = Pixel(0x3C3C3C3Cu);
-    GuardedSurface<Pixel> surface(width, height, background);
+    GuardedSurface<Pixel> surface(width, height, background, sparePitch);
     Kesto::DrawTriangleStrip(strip.data(), int(strip.size()), texture, color, 0, clip, surface.Bits(),
                              surface.Pitch(), format, smooth, vertexColors);
     if (!surface.GuardsIntact()) {
@@ -48,7 +50,8 @@ void DrawAndCheck(int width, int height, const Kesto::IntRect& clip, const std::
     }
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            if (!clip.Contains(x, y) && surface.At(x, y) != background) {
+            const Pixel pixel = surface.At(x, y);
+            if (pixel != background && (!clip.Contains(x, y) || (format == 0x555 && (pixel & 0x8000u) != 0))) {
                 std::abort();
             }
         }
@@ -110,10 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Kesto::RasterTexture* source = (flags & 4) != 0 ? nullptr : &texture;
     const bool smooth = (flags & 1) != 0;
     const bool vertexColors = (flags & 2) != 0;
+    // Whole spare pixels at the end of each row: the converters step rows by the pitch.
+    const int sparePixels = (flags >> 6) & 3;
     if (format == 0x565 || format == 0x555) {
-        DrawAndCheck<uint16_t>(width, height, clip, strip, source, color, format, smooth, vertexColors);
+        DrawAndCheck<uint16_t>(width, height, sparePixels * 2, clip, strip, source, color, format, smooth,
+                               vertexColors);
     } else {
-        DrawAndCheck<uint32_t>(width, height, clip, strip, source, color, format, smooth, vertexColors);
+        DrawAndCheck<uint32_t>(width, height, sparePixels * 4, clip, strip, source, color, format, smooth,
+                               vertexColors);
     }
     return 0;
 }
