@@ -5,6 +5,7 @@
 #include "engine/app/AppText.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/MersenneTwister.h"
+#include "engine/widgets/WidgetManager.h"
 #include "platform/DebugOutput.h"
 #include "platform/ProgramPath.h"
 #include "platform/SettingsFile.h"
@@ -81,6 +82,8 @@ KestoAppBase::KestoAppBase(const AppServices& services) : mServices(services)
         mAddClampTable[i] = static_cast<uint8_t>(i < 255 ? i : 255);
     for (const DefaultString& entry : kDefaultStrings)
         SetString(entry.id, entry.text);
+
+    mWidgetManager = std::make_unique<WidgetManager>(this);
 }
 
 KestoAppBase::~KestoAppBase()
@@ -90,6 +93,7 @@ KestoAppBase::~KestoAppBase()
     AskAboutHardwareAcceleration();
 
     mWidgetManager.reset();
+    mImages.reset();
     mDisplay.reset();
     mMusicInterface.reset();
     mMainWindow.reset();

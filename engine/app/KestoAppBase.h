@@ -163,19 +163,27 @@ public:
     void RestoreDesktopMode() { mDesktopResolutionMode = false; }
 
     // ---- Images: memory images register here (the application is their image host) ------
-    void AddMemoryImage(MemoryImage* image) override { mImages.AddMemoryImage(image); }
-    void RemoveMemoryImage(MemoryImage* image) override { mImages.RemoveMemoryImage(image); }
+    void AddMemoryImage(MemoryImage* image) override
+    {
+        if (mImages)
+            mImages->AddMemoryImage(image);
+    }
+    void RemoveMemoryImage(MemoryImage* image) override
+    {
+        if (mImages)
+            mImages->RemoveMemoryImage(image);
+    }
     // 512 bytes, entry i = min(i, 255): the additive blends add channels through it.
     const uint8_t* GetAddClampTable() const override { return mAddClampTable; }
     SharedImageHandle GetSharedImage(const std::string& file, const std::string& variant,
                                      bool* created = nullptr)
     {
-        return mImages.GetSharedImage(file, variant, created);
+        return mImages->GetSharedImage(file, variant, created);
     }
-    virtual void RestoreImagesAfterReset() { mImages.RestoreImagesAfterReset(); }
-    virtual void DropImageCaches() { mImages.DropImageCaches(); }
-    virtual void ReleaseImageSurfaces() { mImages.ReleaseImageSurfaces(); }
-    SharedImageRegistry& GetImageRegistry() { return mImages; }
+    virtual void RestoreImagesAfterReset() { mImages->RestoreImagesAfterReset(); }
+    virtual void DropImageCaches() { mImages->DropImageCaches(); }
+    virtual void ReleaseImageSurfaces() { mImages->ReleaseImageSurfaces(); }
+    SharedImageRegistry& GetImageRegistry() { return *mImages; }
 
     // ---- Loading ------------------------------------------------------------------------
     void StartLoadingThread();
@@ -281,8 +289,9 @@ private:
 
     AppServices mServices;
     uint8_t mAddClampTable[512];
-    // Declared early so it outlives every member that may hold images.
-    SharedImageRegistry mImages;
+    // The memory-image set and the shared images. The destructor deletes the shared images
+    // before the display they may live on.
+    std::unique_ptr<SharedImageRegistry> mImages = std::make_unique<SharedImageRegistry>();
     bool mVideoAvailable = false;
 
     std::unique_ptr<AppWidgetManager> mWidgetManager;

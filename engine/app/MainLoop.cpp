@@ -228,7 +228,7 @@ void KestoAppBase::UpdateApp()
         ++mDirtyUpdateCount;
     if (mMusicInterface)
         mMusicInterface->Update();
-    mImages.CleanSharedImages();
+    mImages->CleanSharedImages();
 }
 
 void KestoAppBase::UpdateFraction(float fraction)

@@ -185,9 +185,16 @@ TEST_F(Program, WorksFromAFolderWithAPathLongerThan256Characters)
 
     pid_t pid = Start({}, copy.string());
     ASSERT_TRUE(WaitUntilRunning(pid));
-    // The program made its own folder the working directory.
+    // The program makes its own folder the working directory (right after loading its
+    // settings, so give it a moment).
     std::error_code error;
-    fs::path cwd = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error);
+    fs::path cwd;
+    for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+        cwd = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error);
+        if (error || cwd == folder)
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
     kill(pid, SIGTERM);
     Outcome outcome = Wait(pid);
     EXPECT_EQ(outcome.code, 0) << outcome.err;
