@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KESTO_WIDE_ROWS 1
+#endif
 
 namespace Kesto::BlendRows {
 
@@ -32,6 +36,40 @@ void FillScalar(uint32_t* dst, int count, uint32_t color)
     const uint16_t* table = AlphaWeightTable();
     for (int i = 0; i < count; ++i) {
         dst[i] = BlendFillPixel(table, dst[i], color, color >> 24);
+    }
+}
+
+#if defined(KESTO_WIDE_ROWS)
+
+namespace {
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) int SolidWide(uint32_t* dst, int count, uint32_t color)
+{
+    const __m256i value = _mm256_set1_epi32(int(color));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), value);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), value);
+    }
+    return i;
+}
+
+} // namespace
+
+#endif
+
+void Solid(uint32_t* dst, int count, uint32_t color)
+{
+    int i = 0;
+#if defined(KESTO_WIDE_ROWS)
+    if (kHasAvx2) {
+        i = SolidWide(dst, count, color);
+    }
+#endif
+    for (; i < count; ++i) {
+        dst[i] = color;
     }
 }
 

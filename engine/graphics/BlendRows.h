@@ -15,6 +15,9 @@ void OverOpaqueScalar(uint32_t* dst, const uint32_t* src, int count);
 void Over(uint32_t* dst, const uint32_t* src, int count);
 void OverScalar(uint32_t* dst, const uint32_t* src, int count);
 
+// Stores color into every word.
+void Solid(uint32_t* dst, int count, uint32_t color);
+
 // The fill blend of colour c (alpha 1..254) over any destination alpha.
 void Fill(uint32_t* dst, int count, uint32_t color);
 void FillScalar(uint32_t* dst, int count, uint32_t color);

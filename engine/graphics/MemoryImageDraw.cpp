@@ -41,7 +41,7 @@ void MemoryImage::FillRect(const IntRect& rect, const ColorRgba& color, int)
         for (int y = 0; y < rect.mHeight; ++y) {
             uint32_t* row = bits + size_t(rect.mY + y) * stride + size_t(rect.mX);
             if (ca == 255) {
-                std::fill_n(row, rect.mWidth, c);
+                BlendRows::Solid(row, rect.mWidth, c);
                 continue;
             }
             BlendRows::Fill(row, rect.mWidth, c);
