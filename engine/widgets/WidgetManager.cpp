@@ -52,6 +52,11 @@ WidgetManager::WidgetManager(KestoAppBase* app) : mApp(app)
 
 WidgetManager::~WidgetManager() = default;
 
+WidgetManager* WidgetManager::OfApp(const KestoAppBase* app)
+{
+    return app == nullptr ? nullptr : dynamic_cast<WidgetManager*>(app->GetWidgetManager());
+}
+
 // ---- Set-up and frame ------------------------------------------------------------------------
 
 void WidgetManager::SetScreenRects(const IntRect& logical, const IntRect& window)

@@ -29,6 +29,10 @@ public:
     explicit WidgetManager(KestoAppBase* app);
     ~WidgetManager() override;
 
+    // The application's widget manager (the base creates one; tests may put in another kind),
+    // or null.
+    static WidgetManager* OfApp(const KestoAppBase* app);
+
     // ---- Set-up and frame ----------------------------------------------------------------------
     // logical: where the game's screen lies; window: the window area it is shown in.
     void SetScreenRects(const IntRect& logical, const IntRect& window) override;
