@@ -1,0 +1,305 @@
+#include "platform/window/SdlWindow.h"
+
+#include <SDL.h>
+
+#include <array>
+
+namespace Kesto::Platform {
+namespace {
+
+std::string ToUtf8(const std::u16string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t cp = text[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | cp >> 6);
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | cp >> 12);
+            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | cp >> 18);
+            out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+SDL_Window* Sdl(WindowHandle window)
+{
+    return static_cast<SDL_Window*>(window);
+}
+
+// Pictures of the hand pointers: '#' black, '.' white, anything else transparent.
+constexpr const char* kPointingHandArt[] = {
+    "", "", "",
+    "          ##",
+    "         #..#",
+    "         #..#",
+    "         #..#",
+    "         #..#",
+    "         #..###",
+    "         #..#..###",
+    "         #..#..#..##",
+    "         #..#..#..#.#",
+    "     ##  #..#..#..#..#",
+    "    #..# #..........#",
+    "    #...##..........#",
+    "     #...#..........#",
+    "      #.............#",
+    "      #.............#",
+    "       #...........#",
+    "       #...........#",
+    "        #.........#",
+    "        #.........#",
+    "        ###########",
+};
+
+constexpr const char* kOpenHandArt[] = {
+    "", "", "",
+    "            ##",
+    "        ## #..###",
+    "       #..##..#..#",
+    "       #..##..#..# ##",
+    "        #..#..#..##..#",
+    "        #..#..#..#..#",
+    "    ##   #..#..#..#..#",
+    "   #..#  #..........#",
+    "   #...# #..........#",
+    "    #...##..........#",
+    "     #..............#",
+    "      #.............#",
+    "      #............#",
+    "       #...........#",
+    "        #.........#",
+    "         #........#",
+    "         #........#",
+    "         ##########",
+};
+
+template <size_t N>
+MonochromeCursor MakeCursor(const char* const (&art)[N], int hotX, int hotY)
+{
+    MonochromeCursor cursor{};
+    cursor.hotX = hotX;
+    cursor.hotY = hotY;
+    for (int y = 0; y < 32; ++y) {
+        const char* row = y < static_cast<int>(N) ? art[y] : "";
+        bool ended = false;
+        for (int x = 0; x < 32; ++x) {
+            char c = ' ';
+            if (!ended) {
+                c = row[x];
+                if (c == '\0') {
+                    ended = true;
+                    c = ' ';
+                }
+            }
+            const int byte = y * 4 + x / 8;
+            const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+            if (c == '#') {
+                // AND 0, XOR 0: black.
+            } else if (c == '.') {
+                cursor.xorPlane[byte] |= bit;
+            } else {
+                cursor.andPlane[byte] |= bit;
+            }
+        }
+    }
+    return cursor;
+}
+
+SDL_Cursor* CreateMonochrome(const MonochromeCursor& cursor)
+{
+    // SDL's planes: data 1 mask 1 black, data 0 mask 1 white, both 0 transparent, data 1
+    // mask 0 inverted.
+    uint8_t data[128];
+    uint8_t mask[128];
+    for (int i = 0; i < 128; ++i) {
+        mask[i] = static_cast<uint8_t>(~cursor.andPlane[i]);
+        data[i] = static_cast<uint8_t>(~(cursor.andPlane[i] ^ cursor.xorPlane[i]));
+    }
+    return SDL_CreateCursor(data, mask, 32, 32, cursor.hotX, cursor.hotY);
+}
+
+std::array<SDL_Cursor*, 11> gCursors{};
+
+} // namespace
+
+const MonochromeCursor& PointingHandCursor()
+{
+    static const MonochromeCursor cursor = MakeCursor(kPointingHandArt, 11, 4);
+    return cursor;
+}
+
+const MonochromeCursor& OpenHandCursor()
+{
+    static const MonochromeCursor cursor = MakeCursor(kOpenHandArt, 15, 10);
+    return cursor;
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x, int y, int width, int height,
+                                             bool fullScreen)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return nullptr;
+    uint32_t flags = SDL_WINDOW_HIDDEN;
+    if (fullScreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
+        x = SDL_WINDOWPOS_UNDEFINED;
+        y = SDL_WINDOWPOS_UNDEFINED;
+    }
+    SDL_Window* window = SDL_CreateWindow(ToUtf8(title).c_str(), x, y, width, height, flags);
+    if (window == nullptr)
+        return nullptr;
+    std::unique_ptr<SdlWindow> made(new SdlWindow());
+    made->mWindow = window;
+    made->mId = SDL_GetWindowID(window);
+    made->mTranslator = SdlEventTranslator(made->mId);
+    return made;
+}
+
+SdlWindow::~SdlWindow()
+{
+    if (mWindow != nullptr) {
+        if (SDL_GetMouseFocus() == Sdl(mWindow))
+            SDL_CaptureMouse(SDL_FALSE);
+        SDL_DestroyWindow(Sdl(mWindow));
+    }
+}
+
+void SdlWindow::Show(bool activate)
+{
+    SDL_ShowWindow(Sdl(mWindow));
+    if (activate) {
+        SDL_RaiseWindow(Sdl(mWindow));
+        SDL_StartTextInput();
+    }
+}
+
+void SdlWindow::Hide()
+{
+    SDL_HideWindow(Sdl(mWindow));
+}
+
+void SdlWindow::Restore()
+{
+    SDL_RestoreWindow(Sdl(mWindow));
+}
+
+bool SdlWindow::IsMinimized() const
+{
+    return (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool SdlWindow::IsFocused() const
+{
+    return (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+bool SdlWindow::GetPosition(int* x, int* y) const
+{
+    SDL_GetWindowPosition(Sdl(mWindow), x, y);
+    return true;
+}
+
+void SdlWindow::Move(int x, int y)
+{
+    SDL_SetWindowPosition(Sdl(mWindow), x, y);
+}
+
+void SdlWindow::PollMessages(std::vector<WindowMessageRecord>& out)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        mTranslator.Translate(&event, out);
+}
+
+bool SdlWindow::GetMousePosition(int* x, int* y) const
+{
+    int globalX = 0;
+    int globalY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    int left = 0;
+    int top = 0;
+    SDL_GetWindowPosition(Sdl(mWindow), &left, &top);
+    *x = globalX - left;
+    *y = globalY - top;
+    return true;
+}
+
+bool SdlWindow::HasMouseFocus() const
+{
+    return SDL_GetMouseFocus() == Sdl(mWindow);
+}
+
+void SdlWindow::CaptureMouse(bool on)
+{
+    SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+bool SdlWindow::GetWorkArea(int* x, int* y, int* width, int* height)
+{
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0)
+        return false;
+    *x = area.x;
+    *y = area.y;
+    *width = area.w;
+    *height = area.h;
+    return true;
+}
+
+void ShowSystemCursor(SystemCursor cursor)
+{
+    if (cursor == SystemCursor::None) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    const size_t index = static_cast<size_t>(cursor);
+    if (gCursors[index] == nullptr) {
+        switch (cursor) {
+        case SystemCursor::PointingHand:
+            gCursors[index] = CreateMonochrome(PointingHandCursor());
+            break;
+        case SystemCursor::OpenHand:
+            gCursors[index] = CreateMonochrome(OpenHandCursor());
+            break;
+        default: {
+            static constexpr SDL_SystemCursor kIds[] = {
+                SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,  SDL_SYSTEM_CURSOR_NO,
+                SDL_SYSTEM_CURSOR_SIZEALL,  SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
+                SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_WAIT,
+            };
+            gCursors[index] = SDL_CreateSystemCursor(kIds[index]);
+            break;
+        }
+        }
+    }
+    if (gCursors[index] != nullptr)
+        SDL_SetCursor(gCursors[index]);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void ReleaseSystemCursors()
+{
+    for (SDL_Cursor*& cursor : gCursors) {
+        if (cursor != nullptr)
+            SDL_FreeCursor(cursor);
+        cursor = nullptr;
+    }
+}
+
+} // namespace Kesto::Platform

@@ -1,0 +1,95 @@
+#pragma once
+// The program's main window on SDL: made for windowed or desktop full-screen mode, shown,
+// raised and restored, with its messages polled through the event translator. Main thread
+// only.
+#include "platform/window/SdlEventTranslator.h"
+#include "platform/window/WindowMessages.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kesto::Platform {
+
+// The window handle the display presents into (an SDL_Window).
+using WindowHandle = void*;
+
+class SdlWindow
+{
+public:
+    // Null when SDL cannot make the window. x, y: the outer position (ignored in full screen).
+    static std::unique_ptr<SdlWindow> Create(const std::u16string& title, int x, int y, int width, int height,
+                                             bool fullScreen);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    WindowHandle GetHandle() const { return mWindow; }
+
+    // activate: raise and give it the keyboard.
+    void Show(bool activate);
+    void Hide();
+    void Restore();
+    bool IsMinimized() const;
+    bool IsFocused() const;
+    bool GetPosition(int* x, int* y) const;
+    void Move(int x, int y);
+
+    // Takes every waiting SDL event; those of this window (and the program-wide ones) are
+    // appended as window messages.
+    void PollMessages(std::vector<WindowMessageRecord>& out);
+
+    // The pointer's position relative to the window's client area, read from the desktop;
+    // false when it cannot be read.
+    bool GetMousePosition(int* x, int* y) const;
+    // The pointer lies over this window (it has the mouse focus).
+    bool HasMouseFocus() const;
+    // Keeps mouse events coming while a button is held outside the window.
+    void CaptureMouse(bool on);
+
+    // The usable area of the first display (the desktop without panels).
+    static bool GetWorkArea(int* x, int* y, int* width, int* height);
+
+private:
+    SdlWindow() = default;
+    WindowHandle mWindow = nullptr;
+    uint32_t mId = 0;
+    SdlEventTranslator mTranslator;
+};
+
+// The pointer shapes the engine shows.
+enum class SystemCursor
+{
+    Arrow,
+    IBeam,
+    No,
+    SizeAll,
+    SizeNESW,
+    SizeNS,
+    SizeNWSE,
+    SizeWE,
+    Wait,
+    PointingHand,
+    OpenHand,
+    None,
+};
+
+// Shows a pointer shape (None hides the pointer). The shapes are made once, on first use,
+// and freed by ReleaseSystemCursors.
+void ShowSystemCursor(SystemCursor cursor);
+void ReleaseSystemCursors();
+
+// The two built-in hand pointers as 32 x 32 monochrome AND and XOR bit planes, 128 bytes each
+// (AND 0: XOR 0 black, XOR 1 white; AND 1: XOR 0 transparent, XOR 1 inverted), with their
+// hot spots.
+struct MonochromeCursor
+{
+    uint8_t andPlane[128];
+    uint8_t xorPlane[128];
+    int hotX;
+    int hotY;
+};
+const MonochromeCursor& PointingHandCursor();
+const MonochromeCursor& OpenHandCursor();
+
+} // namespace Kesto::Platform

@@ -1,0 +1,141 @@
+#include "platform/window/SingleInstance.h"
+
+#include "platform/XdgFolders.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace Kesto::Platform {
+namespace {
+
+constexpr char kNotifyByte = 'N';
+
+std::string BasePath(const std::string& folder, const std::string& name)
+{
+    std::string safe;
+    for (char c : name)
+        safe += (c == '/' || c == '\0' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+    if (safe.empty() || safe == "." || safe == "..")
+        safe = "_" + safe;
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    return base + safe;
+}
+
+bool MakeAddress(const std::string& path, sockaddr_un* address)
+{
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    if (path.size() >= sizeof address->sun_path)
+        return false;
+    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+} // namespace
+
+std::string SingleInstance::DefaultFolder()
+{
+    std::string runtime = XdgRuntimeDir();
+    if (!runtime.empty() && runtime.front() == '/')
+        return runtime;
+    return XdgConfigHome();
+}
+
+std::unique_ptr<SingleInstance> SingleInstance::Acquire(const std::string& folder, const std::string& name,
+                                                        Status* status)
+{
+    *status = Status::Unavailable;
+    if (folder.empty())
+        return nullptr;
+    ::mkdir(folder.c_str(), 0700);
+    const std::string base = BasePath(folder, name);
+    const std::string lockPath = base + ".lock";
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        *status = busy ? Status::AlreadyRunning : Status::Unavailable;
+        return nullptr;
+    }
+    std::unique_ptr<SingleInstance> instance(new SingleInstance());
+    instance->mLockFd = fd;
+    *status = Status::First;
+
+    // Holding the lock, any socket file left is a dead copy's: it is replaced.
+    sockaddr_un address;
+    const std::string socketPath = base + ".sock";
+    if (!MakeAddress(socketPath, &address))
+        return instance;
+    ::unlink(socketPath.c_str());
+    int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (sock < 0)
+        return instance;
+    if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(sock, 4) != 0) {
+        ::close(sock);
+        return instance;
+    }
+    ::chmod(socketPath.c_str(), 0600);
+    instance->mSocketFd = sock;
+    instance->mSocketPath = socketPath;
+    return instance;
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (mSocketFd >= 0) {
+        ::close(mSocketFd);
+        ::unlink(mSocketPath.c_str());
+    }
+    if (mLockFd >= 0)
+        ::close(mLockFd);
+}
+
+bool SingleInstance::NotifyRunning(const std::string& folder, const std::string& name)
+{
+    sockaddr_un address;
+    if (!MakeAddress(BasePath(folder, name) + ".sock", &address))
+        return false;
+    int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0)
+        return false;
+    bool sent = ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::send(sock, &kNotifyByte, 1, MSG_NOSIGNAL) == 1;
+    ::close(sock);
+    return sent;
+}
+
+bool SingleInstance::TakeNotification()
+{
+    if (mSocketFd < 0)
+        return false;
+    bool notified = false;
+    for (;;) {
+        int peer = ::accept4(mSocketFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0)
+            break;
+        ucred credentials{};
+        socklen_t length = sizeof credentials;
+        const bool sameUser = ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+                              credentials.uid == ::getuid();
+        // The sender writes its byte before it closes; wait a moment for it, never longer.
+        timeval timeout{0, 100000};
+        ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        char byte = 0;
+        if (sameUser && ::recv(peer, &byte, 1, 0) == 1 && byte == kNotifyByte)
+            notified = true;
+        ::close(peer);
+    }
+    return notified;
+}
+
+} // namespace Kesto::Platform

@@ -1,0 +1,49 @@
+#pragma once
+// One running copy per user: an exclusive flock on "<name>.lock" in a folder (the runtime
+// folder), held for the life of the object, and a Unix socket "<name>.sock" beside it on which
+// the running copy hears a second copy's notify message. The lock dies with its process, so a
+// copy that was killed leaves nothing that counts as running.
+#include <memory>
+#include <string>
+
+namespace Kesto::Platform {
+
+class SingleInstance
+{
+public:
+    enum class Status
+    {
+        // This process holds the lock.
+        First,
+        // Another process holds it.
+        AlreadyRunning,
+        // The lock file cannot be made: the program runs without the check.
+        Unavailable,
+    };
+
+    // name: the product's name; characters that cannot be in a file name become '_'.
+    // The object is null unless the status is First.
+    static std::unique_ptr<SingleInstance> Acquire(const std::string& folder, const std::string& name, Status* status);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Called by a second copy: tells the running one to come to the front. False when it
+    // could not be told.
+    static bool NotifyRunning(const std::string& folder, const std::string& name);
+
+    // Called by the running copy, never blocking: true when a notify message arrived from a
+    // process of the same user since the last call. Messages of other users are dropped.
+    bool TakeNotification();
+
+    // The runtime folder: $XDG_RUNTIME_DIR when set and absolute, else the config folder.
+    static std::string DefaultFolder();
+
+private:
+    SingleInstance() = default;
+    int mLockFd = -1;
+    int mSocketFd = -1;
+    std::string mSocketPath;
+};
+
+} // namespace Kesto::Platform
