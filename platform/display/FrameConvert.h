@@ -1,7 +1,7 @@
 #pragma once
 // Widens rows of a 16-bit (5-6-5 or 5-5-5) or 32-bit surface to 0xFFRRGGBB words, the way the
 // presenter uploads a frame. Narrow channels are widened by repeating their top bits, so 0
-// stays 0 and a full channel becomes 255.
+// stays 0, a full channel becomes 255 and every value is within one step of v * 255 / max.
 #include "platform/display/Surface.h"
 
 #include <cstdint>

@@ -1,0 +1,190 @@
+// The presenter under the SDL dummy driver with the software renderer: frames in 5-6-5 and
+// 8-8-8 reach the window in the presentation rectangle with black bars, the cursor last.
+#include "platform/display/DisplayHost.h"
+#include "platform/display/FrameConvert.h"
+#include "platform/display/Presenter.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace Kesto::Platform {
+namespace {
+
+TEST(FrameConvert, WidensByRepeatingTopBits)
+{
+    const struct
+    {
+        SurfacePixelFormat format;
+        uint16_t value;
+        uint32_t wide;
+    } cases[] = {
+        {SurfacePixelFormat::Rgb565(), 0x0000, 0xFF000000}, {SurfacePixelFormat::Rgb565(), 0xFFFF, 0xFFFFFFFF},
+        {SurfacePixelFormat::Rgb565(), 0xF800, 0xFFFF0000}, {SurfacePixelFormat::Rgb565(), 0x0020, 0xFF000400},
+        {SurfacePixelFormat::Rgb565(), 0x0004, 0xFF000021}, {SurfacePixelFormat::Rgb565(), 0x8410, 0xFF848284},
+        {SurfacePixelFormat::Rgb555(), 0x7FFF, 0xFFFFFFFF}, {SurfacePixelFormat::Rgb555(), 0x03E0, 0xFF00FF00},
+        {SurfacePixelFormat::Rgb555(), 0x4210, 0xFF848484},
+    };
+    for (const auto& c : cases) {
+        uint32_t out = 0;
+        ASSERT_TRUE(ConvertToXrgb(reinterpret_cast<const uint8_t*>(&c.value), 2, c.format, &out, 4, 1, 1));
+        EXPECT_EQ(out, c.wide) << std::hex << c.value;
+    }
+    const uint32_t words[2] = {0x12345678, 0x00ABCDEF};
+    uint32_t out[2] = {};
+    ASSERT_TRUE(ConvertToXrgb(reinterpret_cast<const uint8_t*>(words), 8, SurfacePixelFormat::Xrgb8888(), out, 8, 2, 1));
+    EXPECT_EQ(out[0], 0xFF345678u);
+    EXPECT_EQ(out[1], 0xFFABCDEFu);
+}
+
+// SDL widens a little differently (by table); every channel stays within one step of it.
+TEST(FrameConvert, StaysWithinOneStepOfSdlOnEverySixteenBitValue)
+{
+    const struct
+    {
+        SurfacePixelFormat format;
+        Uint32 sdlFormat;
+    } cases[] = {
+        {SurfacePixelFormat::Rgb565(), SDL_PIXELFORMAT_RGB565},
+        {SurfacePixelFormat::Rgb555(), SDL_PIXELFORMAT_RGB555},
+    };
+    std::vector<uint16_t> all(65536);
+    for (uint32_t v = 0; v < 65536; ++v) {
+        all[v] = uint16_t(v);
+    }
+    for (const auto& c : cases) {
+        std::vector<uint32_t> ours(65536);
+        std::vector<uint32_t> sdl(65536);
+        ASSERT_TRUE(ConvertToXrgb(reinterpret_cast<const uint8_t*>(all.data()), 256 * 2, c.format, ours.data(),
+                                  256 * 4, 256, 256));
+        ASSERT_EQ(SDL_ConvertPixels(256, 256, c.sdlFormat, all.data(), 256 * 2, SDL_PIXELFORMAT_ARGB8888, sdl.data(),
+                                    256 * 4),
+                  0);
+        for (uint32_t v = 0; v < 65536; ++v) {
+            if (c.format == SurfacePixelFormat::Rgb555() && (v & 0x8000) != 0) {
+                continue;
+            }
+            for (int shift : {0, 8, 16}) {
+                const int a = int((ours[v] >> shift) & 0xFF);
+                const int b = int((sdl[v] >> shift) & 0xFF);
+                ASSERT_LE(std::abs(a - b), 1) << std::hex << v;
+            }
+        }
+    }
+    EXPECT_FALSE(ConvertToXrgb(nullptr, 0, {24, 0xFF0000, 0xFF00, 0xFF}, nullptr, 0, 1, 1));
+}
+
+class PresenterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mWindow = ScratchWindow::Create(64, 48);
+        if (!mWindow) {
+            GTEST_SKIP() << "no video: " << SDL_GetError();
+        }
+        mPresenter = Presenter::Create(mWindow->GetHandle(), false, true);
+        ASSERT_NE(mPresenter, nullptr) << SDL_GetError();
+    }
+
+    std::unique_ptr<ScratchWindow> mWindow;
+    std::unique_ptr<Presenter> mPresenter;
+};
+
+TEST_F(PresenterTest, FramesFillThePresentationRectangleWithBlackBars)
+{
+    const struct
+    {
+        const char* name;
+        SurfacePixelFormat format;
+        uint32_t value;
+        uint32_t shown;
+    } cases[] = {
+        {"565 red", SurfacePixelFormat::Rgb565(), 0xF800, 0xFFFF0000},
+        {"565 mid grey", SurfacePixelFormat::Rgb565(), 0x8410, 0xFF848284},
+        {"555 green", SurfacePixelFormat::Rgb555(), 0x03E0, 0xFF00FF00},
+        {"888 colour", SurfacePixelFormat::Xrgb8888(), 0x00336699, 0xFF336699},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface frame(32, 24, c.format, kCapsSystemMemory);
+        frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, c.value);
+        ASSERT_TRUE(mPresenter->Compose(frame, {0, 0, 32, 24}, {16, 12, 48, 36}, nullptr));
+        std::vector<uint32_t> pixels;
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
+        ASSERT_EQ(width, 64);
+        ASSERT_EQ(height, 48);
+        auto at = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
+        EXPECT_EQ(at(16, 12), c.shown);
+        EXPECT_EQ(at(47, 35), c.shown);
+        EXPECT_EQ(at(15, 12) & 0xFFFFFF, 0u);
+        EXPECT_EQ(at(48, 35) & 0xFFFFFF, 0u);
+        EXPECT_EQ(at(16, 11) & 0xFFFFFF, 0u);
+        EXPECT_EQ(at(0, 0) & 0xFFFFFF, 0u);
+        mPresenter->Show();
+    }
+}
+
+TEST_F(PresenterTest, TheCursorIsTheLastLayerAndStaysInsideThePicture)
+{
+    Surface frame(32, 24, SurfacePixelFormat::Xrgb8888(), kCapsSystemMemory);
+    frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, 0x0000FF);
+    // An opaque 4 x 4 cursor with a transparent corner.
+    std::vector<uint32_t> cursor(16, 0xFFFFFFFF);
+    cursor[0] = 0x00000000;
+    CursorLayer layer{cursor.data(), 4, 4, 10, 6};
+    ASSERT_TRUE(mPresenter->Compose(frame, {0, 0, 32, 24}, {0, 0, 32, 24}, &layer));
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
+    auto at = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
+    EXPECT_EQ(at(10, 6), 0xFF0000FFu);
+    EXPECT_EQ(at(11, 6), 0xFFFFFFFFu);
+    EXPECT_EQ(at(13, 9), 0xFFFFFFFFu);
+    EXPECT_EQ(at(14, 9), 0xFF0000FFu);
+
+    // At the corner of the picture only the part inside it is drawn, never over the bars.
+    CursorLayer corner{cursor.data(), 4, 4, 30, 22};
+    ASSERT_TRUE(mPresenter->Compose(frame, {0, 0, 32, 24}, {0, 0, 32, 24}, &corner));
+    ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
+    EXPECT_EQ(at(31, 23), 0xFFFFFFFFu);
+    EXPECT_EQ(at(32, 23) & 0xFFFFFF, 0u);
+    EXPECT_EQ(at(31, 24) & 0xFFFFFF, 0u);
+    mPresenter->Show();
+}
+
+TEST_F(PresenterTest, RefusesSourcesOutsideTheFrame)
+{
+    Surface frame(8, 8, SurfacePixelFormat::Rgb565(), 0);
+    EXPECT_FALSE(mPresenter->Compose(frame, {0, 0, 9, 8}, {0, 0, 8, 8}, nullptr));
+    EXPECT_FALSE(mPresenter->Compose(frame, {4, 4, 4, 8}, {0, 0, 8, 8}, nullptr));
+}
+
+TEST(SdlDisplayHost, PresentsThroughTheWindow)
+{
+    auto window = ScratchWindow::Create(64, 48);
+    if (!window) {
+        GTEST_SKIP() << "no video";
+    }
+    SdlDisplayHost host(true);
+    ASSERT_EQ(host.CreateDirectDraw(), kDD_OK);
+    DisplayMode desktop;
+    ASSERT_TRUE(host.GetDesktopMode(&desktop));
+    EXPECT_GT(desktop.width, 0);
+    std::shared_ptr<Surface> primary;
+    ASSERT_EQ(host.CreateSurface({0, 0, kCapsPrimarySurface, 0}, &primary), kDD_OK);
+    std::shared_ptr<Surface> draw;
+    ASSERT_EQ(host.CreateSurface({32, 24, kCapsOffscreenPlain | kCapsSystemMemory, 0}, &draw), kDD_OK);
+    EXPECT_EQ(draw->GetFormat(), primary->GetFormat());
+    EXPECT_EQ(host.Present(window->GetHandle(), *draw, {0, 0, 32, 24}, {0, 0, 32, 24}, nullptr), kDD_OK);
+    EXPECT_EQ(host.Present(nullptr, *draw, {0, 0, 32, 24}, {0, 0, 32, 24}, nullptr), kDDERR_INVALIDPARAMS);
+    host.ReleaseDirectDraw();
+}
+
+} // namespace
+} // namespace Kesto::Platform
