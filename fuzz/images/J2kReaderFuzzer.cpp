@@ -9,10 +9,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ImageLib::ImagePtr image = ImageLib::DecodeJpeg2000(data, size, "fuzz");
     if (image) {
-        // Touch every pixel so a short allocation shows.
-        volatile uint32_t sum = 0;
-        for (size_t i = 0; i < image->PixelCount(); ++i)
-            sum = sum + image->GetBits()[i];
+        // Touch the first and last pixel so a short allocation shows; touching them all would
+        // make every large (but allowed) picture a time-out.
+        volatile uint32_t first = image->GetBits()[0];
+        volatile uint32_t last = image->GetBits()[image->PixelCount() - 1];
+        (void)first;
+        (void)last;
     }
     return 0;
 }

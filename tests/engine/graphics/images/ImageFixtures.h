@@ -3,9 +3,11 @@
 // Small image files built in memory for the reader tests: PNG and JPEG through the libraries'
 // encoders, GIF and TGA byte by byte, so each case shows exactly what it tests.
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,11 +20,17 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include <gtest/gtest.h>
-
 namespace ImageFixtures {
 
 using Bytes = std::vector<uint8_t>;
+
+// A fixture that cannot be built is a broken test, not a result: stop at once. (No gtest here,
+// so the benchmark can build the same files.)
+[[noreturn]] inline void FixtureBroken(const char* what)
+{
+    std::fprintf(stderr, "image fixture cannot be built: %s\n", what);
+    std::abort();
+}
 
 // ---- PNG ---------------------------------------------------------------------------------
 
@@ -52,9 +60,7 @@ inline Bytes MakePng(const PngSpec& spec)
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "libpng could not write the fixture";
-        return {};
+        FixtureBroken("libpng could not write it");
     }
     png_set_write_fn(png, &out, AppendPngData, FlushPng);
     png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colorType,
@@ -141,7 +147,7 @@ inline void PatchJpegSize(Bytes& jpeg, int width, int height)
             return;
         }
     }
-    ADD_FAILURE() << "no frame header in the JPEG fixture";
+    FixtureBroken("no frame header in the JPEG");
 }
 
 // ---- GIF ---------------------------------------------------------------------------------
