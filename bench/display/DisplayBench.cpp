@@ -1,0 +1,307 @@
+// Drawing into 5-6-5 and 8-8-8 display surfaces against pixman (OVER onto r5g6b5 and
+// x8r8g8b8, fills with pixman_fill), and the present's frame conversion against
+// SDL_ConvertPixels, on identical bytes. Ratios ours/other are printed after the run.
+// Run with SDL_VIDEODRIVER=dummy where there is no screen (the whole-present family needs a
+// window).
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/DDImage.h"
+#include "engine/display/DDInterface.h"
+#include "platform/display/DisplayHost.h"
+#include "platform/display/FrameConvert.h"
+
+namespace {
+
+using Kesto::ColorRgba;
+using Kesto::DDImage;
+using Kesto::DDInterface;
+using Kesto::IntRect;
+using Kesto::MemoryImage;
+namespace Platform = Kesto::Platform;
+
+constexpr int kScreenW = 1024;
+constexpr int kScreenH = 768;
+constexpr int kSprite = 128;
+constexpr int kX = 301;
+constexpr int kY = 207;
+
+// A disc with a soft rim over a colour ramp: transparent corners, a partial rim, an opaque
+// middle. Channels never exceed alpha, so the bytes are valid premultiplied ARGB for pixman.
+std::vector<uint32_t> MakeSprite(bool opaque)
+{
+    std::vector<uint32_t> pixels(size_t(kSprite) * kSprite);
+    for (int y = 0; y < kSprite; ++y) {
+        for (int x = 0; x < kSprite; ++x) {
+            const double dx = x - 63.5, dy = y - 63.5;
+            const double r = std::sqrt(dx * dx + dy * dy) / 64.0;
+            const uint32_t a = opaque ? 255 : r >= 1.0 ? 0 : r < 0.8 ? 255 : uint32_t((1.0 - r) / 0.2 * 255.0);
+            const uint32_t red = (uint32_t(x) * 2 * a) / 255, green = (uint32_t(y) * 2 * a) / 255, blue = a / 2;
+            pixels[size_t(y) * kSprite + size_t(x)] = (a << 24) | (red << 16) | (green << 8) | blue;
+        }
+    }
+    return pixels;
+}
+
+// Our display, its screen surface and the sprites, in one depth.
+struct OurScene
+{
+    Platform::FakeDisplayHost host;
+    std::unique_ptr<DDInterface> display;
+    MemoryImage opaque;
+    MemoryImage alpha;
+
+    explicit OurScene(int depth)
+    {
+        host.desktop.bitsPerPixel = depth;
+        display = std::make_unique<DDInterface>(nullptr, &host);
+        display->mRequest.width = kScreenW;
+        display->mRequest.height = kScreenH;
+        display->Init(nullptr, true);
+        const auto o = MakeSprite(true);
+        const auto a = MakeSprite(false);
+        opaque.SetPixels(o.data(), kSprite, kSprite, true);
+        alpha.SetPixels(a.data(), kSprite, kSprite, true);
+        // The tables are built once, on first use: build them before timing.
+        DDImage& screen = *display->GetScreenImage();
+        screen.Blit(&opaque, 0, 0, IntRect(0, 0, kSprite, kSprite), ColorRgba::White, 0);
+        screen.Blit(&alpha, 0, 0, IntRect(0, 0, kSprite, kSprite), ColorRgba::White, 0);
+    }
+    DDImage& Screen() { return *display->GetScreenImage(); }
+};
+
+OurScene& Scene(int depth)
+{
+    static OurScene s16(16);
+    static OurScene s32(32);
+    return depth == 16 ? s16 : s32;
+}
+
+struct PixmanScene
+{
+    std::vector<uint32_t> screenBits;
+    pixman_image_t* screen = nullptr;
+    std::vector<uint32_t> opaqueBits;
+    std::vector<uint32_t> alphaBits;
+    pixman_image_t* opaque = nullptr;
+    pixman_image_t* alpha = nullptr;
+    int bpp;
+
+    explicit PixmanScene(int depth) : bpp(depth)
+    {
+        screenBits.assign(size_t(kScreenW) * kScreenH, 0);
+        screen = pixman_image_create_bits(depth == 16 ? PIXMAN_r5g6b5 : PIXMAN_x8r8g8b8, kScreenW, kScreenH,
+                                          screenBits.data(), kScreenW * depth / 8);
+        opaqueBits = MakeSprite(true);
+        alphaBits = MakeSprite(false);
+        opaque = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, opaqueBits.data(), kSprite * 4);
+        alpha = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, alphaBits.data(), kSprite * 4);
+    }
+};
+
+PixmanScene& Pixman(int depth)
+{
+    static PixmanScene p16(16);
+    static PixmanScene p32(32);
+    return depth == 16 ? p16 : p32;
+}
+
+void PerPixel(benchmark::State& state, double pixels)
+{
+    state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * pixels,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void FillOurs(benchmark::State& state, int depth)
+{
+    DDImage& screen = Scene(depth).Screen();
+    int i = 0;
+    for (auto _ : state) {
+        screen.FillRect(IntRect(kX, kY, kSprite, kSprite), ColorRgba(40, 80, i++ & 0xFF), 0);
+    }
+    PerPixel(state, kSprite * kSprite);
+}
+
+void FillPixman(benchmark::State& state, int depth)
+{
+    PixmanScene& p = Pixman(depth);
+    uint32_t i = 0;
+    for (auto _ : state) {
+        pixman_fill(p.screenBits.data(), kScreenW * depth / 32, depth, kX, kY, kSprite, kSprite, 0x2850 + (i++ & 0xFF));
+        benchmark::ClobberMemory();
+    }
+    PerPixel(state, kSprite * kSprite);
+}
+
+void BlitOurs(benchmark::State& state, int depth, bool opaque)
+{
+    OurScene& s = Scene(depth);
+    MemoryImage& sprite = opaque ? s.opaque : s.alpha;
+    DDImage& screen = s.Screen();
+    for (auto _ : state) {
+        screen.Blit(&sprite, kX, kY, IntRect(0, 0, kSprite, kSprite), ColorRgba::White, 0);
+    }
+    PerPixel(state, kSprite * kSprite);
+}
+
+void BlitPixman(benchmark::State& state, int depth, bool opaque)
+{
+    PixmanScene& p = Pixman(depth);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, opaque ? p.opaque : p.alpha, nullptr, p.screen, 0, 0, 0, 0, kX, kY,
+                                 kSprite, kSprite);
+        benchmark::ClobberMemory();
+    }
+    PerPixel(state, kSprite * kSprite);
+}
+
+struct Frame
+{
+    Platform::Surface surface;
+    std::vector<uint32_t> out;
+
+    explicit Frame(int depth)
+        : surface(kScreenW, kScreenH,
+                  depth == 16 ? Platform::SurfacePixelFormat::Rgb565() : Platform::SurfacePixelFormat::Xrgb8888(), 0),
+          out(size_t(kScreenW) * kScreenH)
+    {
+        for (int y = 0; y < kScreenH; ++y) {
+            for (int x = 0; x < kScreenW; ++x) {
+                surface.SetPixel(x, y, uint32_t(y * kScreenW + x) * 2654435761u >> 7);
+            }
+        }
+    }
+};
+
+Frame& FrameOf(int depth)
+{
+    static Frame f16(16);
+    static Frame f32(32);
+    return depth == 16 ? f16 : f32;
+}
+
+void ConvertOurs(benchmark::State& state, int depth)
+{
+    Frame& f = FrameOf(depth);
+    for (auto _ : state) {
+        Platform::ConvertToXrgb(f.surface.GetBits(), f.surface.GetPitch(), f.surface.GetFormat(), f.out.data(),
+                                kScreenW * 4, kScreenW, kScreenH);
+        benchmark::ClobberMemory();
+    }
+    PerPixel(state, double(kScreenW) * kScreenH);
+}
+
+void ConvertSdl(benchmark::State& state, int depth)
+{
+    Frame& f = FrameOf(depth);
+    const Uint32 format = depth == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+    for (auto _ : state) {
+        SDL_ConvertPixels(kScreenW, kScreenH, format, f.surface.GetBits(), f.surface.GetPitch(),
+                          SDL_PIXELFORMAT_ARGB8888, f.out.data(), kScreenW * 4);
+        benchmark::ClobberMemory();
+    }
+    PerPixel(state, double(kScreenW) * kScreenH);
+}
+
+// The whole present: conversion, upload into the streaming texture, the copy into the window
+// and the present, through the software renderer.
+void PresentWhole(benchmark::State& state, int depth)
+{
+    auto window = Platform::ScratchWindow::Create(kScreenW, kScreenH);
+    if (!window) {
+        state.SkipWithError("no video");
+        return;
+    }
+    auto presenter = Platform::Presenter::Create(window->GetHandle(), false, true);
+    if (!presenter) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    Frame& f = FrameOf(depth);
+    for (auto _ : state) {
+        presenter->Compose(f.surface, {0, 0, kScreenW, kScreenH}, {0, 0, kScreenW, kScreenH}, nullptr);
+        presenter->Show();
+    }
+    PerPixel(state, double(kScreenW) * kScreenH);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
+                const std::string name = run.benchmark_name();
+                const double time = run.GetAdjustedRealTime();
+                const auto it = times.find(name);
+                if (it == times.end() || time < it->second) {
+                    times[name] = time;
+                }
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\n%-32s %12s %12s %14s\n", "operation", "ours/pixman", "ours/sdl", "ours (us)");
+        for (const auto& [name, ours] : times) {
+            const auto slash = name.rfind("/ours");
+            if (slash == std::string::npos) {
+                continue;
+            }
+            const std::string operation = name.substr(0, slash);
+            auto ratio = [&](const char* other) {
+                const auto it = times.find(operation + "/" + other);
+                return it == times.end() || it->second == 0 ? 0.0 : ours / it->second;
+            };
+            std::printf("%-32s %12.2f %12.2f %14.1f\n", operation.c_str(), ratio("pixman"), ratio("sdl"), ours / 1000.0);
+        }
+    }
+
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+BENCHMARK_CAPTURE(FillOurs, f565, 16)->Name("Fill565_128x128/ours");
+BENCHMARK_CAPTURE(FillPixman, f565, 16)->Name("Fill565_128x128/pixman");
+BENCHMARK_CAPTURE(FillOurs, f888, 32)->Name("Fill888_128x128/ours");
+BENCHMARK_CAPTURE(FillPixman, f888, 32)->Name("Fill888_128x128/pixman");
+BENCHMARK_CAPTURE(BlitOurs, o565, 16, true)->Name("OpaqueBlit565_128x128/ours");
+BENCHMARK_CAPTURE(BlitPixman, o565, 16, true)->Name("OpaqueBlit565_128x128/pixman");
+BENCHMARK_CAPTURE(BlitOurs, o888, 32, true)->Name("OpaqueBlit888_128x128/ours");
+BENCHMARK_CAPTURE(BlitPixman, o888, 32, true)->Name("OpaqueBlit888_128x128/pixman");
+BENCHMARK_CAPTURE(BlitOurs, a565, 16, false)->Name("AlphaBlit565_128x128/ours");
+BENCHMARK_CAPTURE(BlitPixman, a565, 16, false)->Name("AlphaBlit565_128x128/pixman");
+BENCHMARK_CAPTURE(BlitOurs, a888, 32, false)->Name("AlphaBlit888_128x128/ours");
+BENCHMARK_CAPTURE(BlitPixman, a888, 32, false)->Name("AlphaBlit888_128x128/pixman");
+BENCHMARK_CAPTURE(ConvertOurs, c565, 16)->Name("Present565_1024x768/ours");
+BENCHMARK_CAPTURE(ConvertSdl, c565, 16)->Name("Present565_1024x768/sdl");
+BENCHMARK_CAPTURE(ConvertOurs, c888, 32)->Name("Present888_1024x768/ours");
+BENCHMARK_CAPTURE(ConvertSdl, c888, 32)->Name("Present888_1024x768/sdl");
+BENCHMARK_CAPTURE(PresentWhole, w565, 16)->Name("PresentWhole565_1024x768/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PresentWhole, w888, 32)->Name("PresentWhole888_1024x768/ours")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
