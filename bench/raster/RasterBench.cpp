@@ -6,20 +6,18 @@
 // against SDL's geometry with vertex colours and, as pixman has no shading, against its
 // composite of the same two triangles in one translucent colour. Each family prints pixels
 // per second; the ratios against ours are printed at the end.
-#include <benchmark/benchmark.h>
+#include "engine/raster/TriangleRaster.h"
 
 #include <SDL.h>
-#include <pixman.h>
-
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <pixman.h>
 #include <string>
 #include <vector>
-
-#include "engine/raster/TriangleRaster.h"
 
 namespace {
 
@@ -165,7 +163,8 @@ void Ours(benchmark::State& state, Case c)
         const Pixels tile = MakeImage(kImageSize, c.opaque);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                image.data[size_t(y * w + x)] = tile.data[size_t((y % kImageSize) * kImageSize + x % kImageSize)];
+                image.data[size_t(y * w + x)] =
+                    tile.data[size_t((y % kImageSize) * kImageSize + x % kImageSize)];
             }
         }
     }
@@ -186,12 +185,14 @@ void Ours(benchmark::State& state, Case c)
         strip.push_back({float(x - 0.5), float(y - 0.5), float(sx / w), float(sy / h), 0xFFFFFFFFu});
     }
     for (auto _ : state) {
-        Kesto::DrawTriangleStrip(strip.data(), 4, &texture, c.color, 0, Kesto::IntRect(0, 0, kScreenWidth, kScreenHeight),
-                                 screen.data.data(), ScreenPitch(c.format), c.format, c.smooth, false);
+        Kesto::DrawTriangleStrip(strip.data(), 4, &texture, c.color, 0,
+                                 Kesto::IntRect(0, 0, kScreenWidth, kScreenHeight), screen.data.data(),
+                                 ScreenPitch(c.format), c.format, c.smooth, false);
         benchmark::DoNotOptimize(screen.data.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * (c.size != 0 ? CoveredPixels(c.size, true) : int64_t(w) * h));
+    state.SetItemsProcessed(state.iterations() *
+                            (c.size != 0 ? CoveredPixels(c.size, true) : int64_t(w) * h));
 }
 
 pixman_fixed_t Fixed(double v)
@@ -208,7 +209,8 @@ void Pixman(benchmark::State& state, Case c)
         Pixels big(w, h);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                big.data[size_t(y * w + x)] = image.data[size_t((y % kImageSize) * kImageSize + x % kImageSize)];
+                big.data[size_t(y * w + x)] =
+                    image.data[size_t((y % kImageSize) * kImageSize + x % kImageSize)];
             }
         }
         image = big;
@@ -216,8 +218,8 @@ void Pixman(benchmark::State& state, Case c)
     Pixels screen = MakeScreen();
     pixman_image_t* source = pixman_image_create_bits(c.opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, w, h,
                                                       image.data.data(), w * 4);
-    pixman_image_t* destination = pixman_image_create_bits(PixmanScreenFormat(c.format), kScreenWidth, kScreenHeight,
-                                                           screen.data.data(), ScreenPitch(c.format));
+    pixman_image_t* destination = pixman_image_create_bits(
+        PixmanScreenFormat(c.format), kScreenWidth, kScreenHeight, screen.data.data(), ScreenPitch(c.format));
     pixman_image_set_filter(source, c.smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
     int boxX = 0;
     int boxY = 0;
@@ -260,11 +262,13 @@ void Pixman(benchmark::State& state, Case c)
         pixman_image_set_component_alpha(mask, 1);
     }
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, source, mask, destination, boxX, boxY, 0, 0, boxX, boxY, boxW, boxH);
+        pixman_image_composite32(PIXMAN_OP_OVER, source, mask, destination, boxX, boxY, 0, 0, boxX, boxY,
+                                 boxW, boxH);
         benchmark::DoNotOptimize(screen.data.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * (c.size != 0 ? CoveredPixels(c.size, true) : int64_t(w) * h));
+    state.SetItemsProcessed(state.iterations() *
+                            (c.size != 0 ? CoveredPixels(c.size, true) : int64_t(w) * h));
     if (mask != nullptr) {
         pixman_image_unref(mask);
     }
@@ -281,15 +285,16 @@ void Sdl(benchmark::State& state, Case c)
         Pixels big(w, h);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                big.data[size_t(y * w + x)] = image.data[size_t((y % kImageSize) * kImageSize + x % kImageSize)];
+                big.data[size_t(y * w + x)] =
+                    image.data[size_t((y % kImageSize) * kImageSize + x % kImageSize)];
             }
         }
         image = big;
     }
     Pixels screen = MakeScreen();
-    SDL_Surface* target =
-        SDL_CreateRGBSurfaceWithFormatFrom(screen.data.data(), kScreenWidth, kScreenHeight, 8 * BytesPerPixel(c.format),
-                                           ScreenPitch(c.format), SdlScreenFormat(c.format));
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(
+        screen.data.data(), kScreenWidth, kScreenHeight, 8 * BytesPerPixel(c.format), ScreenPitch(c.format),
+        SdlScreenFormat(c.format));
     SDL_Surface* picture =
         SDL_CreateRGBSurfaceWithFormatFrom(image.data.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = target != nullptr ? SDL_CreateSoftwareRenderer(target) : nullptr;
@@ -300,12 +305,14 @@ void Sdl(benchmark::State& state, Case c)
         SDL_SetTextureBlendMode(texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, c.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         std::vector<SDL_Vertex> vertices;
-        const SDL_Color color{Uint8(c.color.mRed), Uint8(c.color.mGreen), Uint8(c.color.mBlue), Uint8(c.color.mAlpha)};
+        const SDL_Color color{Uint8(c.color.mRed), Uint8(c.color.mGreen), Uint8(c.color.mBlue),
+                              Uint8(c.color.mAlpha)};
         const std::vector<Corner> corners = c.size != 0 ? Corners(c.size, true) : Corners(0, false);
         for (int i = 0; i < 4; ++i) {
             Corner k = corners[size_t(i)];
             if (c.size == 0) {
-                k = {float((i & 1) != 0 ? w : 0), float((i & 2) != 0 ? h : 0), float(i & 1), float((i & 2) >> 1)};
+                k = {float((i & 1) != 0 ? w : 0), float((i & 2) != 0 ? h : 0), float(i & 1),
+                     float((i & 2) >> 1)};
             }
             vertices.push_back({{k.x, k.y}, color, {k.u, k.v}});
         }
@@ -316,7 +323,8 @@ void Sdl(benchmark::State& state, Case c)
             benchmark::DoNotOptimize(screen.data.data());
             benchmark::ClobberMemory();
         }
-        state.SetItemsProcessed(state.iterations() * (c.size != 0 ? CoveredPixels(c.size, true) : int64_t(w) * h));
+        state.SetItemsProcessed(state.iterations() *
+                                (c.size != 0 ? CoveredPixels(c.size, true) : int64_t(w) * h));
     }
     if (texture != nullptr) {
         SDL_DestroyTexture(texture);
@@ -367,9 +375,9 @@ void OursShaded(benchmark::State& state, int format)
 void SdlShaded(benchmark::State& state, int format)
 {
     Pixels screen = MakeScreen();
-    SDL_Surface* target =
-        SDL_CreateRGBSurfaceWithFormatFrom(screen.data.data(), kScreenWidth, kScreenHeight, 8 * BytesPerPixel(format),
-                                           ScreenPitch(format), SdlScreenFormat(format));
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(screen.data.data(), kScreenWidth, kScreenHeight,
+                                                             8 * BytesPerPixel(format), ScreenPitch(format),
+                                                             SdlScreenFormat(format));
     SDL_Renderer* renderer = target != nullptr ? SDL_CreateSoftwareRenderer(target) : nullptr;
     if (renderer == nullptr) {
         state.SkipWithError(SDL_GetError());
@@ -399,8 +407,8 @@ void SdlShaded(benchmark::State& state, int format)
 void PixmanShaded(benchmark::State& state, int format)
 {
     Pixels screen = MakeScreen();
-    pixman_image_t* destination = pixman_image_create_bits(PixmanScreenFormat(format), kScreenWidth, kScreenHeight,
-                                                           screen.data.data(), ScreenPitch(format));
+    pixman_image_t* destination = pixman_image_create_bits(
+        PixmanScreenFormat(format), kScreenWidth, kScreenHeight, screen.data.data(), ScreenPitch(format));
     const pixman_color_t color{0xFFFF, 0x8080, 0x4040, 0xC0C0};
     pixman_image_t* source = pixman_image_create_solid_fill(&color);
     const std::vector<Corner> corners = Corners(kImageSize, true);
@@ -444,7 +452,8 @@ void RegisterAll()
         RegisterFamily("RotateBilinearBlend256" + to, kBilinearBlend.On(screen.format));
         RegisterFamily("RotateTintedBilinearBlend256" + to, kTinted.On(screen.format));
         RegisterFamily("FullScreenQuad1024x768" + to, kFullScreen.On(screen.format));
-        benchmark::RegisterBenchmark(("FullScreenQuad1024x768" + to + "/memcpy").c_str(), Memcpy, screen.format);
+        benchmark::RegisterBenchmark(("FullScreenQuad1024x768" + to + "/memcpy").c_str(), Memcpy,
+                                     screen.format);
         const std::string shaded = "ShadedQuad384" + (to.empty() ? std::string("To888") : to);
         benchmark::RegisterBenchmark((shaded + "/ours").c_str(), OursShaded, screen.format);
         benchmark::RegisterBenchmark((shaded + "/pixman").c_str(), PixmanShaded, screen.format);

@@ -23,8 +23,8 @@ struct Rgb888
         const uint32_t keep = 255 - as;
         const uint32_t rb = ((((s & 0x00FF00FFu) * as) >> 8) & 0x00FF00FFu) +
                             ((((d & 0x00FF00FFu) * keep) >> 8) & 0x00FF00FFu);
-        const uint32_t g =
-            ((((s & 0x0000FF00u) * as) >> 8) & 0x0000FF00u) + ((((d & 0x0000FF00u) * keep) >> 8) & 0x0000FF00u);
+        const uint32_t g = ((((s & 0x0000FF00u) * as) >> 8) & 0x0000FF00u) +
+                           ((((d & 0x0000FF00u) * keep) >> 8) & 0x0000FF00u);
         *p = 0xFF000000u | rb | g;
     }
 
@@ -49,7 +49,8 @@ struct Argb8888
 
     static void BlendStraight(Pixel* p, uint32_t s, uint32_t as)
     {
-        Composite(p, (((s >> 16) & 0xFF) * as) >> 8, (((s >> 8) & 0xFF) * as) >> 8, ((s & 0xFF) * as) >> 8, as);
+        Composite(p, (((s >> 16) & 0xFF) * as) >> 8, (((s >> 8) & 0xFF) * as) >> 8, ((s & 0xFF) * as) >> 8,
+                  as);
     }
 
     static void BlendPremultiplied(Pixel* p, uint32_t s, uint32_t as)
@@ -98,7 +99,10 @@ struct Rgb565
 {
     using Pixel = uint16_t;
 
-    static uint32_t Pack(uint32_t s) { return ((s >> 8) & 0xF800u) | ((s >> 5) & 0x07E0u) | ((s >> 3) & 0x001Fu); }
+    static uint32_t Pack(uint32_t s)
+    {
+        return ((s >> 8) & 0xF800u) | ((s >> 5) & 0x07E0u) | ((s >> 3) & 0x001Fu);
+    }
 
     static uint32_t KeepDestination(uint32_t d, uint32_t as)
     {
@@ -112,11 +116,15 @@ struct Rgb565
     {
         // Red and blue scaled by As together, then cut to their fields; green alone.
         const uint32_t e = (((s & 0x00FF00FFu) * as) >> 8) & 0x00FF00FFu;
-        const uint32_t source = ((e >> 8) & 0xF800u) | ((e >> 3) & 0x001Fu) | ((((s & 0xFF00u) * as) >> 13) & 0x07E0u);
+        const uint32_t source =
+            ((e >> 8) & 0xF800u) | ((e >> 3) & 0x001Fu) | ((((s & 0xFF00u) * as) >> 13) & 0x07E0u);
         *p = Pixel(KeepDestination(*p, as) + source);
     }
 
-    static void BlendPremultiplied(Pixel* p, uint32_t s, uint32_t as) { *p = Pixel(KeepDestination(*p, as) + Pack(s)); }
+    static void BlendPremultiplied(Pixel* p, uint32_t s, uint32_t as)
+    {
+        *p = Pixel(KeepDestination(*p, as) + Pack(s));
+    }
 };
 
 // 16-bit pixels, red in bits 10-14, green 5-9, blue 0-4, bit 15 spare (format code 0x555).
@@ -125,7 +133,10 @@ struct Rgb555
 {
     using Pixel = uint16_t;
 
-    static uint32_t Pack(uint32_t s) { return ((s >> 9) & 0x7C00u) | ((s >> 6) & 0x03E0u) | ((s >> 3) & 0x001Fu); }
+    static uint32_t Pack(uint32_t s)
+    {
+        return ((s >> 9) & 0x7C00u) | ((s >> 6) & 0x03E0u) | ((s >> 3) & 0x001Fu);
+    }
 
     static uint32_t KeepDestination(uint32_t d, uint32_t as)
     {
@@ -138,11 +149,15 @@ struct Rgb555
     static void BlendStraight(Pixel* p, uint32_t s, uint32_t as)
     {
         const uint32_t e = (((s & 0x00FF00FFu) * as) >> 8) & 0x00FF00FFu;
-        const uint32_t source = ((e >> 9) & 0x7C00u) | ((e >> 3) & 0x001Fu) | ((((s & 0xFF00u) * as) >> 14) & 0x03E0u);
+        const uint32_t source =
+            ((e >> 9) & 0x7C00u) | ((e >> 3) & 0x001Fu) | ((((s & 0xFF00u) * as) >> 14) & 0x03E0u);
         *p = Pixel(KeepDestination(*p, as) + source);
     }
 
-    static void BlendPremultiplied(Pixel* p, uint32_t s, uint32_t as) { *p = Pixel(KeepDestination(*p, as) + Pack(s)); }
+    static void BlendPremultiplied(Pixel* p, uint32_t s, uint32_t as)
+    {
+        *p = Pixel(KeepDestination(*p, as) + Pack(s));
+    }
 };
 
 } // namespace Kesto::RasterDest

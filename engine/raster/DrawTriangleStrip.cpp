@@ -1,10 +1,10 @@
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-
 #include "engine/raster/TriClip.h"
 #include "engine/raster/TriRasterTable.h"
 #include "engine/raster/TriangleRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace Kesto {
 
@@ -51,11 +51,11 @@ struct ClipBounds
 
 // Converts a clipped vertex to 16.16; false when rounding has carried it off the clip
 // rectangle (only non-finite or huge input does that) or a texel coordinate does not fit.
-bool ConvertVertex(const TriVertex& in, const ClipBounds& clip, const RasterTexture* texture, bool vertexColors,
-                   TriVertexFixed& out)
+bool ConvertVertex(const TriVertex& in, const ClipBounds& clip, const RasterTexture* texture,
+                   bool vertexColors, TriVertexFixed& out)
 {
-    if (!(in.x >= clip.left - kClipSlack && in.x <= clip.right + kClipSlack && in.y >= clip.top - kClipSlack &&
-          in.y <= clip.bottom + kClipSlack)) {
+    if (!(in.x >= clip.left - kClipSlack && in.x <= clip.right + kClipSlack &&
+          in.y >= clip.top - kClipSlack && in.y <= clip.bottom + kClipSlack)) {
         return false;
     }
     if (!ToFixed(in.x, 65536.0, out.x) || !ToFixed(in.y, 65536.0, out.y)) {
@@ -99,8 +99,8 @@ TriTextureInfo MakeTextureInfo(const RasterTexture& texture)
 } // namespace
 
 void DrawTriangleStrip(const TriVertex* vertices, int vertexCount, const RasterTexture* texture,
-                       const ColorRgba& color, int drawMode, const IntRect& clip, void* bits, int pitch, int formatCode,
-                       bool linearFilter, bool vertexColors)
+                       const ColorRgba& color, int drawMode, const IntRect& clip, void* bits, int pitch,
+                       int formatCode, bool linearFilter, bool vertexColors)
 {
     // The software path has no additive mode: every draw mode draws as the normal one.
     (void)drawMode;
@@ -111,8 +111,8 @@ void DrawTriangleStrip(const TriVertex* vertices, int vertexCount, const RasterT
                             float(int64_t(clip.mY) + clip.mHeight - 1)};
 
     // Channels beyond 0..255 would carry into their neighbours in the packed pixel maths.
-    const TriConstColor constColor{ClampChannel(color.mAlpha), ClampChannel(color.mRed), ClampChannel(color.mGreen),
-                                   ClampChannel(color.mBlue)};
+    const TriConstColor constColor{ClampChannel(color.mAlpha), ClampChannel(color.mRed),
+                                   ClampChannel(color.mGreen), ClampChannel(color.mBlue)};
     const bool tint = color != ColorRgba::White;
     const bool textured = texture != nullptr;
     const bool blend = textured && (texture->hasTransparency || texture->hasAlpha || linearFilter);
@@ -134,8 +134,8 @@ void DrawTriangleStrip(const TriVertex* vertices, int vertexCount, const RasterT
         if (!IsDrawable(a, textured) || !IsDrawable(b, textured) || !IsDrawable(c, textured)) {
             continue;
         }
-        const int count =
-            ClipTriangleToRect(&a, &b, &c, polygon, bounds.left, bounds.right, bounds.top, bounds.bottom, pool);
+        const int count = ClipTriangleToRect(&a, &b, &c, polygon, bounds.left, bounds.right, bounds.top,
+                                             bounds.bottom, pool);
         if (count < 3) {
             continue;
         }
@@ -148,14 +148,14 @@ void DrawTriangleStrip(const TriVertex* vertices, int vertexCount, const RasterT
         }
         // The clipped polygon goes out as a fan around its vertex 0; each triangle's three
         // records lie one after the other.
-        DispatchTriangle(textured, blend, vertexColors, tint, fixed, bits, uint32_t(pitch), textureInfo, constColor,
-                         formatCode, linearFilter);
+        DispatchTriangle(textured, blend, vertexColors, tint, fixed, bits, uint32_t(pitch), textureInfo,
+                         constColor, formatCode, linearFilter);
         TriVertexFixed fan[3] = {fixed[0], {}, {}};
         for (int k = 3; k < count; ++k) {
             fan[1] = fixed[k - 1];
             fan[2] = fixed[k];
-            DispatchTriangle(textured, blend, vertexColors, tint, fan, bits, uint32_t(pitch), textureInfo, constColor,
-                             formatCode, linearFilter);
+            DispatchTriangle(textured, blend, vertexColors, tint, fan, bits, uint32_t(pitch), textureInfo,
+                             constColor, formatCode, linearFilter);
         }
     }
 }

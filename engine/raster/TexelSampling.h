@@ -75,7 +75,8 @@ inline Filtered BilinearScalar(const uint32_t* texels, uint32_t width, uint32_t 
 // bits unsigned (a weighted channel is at most 255 x 254, a sum of four at most 255 x 255),
 // so the lanes give exactly the scalar result; a test holds the two together.
 // Lanes 0..2: the blue, green and red sums of channel x weight; lane 3: the coverage.
-inline __m128i BilinearSumsSse2(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u, uint32_t v)
+inline __m128i BilinearSumsSse2(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u,
+                                uint32_t v)
 {
     const uint32_t su = u - 0x8000u;
     const uint32_t sv = v - 0x8000u;
@@ -100,10 +101,12 @@ inline __m128i BilinearSumsSse2(const uint32_t* texels, uint32_t width, uint32_t
     // Area weights: high halves of the 16 x 16-bit products, lanes [w00 w10 w01 w11].
     const int ix = int(0x10000u - fx);
     const int iy = int(0x10000u - fy);
-    const __m128i areas = _mm_mulhi_epu16(_mm_setr_epi16(short(ix), short(fx), short(ix), short(fx), 0, 0, 0, 0),
-                                          _mm_setr_epi16(short(iy), short(iy), short(fy), short(fy), 0, 0, 0, 0));
+    const __m128i areas =
+        _mm_mulhi_epu16(_mm_setr_epi16(short(ix), short(fx), short(ix), short(fx), 0, 0, 0, 0),
+                        _mm_setr_epi16(short(iy), short(iy), short(fy), short(fy), 0, 0, 0, 0));
     // Each tap's area spread over its four channel lanes.
-    const __m128i areaTop = _mm_unpacklo_epi64(_mm_shufflelo_epi16(areas, 0x00), _mm_shufflelo_epi16(areas, 0x55));
+    const __m128i areaTop =
+        _mm_unpacklo_epi64(_mm_shufflelo_epi16(areas, 0x00), _mm_shufflelo_epi16(areas, 0x55));
     const __m128i areaBottom =
         _mm_unpacklo_epi64(_mm_shufflelo_epi16(areas, 0xAA), _mm_shufflelo_epi16(areas, 0xFF));
     // Each tap's alpha spread over its lanes.
@@ -159,8 +162,8 @@ inline uint32_t Modulate(uint32_t c, uint32_t mr, uint32_t mg, uint32_t mb)
 
 // The filtered colour modulated by a colour and then by an alpha, channel by channel:
 // ((P x Mc) >> 8) x Ma >> 8, still premultiplied; the coverage is the filter's own.
-inline Filtered BilinearModulated(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u, uint32_t v,
-                                  uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma)
+inline Filtered BilinearModulated(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u,
+                                  uint32_t v, uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma)
 {
 #if defined(__SSE2__)
     return BilinearModulatedSse2(texels, width, count, u, v, mr, mg, mb, ma);

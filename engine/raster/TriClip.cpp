@@ -33,7 +33,13 @@ void LerpVertex(const TriVertex& p, const TriVertex& q, float t, TriVertex& resu
     result.color = color;
 }
 
-enum class Bound { Left, Right, Top, Bottom };
+enum class Bound
+{
+    Left,
+    Right,
+    Top,
+    Bottom
+};
 
 template <Bound kBound> bool Inside(const TriVertex& vertex, float bound)
 {
@@ -125,8 +131,8 @@ int ClipBottomEdge(const TriClipList& in, TriClipList& out, float bound, TriClip
     return ClipEdge<Bound::Bottom>(in, out, bound, pool);
 }
 
-int ClipTriangleToRect(const TriVertex* a, const TriVertex* b, const TriVertex* c, TriClipList& out, float left,
-                       float right, float top, float bottom, TriClipPool& pool)
+int ClipTriangleToRect(const TriVertex* a, const TriVertex* b, const TriVertex* c, TriClipList& out,
+                       float left, float right, float top, float bottom, TriClipPool& pool)
 {
     pool.used = 0;
     TriClipList triangle{};

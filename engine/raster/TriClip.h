@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
-
 #include "engine/graphics/TriVertex.h"
+
+#include <array>
 
 // Clipping of one triangle to the clip rectangle's bounds, one edge pass at a time
 // (left, right, top, bottom). Vertex lists are arrays of pointers ended by a null pointer;
@@ -22,8 +22,8 @@ using TriClipList = std::array<const TriVertex*, kTriClipCapacity>;
 // Clips the triangle (a, b, c) to left <= x <= right, top <= y <= bottom (a vertex on a
 // bound is inside) and fills `out` with the polygon left, in order. Returns its vertex count,
 // 0 when nothing is left. Resets the pool first.
-int ClipTriangleToRect(const TriVertex* a, const TriVertex* b, const TriVertex* c, TriClipList& out, float left,
-                       float right, float top, float bottom, TriClipPool& pool);
+int ClipTriangleToRect(const TriVertex* a, const TriVertex* b, const TriVertex* c, TriClipList& out,
+                       float left, float right, float top, float bottom, TriClipPool& pool);
 
 // The four edge passes: each keeps what lies on the inner side of its bound and puts a new
 // vertex where an edge crosses it. Return the output's vertex count.

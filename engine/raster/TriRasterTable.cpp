@@ -1,16 +1,17 @@
 #include "engine/raster/TriRasterTable.h"
 
-#include <array>
-#include <atomic>
-#include <utility>
-
 #include "engine/raster/DestinationFormats.h"
 #include "engine/raster/TriScanConverter.h"
 #include "engine/raster/TriangleRaster.h"
 
+#include <array>
+#include <atomic>
+#include <utility>
+
 namespace Kesto {
 
-void EmptyTriConverter(const TriVertexFixed*, void*, uint32_t, const TriTextureInfo*, const TriConstColor*) {}
+void EmptyTriConverter(const TriVertexFixed*, void*, uint32_t, const TriTextureInfo*, const TriConstColor*)
+{}
 
 namespace {
 
@@ -19,9 +20,11 @@ using ConverterArray = std::array<TriScanConverter, kTriRasterSlots>;
 // The sixteen textured members of one destination format, slots group + 16 .. group + 31.
 template <class Dest> constexpr void FillTexturedSlots(ConverterArray& table, unsigned group)
 {
-    [&]<unsigned... kLow>(std::integer_sequence<unsigned, kLow...>) {
+    [&]<unsigned... kLow>(std::integer_sequence<unsigned, kLow...>)
+    {
         ((table[group + kTriTextured + kLow] = &ScanConvertTriangle<Dest, kTriTextured | kLow>), ...);
-    }(std::make_integer_sequence<unsigned, 16>{});
+    }
+    (std::make_integer_sequence<unsigned, 16>{});
 }
 
 // The untextured slots of one destination format, group + 0 .. group + 15. Without vertex
@@ -70,8 +73,9 @@ std::array<std::atomic<TriScanConverter>, kTriRasterSlots> gTriRasterTable{};
 
 int TriRasterSlot(bool textured, bool blend, bool vertexColors, bool tint, bool bilinear, int formatCode)
 {
-    const int slot = int((textured ? kTriTextured : 0u) | (blend ? kTriBlend : 0u) |
-                         (vertexColors ? kTriVertexColors : 0u) | (tint ? kTriTint : 0u) | (bilinear ? kTriBilinear : 0u));
+    const int slot =
+        int((textured ? kTriTextured : 0u) | (blend ? kTriBlend : 0u) |
+            (vertexColors ? kTriVertexColors : 0u) | (tint ? kTriTint : 0u) | (bilinear ? kTriBilinear : 0u));
     switch (formatCode) {
     case kRasterFormat888:
         return slot + int(kTriGroup888);

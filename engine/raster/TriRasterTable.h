@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "engine/raster/TriRasterTypes.h"
+
+#include <cstdint>
 
 // The converter table: 128 slots, indexed by destination group and feature bits, each
 // holding the scan converter for that format and feature set, the empty converter, or
@@ -23,8 +23,8 @@ TriScanConverter TriConverterForSlot(int slot);
 TriScanConverter TriRasterTableEntry(int slot);
 
 // The member of every untextured slot without vertex colours: draws nothing.
-void EmptyTriConverter(const TriVertexFixed* vertices, void* bits, uint32_t pitch, const TriTextureInfo* texture,
-                       const TriConstColor* color);
+void EmptyTriConverter(const TriVertexFixed* vertices, void* bits, uint32_t pitch,
+                       const TriTextureInfo* texture, const TriConstColor* color);
 
 // Picks the converter for the format and features and fills one triangle with it; a slot
 // still empty draws nothing. Each entry is read once, atomically, so the table may be filled

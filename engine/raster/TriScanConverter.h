@@ -1,15 +1,15 @@
 #pragma once
 
+#include "engine/raster/FixedPoint.h"
+#include "engine/raster/TexelSampling.h"
+#include "engine/raster/TriRasterTypes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
-
-#include "engine/raster/FixedPoint.h"
-#include "engine/raster/TexelSampling.h"
-#include "engine/raster/TriRasterTypes.h"
 
 // The scan conversion template. One instantiation per destination format and feature set
 // fills a triangle: every feature test below is `if constexpr`, so a member's pixel loop
@@ -187,7 +187,9 @@ public:
         const uint32_t b = ClampChannel(q[Layout::kBlue]);
         if (a > 0xF00000u) {
             Dest::WriteOpaque(pixel, (r & 0xFF0000u) | ((g >> 8) & 0xFF00u) | (b >> 16));
-        } else if constexpr (requires(typename Dest::Pixel* p, uint32_t c) { Dest::BlendInterpolated(p, c, c, c, c); }) {
+        } else if constexpr (requires(typename Dest::Pixel * p, uint32_t c) {
+                                 Dest::BlendInterpolated(p, c, c, c, c);
+                             }) {
             // A destination with alpha of its own weighs the channels' fractions in too.
             Dest::BlendInterpolated(pixel, r, g, b, a >> 16);
         } else {
@@ -289,7 +291,8 @@ void ScanConvertWith(const TriVertexFixed* vertices, void* bits, uint32_t pitch,
     const size_t rowBytes = size_t(pitch / sizeof(Pixel)) * sizeof(Pixel);
     uint8_t* row = static_cast<uint8_t*>(bits) + ptrdiff_t(rowBytes) * firstRow;
 
-    auto walkRows = [&](auto longEdgeLeft, int64_t rowBegin, int64_t rowEnd, int64_t xShort, int64_t stepShort) {
+    auto walkRows = [&](auto longEdgeLeft, int64_t rowBegin, int64_t rowEnd, int64_t xShort,
+                        int64_t stepShort) {
         constexpr bool kLongEdgeLeft = decltype(longEdgeLeft)::value;
         for (int64_t r = rowBegin; r < rowEnd; ++r) {
             const int64_t left = kLongEdgeLeft ? xLong : xShort;
@@ -339,14 +342,17 @@ void ScanConvertWith(const TriVertexFixed* vertices, void* bits, uint32_t pitch,
 // One member of the converter table. Untextured members interpolate the vertex colours and
 // have no use for blend or filtering; their tinted form tints its copies of the vertices.
 template <class Dest, unsigned kFeatures>
-void ScanConvertTriangle(const TriVertexFixed* vertices, void* bits, uint32_t pitch, const TriTextureInfo* texture,
-                         const TriConstColor* color)
+void ScanConvertTriangle(const TriVertexFixed* vertices, void* bits, uint32_t pitch,
+                         const TriTextureInfo* texture, const TriConstColor* color)
 {
     if constexpr ((kFeatures & kTriTextured) != 0) {
-        ScanConvertWith<Dest, kFeatures>(vertices, bits, pitch, TriScan::TexturedShader<Dest, kFeatures>(texture, color));
+        ScanConvertWith<Dest, kFeatures>(vertices, bits, pitch,
+                                         TriScan::TexturedShader<Dest, kFeatures>(texture, color));
     } else {
-        static_assert((kFeatures & kTriVertexColors) != 0, "an untextured member without vertex colours draws nothing");
-        static_assert((kFeatures & (kTriBlend | kTriBilinear)) == 0, "untextured members are not built per blend or filter");
+        static_assert((kFeatures & kTriVertexColors) != 0,
+                      "an untextured member without vertex colours draws nothing");
+        static_assert((kFeatures & (kTriBlend | kTriBilinear)) == 0,
+                      "untextured members are not built per blend or filter");
         (void)texture;
         constexpr unsigned kShaded = kTriVertexColors;
         if constexpr ((kFeatures & kTriTint) != 0) {

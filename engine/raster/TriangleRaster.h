@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
 #include "engine/core/ColorRgba.h"
 #include "engine/core/Rect.h"
 #include "engine/graphics/TriVertex.h"
+
+#include <cstdint>
 
 namespace Kesto {
 
@@ -21,7 +21,8 @@ struct RasterTexture
 };
 
 // Destination format codes.
-enum RasterFormat : int {
+enum RasterFormat : int
+{
     kRasterFormat888 = 0x888,
     kRasterFormat565 = 0x565,
     kRasterFormat555 = 0x555,

@@ -3,13 +3,13 @@
 // nothing is written outside the clip rectangle and that no 555 pixel gets bit 15. The
 // destination carries a guard band that AddressSanitizer watches, and its rows may carry
 // spare bytes past the guard columns.
+#include "engine/raster/TriangleRaster.h"
+#include "tests/engine/raster/GuardedSurface.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include "engine/raster/TriangleRaster.h"
-#include "tests/engine/raster/GuardedSurface.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ void DrawAndCheck(int width, int height, int sparePitch, const Kesto::IntRect& c
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Pixel pixel = surface.At(x, y);
-            if (pixel != background && (!clip.Contains(x, y) || (format == 0x555 && (pixel & 0x8000u) != 0))) {
+            if (pixel != background &&
+                (!clip.Contains(x, y) || (format == 0x555 && (pixel & 0x8000u) != 0))) {
                 std::abort();
             }
         }
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int clipW = in.Take<uint8_t>() % (width - clipX + 1);
     const int clipH = in.Take<uint8_t>() % (height - clipY + 1);
     const Kesto::IntRect clip(clipX, clipY, clipW, clipH);
-    const Kesto::ColorRgba color(in.Take<uint8_t>(), in.Take<uint8_t>(), in.Take<uint8_t>(), in.Take<uint8_t>());
+    const Kesto::ColorRgba color(in.Take<uint8_t>(), in.Take<uint8_t>(), in.Take<uint8_t>(),
+                                 in.Take<uint8_t>());
 
     const int textureWidth = 1 + in.Take<uint8_t>() % 16;
     const int textureHeight = 1 + in.Take<uint8_t>() % 16;

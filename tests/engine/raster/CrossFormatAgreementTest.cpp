@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <random>
-#include <vector>
-
 #include "engine/raster/TriRasterTable.h"
 #include "tests/engine/raster/RasterTestSupport.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 using namespace Kesto;
 using namespace RasterTest;
@@ -69,12 +68,12 @@ Scene MakeScene(unsigned features, std::mt19937& random)
                         alpha | (uint32_t(random()) & 0x00FFFFFFu));
     }
     // A constant alpha of 250 or more keeps every product of alphas at 240 or more.
-    scene.color = Color(250 + int(random() % 6), int(random() % 256), int(random() % 256), int(random() % 256));
+    scene.color =
+        Color(250 + int(random() % 6), int(random() % 256), int(random() % 256), int(random() % 256));
     return scene;
 }
 
-template <typename Pixel>
-void DrawScene(int slot, const Scene& scene, GuardedSurface<Pixel>& surface)
+template <typename Pixel> void DrawScene(int slot, const Scene& scene, GuardedSurface<Pixel>& surface)
 {
     Draw(slot, scene.corners[0], scene.corners[1], scene.corners[2], surface, &scene.texture, scene.color);
 }
@@ -92,9 +91,8 @@ TEST(TriScanConverter, QuantisedThirtyTwoBitResultEqualsTheSixteenBitOne)
         unsigned wideGroup, narrowGroup;
         int greenBits;
     };
-    const Pair pairs[] = {{kTriGroup888, kTriGroup565, 6},
-                          {kTriGroup888, kTriGroup555, 5},
-                          {kTriGroupArgb, kTriGroup565, 6}};
+    const Pair pairs[] = {
+        {kTriGroup888, kTriGroup565, 6}, {kTriGroup888, kTriGroup555, 5}, {kTriGroupArgb, kTriGroup565, 6}};
     std::mt19937 random(565);
     const int size = 25;
     for (const Pair& pair : pairs) {
@@ -126,8 +124,8 @@ TEST(TriScanConverter, QuantisedThirtyTwoBitResultEqualsTheSixteenBitOne)
                 for (int y = 0; y < size; ++y) {
                     for (int x = 0; x < size; ++x) {
                         ASSERT_EQ(Narrow(wide.At(x, y), pair.greenBits), narrow.At(x, y))
-                            << "slots " << wideSlot << " and " << narrowSlot << " trial " << trial << " pixel " << x
-                            << "," << y;
+                            << "slots " << wideSlot << " and " << narrowSlot << " trial " << trial
+                            << " pixel " << x << "," << y;
                         written += narrow.At(x, y) != before[size_t(y * size + x)];
                     }
                 }

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
+#include "engine/raster/TriClip.h"
+#include "engine/raster/TriangleRaster.h"
+#include "tests/engine/raster/RasterTestSupport.h"
 
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "engine/raster/TriClip.h"
-#include "engine/raster/TriangleRaster.h"
-#include "tests/engine/raster/RasterTestSupport.h"
 
 using namespace Kesto;
 using namespace RasterTest;
@@ -56,8 +55,8 @@ TEST_F(DrawTriangleStripTest, IdentityBlitLeavesTheClipsLastColumnAndRow)
     const std::vector<TriVertex> quad = BlitQuad(0, 0, 4, 4);
 
     GuardedSurface<uint32_t> exact(4, 4, 0);
-    DrawTriangleStrip(quad.data(), 4, &view, ColorRgba::White, 0, IntRect(0, 0, 4, 4), exact.Bits(), exact.Pitch(),
-                      0x888, false, false);
+    DrawTriangleStrip(quad.data(), 4, &view, ColorRgba::White, 0, IntRect(0, 0, 4, 4), exact.Bits(),
+                      exact.Pitch(), 0x888, false, false);
     EXPECT_EQ(Coverage(exact, 0u), (std::vector<std::string>{"###.", "###.", "###.", "...."}));
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
@@ -66,8 +65,8 @@ TEST_F(DrawTriangleStripTest, IdentityBlitLeavesTheClipsLastColumnAndRow)
     }
 
     GuardedSurface<uint32_t> roomy(5, 5, 0);
-    DrawTriangleStrip(quad.data(), 4, &view, ColorRgba::White, 0, IntRect(0, 0, 5, 5), roomy.Bits(), roomy.Pitch(),
-                      0x888, false, false);
+    DrawTriangleStrip(quad.data(), 4, &view, ColorRgba::White, 0, IntRect(0, 0, 5, 5), roomy.Bits(),
+                      roomy.Pitch(), 0x888, false, false);
     EXPECT_EQ(Coverage(roomy, 0u), (std::vector<std::string>{"####.", "####.", "####.", "####.", "....."}));
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
@@ -97,8 +96,8 @@ TEST_F(DrawTriangleStripTest, StripLengthDecidesTheTriangles)
     };
     for (const Case& c : cases) {
         GuardedSurface<uint32_t> surface(5, 6, 0);
-        DrawTriangleStrip(quad.data(), c.count, &view, ColorRgba::White, 0, IntRect(0, 0, 5, 6), surface.Bits(),
-                          surface.Pitch(), 0x888, false, false);
+        DrawTriangleStrip(quad.data(), c.count, &view, ColorRgba::White, 0, IntRect(0, 0, 5, 6),
+                          surface.Bits(), surface.Pitch(), 0x888, false, false);
         EXPECT_EQ(Coverage(surface, 0u), c.expected) << c.count << " vertices";
     }
 }
@@ -111,10 +110,10 @@ TEST_F(DrawTriangleStripTest, WindingDoesNotMatter)
     const TriVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
     GuardedSurface<uint32_t> a(8, 8, 0);
     GuardedSurface<uint32_t> b(8, 8, 0);
-    DrawTriangleStrip(clockwise, 3, &view, ColorRgba::White, 0, IntRect(0, 0, 8, 8), a.Bits(), a.Pitch(), 0x888,
+    DrawTriangleStrip(clockwise, 3, &view, ColorRgba::White, 0, IntRect(0, 0, 8, 8), a.Bits(), a.Pitch(),
+                      0x888, false, false);
+    DrawTriangleStrip(counter, 3, &view, ColorRgba::White, 0, IntRect(0, 0, 8, 8), b.Bits(), b.Pitch(), 0x888,
                       false, false);
-    DrawTriangleStrip(counter, 3, &view, ColorRgba::White, 0, IntRect(0, 0, 8, 8), b.Bits(), b.Pitch(), 0x888, false,
-                      false);
     EXPECT_EQ(Coverage(a, 0u), Coverage(b, 0u));
     EXPECT_GT(a.CountNot(0), 10);
 }
@@ -133,31 +132,34 @@ TEST_F(DrawTriangleStripTest, FeaturesFollowColourFlagsAndFilter)
     };
     const Case cases[] = {
         {"opaque white: no tint", 0xFFFFFFFFu, false, false, false, ColorRgba::White, 0x888, 0u, 0xFFFFFFFFu},
-        {"alpha 254 turns tint on", 0xFFFFFFFFu, false, false, false, ColorRgba(255, 255, 255, 254), 0x888, 0u,
-         0xFFFEFEFEu},
-        {"flags clear: a transparent texel is written", 0x00102030u, false, false, false, ColorRgba::White, 0x888,
-         0xFF445566u, 0xFF102030u},
+        {"alpha 254 turns tint on", 0xFFFFFFFFu, false, false, false, ColorRgba(255, 255, 255, 254), 0x888,
+         0u, 0xFFFEFEFEu},
+        {"flags clear: a transparent texel is written", 0x00102030u, false, false, false, ColorRgba::White,
+         0x888, 0xFF445566u, 0xFF102030u},
         {"has-transparency blends", 0x00102030u, true, false, false, ColorRgba::White, 0x888, 0xFF445566u,
          0xFF445566u},
-        {"has-alpha blends", 0x00102030u, false, true, false, ColorRgba::White, 0x888, 0xFF445566u, 0xFF445566u},
+        {"has-alpha blends", 0x00102030u, false, true, false, ColorRgba::White, 0x888, 0xFF445566u,
+         0xFF445566u},
         {"smooth always blends", 0x00102030u, false, false, true, ColorRgba::White, 0x888, 0xFF445566u,
          0xFF445566u},
         {"0x8888 keeps the composite's alpha", 0x80643264u, true, true, false, ColorRgba::White, 0x8888, 0u,
          0x7F643264u},
-        {"unknown codes act as 0x8888", 0x80643264u, true, true, false, ColorRgba::White, 0x1234, 0u, 0x7F643264u},
-        {"0x888 writes an opaque pixel", 0x80643264u, true, true, false, ColorRgba::White, 0x888, 0u, 0xFF321932u},
-        {"colour channels past 255 are held at 255", 0xFFFFFFFFu, false, false, false, ColorRgba(300, 999, 256, 255),
-         0x888, 0u, 0xFFFEFEFEu},
-        {"negative colour channels are held at 0", 0xFFFFFFFFu, false, false, false, ColorRgba(-5, 255, 255, 255),
-         0x888, 0u, 0xFF00FEFEu},
+        {"unknown codes act as 0x8888", 0x80643264u, true, true, false, ColorRgba::White, 0x1234, 0u,
+         0x7F643264u},
+        {"0x888 writes an opaque pixel", 0x80643264u, true, true, false, ColorRgba::White, 0x888, 0u,
+         0xFF321932u},
+        {"colour channels past 255 are held at 255", 0xFFFFFFFFu, false, false, false,
+         ColorRgba(300, 999, 256, 255), 0x888, 0u, 0xFFFEFEFEu},
+        {"negative colour channels are held at 0", 0xFFFFFFFFu, false, false, false,
+         ColorRgba(-5, 255, 255, 255), 0x888, 0u, 0xFF00FEFEu},
     };
     for (const Case& c : cases) {
         Texture texture(3, 3, c.texel);
         const RasterTexture view = View(texture, c.hasTransparency, c.hasAlpha);
         GuardedSurface<uint32_t> surface(6, 6, c.destination);
         const std::vector<TriVertex> quad = BlitQuad(0, 0, 6, 6);
-        DrawTriangleStrip(quad.data(), 4, &view, c.color, 0, IntRect(0, 0, 6, 6), surface.Bits(), surface.Pitch(),
-                          c.format, c.smooth, false);
+        DrawTriangleStrip(quad.data(), 4, &view, c.color, 0, IntRect(0, 0, 6, 6), surface.Bits(),
+                          surface.Pitch(), c.format, c.smooth, false);
         EXPECT_EQ(surface.At(2, 2), c.expected) << c.name << std::hex << " got 0x" << surface.At(2, 2);
         EXPECT_TRUE(surface.GuardsIntact()) << c.name;
     }
@@ -320,8 +322,8 @@ TEST_F(DrawTriangleStripTest, NonFiniteOrHugeCoordinatesDrawNothing)
         {"u too large for 16.16", {3, 3, 1e9f, 0, 0xFFFFFFFFu}},
     };
     for (const Case& c : cases) {
-        const TriVertex strip[4] = {{0, 0, 0, 0, 0xFFFFFFFFu}, {16, 0, 1, 0, 0xFFFFFFFFu}, c.bad,
-                                    {16, 16, 1, 1, 0xFFFFFFFFu}};
+        const TriVertex strip[4] = {
+            {0, 0, 0, 0, 0xFFFFFFFFu}, {16, 0, 1, 0, 0xFFFFFFFFu}, c.bad, {16, 16, 1, 1, 0xFFFFFFFFu}};
         for (int format : {0x888, 0x8888}) {
             for (bool smooth : {false, true}) {
                 GuardedSurface<uint32_t> surface(16, 16, 0x01010101u);
@@ -342,17 +344,18 @@ TEST_F(DrawTriangleStripTest, LargeButPlaceableCoordinatesStillClip)
     const RasterTexture view = View(white);
     const TriVertex strip[3] = {{-1e6f, -1e6f, 0, 0, 0}, {3e6f, -1e6f, 0, 0, 0}, {-1e6f, 3e6f, 0, 0, 0}};
     GuardedSurface<uint32_t> surface(8, 8, 0);
-    DrawTriangleStrip(strip, 3, &view, ColorRgba::White, 0, IntRect(0, 0, 8, 8), surface.Bits(), surface.Pitch(),
-                      0x888, false, false);
-    EXPECT_EQ(Coverage(surface, 0u), (std::vector<std::string>{"#######.", "#######.", "#######.", "#######.",
-                                                               "#######.", "#######.", "#######.", "........"}));
+    DrawTriangleStrip(strip, 3, &view, ColorRgba::White, 0, IntRect(0, 0, 8, 8), surface.Bits(),
+                      surface.Pitch(), 0x888, false, false);
+    EXPECT_EQ(Coverage(surface, 0u),
+              (std::vector<std::string>{"#######.", "#######.", "#######.", "#######.", "#######.",
+                                        "#######.", "#######.", "........"}));
     EXPECT_TRUE(surface.GuardsIntact());
 }
 
 // Draws the strip and checks that every pixel outside the clip still holds the background.
 template <typename Pixel>
-void DrawWithinClip(const TriVertex* strip, const RasterTexture* texture, const ColorRgba& color, const IntRect& clip,
-                    int format, bool smooth, bool vertexColors, int trial)
+void DrawWithinClip(const TriVertex* strip, const RasterTexture* texture, const ColorRgba& color,
+                    const IntRect& clip, int format, bool smooth, bool vertexColors, int trial)
 {
     const int width = 40;
     const int height = 30;
@@ -363,8 +366,8 @@ void DrawWithinClip(const TriVertex* strip, const RasterTexture* texture, const 
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             if (!clip.Contains(x, y)) {
-                ASSERT_EQ(surface.At(x, y), background)
-                    << "format " << std::hex << format << std::dec << " trial " << trial << " wrote " << x << "," << y;
+                ASSERT_EQ(surface.At(x, y), background) << "format " << std::hex << format << std::dec
+                                                        << " trial " << trial << " wrote " << x << "," << y;
             }
         }
     }
@@ -440,12 +443,25 @@ TEST_F(DrawTriangleStripTest, EdgesFlatterThanTheSlopeCanHoldStayExact)
     const float row = 3.0f;
     const float s = 1.0f / 65536.0f;
     const Case cases[] = {
-        {"upper half, long edge left", {0, row - s, 0, 0, 0}, {1023, row + s, 0, 0, 0}, {0, row + 2 * s, 0, 0, 0}, 0,
+        {"upper half, long edge left",
+         {0, row - s, 0, 0, 0},
+         {1023, row + s, 0, 0, 0},
+         {0, row + 2 * s, 0, 0, 0},
+         0,
          512},
-        {"upper half, long edge right", {1023, row - s, 0, 0, 0}, {0, row + s, 0, 0, 0}, {512, row + 2 * s, 0, 0, 0},
-         512, 853},
+        {"upper half, long edge right",
+         {1023, row - s, 0, 0, 0},
+         {0, row + s, 0, 0, 0},
+         {512, row + 2 * s, 0, 0, 0},
+         512,
+         853},
         {"lower half", {0, row - 2 * s, 0, 0, 0}, {1023, row - s, 0, 0, 0}, {0, row + s, 0, 0, 0}, 0, 512},
-        {"both edges flat", {0, row - s, 0, 0, 0}, {1023, row + s, 0, 0, 0}, {1023, row + 2 * s, 0, 0, 0}, 341, 512},
+        {"both edges flat",
+         {0, row - s, 0, 0, 0},
+         {1023, row + s, 0, 0, 0},
+         {1023, row + 2 * s, 0, 0, 0},
+         341,
+         512},
     };
     for (const Case& c : cases) {
         GuardedSurface<uint32_t> surface(1024, 6, 0);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <cmath>
-#include <cstdint>
-#include <vector>
-
 #include "engine/raster/TriRasterTable.h"
 #include "engine/raster/TriRasterTypes.h"
 #include "tests/engine/raster/GuardedSurface.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace RasterTest {
 
@@ -41,7 +42,9 @@ struct Texture
     int height;
     std::vector<uint32_t> texels;
 
-    Texture(int w, int h, uint32_t fill = 0xFFFFFFFFu) : width(w), height(h), texels(size_t(w) * size_t(h), fill) {}
+    Texture(int w, int h, uint32_t fill = 0xFFFFFFFFu)
+        : width(w), height(h), texels(size_t(w) * size_t(h), fill)
+    {}
 
     uint32_t& At(int x, int y) { return texels[size_t(y) * size_t(width) + size_t(x)]; }
 
@@ -72,7 +75,8 @@ void Draw(int slot, const TriVertexFixed& a, const TriVertexFixed& b, const TriV
 }
 
 // The surface as rows of '#' (pixel differs from `background`) and '.'.
-template <typename Pixel> std::vector<std::string> Coverage(const GuardedSurface<Pixel>& surface, Pixel background)
+template <typename Pixel>
+std::vector<std::string> Coverage(const GuardedSurface<Pixel>& surface, Pixel background)
 {
     std::vector<std::string> rows;
     for (int y = 0; y < surface.Height(); ++y) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/raster/TriRasterTypes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-
-#include "engine/raster/TriRasterTypes.h"
 
 // A plain, slow rendering of the scan conversion rules, channel by channel, for
 // agreement tests against the table's members: no packed arithmetic, no templates, no span
@@ -46,7 +46,13 @@ struct Source
 };
 
 // The destination formats, by table group.
-enum class Format { Argb, Rgb888, Rgb565, Rgb555 };
+enum class Format
+{
+    Argb,
+    Rgb888,
+    Rgb565,
+    Rgb555
+};
 
 inline Format FormatOfGroup(unsigned group)
 {
@@ -208,7 +214,7 @@ inline void Write16(uint16_t& d, const Source& s, bool premultiplied, int greenB
     if (s.skip) {
         return;
     }
-    const int shifts[3] = {0, 5, 5 + greenBits};     // blue, green, red field positions
+    const int shifts[3] = {0, 5, 5 + greenBits}; // blue, green, red field positions
     const int widths[3] = {5, greenBits, 5};
     uint32_t out = 0;
     if (!s.hasAlpha || (s.alpha >= 240 && !s.interpolated)) {
@@ -242,8 +248,8 @@ inline void Write(uint16_t& d, const Source& s, bool premultiplied, Format forma
 // members by their features, untextured ones (which must have vertex colours) from the
 // vertex colours, tinted once at the corners when the tint bit is set.
 template <typename Pixel>
-void ConvertTriangle(unsigned features, Format format, const TriVertexFixed* corners, Pixel* bits, int rowPixels,
-                     const TriTextureInfo& texture, const TriConstColor& color)
+void ConvertTriangle(unsigned features, Format format, const TriVertexFixed* corners, Pixel* bits,
+                     int rowPixels, const TriTextureInfo& texture, const TriConstColor& color)
 {
     const bool textured = (features & Kesto::kTriTextured) != 0;
     TriVertexFixed vertices[3] = {corners[0], corners[1], corners[2]};

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <vector>
-
 #include "engine/raster/TriRasterTable.h"
 #include "tests/engine/raster/RasterTestSupport.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <vector>
 
 using namespace Kesto;
 using namespace RasterTest;
@@ -47,7 +46,8 @@ void RunCases(const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
         const uint16_t got = DrawOnePixel(c);
-        EXPECT_EQ(got, c.expected) << c.name << std::hex << ": got 0x" << got << ", expected 0x" << c.expected;
+        EXPECT_EQ(got, c.expected) << c.name << std::hex << ": got 0x" << got << ", expected 0x"
+                                   << c.expected;
     }
 }
 
@@ -59,8 +59,8 @@ TEST(TriScanConverter, Rgb565MembersRoundIntoFieldsSkipWriteOrBlend)
         {"plain: white fills every field", 80, 0xFFFFFFFFu, kWhite, 0, 0xFFFF},
         {"plain: low bits are dropped, not rounded", 80, 0xFF070307u, kWhite, 0xFFFF, 0x0000},
         {"plain: a texel of alpha 0 is written with its colour", 80, 0x00FFFFFFu, kWhite, 0, 0xFFFF},
-        {"plain: a texel outside the texture is written as 0", 80, 0xFFFFFFFFu, kWhite, 0xFFFF, 0x0000, 0xFFFFFFFFu,
-         10.0},
+        {"plain: a texel outside the texture is written as 0", 80, 0xFFFFFFFFu, kWhite, 0xFFFF, 0x0000,
+         0xFFFFFFFFu, 10.0},
         {"filtered: the centre of a white texel", 81, 0xFFFFFFFFu, kWhite, 0, 0xFFFF},
         {"filtered: coverage darkens a grey texel", 81, 0xFF808080u, kWhite, 0, 0x7BEF},
         {"filtered: a transparent texture draws black", 81, 0x00FFFFFFu, kWhite, 0xFFFF, 0x0000},
@@ -70,13 +70,16 @@ TEST(TriScanConverter, Rgb565MembersRoundIntoFieldsSkipWriteOrBlend)
         {"blend: white at 128 over black", 88, 0x80FFFFFFu, kWhite, 0, 0x7BEF},
         {"blend: black at 128 over white", 88, 0x80000000u, kWhite, 0xFFFF, 0x73AE},
         {"blend: white at 239 over white is never white", 88, 0xEFFFFFFFu, kWhite, 0xFFFF, 0xF7DE},
-        {"tint: constant alpha 0 scales white by 31/32", 82, 0xFFFFFFFFu, Color(0, 255, 255, 255), 0xFFFF, 0xF7BE},
+        {"tint: constant alpha 0 scales white by 31/32", 82, 0xFFFFFFFFu, Color(0, 255, 255, 255), 0xFFFF,
+         0xF7BE},
         {"tint: constant alpha 241 writes opaque", 82, 0xFFFFFFFFu, Color(241, 255, 255, 255), 0, 0xFFFF},
-        {"tint: constant alpha 240 blends at 239", 82, 0xFFFFFFFFu, Color(240, 255, 255, 255), 0xFFFF, 0xF7DE},
+        {"tint: constant alpha 240 blends at 239", 82, 0xFFFFFFFFu, Color(240, 255, 255, 255), 0xFFFF,
+         0xF7DE},
         {"tint: colour channels scale the texel", 82, 0xFFFFFFFFu, Color(255, 128, 255, 0), 0, 0x7FE0},
         {"filtered blend: coverage 8 is skipped", 89, 0x09FFFFFFu, kWhite, 0x1234, 0x1234},
         {"filtered blend: coverage 9 adds the premultiplied colour", 89, 0x0AFFFFFFu, kWhite, 0xFFFF, 0xF7BE},
-        {"filtered blend with tint: half alpha over black", 91, 0xFFFFFFFFu, Color(128, 255, 255, 255), 0, 0x7BEF},
+        {"filtered blend with tint: half alpha over black", 91, 0xFFFFFFFFu, Color(128, 255, 255, 255), 0,
+         0x7BEF},
         {"vertex colours: alpha 0 still scales the destination", 84, 0xFFFFFFFFu, kWhite, 0xFFFF, 0xF7BE,
          0x00FFFFFFu},
         {"vertex colours: half alpha over black", 84, 0xFFFFFFFFu, kWhite, 0, 0x7BEF, 0x80FFFFFFu},
@@ -92,8 +95,8 @@ TEST(TriScanConverter, Rgb555MembersRoundIntoFieldsSkipWriteOrBlend)
         {"plain: white", 112, 0xFFFFFFFFu, kWhite, 0, 0x7FFF},
         {"plain: red 8, green 7, blue 255", 112, 0xFF0807FFu, kWhite, 0, 0x041F},
         {"plain: a texel of alpha 0 is written with its colour", 112, 0x00FFFFFFu, kWhite, 0, 0x7FFF},
-        {"plain: a texel outside the texture is written as 0", 112, 0xFFFFFFFFu, kWhite, 0x7FFF, 0x0000, 0xFFFFFFFFu,
-         10.0},
+        {"plain: a texel outside the texture is written as 0", 112, 0xFFFFFFFFu, kWhite, 0x7FFF, 0x0000,
+         0xFFFFFFFFu, 10.0},
         {"plain: bit 15 of the destination is cleared", 112, 0xFF808080u, kWhite, 0x8000, 0x4210},
         {"filtered: the centre of a white texel", 113, 0xFFFFFFFFu, kWhite, 0, 0x7FFF},
         {"blend: alpha 128 over fields 25, 12, 0", 120, 0x80643264u, kWhite, 0x6580, 0x4506},
@@ -104,12 +107,13 @@ TEST(TriScanConverter, Rgb555MembersRoundIntoFieldsSkipWriteOrBlend)
         {"blend: alpha 9 over white", 120, 0x09FFFFFFu, kWhite, 0x7FFF, 0x7BDE},
         {"blend: alpha 240 is written opaque", 120, 0xF0FFFFFFu, kWhite, 0, 0x7FFF},
         {"tint: constant alpha 241 writes opaque", 114, 0xFFFFFFFFu, Color(241, 255, 255, 255), 0, 0x7FFF},
-        {"tint: constant alpha 240 over white gives 30 a field", 114, 0xFFFFFFFFu, Color(240, 255, 255, 255), 0x7FFF,
-         0x7BDE},
-        {"tint: constant alpha 0 takes one step off every field", 114, 0xFFFFFFFFu, Color(0, 255, 255, 255), 0x0421,
-         0x0000},
+        {"tint: constant alpha 240 over white gives 30 a field", 114, 0xFFFFFFFFu, Color(240, 255, 255, 255),
+         0x7FFF, 0x7BDE},
+        {"tint: constant alpha 0 takes one step off every field", 114, 0xFFFFFFFFu, Color(0, 255, 255, 255),
+         0x0421, 0x0000},
         {"tint: As 0 over 0xFFFF", 114, 0xFFFFFFFFu, Color(1, 255, 255, 255), 0xFFFF, 0x7BDE},
-        {"filtered tint: constant alpha 128 over white", 115, 0xFFFFFFFFu, Color(128, 255, 255, 255), 0x7FFF, 0x7BDE},
+        {"filtered tint: constant alpha 128 over white", 115, 0xFFFFFFFFu, Color(128, 255, 255, 255), 0x7FFF,
+         0x7BDE},
         {"vertex colours: half alpha over black", 116, 0xFFFFFFFFu, kWhite, 0, 0x3DEF, 0x80FFFFFFu},
     });
 }
@@ -123,13 +127,16 @@ TEST(TriScanConverter, SixteenBitFilteredBlendAddsThePremultipliedColour)
         int slot;
         uint16_t destination, expected;
     };
-    const Midway cases[] = {{121, 0x0000, 0x3DEF}, {121, 0x7FFF, 0x7BDE}, {89, 0x0000, 0x7BEF}, {89, 0xFFFF, 0xF7DE}};
+    const Midway cases[] = {
+        {121, 0x0000, 0x3DEF}, {121, 0x7FFF, 0x7BDE}, {89, 0x0000, 0x7BEF}, {89, 0xFFFF, 0xF7DE}};
     Texture texture(2, 1);
     texture.At(1, 0) = 0x00FFFFFFu;
     for (const Midway& c : cases) {
         GuardedSurface<uint16_t> surface(4, 4, c.destination);
-        Draw(c.slot, Vertex(0, 0, 1.0, 0.5), Vertex(4, 0, 1.0, 0.5), Vertex(0, 4, 1.0, 0.5), surface, &texture);
-        EXPECT_EQ(surface.At(0, 0), c.expected) << "slot " << c.slot << std::hex << " over 0x" << c.destination;
+        Draw(c.slot, Vertex(0, 0, 1.0, 0.5), Vertex(4, 0, 1.0, 0.5), Vertex(0, 4, 1.0, 0.5), surface,
+             &texture);
+        EXPECT_EQ(surface.At(0, 0), c.expected)
+            << "slot " << c.slot << std::hex << " over 0x" << c.destination;
         EXPECT_TRUE(surface.GuardsIntact());
     }
 }

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
+#include "engine/raster/TriRasterTable.h"
+
+#include "engine/raster/TriangleRaster.h"
+#include "tests/engine/raster/GuardedSurface.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
-
-#include "engine/raster/TriRasterTable.h"
-#include "engine/raster/TriangleRaster.h"
-#include "tests/engine/raster/GuardedSurface.h"
 
 using namespace Kesto;
 
@@ -24,22 +24,17 @@ struct SlotCase
 TEST(TriRasterTable, SlotIndexFromFormatAndFeatures)
 {
     const SlotCase cases[] = {
-        {true, false, false, false, false, 0x888, 48},
-        {true, true, false, false, true, 0x888, 57},
-        {true, true, true, true, true, 0x888, 63},
-        {true, false, false, false, false, 0x565, 80},
-        {true, true, false, true, false, 0x555, 122},
-        {true, false, false, false, false, 0x8888, 16},
-        {true, true, false, false, false, 0, 24},
-        {true, true, false, false, false, 1, 24},
-        {true, true, false, false, false, -1, 24},
-        {true, true, false, false, false, 0x88, 24},
-        {false, false, true, false, false, 0x888, 36},
-        {false, false, true, true, true, 0x555, 103},
+        {true, false, false, false, false, 0x888, 48},  {true, true, false, false, true, 0x888, 57},
+        {true, true, true, true, true, 0x888, 63},      {true, false, false, false, false, 0x565, 80},
+        {true, true, false, true, false, 0x555, 122},   {true, false, false, false, false, 0x8888, 16},
+        {true, true, false, false, false, 0, 24},       {true, true, false, false, false, 1, 24},
+        {true, true, false, false, false, -1, 24},      {true, true, false, false, false, 0x88, 24},
+        {false, false, true, false, false, 0x888, 36},  {false, false, true, true, true, 0x555, 103},
         {false, false, false, false, false, 0x8888, 0},
     };
     for (const SlotCase& c : cases) {
-        EXPECT_EQ(TriRasterSlot(c.textured, c.blend, c.vertexColors, c.tint, c.bilinear, c.formatCode), c.slot)
+        EXPECT_EQ(TriRasterSlot(c.textured, c.blend, c.vertexColors, c.tint, c.bilinear, c.formatCode),
+                  c.slot)
             << "format 0x" << std::hex << c.formatCode << std::dec << " slot " << c.slot;
     }
 }
@@ -109,10 +104,11 @@ TEST(TriRasterTable, MembersAreSharedExactlyAsTheSlotRuleSays)
         const std::string name = MemberOfSlot(slot);
         const TriScanConverter member = TriConverterForSlot(slot);
         const auto known = byName.emplace(name, member);
-        EXPECT_EQ(known.first->second, member) << "slot " << slot << " (" << name << ") differs from its kind";
+        EXPECT_EQ(known.first->second, member)
+            << "slot " << slot << " (" << name << ") differs from its kind";
         const auto seen = byMember.emplace(member, name);
-        EXPECT_EQ(seen.first->second, name) << "slot " << slot << " (" << name << ") shares the member of "
-                                            << seen.first->second;
+        EXPECT_EQ(seen.first->second, name)
+            << "slot " << slot << " (" << name << ") shares the member of " << seen.first->second;
     }
     // 1 empty, 2 untextured per group, 16 textured per group less group 0's two shared.
     EXPECT_EQ(byName.size(), 71u);

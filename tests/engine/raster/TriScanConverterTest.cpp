@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <random>
-#include <string>
-#include <vector>
-
 #include "engine/raster/TexelSampling.h"
 #include "engine/raster/TriRasterTable.h"
 #include "tests/engine/raster/RasterTestSupport.h"
 #include "tests/engine/raster/ReferenceConverter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace Kesto;
 using namespace RasterTest;
@@ -31,7 +30,8 @@ std::vector<std::string> DrawCoverage(const std::array<std::array<double, 2>, 3>
 {
     GuardedSurface<uint32_t> surface(6, 6, 0);
     const Texture white(1, 1);
-    Draw(kPlain888, Vertex(c[0][0], c[0][1]), Vertex(c[1][0], c[1][1]), Vertex(c[2][0], c[2][1]), surface, &white);
+    Draw(kPlain888, Vertex(c[0][0], c[0][1]), Vertex(c[1][0], c[1][1]), Vertex(c[2][0], c[2][1]), surface,
+         &white);
     EXPECT_TRUE(surface.GuardsIntact());
     return Coverage(surface, 0u);
 }
@@ -50,7 +50,9 @@ TEST(TriScanConverter, SpanRuleCoverage)
         {"long edge on the right",
          {{{4, 0}, {4, 4}, {0, 2}}},
          {"......", "..##..", "####..", "..##..", "......", "......"}},
-        {"all on one row", {{{0, 1}, {3, 1}, {5, 1}}}, {"......", "......", "......", "......", "......", "......"}},
+        {"all on one row",
+         {{{0, 1}, {3, 1}, {5, 1}}},
+         {"......", "......", "......", "......", "......", "......"}},
         {"middle vertex on the long edge",
          {{{0, 0}, {2, 2}, {4, 4}}},
          {"......", "......", "......", "......", "......", "......"}},
@@ -74,11 +76,9 @@ TEST(TriScanConverter, VertexOrderAndWindingDoNotChangeCoverage)
         std::array<int, 3> order = {0, 1, 2};
         const std::vector<std::string> reference = DrawCoverage(triangle);
         do {
-            const std::array<std::array<double, 2>, 3> permuted = {triangle[size_t(order[0])],
-                                                                     triangle[size_t(order[1])],
-                                                                     triangle[size_t(order[2])]};
-            EXPECT_EQ(DrawCoverage(permuted), reference)
-                << order[0] << order[1] << order[2];
+            const std::array<std::array<double, 2>, 3> permuted = {
+                triangle[size_t(order[0])], triangle[size_t(order[1])], triangle[size_t(order[2])]};
+            EXPECT_EQ(DrawCoverage(permuted), reference) << order[0] << order[1] << order[2];
         } while (std::next_permutation(order.begin(), order.end()));
     }
 }
@@ -93,7 +93,8 @@ bool InsideOpenTowardAB(const std::array<double, 2>& a, const std::array<double,
                         const std::array<double, 2>& c, double px, double py)
 {
     const double side = Orient(a, b, c[0], c[1]);
-    return Orient(a, b, px, py) * side >= 0 && Orient(b, c, px, py) * side > 0 && Orient(c, a, px, py) * side > 0;
+    return Orient(a, b, px, py) * side >= 0 && Orient(b, c, px, py) * side > 0 &&
+           Orient(c, a, px, py) * side > 0;
 }
 
 // Two triangles on either side of a shared edge fill every pixel along it exactly once:
@@ -118,19 +119,19 @@ template <typename Pixel> void CheckSharedEdges(int slot)
         GuardedSurface<Pixel> first(25, 25, 0);
         GuardedSurface<Pixel> second(25, 25, 0);
         const uint32_t opaque = 0xFFFFFFFFu;
-        Draw(slot, Vertex(a[0], a[1], 0, 0, opaque), Vertex(b[0], b[1], 0, 0, opaque), Vertex(c[0], c[1], 0, 0, opaque),
-             first, &white);
-        Draw(slot, Vertex(b[0], b[1], 0, 0, opaque), Vertex(a[0], a[1], 0, 0, opaque), Vertex(d[0], d[1], 0, 0, opaque),
-             second, &white);
+        Draw(slot, Vertex(a[0], a[1], 0, 0, opaque), Vertex(b[0], b[1], 0, 0, opaque),
+             Vertex(c[0], c[1], 0, 0, opaque), first, &white);
+        Draw(slot, Vertex(b[0], b[1], 0, 0, opaque), Vertex(a[0], a[1], 0, 0, opaque),
+             Vertex(d[0], d[1], 0, 0, opaque), second, &white);
         ASSERT_TRUE(first.GuardsIntact() && second.GuardsIntact()) << "slot " << slot << " trial " << trial;
         for (int y = 0; y < 25; ++y) {
             for (int x = 0; x < 25; ++x) {
                 const int hits = (first.At(x, y) != 0) + (second.At(x, y) != 0);
-                ASSERT_LE(hits, 1) << "slot " << slot << " pixel " << x << "," << y << " drawn twice in trial "
-                                   << trial;
+                ASSERT_LE(hits, 1) << "slot " << slot << " pixel " << x << "," << y
+                                   << " drawn twice in trial " << trial;
                 if (InsideOpenTowardAB(a, b, c, x, y) || InsideOpenTowardAB(a, b, d, x, y)) {
-                    ASSERT_EQ(hits, 1) << "slot " << slot << " pixel " << x << "," << y << " missed in trial "
-                                       << trial;
+                    ASSERT_EQ(hits, 1)
+                        << "slot " << slot << " pixel " << x << "," << y << " missed in trial " << trial;
                     sharedEdgePixels += Orient(a, b, x, y) == 0;
                 }
             }
@@ -145,7 +146,7 @@ TEST(TriScanConverter, TrianglesSharingAnEdgeCoverEachPixelOnce)
     CheckSharedEdges<uint32_t>(kTriVertexColors); // group 0, shaded
     CheckSharedEdges<uint16_t>(0x40 + 16);        // 565, plain
     CheckSharedEdges<uint16_t>(0x40 + kTriVertexColors);
-    CheckSharedEdges<uint16_t>(0x60 + 16);        // 555, plain
+    CheckSharedEdges<uint16_t>(0x60 + 16); // 555, plain
     CheckSharedEdges<uint16_t>(0x60 + kTriVertexColors);
 }
 
@@ -161,7 +162,8 @@ Texture NumberedTexture(int w, int h)
     return texture;
 }
 
-void DrawMappedSquare(int slot, GuardedSurface<uint32_t>& surface, const Texture& texture, double du, double dv)
+void DrawMappedSquare(int slot, GuardedSurface<uint32_t>& surface, const Texture& texture, double du,
+                      double dv)
 {
     const TriVertexFixed a = Vertex(0, 0, du, dv);
     const TriVertexFixed b = Vertex(4, 0, 4 + du, dv);
@@ -224,9 +226,9 @@ TEST(TriScanConverter, BilinearFilterWeightsAndCoverage)
         {"taps before the start add nothing", 1, 1, {0xFFFFFFFFu}, 0.0, 0.0, 0x3E3E3E, 63},
     };
     for (const BilinearCase& c : cases) {
-        const TexelSampling::Filtered f = TexelSampling::Bilinear(
-            c.texels.data(), uint32_t(c.width), uint32_t(c.texels.size()), uint32_t(ToFixed(c.u)),
-            uint32_t(ToFixed(c.v)));
+        const TexelSampling::Filtered f =
+            TexelSampling::Bilinear(c.texels.data(), uint32_t(c.width), uint32_t(c.texels.size()),
+                                    uint32_t(ToFixed(c.u)), uint32_t(ToFixed(c.v)));
         EXPECT_EQ(f.color, c.color) << c.name;
         EXPECT_EQ(f.coverage, c.coverage) << c.name;
     }
@@ -309,7 +311,8 @@ uint32_t DrawOnePixelValue(const WriteCase& c)
     // 3x3 texels of one value; bilinear members sample the centre one's centre.
     const Texture texture(3, 3, c.texel);
     const double at = (c.slot & 1) != 0 ? 1.5 : 1.0;
-    Draw(c.slot, Vertex(0, 0, at, at), Vertex(8, 0, at, at), Vertex(0, 8, at, at), surface, &texture, c.color);
+    Draw(c.slot, Vertex(0, 0, at, at), Vertex(8, 0, at, at), Vertex(0, 8, at, at), surface, &texture,
+         c.color);
     EXPECT_TRUE(surface.GuardsIntact()) << c.name;
     return surface.At(1, 1);
 }
@@ -329,11 +332,12 @@ TEST(TriScanConverter, Rgb888MembersSkipWriteOrBlend)
         {"blend: alpha 9 blends", 56, 0x09FFFFFFu, kWhite, 0u, 0xFF080808u},
         {"blend: alpha 239 blends", 56, 0xEFFFFFFFu, kWhite, 0u, 0xFFEEEEEEu},
         {"blend: alpha 240 is written opaque", 56, 0xF0FFFFFFu, kWhite, 0u, 0xFFFFFFFFu},
-        {"tint: constant alpha 241 writes opaque", 50, 0xFFFFFFFFu, Color(241, 255, 255, 255), 0u, 0xFFFEFEFEu},
+        {"tint: constant alpha 241 writes opaque", 50, 0xFFFFFFFFu, Color(241, 255, 255, 255), 0u,
+         0xFFFEFEFEu},
         {"tint: constant alpha 240 blends at 239", 50, 0xFFFFFFFFu, Color(240, 255, 255, 255), 0xFFFFFFFFu,
          0xFFFCFCFCu},
-        {"tint: constant alpha 0 keeps 255/256 of white", 50, 0xFFFFFFFFu, Color(0, 255, 255, 255), 0xFFFFFFFFu,
-         0xFFFEFEFEu},
+        {"tint: constant alpha 0 keeps 255/256 of white", 50, 0xFFFFFFFFu, Color(0, 255, 255, 255),
+         0xFFFFFFFFu, 0xFFFEFEFEu},
         {"tint: constant alpha 1 turns 128 into 127", 50, 0xFFFFFFFFu, Color(1, 255, 255, 255), 0x00808080u,
          0xFF7F7F7Fu},
         {"tint: colour channels scale the texel", 50, 0xFF80FF40u, Color(255, 128, 255, 0), 0u, 0xFF40FE00u},
@@ -343,13 +347,14 @@ TEST(TriScanConverter, Rgb888MembersSkipWriteOrBlend)
         {"filtered blend: opaque centre is written", 57, 0xFFFFFFFFu, kWhite, 0u, 0xFFFDFDFDu},
         {"blend with tint: constant alpha 1 over a texel of 255", 58, 0xFFFFFFFFu, Color(1, 255, 255, 255),
          0xFF808080u, 0xFF7F7F7Fu},
-        {"filtered blend with tint: As 0 keeps 255/256 of the destination", 59, 0xFFFFFFFFu, Color(1, 255, 255, 255),
-         0xFF808080u, 0xFF7F7F7Fu},
+        {"filtered blend with tint: As 0 keeps 255/256 of the destination", 59, 0xFFFFFFFFu,
+         Color(1, 255, 255, 255), 0xFF808080u, 0xFF7F7F7Fu},
         {"filtered blend with tint: half alpha", 59, 0xFFFFFFFFu, Color(128, 255, 255, 255), 0xFF000000u,
          0xFF7E7E7Eu},
     };
     for (const WriteCase& c : cases) {
-        EXPECT_EQ(DrawOnePixelValue(c), c.expected) << c.name << std::hex << " got 0x" << DrawOnePixelValue(c);
+        EXPECT_EQ(DrawOnePixelValue(c), c.expected)
+            << c.name << std::hex << " got 0x" << DrawOnePixelValue(c);
     }
 }
 
@@ -368,13 +373,14 @@ TEST(TriScanConverter, ArgbMembersCompositeOverTheDestinationAlpha)
          0x00000000u, 0xEEFDFDFDu},
         {"tint at As 0 over an opaque pixel drops its alpha to 254", 18, 0xFFFFFFFFu, Color(0, 255, 255, 255),
          0xFF646464u, 0xFE636363u},
-        {"tint at As 0 over a transparent pixel leaves it", 18, 0xFFFFFFFFu, Color(0, 255, 255, 255), 0x00646464u,
-         0x00646464u},
+        {"tint at As 0 over a transparent pixel leaves it", 18, 0xFFFFFFFFu, Color(0, 255, 255, 255),
+         0x00646464u, 0x00646464u},
         {"filtered blend turns the premultiplied colour straight", 25, 0x80FFFFFFu, kWhite, 0x00000000u,
          0x7EFDFDFDu},
     };
     for (const WriteCase& c : cases) {
-        EXPECT_EQ(DrawOnePixelValue(c), c.expected) << c.name << std::hex << " got 0x" << DrawOnePixelValue(c);
+        EXPECT_EQ(DrawOnePixelValue(c), c.expected)
+            << c.name << std::hex << " got 0x" << DrawOnePixelValue(c);
     }
 }
 
@@ -391,7 +397,8 @@ TEST(TriScanConverter, VertexColourMembersModulateByTheVertexChannels)
         uint32_t destination, expected;
     };
     const Case cases[] = {
-        {"888: half alpha over black", 0x20 + 16 + 4, 0xFFFFFFFFu, 0x80FF8000u, kWhite, 0xFF000000u, 0xFF7E3F00u},
+        {"888: half alpha over black", 0x20 + 16 + 4, 0xFFFFFFFFu, 0x80FF8000u, kWhite, 0xFF000000u,
+         0xFF7E3F00u},
         {"888: alpha 241 writes opaque", 0x20 + 16 + 4, 0xFFFFFFFFu, 0xF1FF8000u, kWhite, 0u, 0xFFFE7F00u},
         {"888 with tint: constant and vertex alphas multiply", 0x20 + 16 + 6, 0xFFFFFFFFu, 0xFFFFFFFFu,
          Color(128, 255, 255, 255), 0xFF000000u, 0xFF7C7C7Cu},
@@ -442,8 +449,7 @@ TEST(TriScanConverter, VertexChannelsSteppingBelowZeroAreHeldAtZero)
                 const double alpha = std::max(w0, 0.0) * 255.0;
                 // Near 240 the write turns opaque; below, red follows the source alpha.
                 const double limit = alpha + 16.0 >= 240.0 ? 255.0 : alpha + 8.0;
-                ASSERT_LE(double(red), limit)
-                    << "trial " << trial << " pixel " << px << "," << py;
+                ASSERT_LE(double(red), limit) << "trial " << trial << " pixel " << px << "," << py;
             }
         }
     }
@@ -471,8 +477,8 @@ TEST(TriScanConverter, TheEmptyConverterDrawsNothing)
     GuardedSurface<uint32_t> surface(4, 4, 0x01020304u);
     const Texture white(1, 1);
     for (int slot : {0, 3, 8, 11, 0x20, 0x2B, 0x40, 0x63}) {
-        Draw(slot, Vertex(0, 0, 0, 0, 0xFFFFFFFFu), Vertex(4, 0, 0, 0, 0xFFFFFFFFu), Vertex(0, 4, 0, 0, 0xFFFFFFFFu),
-             surface, &white, Color(255, 255, 0, 0));
+        Draw(slot, Vertex(0, 0, 0, 0, 0xFFFFFFFFu), Vertex(4, 0, 0, 0, 0xFFFFFFFFu),
+             Vertex(0, 4, 0, 0, 0xFFFFFFFFu), surface, &white, Color(255, 255, 0, 0));
     }
     EXPECT_EQ(surface.CountNot(0x01020304u), 0);
 }
@@ -498,10 +504,12 @@ template <typename Pixel> void CheckAgainstReference(unsigned group, unsigned fe
         const uint32_t alphaMask = trial % 5 == 0 ? 0xFF000000u : 0;
         const uint32_t alphaSet = trial % 10 == 0 ? 0xFF000000u : 0;
         auto color = [&] { return (uint32_t(random()) & ~alphaMask) | alphaSet; };
-        const TriVertexFixed corners[3] = {
-            Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random), color()),
-            Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random), color()),
-            Vertex(coordinate(random), coordinate(random), texelCoordinate(random), texelCoordinate(random), color())};
+        const TriVertexFixed corners[3] = {Vertex(coordinate(random), coordinate(random),
+                                                  texelCoordinate(random), texelCoordinate(random), color()),
+                                           Vertex(coordinate(random), coordinate(random),
+                                                  texelCoordinate(random), texelCoordinate(random), color()),
+                                           Vertex(coordinate(random), coordinate(random),
+                                                  texelCoordinate(random), texelCoordinate(random), color())};
         const TriConstColor constant =
             Color(int(random() % 256), int(random() % 256), int(random() % 256), int(random() % 256));
         GuardedSurface<Pixel> surface(size, size, 0);
@@ -514,8 +522,8 @@ template <typename Pixel> void CheckAgainstReference(unsigned group, unsigned fe
             }
         }
         Draw(slot, corners[0], corners[1], corners[2], surface, &texture, constant);
-        RasterReference::ConvertTriangle(features, RasterReference::FormatOfGroup(group), corners, expected.data(), size,
-                                         texture.Info(), constant);
+        RasterReference::ConvertTriangle(features, RasterReference::FormatOfGroup(group), corners,
+                                         expected.data(), size, texture.Info(), constant);
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
                 ASSERT_EQ(surface.At(x, y), expected[size_t(y * size + x)])
