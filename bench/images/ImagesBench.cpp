@@ -3,19 +3,18 @@
 // feeds the library through the pak-aware file functions; the memory side hands it the bytes.
 // The difference is what the archive layer costs a decode. The plain-file side reads the same
 // file from the file system through the same functions.
-#include <benchmark/benchmark.h>
+#include "engine/graphics/ImageLib.h"
+#include "engine/pak/PakInterface.h"
+#include "engine/pak/PakWriter.h"
+#include "tests/engine/graphics/images/ImageFixtures.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "engine/graphics/ImageLib.h"
-#include "engine/pak/PakInterface.h"
-#include "engine/pak/PakWriter.h"
-#include "tests/engine/graphics/images/ImageFixtures.h"
 
 namespace {
 
@@ -62,7 +61,8 @@ public:
         ImageFixtures::WriteFile(mRoot / "gfx" / "plain.png", mPng);
         ImageFixtures::WriteFile(mRoot / "gfx" / "plain.jpg", mJpeg);
 
-        std::vector<Kesto::PakWriterEntry> entries = {{"gfx\\bench.png", 0, mPng}, {"gfx\\bench.jpg", 0, mJpeg}};
+        std::vector<Kesto::PakWriterEntry> entries = {{"gfx\\bench.png", 0, mPng},
+                                                      {"gfx\\bench.jpg", 0, mJpeg}};
         std::string archive = (mRoot / "bench.pak").string();
         auto bytes = Kesto::BuildPakArchive(entries);
         if (!bytes || !Kesto::WritePakBytes(archive, *bytes) || !mPak.AddPakFile(archive)) {

@@ -3,10 +3,10 @@
 //
 // Everything read from the file is checked against what it may be: indexes outside the colour
 // table (or with no table at all) and rows the data never reaches stay 0, fully transparent.
+#include "engine/graphics/ImageLibSource.h"
+
 #include <array>
 #include <cstring>
-
-#include "engine/graphics/ImageLibSource.h"
 
 namespace ImageLib {
 
@@ -121,8 +121,7 @@ class RowWriter
 public:
     RowWriter(Image& image, const ColorTable& table, int transparentIndex, bool interlaced)
         : mImage(image), mTable(table), mTransparent(transparentIndex), mInterlaced(interlaced)
-    {
-    }
+    {}
 
     bool IsDone() const { return mDone; }
 
@@ -313,7 +312,7 @@ ImagePtr DecodeGifFrom(ImageSource& source, const std::string& name)
         } else if (byte == '!') {
             int label = reader.Next();
             bool complete = label >= 0 && (label == 0xF9 ? ReadGraphicControl(reader, transparentIndex)
-                                                          : reader.SkipSubBlocks());
+                                                         : reader.SkipSubBlocks());
             if (!complete) {
                 WarnImage(name, "GIF ends inside an extension block");
                 return nullptr;

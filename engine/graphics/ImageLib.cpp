@@ -1,14 +1,14 @@
 #include "engine/graphics/ImageLib.h"
 
+#include "engine/graphics/ImageLibSource.h"
+#include "engine/pak/PakFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
-
-#include "engine/graphics/ImageLibSource.h"
-#include "engine/pak/PakFile.h"
 
 namespace ImageLib {
 
@@ -27,7 +27,7 @@ struct ReaderEntry
 
 // The order an extensionless path tries them in.
 constexpr ReaderEntry kReaders[] = {
-    {".tga", ReadTga}, {".jpg", ReadJpeg}, {".png", ReadPng},
+    {".tga", ReadTga}, {".jpg", ReadJpeg},     {".png", ReadPng},
     {".gif", ReadGif}, {".j2k", ReadJpeg2000}, {".jp2", ReadJpeg2000},
 };
 
@@ -60,8 +60,7 @@ ImagePtr ReadByExtension(const std::string& base, const std::string& extension)
     return nullptr;
 }
 
-template <typename Decoder>
-ImagePtr ReadFile(const std::string& path, Decoder decoder)
+template <typename Decoder> ImagePtr ReadFile(const std::string& path, Decoder decoder)
 {
     std::unique_ptr<PakImageSource> source = PakImageSource::Open(path);
     if (!source)

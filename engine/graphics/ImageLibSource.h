@@ -3,13 +3,13 @@
 // What the image readers share: the byte source they decode from (a pak-aware file or bytes
 // in memory) and the one warning line a reader writes when it refuses a file.
 
+#include "engine/core/StringUtils.h"
+#include "engine/graphics/ImageLib.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "engine/core/StringUtils.h"
-#include "engine/graphics/ImageLib.h"
 
 struct PakFile;
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-
 #include <openjpeg.h>
 
 namespace ImageLib {
@@ -44,7 +43,8 @@ void CollectError(const char* message, void* user)
     }
 }
 
-void IgnoreMessage(const char*, void*) {}
+void IgnoreMessage(const char*, void*)
+{}
 
 struct Codec
 {
@@ -121,8 +121,8 @@ ImagePtr DecodeJpeg2000From(ImageSource& source, const std::string& name)
     opj_set_info_handler(codec.codec, IgnoreMessage, nullptr);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
-    if (!opj_setup_decoder(codec.codec, &parameters) || !opj_read_header(codec.stream, codec.codec, &codec.image) ||
-        codec.image == nullptr) {
+    if (!opj_setup_decoder(codec.codec, &parameters) ||
+        !opj_read_header(codec.stream, codec.codec, &codec.image) || codec.image == nullptr) {
         WarnImage(name, "JPEG-2000 header cannot be read: %s", error.c_str());
         return nullptr;
     }
@@ -130,8 +130,9 @@ ImagePtr DecodeJpeg2000From(ImageSource& source, const std::string& name)
     const opj_image_t& header = *codec.image;
     const int64_t width = int64_t(header.x1) - int64_t(header.x0);
     const int64_t height = int64_t(header.y1) - int64_t(header.y0);
-    if (width <= 0 || height <= 0 || !Image::IsSizeAllowed(int(std::min<int64_t>(width, kMaxSide + 1)),
-                                                            int(std::min<int64_t>(height, kMaxSide + 1)))) {
+    if (width <= 0 || height <= 0 ||
+        !Image::IsSizeAllowed(int(std::min<int64_t>(width, kMaxSide + 1)),
+                              int(std::min<int64_t>(height, kMaxSide + 1)))) {
         WarnImage(name, "JPEG-2000 size %lld x %lld is refused", static_cast<long long>(width),
                   static_cast<long long>(height));
         return nullptr;
@@ -142,7 +143,8 @@ ImagePtr DecodeJpeg2000From(ImageSource& source, const std::string& name)
         return nullptr;
     }
 
-    if (!opj_decode(codec.codec, codec.stream, codec.image) || !opj_end_decompress(codec.codec, codec.stream)) {
+    if (!opj_decode(codec.codec, codec.stream, codec.image) ||
+        !opj_end_decompress(codec.codec, codec.stream)) {
         WarnImage(name, "JPEG-2000 data cannot be decoded: %s", error.c_str());
         return nullptr;
     }

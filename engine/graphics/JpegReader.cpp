@@ -10,9 +10,11 @@
 #include <new>
 #include <vector>
 
+// jerror.h needs what jpeglib.h declares, so their order is fixed.
+// clang-format off
 #include <jpeglib.h>
-// After jpeglib.h, which it needs.
 #include <jerror.h>
+// clang-format on
 
 #include "engine/graphics/ImageLibSource.h"
 
@@ -110,7 +112,8 @@ void JpegSkipInputData(j_decompress_ptr info, long count)
     source->library.bytes_in_buffer -= size_t(count);
 }
 
-void JpegTermSource(j_decompress_ptr) {}
+void JpegTermSource(j_decompress_ptr)
+{}
 
 struct JpegReadState
 {
@@ -208,7 +211,8 @@ bool RunJpegRead(JpegReadState* state)
             if (components == 1)
                 target[x] = 0xFF000000u | uint32_t(sample[0]) * 0x010101u;
             else if (components == 3)
-                target[x] = 0xFF000000u | (uint32_t(sample[0]) << 16) | (uint32_t(sample[1]) << 8) | sample[2];
+                target[x] =
+                    0xFF000000u | (uint32_t(sample[0]) << 16) | (uint32_t(sample[1]) << 8) | sample[2];
             else
                 target[x] = CmykToArgb(sample, inverted);
         }

@@ -5,13 +5,12 @@
 //
 // libpng reports errors by a long jump. The functions that set the jump point hold no C++
 // objects of their own: everything they fill lives in a state record owned by the caller.
+#include "engine/graphics/ImageLibSource.h"
+
 #include <csetjmp>
 #include <cstdio>
-#include <vector>
-
 #include <png.h>
-
-#include "engine/graphics/ImageLibSource.h"
+#include <vector>
 
 namespace ImageLib {
 
@@ -35,7 +34,8 @@ void PngError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void PngIgnoreWarning(png_structp, png_const_charp) {}
+void PngIgnoreWarning(png_structp, png_const_charp)
+{}
 
 void PngReadData(png_structp png, png_bytep data, png_size_t length)
 {
@@ -140,7 +140,8 @@ ImagePtr DecodePngFrom(ImageSource& source, const std::string& name)
         if (state.sizeRefused)
             WarnImage(name, "PNG size %d x %d is refused", state.width, state.height);
         else
-            WarnImage(name, "PNG cannot be read: %s", state.error.empty() ? "no memory" : state.error.c_str());
+            WarnImage(name, "PNG cannot be read: %s",
+                      state.error.empty() ? "no memory" : state.error.c_str());
         return nullptr;
     }
     return std::move(state.image);

@@ -1,11 +1,11 @@
 #include "engine/graphics/SharedImage.h"
 
-#include <mutex>
-
 #include "engine/core/StringUtils.h"
 #include "engine/graphics/ImageLib.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/SharedImageRegistry.h"
+
+#include <mutex>
 
 namespace Kesto {
 
@@ -131,8 +131,7 @@ std::unique_ptr<MemoryImage> SharedImageLoader::CreateEmptyImage()
 
 SharedImageRegistry::SharedImageRegistry(CritSection* lock, SharedImageLoader* loader)
     : mLock(lock != nullptr ? lock : &mOwnLock), mLoader(loader != nullptr ? loader : &mDefaultLoader)
-{
-}
+{}
 
 SharedImageRegistry::~SharedImageRegistry()
 {

@@ -9,15 +9,15 @@
 // passes are called by the display code. The lock is the display's critical section, so
 // the cursor thread's drawing, the loading threads and the main thread agree on it.
 
+#include "engine/core/CritSection.h"
+#include "engine/graphics/SharedImage.h"
+
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
-
-#include "engine/core/CritSection.h"
-#include "engine/graphics/SharedImage.h"
 
 namespace Kesto {
 

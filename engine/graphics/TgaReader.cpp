@@ -1,10 +1,10 @@
 // Uncompressed 32-bit TGA files with a top-left origin and 8 alpha bits, the only kind the
 // game's data uses. The pixels follow the header, the ID field and the colour map; their bytes
 // blue, green, red, alpha are the little-endian ARGB word.
+#include "engine/graphics/ImageLibSource.h"
+
 #include <bit>
 #include <cstring>
-
-#include "engine/graphics/ImageLibSource.h"
 
 namespace ImageLib {
 
@@ -39,8 +39,10 @@ ImagePtr DecodeTgaFrom(ImageSource& source, const std::string& name)
     const int descriptor = header[17];
 
     if (pixelDepth != 32 || descriptor != kTopLeftWithAlpha) {
-        WarnImage(name, "TGA of %d bits with descriptor 0x%02X; only 32 bits, top-left origin, 8 alpha bits "
-                        "(0x28) are read", pixelDepth, descriptor);
+        WarnImage(name,
+                  "TGA of %d bits with descriptor 0x%02X; only 32 bits, top-left origin, 8 alpha bits "
+                  "(0x28) are read",
+                  pixelDepth, descriptor);
         return nullptr;
     }
     if (imageType != kTrueColorType) {

@@ -1,9 +1,9 @@
 // Feeds the input to the PNG reader as a file's bytes: it must give an image or null, never
 // crash or read out of bounds.
+#include "engine/graphics/ImageLib.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "engine/graphics/ImageLib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

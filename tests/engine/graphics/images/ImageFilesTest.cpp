@@ -1,15 +1,14 @@
 // The committed image files: the JPEG-2000 samples through the loader, and every malformed
 // file (fuzzer finds and hand-made damage) replayed through its reader.
-#include <algorithm>
-#include <filesystem>
-#include <map>
-#include <string>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "engine/graphics/ImageLib.h"
 #include "tests/engine/graphics/images/ImageFixtures.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -80,11 +79,12 @@ TEST(ImageLibMalformed, EveryKeptFileIsHandledCleanly)
 {
     using Decoder = ImageLib::ImagePtr (*)(const uint8_t*, size_t, const std::string&);
     const std::map<std::string, Decoder> readers = {
-        {".png", ImageLib::DecodePng}, {".jpg", ImageLib::DecodeJpeg}, {".gif", ImageLib::DecodeGif},
+        {".png", ImageLib::DecodePng}, {".jpg", ImageLib::DecodeJpeg},     {".gif", ImageLib::DecodeGif},
         {".tga", ImageLib::DecodeTga}, {".j2k", ImageLib::DecodeJpeg2000}, {".jp2", ImageLib::DecodeJpeg2000},
     };
     int replayed = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(kFixtures / "malformed" / "images")) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(kFixtures / "malformed" / "images")) {
         if (!entry.is_regular_file())
             continue;
         std::string extension = entry.path().extension().string();
@@ -93,7 +93,8 @@ TEST(ImageLibMalformed, EveryKeptFileIsHandledCleanly)
         SCOPED_TRACE(entry.path().filename().string());
         ImageFixtures::Bytes bytes = ImageFixtures::ReadFile(entry.path());
         testing::internal::CaptureStderr();
-        ImageLib::ImagePtr image = reader->second(bytes.data(), bytes.size(), entry.path().filename().string());
+        ImageLib::ImagePtr image =
+            reader->second(bytes.data(), bytes.size(), entry.path().filename().string());
         std::string log = testing::internal::GetCapturedStderr();
         if (image) {
             EXPECT_TRUE(ImageLib::Image::IsSizeAllowed(image->mWidth, image->mHeight));
@@ -103,7 +104,8 @@ TEST(ImageLibMalformed, EveryKeptFileIsHandledCleanly)
             (void)sum;
         } else if ((extension != ".j2k" && extension != ".jp2") || ImageLib::HasJpeg2000Codec()) {
             EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-            EXPECT_THAT(log, testing::StartsWith("WARNING: image \"" + entry.path().filename().string() + "\""));
+            EXPECT_THAT(log,
+                        testing::StartsWith("WARNING: image \"" + entry.path().filename().string() + "\""));
         }
         ++replayed;
     }

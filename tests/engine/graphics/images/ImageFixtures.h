@@ -12,13 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <jpeglib.h>
 #include <map>
+#include <png.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
-#include <png.h>
 
 namespace ImageFixtures {
 
@@ -52,7 +51,8 @@ inline void AppendPngData(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-inline void FlushPng(png_structp) {}
+inline void FlushPng(png_structp)
+{}
 
 inline Bytes MakePng(const PngSpec& spec)
 {
@@ -125,7 +125,8 @@ inline Bytes MakeJpeg(int width, int height, int components, const Bytes& sample
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(info.next_scanline) * size_t(width * components));
+        JSAMPROW row =
+            const_cast<JSAMPROW>(samples.data() + size_t(info.next_scanline) * size_t(width * components));
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -159,10 +160,10 @@ struct GifSpec
     std::vector<uint32_t> globalTable; // RGB; size a power of two from 2 to 256, or empty
     std::vector<uint32_t> localTable;
     bool interlaced = false;
-    Bytes indexes;        // width * height in file order (interlace pass order when interlaced)
+    Bytes indexes; // width * height in file order (interlace pass order when interlaced)
     int minimumCodeSize = 8;
-    bool flatCodes = false;  // codes of one width (EncodeLzwFlat) instead of real LZW
-    Bytes beforeImage;    // raw blocks between the screen descriptor and the image descriptor
+    bool flatCodes = false; // codes of one width (EncodeLzwFlat) instead of real LZW
+    Bytes beforeImage;      // raw blocks between the screen descriptor and the image descriptor
 };
 
 inline void PutWord(Bytes& out, int value)
@@ -315,7 +316,8 @@ inline Bytes MakeGif(const GifSpec& spec)
     // A bad code size is written as it is; the codes themselves then use 8 bits.
     int codeSize = spec.minimumCodeSize >= 1 && spec.minimumCodeSize <= 11 ? spec.minimumCodeSize : 8;
     out.push_back(uint8_t(spec.minimumCodeSize));
-    PutSubBlocks(out, spec.flatCodes ? EncodeLzwFlat(spec.indexes, codeSize) : EncodeLzw(spec.indexes, codeSize));
+    PutSubBlocks(out,
+                 spec.flatCodes ? EncodeLzwFlat(spec.indexes, codeSize) : EncodeLzw(spec.indexes, codeSize));
     out.push_back(';');
     return out;
 }
@@ -330,7 +332,7 @@ struct TgaSpec
     int depth = 32;
     int descriptor = 0x28;
     Bytes id;
-    int colorMapLength = 0; // 24-bit entries
+    int colorMapLength = 0;       // 24-bit entries
     std::vector<uint32_t> pixels; // ARGB words
 };
 

@@ -1,16 +1,15 @@
 // The image loader over real files: extension rules and the extensionless lookup order, the
 // separate alpha image, reading from an archive, and the PNG/JPEG writers.
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "engine/graphics/ImageLib.h"
 #include "engine/pak/PakInterface.h"
 #include "engine/pak/PakWriter.h"
 #include "tests/engine/graphics/images/ImageFixtures.h"
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace ImageFixtures;
 using ImageLib::ImagePtr;
@@ -144,20 +143,39 @@ TEST(ImageLoader, MergesTheSeparateAlphaImage)
         {"colour alone", {{"a.png", RgbaPng(2, 1, color)}}, "a.png", true, color},
         {"alpha from _a.png's blue channel",
          {{"a.png", RgbaPng(2, 1, color)}, {"_a.png", RgbaPng(2, 1, {0xFF0000AA, 0x000000FF})}},
-         "a.png", true, {0xAA102030, 0xFF405060}},
+         "a.png",
+         true,
+         {0xAA102030, 0xFF405060}},
         {"alpha of another format beside an extensionless path",
-         {{"a.png", RgbaPng(2, 1, color)}, {"_a.gif", GifOfWidth(2)}}, "a", true, {0xFF102030, 0xFF405060}},
+         {{"a.png", RgbaPng(2, 1, color)}, {"_a.gif", GifOfWidth(2)}},
+         "a",
+         true,
+         {0xFF102030, 0xFF405060}},
         {"extensionless a_ is the second choice",
-         {{"a.png", RgbaPng(2, 1, color)}, {"a_.png", GreyPngOfWidth(2, {0x11, 0x22})}}, "a", true,
+         {{"a.png", RgbaPng(2, 1, color)}, {"a_.png", GreyPngOfWidth(2, {0x11, 0x22})}},
+         "a",
+         true,
          {0x11102030, 0x22405060}},
         {"a.png_ is never found",
-         {{"a.png", RgbaPng(2, 1, color)}, {"a.png_", RgbaPng(2, 1, {0, 0})}}, "a.png", true, color},
+         {{"a.png", RgbaPng(2, 1, color)}, {"a.png_", RgbaPng(2, 1, {0, 0})}},
+         "a.png",
+         true,
+         color},
         {"alpha of another size is ignored",
-         {{"a.png", RgbaPng(2, 1, color)}, {"_a.png", GreyPngOfWidth(3)}}, "a.png", true, color},
+         {{"a.png", RgbaPng(2, 1, color)}, {"_a.png", GreyPngOfWidth(3)}},
+         "a.png",
+         true,
+         color},
         {"alpha flag off",
-         {{"a.png", RgbaPng(2, 1, color)}, {"_a.png", GreyPngOfWidth(2, {0, 0})}}, "a.png", false, color},
-        {"alpha alone becomes white with that alpha", {{"_a.png", GreyPngOfWidth(2, {0x00, 0x9C})}}, "a.png",
-         true, {0x00FFFFFF, 0x9CFFFFFF}},
+         {{"a.png", RgbaPng(2, 1, color)}, {"_a.png", GreyPngOfWidth(2, {0, 0})}},
+         "a.png",
+         false,
+         color},
+        {"alpha alone becomes white with that alpha",
+         {{"_a.png", GreyPngOfWidth(2, {0x00, 0x9C})}},
+         "a.png",
+         true,
+         {0x00FFFFFF, 0x9CFFFFFF}},
         {"nothing", {}, "a.png", true, {}},
     };
     for (const Case& c : cases) {

@@ -1,16 +1,15 @@
 // The readers over bytes in memory: exact pixels for every PNG layout, JPEG colour models,
 // the GIF block and LZW rules, the TGA headers, and refusals with one warning line each.
+#include "engine/graphics/ImageLib.h"
+#include "tests/engine/graphics/images/ImageFixtures.h"
+
 #include <algorithm>
 #include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "engine/graphics/ImageLib.h"
-#include "tests/engine/graphics/images/ImageFixtures.h"
 
 using namespace ImageFixtures;
 using ImageLib::ImagePtr;
@@ -99,7 +98,8 @@ std::vector<PngCase> PngCases()
         cases.push_back({"palette with transparency", palette, {0x00FF0000, 0x8000FF00, 0xFF0000FF}});
     }
     {
-        PngSpec rgba16 = Png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00, 0x80, 0x01});
+        PngSpec rgba16 =
+            Png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00, 0x80, 0x01});
         cases.push_back({"16-bit RGBA reduced to 8", rgba16, {0x8012ABFF}});
     }
     {
@@ -431,15 +431,28 @@ TEST(ImageLibGif, ExtensionsAndOddIndexesAreHandledSafely)
     };
     const auto t = Ramp(4);
     const std::vector<Case> cases = {
-        {"multi-block comment", t, {}, multiBlockComment, {Opaque(t[0]), Opaque(t[1]), Opaque(t[2]), Opaque(t[3])}},
-        {"looping block", t, {}, netscape, {Opaque(t[0]), Opaque(t[1]), Opaque(t[2]), Opaque(t[3])}},
-        {"short graphic control names nothing", t, {}, shortControl,
+        {"multi-block comment",
+         t,
+         {},
+         multiBlockComment,
          {Opaque(t[0]), Opaque(t[1]), Opaque(t[2]), Opaque(t[3])}},
-        {"unknown extension and stray bytes", t, {}, unknownLabel,
+        {"looping block", t, {}, netscape, {Opaque(t[0]), Opaque(t[1]), Opaque(t[2]), Opaque(t[3])}},
+        {"short graphic control names nothing",
+         t,
+         {},
+         shortControl,
+         {Opaque(t[0]), Opaque(t[1]), Opaque(t[2]), Opaque(t[3])}},
+        {"unknown extension and stray bytes",
+         t,
+         {},
+         unknownLabel,
          {Opaque(t[0]), Opaque(t[1]), Opaque(t[2]), Opaque(t[3])}},
         {"indexes beyond the table", Ramp(2), {}, {}, {Opaque(t[0]), Opaque(t[1]), 0, 0}},
         {"no colour table", {}, {}, {}, {0, 0, 0, 0}},
-        {"local table wins", Ramp(4), {0x111111, 0x222222, 0x333333, 0x444444}, {},
+        {"local table wins",
+         Ramp(4),
+         {0x111111, 0x222222, 0x333333, 0x444444},
+         {},
          {0xFF111111, 0xFF222222, 0xFF333333, 0xFF444444}},
     };
     for (const Case& c : cases) {
@@ -607,12 +620,13 @@ TEST(ImageLibImage, SizeLimitsAreInclusive)
         bool allowed;
     };
     const Case cases[] = {
-        {1, 1, true},         {16384, 1, true},     {1, 16384, true},  {16384, 4096, true},
-        {8192, 8192, true},   {0, 1, false},        {1, 0, false},     {-1, 5, false},
-        {16385, 1, false},    {1, 16385, false},    {16384, 4097, false}, {8193, 8192, false},
+        {1, 1, true},       {16384, 1, true},  {1, 16384, true},     {16384, 4096, true},
+        {8192, 8192, true}, {0, 1, false},     {1, 0, false},        {-1, 5, false},
+        {16385, 1, false},  {1, 16385, false}, {16384, 4097, false}, {8193, 8192, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ImageLib::Image::IsSizeAllowed(c.width, c.height), c.allowed) << c.width << " x " << c.height;
+        EXPECT_EQ(ImageLib::Image::IsSizeAllowed(c.width, c.height), c.allowed)
+            << c.width << " x " << c.height;
     }
     ImageLib::Image image;
     EXPECT_FALSE(image.Allocate(0, 3));

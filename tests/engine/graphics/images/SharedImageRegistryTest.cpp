@@ -1,21 +1,21 @@
 // The shared-image cache (keys, counts, clean-up, handles) and the memory-image set with its
 // display-reset passes.
+#include "engine/graphics/SharedImageRegistry.h"
+
+#include "engine/core/StringUtils.h"
+#include "engine/graphics/ImageHost.h"
+#include "engine/graphics/MemoryImage.h"
+#include "tests/engine/graphics/images/ImageFixtures.h"
+
 #include <algorithm>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "engine/core/StringUtils.h"
-#include "engine/graphics/ImageHost.h"
-#include "engine/graphics/MemoryImage.h"
-#include "engine/graphics/SharedImageRegistry.h"
-#include "tests/engine/graphics/images/ImageFixtures.h"
 
 using Kesto::MemoryImage;
 using Kesto::SharedImageHandle;
@@ -161,8 +161,20 @@ TEST_F(SharedImageRegistryTest, CleanUpRunsOnlyWhenACountDropped)
 // the target holds outlives the source.
 TEST_F(SharedImageRegistryTest, HandleCopyAndAssignTable)
 {
-    enum class From { Empty, Record, Own };
-    enum class Op { Copy, Assign, Move, AssignRecord, AssignImage };
+    enum class From
+    {
+        Empty,
+        Record,
+        Own
+    };
+    enum class Op
+    {
+        Copy,
+        Assign,
+        Move,
+        AssignRecord,
+        AssignImage
+    };
     struct Case
     {
         const char* name;
@@ -270,7 +282,8 @@ TEST_F(SharedImageRegistryTest, TwoLoaderThreadsAtOnceLoadEachImageOnce)
             // Both threads ask for every image, in opposite orders and spellings.
             int n = thread == 0 ? i : kImages - 1 - i;
             std::string name = "gfx\\image" + std::to_string(n) + ".png";
-            handles[thread].push_back(mRegistry.GetSharedImage(thread == 0 ? name : Kesto::ToUpper(name), ""));
+            handles[thread].push_back(
+                mRegistry.GetSharedImage(thread == 0 ? name : Kesto::ToUpper(name), ""));
         }
     };
     std::thread first(load, 0);
@@ -312,7 +325,8 @@ private:
 class WatchedImage : public MemoryImage
 {
 public:
-    WatchedImage(Kesto::ImageHost* host, std::vector<std::string>& calls) : MemoryImage(host), mCalls(calls) {}
+    WatchedImage(Kesto::ImageHost* host, std::vector<std::string>& calls) : MemoryImage(host), mCalls(calls)
+    {}
     void ReapplyStorageOptions() override { mCalls.push_back(mName + ":reapply"); }
     void DropNativeData() override { mCalls.push_back(mName + ":native"); }
     void DropAllCaches() override { mCalls.push_back(mName + ":all"); }
