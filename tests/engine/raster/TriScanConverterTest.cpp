@@ -425,31 +425,35 @@ TEST(TriScanConverter, VertexChannelsSteppingBelowZeroAreHeldAtZero)
     std::mt19937 random(7);
     std::uniform_real_distribution<double> coordinate(0.0, 30.0);
     const Texture white(1, 1);
-    const int slot = 0x20 + 16 + 4; // 888, textured, vertex colours
-    for (int trial = 0; trial < 3000; ++trial) {
-        double x[3];
-        double y[3];
-        for (int i = 0; i < 3; ++i) {
-            x[i] = coordinate(random);
-            y[i] = coordinate(random);
-        }
-        GuardedSurface<uint32_t> surface(31, 31, 0xFF000000u);
-        // Only the first vertex has any alpha.
-        Draw(slot, Vertex(x[0], y[0], 0, 0, 0xFFFFFFFFu), Vertex(x[1], y[1], 0, 0, 0x00FFFFFFu),
-             Vertex(x[2], y[2], 0, 0, 0x00FFFFFFu), surface, &white);
-        const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
-        if (std::abs(area) < 1e-9) {
-            continue;
-        }
-        for (int py = 0; py < 31; ++py) {
-            for (int px = 0; px < 31; ++px) {
-                // The first vertex's barycentric weight is the alpha there, over 255.
-                const double w0 = ((x[1] - px) * (y[2] - py) - (x[2] - px) * (y[1] - py)) / area;
-                const uint32_t red = (surface.At(px, py) >> 16) & 0xFF;
-                const double alpha = std::max(w0, 0.0) * 255.0;
-                // Near 240 the write turns opaque; below, red follows the source alpha.
-                const double limit = alpha + 16.0 >= 240.0 ? 255.0 : alpha + 8.0;
-                ASSERT_LE(double(red), limit) << "trial " << trial << " pixel " << px << "," << py;
+    // 888, textured with vertex colours; and untextured, where an alpha read as far above
+    // 240 would turn a nearly clear pixel opaque.
+    for (const int slot : {0x20 + 16 + 4, 0x20 + 4}) {
+        for (int trial = 0; trial < 3000; ++trial) {
+            double x[3];
+            double y[3];
+            for (int i = 0; i < 3; ++i) {
+                x[i] = coordinate(random);
+                y[i] = coordinate(random);
+            }
+            GuardedSurface<uint32_t> surface(31, 31, 0xFF000000u);
+            // Only the first vertex has any alpha.
+            Draw(slot, Vertex(x[0], y[0], 0, 0, 0xFFFFFFFFu), Vertex(x[1], y[1], 0, 0, 0x00FFFFFFu),
+                 Vertex(x[2], y[2], 0, 0, 0x00FFFFFFu), surface, &white);
+            const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+            if (std::abs(area) < 1e-9) {
+                continue;
+            }
+            for (int py = 0; py < 31; ++py) {
+                for (int px = 0; px < 31; ++px) {
+                    // The first vertex's barycentric weight is the alpha there, over 255.
+                    const double w0 = ((x[1] - px) * (y[2] - py) - (x[2] - px) * (y[1] - py)) / area;
+                    const uint32_t red = (surface.At(px, py) >> 16) & 0xFF;
+                    const double alpha = std::max(w0, 0.0) * 255.0;
+                    // Near 240 the write turns opaque; below, red follows the source alpha.
+                    const double limit = alpha + 16.0 >= 240.0 ? 255.0 : alpha + 8.0;
+                    ASSERT_LE(double(red), limit)
+                        << "slot " << slot << " trial " << trial << " pixel " << px << "," << py;
+                }
             }
         }
     }
