@@ -290,8 +290,8 @@ BENCHMARK_CAPTURE(ConvertOurs, c565, 16)->Name("Present565_1024x768/ours");
 BENCHMARK_CAPTURE(ConvertSdl, c565, 16)->Name("Present565_1024x768/sdl");
 BENCHMARK_CAPTURE(ConvertOurs, c888, 32)->Name("Present888_1024x768/ours");
 BENCHMARK_CAPTURE(ConvertSdl, c888, 32)->Name("Present888_1024x768/sdl");
-BENCHMARK_CAPTURE(PresentWhole, w565, 16)->Name("PresentWhole565_1024x768/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PresentWhole, w888, 32)->Name("PresentWhole888_1024x768/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PresentWhole, w565, 16)->Name("PresentWhole565_1024x768/ours");
+BENCHMARK_CAPTURE(PresentWhole, w888, 32)->Name("PresentWhole888_1024x768/ours");
 
 int main(int argc, char** argv)
 {

@@ -5,6 +5,7 @@
 #include "engine/display/DDImage.h"
 #include "engine/display/DDInterface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -235,6 +236,80 @@ NativeBlend MakeNativeBlend(const Target& t, const ColorRgba& color)
     return b;
 }
 
+// Copies a row of native words (their low 16 bits into 16-bit surfaces), skipping words of
+// alpha 0 when keyed.
+template <typename Pixel>
+void CopyNativeRow(Pixel* out, const uint32_t* native, const uint8_t* indices, size_t at, int count, bool keyed)
+{
+    if (indices != nullptr) {
+        for (int i = 0; i < count; ++i) {
+            const uint32_t N = native[indices[at + i]];
+            if (!keyed || (N >> 24) != 0) {
+                out[i] = Pixel(N);
+            }
+        }
+        return;
+    }
+    const uint32_t* in = native + at;
+    if (!keyed) {
+        for (int i = 0; i < count; ++i) {
+            out[i] = Pixel(in[i]);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        if ((in[i] >> 24) != 0) {
+            out[i] = Pixel(in[i]);
+        }
+    }
+}
+
+// The plain white blend of one native word over d, per surface kind: 0 per channel (16 bits),
+// 1 spread 16 bits, 2 the 32-bit halves.
+template <int Kind> inline uint32_t WhiteBlend(const Target& t, uint32_t d, uint32_t N)
+{
+    const uint32_t A = N >> 24;
+    if constexpr (Kind == 2) {
+        return N + ((((d & 0xFF00FF) * (256 - A)) >> 8) & 0xFF00FF) + ((((d & 0xFF00) * (256 - A)) >> 8) & 0xFF00);
+    } else if constexpr (Kind == 1) {
+        return uint16_t(Pack(((((256 - A) >> 3) * Spread(d, t.spread)) >> 5) & t.spread) + N);
+    } else {
+        uint32_t out = N;
+        for (int c = 0; c < 3; ++c) {
+            out += (((d & t.mask[c]) * (256 - A)) >> 8) & t.mask[c];
+        }
+        return uint16_t(out);
+    }
+}
+
+// The white run-length walk of the plain blit, with whole opaque runs copied and the blend
+// chosen once per call.
+template <typename Pixel, int Kind>
+void WhiteRunLengthRows(const Target& t, const uint32_t* native, const uint8_t* indices, const uint8_t* runs,
+                        int sourceWidth, int x, int y, const IntRect& sourceRect)
+{
+    for (int j = 0; j < sourceRect.mHeight; ++j) {
+        const size_t rowStart = size_t(sourceRect.mY + j) * sourceWidth + sourceRect.mX;
+        Pixel* row = reinterpret_cast<Pixel*>(t.bits + size_t(y + j) * t.pitch) + x;
+        int i = 0;
+        while (i < sourceRect.mWidth) {
+            const size_t at = rowStart + i;
+            int run = runs[at];
+            run = run < 1 ? 1 : std::min(run, sourceRect.mWidth - i);
+            const uint32_t A = native[indices ? indices[at] : at] >> 24;
+            if (A == 255) {
+                CopyNativeRow(row + i, native, indices, at, run, false);
+            } else if (A != 0) {
+                for (int k = 0; k < run; ++k) {
+                    const size_t p = at + k;
+                    row[i + k] = Pixel(WhiteBlend<Kind>(t, row[i + k], native[indices ? indices[p] : p]));
+                }
+            }
+            i += run;
+        }
+    }
+}
+
 // The run-length walk shared by the plain and the mirrored blit: every source row is taken in
 // runs classed by their first pixel; destination columns come from column(i).
 template <typename Pixel, typename Column>
@@ -339,8 +414,11 @@ void DDImage::FillRectOnSurface(const IntRect& rect, const ColorRgba& color)
                 v |= (((is16 ? ch + 1 : ch) * t.mask[c]) >> 8) & t.mask[c];
             }
             for (int y = rect.mY; y < rect.mY + rect.mHeight; ++y) {
-                for (int x = rect.mX; x < rect.mX + rect.mWidth; ++x) {
-                    t.Put(x, y, v);
+                uint8_t* row = t.bits + size_t(y) * t.pitch;
+                if (is16) {
+                    std::fill_n(reinterpret_cast<uint16_t*>(row) + rect.mX, rect.mWidth, uint16_t(v));
+                } else {
+                    std::fill_n(reinterpret_cast<uint32_t*>(row) + rect.mX, rect.mWidth, v);
                 }
             }
         } else {
@@ -633,7 +711,15 @@ void DDImage::BlitOnSurface(Image* source, int x, int y, const IntRect& sourceRe
         if (native != nullptr && runs != nullptr) {
             const NativeBlend blend = MakeNativeBlend(t, color);
             auto column = [x](int i) { return x + i; };
-            if (t.bitCount == 16) {
+            const uint8_t* indices = memory->HasPalette() ? memory->mIndices.get() : nullptr;
+            const int sourceWidth = memory->GetWidth();
+            if (white && t.bitCount == 32) {
+                WhiteRunLengthRows<uint32_t, 2>(t, native, indices, runs, sourceWidth, x, y, sourceRect);
+            } else if (white && t.spread != 0) {
+                WhiteRunLengthRows<uint16_t, 1>(t, native, indices, runs, sourceWidth, x, y, sourceRect);
+            } else if (white) {
+                WhiteRunLengthRows<uint16_t, 0>(t, native, indices, runs, sourceWidth, x, y, sourceRect);
+            } else if (t.bitCount == 16) {
                 RunLengthRows<uint16_t>(t, *memory, native, runs, x, y, sourceRect, blend, color, column);
             } else {
                 RunLengthRows<uint32_t>(t, *memory, native, runs, x, y, sourceRect, blend, color, column);
@@ -670,13 +756,12 @@ void DDImage::BlitOnSurface(Image* source, int x, int y, const IntRect& sourceRe
         const bool keyed = memory->mHasTrans;
         const int sourceWidth = memory->GetWidth();
         for (int j = 0; j < sourceRect.mHeight; ++j) {
-            for (int i = 0; i < sourceRect.mWidth; ++i) {
-                const size_t at = size_t(sourceRect.mY + j) * sourceWidth + sourceRect.mX + i;
-                const uint32_t N = native[indices ? indices[at] : at];
-                if (keyed && (N >> 24) == 0) {
-                    continue;
-                }
-                t.Put(x + i, y + j, t.bitCount == 16 ? (N & 0xFFFF) : N);
+            const size_t rowStart = size_t(sourceRect.mY + j) * sourceWidth + sourceRect.mX;
+            uint8_t* row = t.bits + size_t(y + j) * t.pitch;
+            if (t.bitCount == 16) {
+                CopyNativeRow(reinterpret_cast<uint16_t*>(row) + x, native, indices, rowStart, sourceRect.mWidth, keyed);
+            } else {
+                CopyNativeRow(reinterpret_cast<uint32_t*>(row) + x, native, indices, rowStart, sourceRect.mWidth, keyed);
             }
         }
         mSurfaceDrawn = true;
