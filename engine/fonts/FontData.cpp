@@ -319,7 +319,7 @@ bool FontData::HandleCommand(ListDataElement& command)
             return Error(u"Failed to Load Image");
         if (created)
             image.GetImage()->Palettize();
-        layer->mImage = image;
+        layer->mImage = std::move(image);
         return true;
     }
     case Cmd::LayerSetColorMult:

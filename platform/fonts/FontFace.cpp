@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -31,6 +32,8 @@ FT_Library Library()
         if (FT_Init_FreeType(&lib) != 0)
             lib = nullptr;
         FcInit();
+        // Frees fontconfig's caches at exit, so leak checkers see only real leaks.
+        std::atexit([] { FcFini(); });
         return lib;
     }();
     return library;

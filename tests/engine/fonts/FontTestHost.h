@@ -54,3 +54,27 @@ inline bool LoadFontText(FontData& data, FontTestHost& host, const std::u16strin
 }
 
 } // namespace Kesto
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace Kesto {
+
+// Writes text as a UTF-16LE descriptor file in a scratch folder of this process; returns its path.
+inline std::string WriteDescriptorFile(const std::string& name, const std::u16string& text)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("kesto-fonts-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / name).string();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    for (char16_t c : text)
+    {
+        const unsigned char bytes[2] = {uint8_t(c & 0xFF), uint8_t(c >> 8)};
+        std::fwrite(bytes, 1, 2, file);
+    }
+    std::fclose(file);
+    return path;
+}
+
+} // namespace Kesto
