@@ -446,6 +446,9 @@ void D3DInterface::Blit(MemoryImage* image, float x, float y, const IntRect& sou
             sx += area.width;
             bandHeight = area.height;
         }
+        if (bandHeight == 0) {
+            return;
+        }
         dy += float(bandHeight);
         sy += bandHeight;
     }
@@ -586,6 +589,9 @@ void D3DInterface::DrawQuad(TexturePieceGrid& grid, const Matrix3& matrix, const
             px += w;
             sx += area.width;
             bandHeight = area.height;
+        }
+        if (bandHeight == 0) {
+            return;
         }
         py += float(bandHeight);
         sy += bandHeight;
