@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace Kesto {
 
@@ -413,13 +414,17 @@ void DDImage::FillRectOnSurface(const IntRect& rect, const ColorRgba& color)
                 const uint32_t ch = Channel(color, c);
                 v |= (((is16 ? ch + 1 : ch) * t.mask[c]) >> 8) & t.mask[c];
             }
-            for (int y = rect.mY; y < rect.mY + rect.mHeight; ++y) {
-                uint8_t* row = t.bits + size_t(y) * t.pitch;
-                if (is16) {
-                    std::fill_n(reinterpret_cast<uint16_t*>(row) + rect.mX, rect.mWidth, uint16_t(v));
-                } else {
-                    std::fill_n(reinterpret_cast<uint32_t*>(row) + rect.mX, rect.mWidth, v);
-                }
+            // One row is filled, the others are copies of it.
+            const size_t offset = size_t(rect.mX) * size_t(t.bitCount / 8);
+            const size_t bytes = size_t(rect.mWidth) * size_t(t.bitCount / 8);
+            uint8_t* first = t.bits + size_t(rect.mY) * t.pitch;
+            if (is16) {
+                std::fill_n(reinterpret_cast<uint16_t*>(first) + rect.mX, rect.mWidth, uint16_t(v));
+            } else {
+                std::fill_n(reinterpret_cast<uint32_t*>(first) + rect.mX, rect.mWidth, v);
+            }
+            for (int y = rect.mY + 1; y < rect.mY + rect.mHeight; ++y) {
+                std::memcpy(t.bits + size_t(y) * t.pitch + offset, first + offset, bytes);
             }
         } else {
             uint32_t S = 0;
