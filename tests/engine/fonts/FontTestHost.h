@@ -2,6 +2,7 @@
 
 #include "engine/fonts/FontData.h"
 #include "engine/fonts/FontHost.h"
+#include "engine/graphics/ImageLib.h"
 #include "engine/graphics/MemoryImage.h"
 
 #include <map>
@@ -31,7 +32,16 @@ public:
         SharedImageHandle handle;
         auto found = mImages.find(file);
         if (found != mImages.end())
+        {
             handle.Assign(new MemoryImage(*found->second));
+        }
+        else if (ImageLib::ImagePtr png = ImageLib::ReadPng(file))
+        {
+            // Unregistered names are read from disk.
+            auto* image = new MemoryImage();
+            image->SetPixels(png->GetBits(), png->GetWidth(), png->GetHeight(), true);
+            handle.Assign(image);
+        }
         if (created)
             *created = false;
         return handle;

@@ -6,6 +6,7 @@
 #include "tests/engine/fonts/FontTestHost.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -194,6 +195,39 @@ TEST(ImageFont, FailedLoadDrawsAndMeasuresNothing)
     int width = -1;
     fixture.font->DrawStringEx(&g, 0, 0, u"a", ColorRgba::White, IntRect(), nullptr, &width);
     EXPECT_EQ(width, 0);
+}
+
+} // namespace
+} // namespace Kesto
+
+namespace Kesto {
+namespace {
+
+TEST(ImageFont, SampleFontOfTheSampleData)
+{
+    FontTestHost host;
+    ImageFont font(&host, std::string(KESTO_TEST_FIXTURES) + "/../../data/data/fonts/sample.txt");
+    EXPECT_TRUE(host.mErrors.empty());
+    ASSERT_TRUE(font.GetFontData()->mLoaded);
+    EXPECT_EQ(font.GetActiveLayers().size(), 2u);
+    EXPECT_GT(font.GetHeight(), 10);
+    const int width = font.StringWidth(u"Hello, cafe!");
+    EXPECT_GT(width, 40);
+
+    MemoryImage target;
+    target.Create(width + 2, font.GetHeight() + 2);
+    Graphics g(&target);
+    int drawn = 0;
+    font.DrawStringEx(&g, 0, font.GetAscent(), u"Hello, cafe!", ColorRgba::White, IntRect(), nullptr, &drawn);
+    EXPECT_EQ(drawn, width);
+    const uint32_t* pixels = target.GetPixels();
+    const int opaque = int(std::count_if(pixels, pixels + target.GetWidth() * target.GetHeight(),
+                                         [](uint32_t p) { return (p >> 24) != 0; }));
+    EXPECT_GT(opaque, 50);
+
+    EXPECT_TRUE(font.AddTag("noshadow"));
+    font.EnsurePrepared();
+    EXPECT_EQ(font.GetActiveLayers().size(), 1u);
 }
 
 } // namespace
