@@ -434,6 +434,12 @@ TEST(TriScanConverter, VertexChannelsSteppingBelowZeroAreHeldAtZero)
             for (int i = 0; i < 3; ++i) {
                 x[i] = coordinate(random);
                 y[i] = coordinate(random);
+                if (trial % 2 == 1) {
+                    // Just past a row or a column, where a channel of 0 there is reached
+                    // from above by steps that round down.
+                    y[i] = std::floor(y[i]) + 1.0 / 65536;
+                    x[i] = std::floor(x[i]) + 1.0 / 65536;
+                }
             }
             GuardedSurface<uint32_t> surface(31, 31, 0xFF000000u);
             // Only the first vertex has any alpha.
