@@ -69,7 +69,7 @@ RenderVertex LerpVertex(const RenderVertex& s, const RenderVertex& e, float t)
         for (int shift = 0; shift < 32; shift += 8) {
             const int a = int((s.diffuse >> shift) & 0xFF);
             const int b = int((e.diffuse >> shift) & 0xFF);
-            const int channel = a + int(t * float(b - a));
+            const int channel = int(float(a) + t * float(b - a));
             color |= uint32_t(channel & 0xFF) << shift;
         }
         out.diffuse = color;

@@ -69,6 +69,9 @@ DDResult RecordingRenderDevice::CreateTexture(int width, int height, int format,
 
 void RecordingRenderDevice::ReleaseTexture(TextureId id)
 {
+    if (const TextureStore::Texture* texture = mStore.Find(id)) {
+        releasedTextures[id] = *texture;
+    }
     mStore.Release(id);
 }
 

@@ -29,6 +29,8 @@ public:
 
     struct Event
     {
+        Event(Call kind = Call::Clear) : call(kind) {} // NOLINT: events are written as {Call::...}
+
         Call call = Call::Clear;
         TextureId texture = 0;
         Primitive primitive = Primitive::TriangleStrip;
@@ -72,6 +74,8 @@ public:
     std::map<Call, DDResult> failures;
     // Pictures ReadTarget returns in order; when none is left, every pixel is targetColor.
     std::deque<std::vector<uint32_t>> targetPictures;
+    // The last texels of every released texture.
+    std::map<TextureId, TextureStore::Texture> releasedTextures;
     uint32_t targetColor = 0xFF000000u;
 
 private:
