@@ -10,6 +10,7 @@
 #include "platform/ProgramPath.h"
 #include "platform/SettingsFile.h"
 #include "platform/XdgFolders.h"
+#include "platform/window/SingleInstance.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,8 @@ KestoAppBase::~KestoAppBase()
 {
     WaitForLoadingThread();
     KestoAppBase::Shutdown();
+    if (mCursorThread.joinable())
+        mCursorThread.join();
     AskAboutHardwareAcceleration();
 
     mWidgetManager.reset();
@@ -168,6 +171,10 @@ void KestoAppBase::Init()
     if (!KeepCurrentDirectory(mWorkingFolder))
         Platform::SetWorkingDirectory(mWorkingFolder);
 
+    if (mScreenSaverMode)
+        mSingleInstanceEnforced = false;
+    CheckSingleInstance();
+
     mRandomSeed = mServices.clock->NowMs();
     SeedRandom(mRandomSeed);
     std::srand(mServices.clock->NowMs());
@@ -201,6 +208,7 @@ void KestoAppBase::Run()
 {
     if (mShutdown.load())
         return;
+    StartCursorThread();
     if (mAutoStartLoadingThread)
         StartLoadingThread();
     if (mMainWindow)
@@ -319,35 +327,6 @@ std::string KestoAppBase::GetCrashInfo()
     std::snprintf(thread, sizeof thread, "%zX", std::hash<std::thread::id>()(mMainThreadId));
     return "Product: " + mProductName + "\r\nVersion: " + mProductVersion + "\r\nTime Loaded: " + loaded +
            "\r\nFullscreen: " + (mWindowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " + thread;
-}
-
-bool KestoAppBase::ProcessDeferredMessage(bool oneOnly)
-{
-    return mMainWindow ? mMainWindow->ProcessDeferredMessage(oneOnly) : false;
-}
-
-void KestoAppBase::LeaveSystemPopup()
-{
-    // The box kept the loop still: its time must not come back as a burst of updates.
-    ClearUpdateBacklog(false);
-}
-
-void KestoAppBase::StartLoadingThread()
-{
-    if (mLoadingStarted.load())
-        return;
-    mLoadingStarted.store(true);
-    mYieldMode.store(true);
-    mLoadingThread = std::thread([this] {
-        LoadResources();
-        mLoadingDone.store(true);
-    });
-}
-
-void KestoAppBase::WaitForLoadingThread()
-{
-    if (mLoadingThread.joinable())
-        mLoadingThread.join();
 }
 
 } // namespace Kesto

@@ -13,6 +13,7 @@
 #include "engine/app/AppWidgetManager.h"
 #include "engine/app/AppWindow.h"
 #include "engine/app/ButtonListener.h"
+#include "engine/app/DeferredMessageQueue.h"
 #include "engine/app/DialogListener.h"
 #include "engine/app/MusicInterface.h"
 #include "engine/core/Rect.h"
@@ -32,11 +33,15 @@
 
 namespace Kesto::Platform {
 class SettingsFile;
+class SingleInstance;
 }
 
 namespace Kesto {
 
+class DDInterface;
 class Graphics;
+class Image;
+class MainWindow;
 class Widget;
 
 class KestoAppBase : public ButtonListener, public DialogListener, public ImageHost
@@ -69,7 +74,7 @@ public:
     virtual void OnBeforeInit() {}
     virtual void OnBeforeDisplayInit() {}
     virtual void OnDisplayInitDone() {}
-    virtual void OnSecondInstance() {}
+    virtual void OnSecondInstance();
     virtual bool KeepCurrentDirectory(const std::string& folder) { return false; }
     virtual std::string GetCrashAttachment() { return ""; }
     // Called by the widget manager after all widgets were drawn.
@@ -91,18 +96,53 @@ public:
     virtual void QueueWidgetDelete(Widget* widget);
     void ProcessDeferredDeletes();
 
-    // ---- Window seam (the window code fills these in) -----------------------------------
-    virtual void CreateMainWindow() {}
+    // ---- Main window, screen modes, window procedure (ScreenMode.cpp, WindowProc.cpp) ---
+    // (Re)creates the main window for the wanted mode, makes the display on first use,
+    // initialises it and handles a failure (fallbacks, or the error box and exit code 1).
+    virtual void CreateMainWindow();
+    // 0, or a display result (1 to 6; 7: 3D failed).
+    int InitDisplay();
+    virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
+    virtual void SetWindowedMode(bool windowed);
+    void ReapplyScreenMode();
+    void Set3DAcceleration(bool on, bool reinitialise);
+    void SetDisplayDrawFlag(bool separateSurface);
+    // The procedure every window message passes through; queues input for the dispatcher.
+    virtual int32_t WindowProc(Platform::WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
     virtual bool ProcessDeferredMessage(bool oneOnly);
-    virtual void EnterSystemPopup() {}
+    void DispatchDeferredMessage(const DeferredMessage& entry);
+    DeferredMessageQueue& GetDeferredQueue() { return mDeferredQueue; }
+    void UpdateActivation();
+    void ClearKeyStates();
+    virtual void EnterSystemPopup();
     virtual void LeaveSystemPopup();
     virtual void WatchScreenSaverIdle(uint32_t now) {}
-    virtual void SetWindowedMode(bool windowed) { mWindowed = windowed; }
-    // A present failed and the display may be recovered now: re-initialise it, fall back
-    // to full screen or give up (the window code does this; the base only retries presents).
-    virtual void RecoverLostDisplay() {}
+    // A present failed and the display may be recovered now: re-initialise it for the
+    // current mode (with the fallbacks of CreateMainWindow).
+    virtual void RecoverLostDisplay();
+    Platform::WindowHandle GetMainWindowHandle() const;
+    // The display object of the main window (null before the first window).
+    DDInterface* GetDDInterface() const { return mDD; }
 
-    // ---- Cursors (the cursor code fills ApplyCursor in) ---------------------------------
+    // Window hooks.
+    virtual bool InterceptKeyDown(int key, bool ctrlHeld, bool altHeld) { return false; }
+    // Alt+Enter and Alt+R make no beep.
+    virtual bool SwallowsSysChar(uint32_t ch);
+    virtual void OnCloseRequest() {}
+    virtual void OnGotFocus() {}
+    virtual void OnLostFocus() {}
+    virtual bool CanRestoreWindow() { return !mWindowDisabled; }
+    virtual void OnNotifyMessage(uint32_t wParam, int32_t lParam);
+    virtual bool HandleDebugKey(int key) { return false; }
+
+    // ---- Single instance and command line (SingleInstance.cpp) -------------------------
+    // False when another copy runs (it was told to come to the front).
+    bool CheckSingleInstance();
+    virtual void ReadCommandLine(const std::string& commandLine);
+    virtual void ParseCommandLine(const std::string& arguments) {}
+    bool IsScreenSaverMode() const { return mScreenSaverMode; }
+
+    // ---- Cursors (Cursors.cpp) ----------------------------------------------------------
     // 0 arrow, 1 hand, 2 dragging, ...; 11 no cursor.
     void SetCursorNumber(int number)
     {
@@ -110,7 +150,12 @@ public:
         ApplyCursor();
     }
     int GetCursorNumber() const { return mCursorNumber; }
-    virtual void ApplyCursor() {}
+    // Numbers above 12 are ignored. The image is not owned.
+    void SetCursorImage(uint32_t number, Image* image);
+    void EnableCustomCursors(bool on);
+    virtual void ApplyCursor();
+    void StartCursorThread();
+    bool IsSystemCursorShown() const { return mSystemCursorShown; }
 
     // ---- Volumes and mute ---------------------------------------------------------------
     virtual double GetSoundVolume() { return mSfxVolume; }
@@ -175,6 +220,11 @@ public:
     }
     // 512 bytes, entry i = min(i, 255): the additive blends add channels through it.
     const uint8_t* GetAddClampTable() const override { return mAddClampTable; }
+    // The display's pixel format, once it has one: native image data is packed in it.
+    const NativeDisplay* GetNativeDisplay() const override
+    {
+        return mDisplay ? mDisplay->GetNativeDisplay() : nullptr;
+    }
     SharedImageHandle GetSharedImage(const std::string& file, const std::string& variant,
                                      bool* created = nullptr)
     {
@@ -185,9 +235,10 @@ public:
     virtual void ReleaseImageSurfaces() { mImages->ReleaseImageSurfaces(); }
     SharedImageRegistry& GetImageRegistry() { return *mImages; }
 
-    // ---- Loading ------------------------------------------------------------------------
+    // ---- Loading (LoadingThread.cpp) ----------------------------------------------------
     void StartLoadingThread();
     void WaitForLoadingThread();
+    double GetLoadingProgress() const;
 
     // ---- State read by other parts of the engine ----------------------------------------
     AppDisplay* GetDisplay() const { return mDisplay.get(); }
@@ -276,8 +327,46 @@ public:
     std::atomic<bool> mLoadingStarted{false};
     std::atomic<bool> mLoadingDone{false};
     bool mLoadingCompleted = false;
+    std::atomic<int32_t> mLoadingTasksTotal{0};
+    std::atomic<int32_t> mLoadingTasksDone{0};
+
+    // ---- Window state ---------------------------------------------------------------------
+    bool mWindowedForced = false;
+    bool mMaximizeBox = false;
+    bool mMinimizedBySizeMessage = false;
+    bool mEffectiveActive = false;
+    bool mWindowDisabled = false;
+    bool mMouseInWindow = false;
+    bool mCtrlHeld = false;
+    bool mAltHeld = false;
+    bool mDebugKeysOn = false;
+    bool mSystemPopup = false;
+    bool mMonitorPowerOffAllowed = true;
+    bool mClosedByUser = false;
+    bool mSeparateScreenSurface = false;
+    bool mAuto3D = true;
+    bool mTest3D = true;
+    bool mSingleInstanceEnforced = true;
+    uint32_t mLastTimerTick = 0;
+    uint32_t mTimerRunStart = 0;
+    uint32_t mLastInputTime = 0;
+    uint32_t mLastMonitorPowerTime = 0;
+    IntRect mScreenRect;
+
+    // ---- Cursor state ---------------------------------------------------------------------
+    Image* mCustomCursors[13] = {};
+    bool mSystemCursorShown = true;
+    // The pointer in logical coordinates as last seen by the main thread; the cursor thread
+    // hands it to the display.
+    std::atomic<int32_t> mMouseX{0};
+    std::atomic<int32_t> mMouseY{0};
 
 protected:
+    // The display the first main window makes (tests hand in one on a fake host).
+    virtual std::unique_ptr<DDInterface> CreateDisplayObject();
+    // The program's loader, on the loading thread: LoadResources, with a throw caught.
+    void LoadingThreadMain();
+    void CursorThreadMain();
     // The seams are installed by the window code (CreateMainWindow) and by the game.
     void SetDisplay(std::unique_ptr<AppDisplay> display) { mDisplay = std::move(display); }
     void SetMainWindow(std::unique_ptr<AppWindow> window) { mMainWindow = std::move(window); }
@@ -325,6 +414,15 @@ private:
     bool mSettingsBatchDirty = false;
 
     std::thread mLoadingThread;
+    std::thread mCursorThread;
+
+    DeferredMessageQueue mDeferredQueue;
+    DDInterface* mDD = nullptr;
+    MainWindow* mWindowObject = nullptr;
+    bool mDisplayCreated = false;
+    bool mCommandLineRead = false;
+    std::unique_ptr<Platform::SingleInstance> mInstanceLock;
+    friend class MainWindow;
 };
 
 // The one application object, or null outside its lifetime.

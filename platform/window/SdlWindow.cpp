@@ -206,6 +206,10 @@ bool SdlWindow::IsMinimized() const
 
 bool SdlWindow::IsFocused() const
 {
+    // Headless drivers never hand out the keyboard: there the program counts as active.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0))
+        return true;
     return (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 

@@ -11,9 +11,6 @@
 
 namespace Kesto::Platform {
 
-// The window handle the display presents into (an SDL_Window).
-using WindowHandle = void*;
-
 class SdlWindow
 {
 public:

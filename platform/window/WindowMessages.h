@@ -6,6 +6,9 @@
 
 namespace Kesto::Platform {
 
+// A window (an SDL_Window).
+using WindowHandle = void*;
+
 enum WindowMessage : uint32_t
 {
     WM_NULL = 0x0000,

@@ -1,0 +1,76 @@
+// One running copy per user, the notify message that brings it to the front, and the
+// command line.
+#include "engine/app/KestoAppBase.h"
+#include "engine/app/MainWindow.h"
+#include "platform/XdgFolders.h"
+#include "platform/window/SingleInstance.h"
+
+#include <cstdio>
+
+namespace Kesto {
+
+namespace {
+
+// Copies with different settings folders are different players' programs: the lock's name
+// carries the folder, so each settings folder has its own running copy.
+std::string InstanceName(const std::string& product)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : Platform::XdgConfigHome()) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%08x", hash);
+    return product + suffix;
+}
+
+} // namespace
+
+bool KestoAppBase::CheckSingleInstance()
+{
+    if (!mSingleInstanceEnforced || mInstanceLock)
+        return true;
+    Platform::SingleInstance::Status status = Platform::SingleInstance::Status::Unavailable;
+    mInstanceLock =
+        Platform::SingleInstance::Acquire(Platform::SingleInstance::DefaultFolder(), InstanceName(mProductName), &status);
+    if (status != Platform::SingleInstance::Status::AlreadyRunning)
+        return true;
+    OnSecondInstance();
+    return false;
+}
+
+void KestoAppBase::OnSecondInstance()
+{
+    if (!mSingleInstanceEnforced)
+        return;
+    Platform::SingleInstance::NotifyRunning(Platform::SingleInstance::DefaultFolder(), InstanceName(mProductName));
+    DoExit(0);
+}
+
+void KestoAppBase::OnNotifyMessage(uint32_t wParam, int32_t lParam)
+{
+    (void)lParam;
+    if (wParam != 0 || !mWindowObject)
+        return;
+    if (mWindowObject->GetWindow().IsMinimized())
+        mWindowObject->GetWindow().Restore();
+    mWindowObject->Show(true);
+}
+
+void KestoAppBase::ReadCommandLine(const std::string& commandLine)
+{
+    mCommandLineRead = true;
+    size_t start = 0;
+    if (!commandLine.empty() && commandLine[0] == '"') {
+        const size_t close = commandLine.find('"', 1);
+        if (close == std::string::npos)
+            return;
+        start = close + 1;
+    }
+    const size_t blank = commandLine.find(' ', start);
+    if (blank != std::string::npos)
+        ParseCommandLine(commandLine.substr(blank + 1));
+}
+
+} // namespace Kesto

@@ -1,0 +1,97 @@
+#include "engine/app/MainWindow.h"
+
+#include "engine/app/KestoAppBase.h"
+#include "engine/display/DDInterface.h"
+#include "engine/widgets/WidgetManager.h"
+#include "platform/window/SingleInstance.h"
+
+namespace Kesto {
+
+using namespace Platform;
+
+MainWindow::MainWindow(KestoAppBase* app, std::unique_ptr<SdlWindow> window) : mApp(app), mWindow(std::move(window))
+{
+    mApp->mWindowObject = this;
+}
+
+MainWindow::~MainWindow()
+{
+    if (mApp->mWindowObject == this)
+        mApp->mWindowObject = nullptr;
+    mWindow->CaptureMouse(false);
+}
+
+void MainWindow::SetTimer(uint32_t intervalMs)
+{
+    mTimerInterval = intervalMs;
+    mLastTimer = mApp->GetClock().NowMs();
+}
+
+void MainWindow::Deliver(const WindowMessageRecord& record)
+{
+    if (record.message == WM_MOUSEMOVE) {
+        // The pointer in logical coordinates, for the cursor thread.
+        int x = LowWordSigned(record.lParam);
+        int y = HighWordSigned(record.lParam);
+        if (auto* manager = dynamic_cast<WidgetManager*>(mApp->GetWidgetManager()))
+            manager->RemapMouse(x, y);
+        mApp->mMouseX.store(x);
+        mApp->mMouseY.store(y);
+    }
+    mApp->WindowProc(GetHandle(), record.message, record.wParam, record.lParam);
+}
+
+void MainWindow::PumpMessages(const std::atomic<bool>& shutdown)
+{
+    KestoAppBase* app = mApp;
+    const Platform::WindowHandle handle = GetHandle();
+    std::vector<WindowMessageRecord> messages;
+    messages.swap(mPending);
+    messages.clear();
+    mWindow->PollMessages(messages);
+    for (const WindowMessageRecord& record : messages) {
+        if (shutdown.load())
+            return;
+        Deliver(record);
+        // A message may have made a new main window (a mode switch): this one is gone then.
+        if (app->mWindowObject != this)
+            return;
+    }
+    messages.swap(mPending);
+    if (shutdown.load())
+        return;
+    if (mApp->mInstanceLock && mApp->mInstanceLock->TakeNotification())
+        mApp->WindowProc(handle, WM_KESTO_NOTIFY, 0, 0);
+    if (mTimerInterval > 0) {
+        const uint32_t now = mApp->GetClock().NowMs();
+        if (now - mLastTimer >= mTimerInterval) {
+            mLastTimer = now;
+            mApp->WindowProc(handle, WM_TIMER, 100, 0);
+        }
+    }
+    // The cursor thread moved the software cursor: the next draw step presents it.
+    if (DDInterface* display = mApp->GetDDInterface(); display && display->TakeCursorMoved())
+        mApp->mCursorChanged = true;
+}
+
+bool MainWindow::ProcessDeferredMessage(bool oneOnly)
+{
+    return mApp->KestoAppBase::ProcessDeferredMessage(oneOnly);
+}
+
+void MainWindow::Show(bool activate)
+{
+    mWindow->Show(activate);
+}
+
+void MainWindow::Hide()
+{
+    mWindow->Hide();
+}
+
+bool MainWindow::IsShownMinimized() const
+{
+    return mWindow->IsMinimized();
+}
+
+} // namespace Kesto

@@ -1,0 +1,233 @@
+// Making the main window and its display for a screen mode, switching between windowed and
+// full screen and 3D on and off, and the fallbacks of a failed display initialisation.
+#include "engine/app/KestoAppBase.h"
+#include "engine/app/MainWindow.h"
+#include "engine/app/WindowPlacement.h"
+#include "engine/display/DDInterface.h"
+#include "engine/display/DDImage.h"
+#include "engine/widgets/WidgetManager.h"
+#include "platform/window/SdlWindow.h"
+
+#include <cstdio>
+
+namespace Kesto {
+
+using namespace Platform;
+
+std::unique_ptr<DDInterface> KestoAppBase::CreateDisplayObject()
+{
+    return std::make_unique<DDInterface>(this);
+}
+
+void KestoAppBase::CreateMainWindow()
+{
+    auto* manager = dynamic_cast<WidgetManager*>(mWidgetManager.get());
+    if (mMainWindow) {
+        // The display lets go of the old window (and its renderer) before the window goes.
+        if (mDD)
+            mDD->Cleanup();
+        mWindowObject = nullptr;
+        mMainWindow.reset();
+        if (manager)
+            manager->mScreenImage = nullptr;
+    }
+
+    std::unique_ptr<SdlWindow> window;
+    if (mWindowed && !mDesktopResolutionMode) {
+        const int w = mWidth;
+        const int h = mHeight;
+        int areaX = 0;
+        int areaY = 0;
+        int areaW = w;
+        int areaH = h;
+        const bool haveArea = SdlWindow::GetWorkArea(&areaX, &areaY, &areaW, &areaH);
+        int x = 64;
+        int y = 64;
+        if (haveArea) {
+            const WindowPosition position = PlaceWindow(mPreferredX, mPreferredY, w, h, IntRect(areaX, areaY, areaW, areaH));
+            x = position.x;
+            y = position.y;
+        } else if (mPreferredX != -1) {
+            x = mPreferredX;
+            y = mPreferredY;
+        }
+        window = SdlWindow::Create(mTitle, x, y, w, h, false);
+        mPhysicallyWindowed = true;
+    } else {
+        window = SdlWindow::Create(mTitle, 0, 0, mWidth, mHeight, true);
+        mPhysicallyWindowed = false;
+    }
+    if (window)
+        SetMainWindow(std::make_unique<MainWindow>(this, std::move(window)));
+
+    if (!mDisplayCreated) {
+        mDisplayCreated = true;
+        std::unique_ptr<DDInterface> display = CreateDisplayObject();
+        mDD = display.get();
+        SetDisplay(std::move(display));
+        bool stored = false;
+        if (RegistryReadBoolean("Is3D", &stored)) {
+            if (mAuto3D || stored)
+                mTest3D = true;
+            mDisplay->SetIs3D(stored);
+        }
+    }
+
+    const int result = InitDisplay();
+    const std::u16string failedText = GetString("FAILED_INIT_DIRECTDRAW", u"Failed to initialize DirectDraw: ");
+    auto fatal = [&](int code) {
+        std::string name = DDInterface::DisplayResultName(code) + " " + mDD->GetErrorText();
+        ErrorBoxWide(failedText + std::u16string(name.begin(), name.end()));
+        DoExit(1);
+    };
+    if (mWindowed && result == RESULT_INVALID_COLORDEPTH) {
+        if (mWindowedForced) {
+            ErrorBoxWide(GetString("PLEASE_SET_COLOR_DEPTH", u"Please set your desktop color depth to 16 bit."));
+            DoExit(1);
+        }
+        mFullScreenForced = true;
+        SetWindowedMode(false);
+        return;
+    }
+    if (!mWindowed && (result == RESULT_EXCLUSIVE_FAIL || result == RESULT_DISPCHANGE_FAIL)) {
+        mWindowedForced = true;
+        SetWindowedMode(true);
+    } else if (result == RESULT_3D_FAIL) {
+        Set3DAcceleration(false, true);
+        return;
+    } else if (result != RESULT_OK) {
+        if (Is3DAccelerated()) {
+            Set3DAcceleration(false, true);
+            return;
+        }
+        fatal(result);
+    }
+
+    const bool wasActive = mActive;
+    mActive = mWindowObject && mWindowObject->GetWindow().IsFocused();
+    mMinimizedBySizeMessage = false;
+    if (mMinimized) {
+        if (mMuteWhenInactive)
+            Unmute(true);
+        mMinimized = false;
+        UpdateActivation();
+    }
+    if (mActive != wasActive)
+        UpdateActivation();
+
+    RestoreImagesAfterReset();
+    if (manager)
+        manager->mScreenImage = mDD->GetScreenImage();
+    if (mWidgetManager)
+        mWidgetManager->MarkAllDirty();
+    if (mWindowObject)
+        mWindowObject->SetTimer(static_cast<uint32_t>(mFrameTime));
+}
+
+int KestoAppBase::InitDisplay()
+{
+    OnBeforeDisplayInit();
+    DropImageCaches();
+    const int result = mDD->Init(GetMainWindowHandle(), mPhysicallyWindowed);
+    mRefreshRate = mDD->GetRefreshRate();
+    if (result != RESULT_OK)
+        return result;
+    mScreenRect = IntRect((mWidth - mDD->mDrawWidth) / 2, (mHeight - mDD->mDrawHeight) / 2, mDD->mDrawWidth,
+                          mDD->mDrawHeight);
+    if (mWidgetManager)
+        mWidgetManager->SetScreenRects(mScreenRect, mDD->GetPresentationRect());
+    OnDisplayInitDone();
+    return RESULT_OK;
+}
+
+void KestoAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force)
+{
+    if (mFullScreenForced)
+        windowed = false;
+    if (windowed == mWindowed && !force) {
+        Set3DAcceleration(is3D, true);
+        return;
+    }
+    Set3DAcceleration(is3D, false);
+    mWindowed = windowed;
+    CreateMainWindow();
+    if (mWindowObject) {
+        // While a browser opens a page it keeps the foreground.
+        mWindowObject->Show(!mUrlOpenPending);
+    }
+}
+
+void KestoAppBase::SetWindowedMode(bool windowed)
+{
+    SwitchScreenMode(windowed, Is3DAccelerated(), false);
+}
+
+void KestoAppBase::ReapplyScreenMode()
+{
+    SwitchScreenMode(mWindowed, Is3DAccelerated(), true);
+}
+
+void KestoAppBase::Set3DAcceleration(bool on, bool reinitialise)
+{
+    if (!mDisplay || mDisplay->Is3D() == on)
+        return;
+    m3DChangedThisRun = true;
+    mDisplay->SetIs3D(on);
+    if (!reinitialise)
+        return;
+    const int result = InitDisplay();
+    if (result != RESULT_OK) {
+        if (on) {
+            Set3DAcceleration(false, true);
+        } else {
+            std::string name = DDInterface::DisplayResultName(result) + " " + mDD->GetErrorText();
+            ErrorBoxWide(GetString("FAILED_INIT_DIRECTDRAW", u"Failed to initialize DirectDraw: ") +
+                         std::u16string(name.begin(), name.end()));
+            DoExit(1);
+        }
+        return;
+    }
+    RestoreImagesAfterReset();
+    if (auto* manager = dynamic_cast<WidgetManager*>(mWidgetManager.get()))
+        manager->mScreenImage = mDD->GetScreenImage();
+    if (mWidgetManager)
+        mWidgetManager->MarkAllDirty();
+}
+
+void KestoAppBase::SetDisplayDrawFlag(bool separateSurface)
+{
+    if (separateSurface == mSeparateScreenSurface || !mDD)
+        return;
+    mSeparateScreenSurface = separateSurface;
+    mDD->RebuildScreenImage(separateSurface);
+    if (auto* manager = dynamic_cast<WidgetManager*>(mWidgetManager.get()))
+        manager->mScreenImage = mDD->GetScreenImage();
+    if (mWidgetManager)
+        mWidgetManager->MarkAllDirty();
+}
+
+void KestoAppBase::RecoverLostDisplay()
+{
+    if (!mDD)
+        return;
+    const int result = InitDisplay();
+    if (result == RESULT_OK) {
+        RestoreImagesAfterReset();
+        if (auto* manager = dynamic_cast<WidgetManager*>(mWidgetManager.get()))
+            manager->mScreenImage = mDD->GetScreenImage();
+        if (mWidgetManager)
+            mWidgetManager->MarkAllDirty();
+        return;
+    }
+    if (result == RESULT_INVALID_COLORDEPTH && mPhysicallyWindowed) {
+        if (mWindowedForced) {
+            ErrorBoxWide(GetString("PLEASE_SET_COLOR_DEPTH", u"Please set your desktop color depth to 16 bit."));
+            Shutdown();
+            return;
+        }
+        mFullScreenForced = true;
+        SetWindowedMode(false);
+    }
+}
+
+} // namespace Kesto

@@ -1,0 +1,155 @@
+// One running copy: a second process finds the lock held, tells the first through the socket
+// and ends with code 0; a copy that was killed leaves nothing that counts as running.
+#include "WindowTestSupport.h"
+#include "platform/ProgramPath.h"
+#include "platform/window/SingleInstance.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace KestoWindowTest {
+namespace {
+
+using Kesto::Platform::SingleInstance;
+using Status = SingleInstance::Status;
+
+constexpr const char* kName = "Zavette Cafe.Gloamtide";
+
+// Runs one of the helper tests below in a second process of this test program; true when it
+// passed.
+bool RunHelper(const std::string& test, const std::string& folder)
+{
+    const std::string command = "KESTO_INSTANCE_FOLDER='" + folder + "' '" + Kesto::Platform::ProgramPath() +
+                                "' --gtest_also_run_disabled_tests --gtest_filter='SingleInstanceHelper.DISABLED_" +
+                                test + "' > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string HelperFolder()
+{
+    const char* folder = std::getenv("KESTO_INSTANCE_FOLDER");
+    return folder ? folder : "";
+}
+
+TEST(SingleInstance, SecondProcessNotifiesTheFirst)
+{
+    TempFolder folder;
+    Status status = Status::Unavailable;
+    auto first = SingleInstance::Acquire(folder.Path(), kName, &status);
+    ASSERT_EQ(status, Status::First);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->TakeNotification());
+
+    EXPECT_TRUE(RunHelper("SecondCopy", folder.Path()));
+    EXPECT_TRUE(first->TakeNotification());
+    EXPECT_FALSE(first->TakeNotification());
+
+    // The same process asking again also finds it held (the lock is per open file).
+    auto again = SingleInstance::Acquire(folder.Path(), kName, &status);
+    EXPECT_EQ(status, Status::AlreadyRunning);
+    EXPECT_EQ(again, nullptr);
+}
+
+TEST(SingleInstance, KilledHolderLeavesNoRunningCopy)
+{
+    TempFolder folder;
+    // The helper takes the lock and is killed holding it.
+    EXPECT_FALSE(RunHelper("HolderKilled", folder.Path()));
+    EXPECT_FALSE(SingleInstance::NotifyRunning(folder.Path(), kName));
+    Status status = Status::Unavailable;
+    auto instance = SingleInstance::Acquire(folder.Path(), kName, &status);
+    EXPECT_EQ(status, Status::First);
+    ASSERT_NE(instance, nullptr);
+    // Its socket was the dead copy's: this one answers now.
+    EXPECT_TRUE(SingleInstance::NotifyRunning(folder.Path(), kName));
+    EXPECT_TRUE(instance->TakeNotification());
+}
+
+TEST(SingleInstance, ReleasedOnDestruction)
+{
+    TempFolder folder;
+    Status status = Status::Unavailable;
+    {
+        auto first = SingleInstance::Acquire(folder.Path(), "A/B", &status);
+        ASSERT_EQ(status, Status::First);
+    }
+    auto second = SingleInstance::Acquire(folder.Path(), "A/B", &status);
+    EXPECT_EQ(status, Status::First);
+}
+
+TEST(SingleInstance, UnusableFolderRunsWithoutTheCheck)
+{
+    Status status = Status::First;
+    auto instance = SingleInstance::Acquire("/proc/no-such-folder", kName, &status);
+    EXPECT_EQ(status, Status::Unavailable);
+    EXPECT_EQ(instance, nullptr);
+}
+
+// The application's path: a second copy's start-up tells the first and exits with 0.
+TEST(SingleInstanceDeathTest, SecondApplicationExitsWithZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder folder;
+    TempFolder config;
+    const std::string oldRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const std::string oldConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    {
+        TestServices services;
+        FakeDisplayHost host;
+        WindowTestApp first(services.Services(), &host);
+        first.mSingleInstanceEnforced = true;
+        first.mProductName = kName;
+        EXPECT_TRUE(first.CheckSingleInstance());
+
+        EXPECT_EXIT(
+            {
+                TestServices otherServices;
+                FakeDisplayHost otherHost;
+                WindowTestApp second(otherServices.Services(), &otherHost);
+                second.mSingleInstanceEnforced = true;
+                second.mProductName = kName;
+                second.CheckSingleInstance();
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(0), "");
+
+        // In screen-saver mode a second copy starts normally.
+        TestServices saverServices;
+        FakeDisplayHost saverHost;
+        WindowTestApp saver(saverServices.Services(), &saverHost);
+        saver.mSingleInstanceEnforced = false;
+        saver.mProductName = kName;
+        EXPECT_TRUE(saver.CheckSingleInstance());
+    }
+    if (oldRuntime.empty())
+        unsetenv("XDG_RUNTIME_DIR");
+    else
+        setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+    if (oldConfig.empty())
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+}
+
+// Helpers run by the tests above in a second process.
+TEST(SingleInstanceHelper, DISABLED_SecondCopy)
+{
+    Status status = Status::Unavailable;
+    auto instance = SingleInstance::Acquire(HelperFolder(), kName, &status);
+    ASSERT_EQ(status, Status::AlreadyRunning);
+    ASSERT_TRUE(SingleInstance::NotifyRunning(HelperFolder(), kName));
+}
+
+TEST(SingleInstanceHelper, DISABLED_HolderKilled)
+{
+    Status status = Status::Unavailable;
+    auto instance = SingleInstance::Acquire(HelperFolder(), kName, &status);
+    ASSERT_EQ(status, Status::First);
+    std::raise(SIGKILL);
+}
+
+} // namespace
+} // namespace KestoWindowTest
