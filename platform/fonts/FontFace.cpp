@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace Kesto::Platform {
 
@@ -126,9 +127,23 @@ constexpr FT_Pos kObliqueShear = 0x3333; // 0.2 in 16.16: the slant of a simulat
 
 } // namespace
 
+// A rendered glyph: its grey coverage, where it sits against the pen and baseline, and the
+// advance. Kept per face, so each character is rendered once.
+struct CachedGlyph
+{
+    bool mValid = false;
+    int mLeft = 0;
+    int mTop = 0;
+    int mWidth = 0;
+    int mRows = 0;
+    int mAdvance = 0;
+    std::vector<uint8_t> mCoverage;
+};
+
 struct FontFace::Impl
 {
     FT_Face mFace = nullptr;
+    std::unordered_map<char32_t, CachedGlyph> mGlyphs;
     bool mSimulateBold = false;
     bool mSimulateItalic = false;
     int mUnderlineTop = 0;       // from the cell top
@@ -165,6 +180,39 @@ struct FontFace::Impl
     {
         int advance = int((mFace->glyph->advance.x + 32) >> 6);
         return mSimulateBold ? advance + 1 : advance;
+    }
+
+    const CachedGlyph& Glyph(char32_t c)
+    {
+        auto found = mGlyphs.find(c);
+        if (found != mGlyphs.end())
+            return found->second;
+        CachedGlyph& glyph = mGlyphs[c];
+        if (!Load(c, true))
+            return glyph;
+        const FT_GlyphSlot slot = mFace->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        glyph.mValid = true;
+        glyph.mLeft = slot->bitmap_left;
+        glyph.mTop = slot->bitmap_top;
+        glyph.mWidth = int(bitmap.width);
+        glyph.mRows = int(bitmap.rows);
+        glyph.mAdvance = Advance();
+        glyph.mCoverage.resize(size_t(bitmap.width) * bitmap.rows);
+        for (unsigned row = 0; row < bitmap.rows; ++row)
+        {
+            const unsigned char* line = bitmap.buffer + ptrdiff_t(row) * bitmap.pitch;
+            for (unsigned column = 0; column < bitmap.width; ++column)
+            {
+                uint8_t value = 0;
+                if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
+                    value = line[column];
+                else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+                    value = (line[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
+                glyph.mCoverage[size_t(row) * bitmap.width + column] = value;
+            }
+        }
+        return glyph;
     }
 };
 
@@ -254,9 +302,9 @@ int FontFace::MeasureWidth(const std::u16string& text)
     int width = 0;
     for (size_t i = 0; i < text.size();)
     {
-        const char32_t c = NextChar(text, i);
-        if (mImpl->Load(c, false))
-            width += mImpl->Advance();
+        const CachedGlyph& glyph = mImpl->Glyph(NextChar(text, i));
+        if (glyph.mValid)
+            width += glyph.mAdvance;
     }
     return width;
 }
@@ -274,28 +322,24 @@ void FontFace::Render(const std::u16string& text, int x, int y, CoverageMap& map
     const int baseline = y + mAscent;
     for (size_t i = 0; i < text.size();)
     {
-        const char32_t c = NextChar(text, i);
-        if (!mImpl->Load(c, true))
+        const CachedGlyph& glyph = mImpl->Glyph(NextChar(text, i));
+        if (!glyph.mValid)
             continue;
-        const FT_GlyphSlot slot = mImpl->mFace->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        const int left = pen + slot->bitmap_left;
-        const int top = baseline - slot->bitmap_top;
-        for (unsigned row = 0; row < bitmap.rows; ++row)
+        const int left = pen + glyph.mLeft;
+        const int top = baseline - glyph.mTop;
+        // Rows and columns of the glyph that fall inside the map.
+        const int firstRow = std::max(0, -top);
+        const int lastRow = std::min(glyph.mRows, map.mHeight - top);
+        const int firstColumn = std::max(0, -left);
+        const int lastColumn = std::min(glyph.mWidth, map.mWidth - left);
+        for (int row = firstRow; row < lastRow; ++row)
         {
-            const unsigned char* line = bitmap.buffer + ptrdiff_t(row) * bitmap.pitch;
-            for (unsigned column = 0; column < bitmap.width; ++column)
-            {
-                uint8_t value = 0;
-                if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-                    value = line[column];
-                else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-                    value = (line[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
-                if (value)
-                    plot(left + int(column), top + int(row), value);
-            }
+            const uint8_t* from = glyph.mCoverage.data() + size_t(row) * size_t(glyph.mWidth);
+            uint8_t* to = map.mCoverage.data() + size_t(top + row) * size_t(map.mWidth);
+            for (int column = firstColumn; column < lastColumn; ++column)
+                to[left + column] = std::max(to[left + column], from[column]);
         }
-        pen += mImpl->Advance();
+        pen += glyph.mAdvance;
     }
     if (mRequest.mUnderline)
         for (int row = 0; row < mImpl->mUnderlineThickness; ++row)

@@ -61,7 +61,9 @@ TEST(ImageFont, ScalesByPointSize)
         ASSERT_EQ(layers.size(), 1u);
         EXPECT_EQ(layers[0]->mOwnsImage, c.mStripWidthA >= 0);
         if (c.mStripWidthA >= 0)
+        {
             EXPECT_EQ(layers[0]->mGlyphRects.at(u'a').mWidth, c.mStripWidthA);
+        }
 
         int drawn = -1;
         MemoryImage target;
