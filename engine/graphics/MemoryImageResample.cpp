@@ -351,6 +351,16 @@ struct alignas(16) Accumulator
         }
 #endif
     }
+    void SetScaled(const Accumulator& other, float weight)
+    {
+#if defined(__SSE2__)
+        _mm_store_ps(sums, _mm_mul_ps(_mm_load_ps(other.sums), _mm_set1_ps(weight)));
+#else
+        for (int c = 0; c < 4; ++c) {
+            sums[c] = other.sums[c] * weight;
+        }
+#endif
+    }
     void AddScaled(const Accumulator& other, float weight)
     {
 #if defined(__SSE2__)
@@ -364,6 +374,45 @@ struct alignas(16) Accumulator
 };
 
 static_assert(sizeof(Accumulator) == 16, "a row of accumulators is a row of channel sums");
+
+struct Tap
+{
+    int column;
+    int cell;
+    float weight;
+};
+
+struct ColumnTap
+{
+    int column;
+    float weight;
+};
+
+struct RowTap
+{
+    int destRow;
+    int row;
+    float weight;
+};
+
+// Working storage of the filtered stretch, kept between calls so a stretch allocates nothing
+// once the buffers have grown to its size.
+struct StretchBuffers
+{
+    std::vector<Tap> taps;
+    std::vector<uint32_t> cellStart;
+    std::vector<uint32_t> next;
+    std::vector<ColumnTap> cellTaps;
+    std::vector<Accumulator> horizontal;
+    std::vector<RowTap> rowTaps;
+    std::vector<Accumulator> line;
+};
+
+StretchBuffers& StretchScratch()
+{
+    thread_local StretchBuffers buffers;
+    return buffers;
+}
 
 double Fraction(double value)
 {
@@ -385,17 +434,12 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
     }
     const int dw = dest.mWidth;
     const int dh = dest.mHeight;
-    const size_t cells = size_t(dw) + 4;
 
     // The horizontal weights are the same for every row: each tap adds one source column to one
     // cell with one weight (a zero weight where a column falls within a single cell).
-    struct Tap
-    {
-        int column;
-        int cell;
-        float weight;
-    };
-    std::vector<Tap> taps;
+    StretchBuffers& buffers = StretchScratch();
+    std::vector<Tap>& taps = buffers.taps;
+    taps.clear();
     if (dw <= area.mWidth) {
         const double scale = dw / area.mWidth;
         const float fullWeight = float(int32_t(scale * 257));
@@ -424,26 +468,50 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
             taps.push_back({right, i, float(257 - h)});
         }
     }
-    std::vector<Accumulator> horizontal(size_t(ny) * cells);
+    // Group the taps by cell (only cells 1..dw are ever read) so each cell's sum is gathered in
+    // a register; the sums are whole numbers, so the order they are added in does not matter.
+    std::vector<uint32_t>& cellStart = buffers.cellStart;
+    std::vector<ColumnTap>& cellTaps = buffers.cellTaps;
+    cellStart.assign(size_t(dw) + 1, 0);
+    for (const Tap& tap : taps) {
+        if (tap.cell >= 1 && tap.cell <= dw) {
+            ++cellStart[size_t(tap.cell)];
+        }
+    }
+    for (int c = 1; c <= dw; ++c) {
+        cellStart[size_t(c)] += cellStart[size_t(c - 1)];
+    }
+    cellTaps.resize(cellStart[size_t(dw)]);
+    {
+        std::vector<uint32_t>& next = buffers.next;
+        next.assign(cellStart.begin(), cellStart.end() - 1);
+        for (const Tap& tap : taps) {
+            if (tap.cell >= 1 && tap.cell <= dw) {
+                cellTaps[next[size_t(tap.cell - 1)]++] = {tap.column, tap.weight};
+            }
+        }
+    }
+    std::vector<Accumulator>& horizontal = buffers.horizontal;
+    horizontal.resize(size_t(ny) * size_t(dw));
     for (int r = 0; r < ny; ++r) {
         const auto row = rows.Row(y0 + r);
-        Accumulator* out = &horizontal[size_t(r) * cells];
-        for (const Tap& tap : taps) {
-            out[tap.cell].Add(row[tap.column], tap.weight);
+        Accumulator* out = &horizontal[size_t(r) * size_t(dw)];
+        for (int c = 0; c < dw; ++c) {
+            Accumulator sum;
+            for (uint32_t t = cellStart[size_t(c)]; t < cellStart[size_t(c) + 1]; ++t) {
+                sum.Add(row[cellTaps[t].column], cellTaps[t].weight);
+            }
+            out[c] = sum;
         }
     }
 
     // The vertical pass gathers, for each destination row, the horizontal rows that reach it
     // (rows that land on cells outside the destination are never read).
-    struct RowTap
-    {
-        int row;
-        float weight;
-    };
-    std::vector<std::vector<RowTap>> rowTaps(static_cast<size_t>(dh));
+    std::vector<RowTap>& rowTaps = buffers.rowTaps;
+    rowTaps.clear();
     auto addRowTap = [&](int cell, int row, float weight) {
         if (cell >= 1 && cell <= dh) {
-            rowTaps[size_t(cell - 1)].push_back({row, weight});
+            rowTaps.push_back({cell - 1, row, weight});
         }
     };
     if (dh <= area.mHeight) {
@@ -472,18 +540,36 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
             addRowTap(i, second, 256 - h);
         }
     }
+    // Destination rows in order (stable, so each row's taps keep their order).
+    std::stable_sort(rowTaps.begin(), rowTaps.end(),
+                     [](const RowTap& a, const RowTap& b) { return a.destRow < b.destRow; });
 
-    std::vector<Accumulator> line(cells);
+    std::vector<Accumulator>& line = buffers.line;
+    line.resize(size_t(dw));
+    size_t next = 0;
     for (int i = 0; i < dh; ++i) {
-        std::fill(line.begin(), line.end(), Accumulator());
-        for (const RowTap& tap : rowTaps[size_t(i)]) {
-            const Accumulator* in = &horizontal[size_t(tap.row) * cells];
-            for (int c = 1; c <= dw; ++c) {
-                line[size_t(c)].AddScaled(in[c], tap.weight);
+        size_t end = next;
+        while (end < rowTaps.size() && rowTaps[end].destRow == i) {
+            ++end;
+        }
+        if (end == next) {
+            continue; // no source row reaches it: every sum is 0 and the row stays
+        }
+        const Accumulator* in = &horizontal[size_t(rowTaps[next].row) * size_t(dw)];
+        const float first = rowTaps[next].weight;
+        for (int c = 0; c < dw; ++c) {
+            line[size_t(c)].SetScaled(in[c], first);
+        }
+        for (size_t t = next + 1; t < end; ++t) {
+            in = &horizontal[size_t(rowTaps[t].row) * size_t(dw)];
+            const float weight = rowTaps[t].weight;
+            for (int c = 0; c < dw; ++c) {
+                line[size_t(c)].AddScaled(in[c], weight);
             }
         }
+        next = end;
         uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
-        BlendRows::Filtered(out, line[1].sums, dw);
+        BlendRows::Filtered(out, line[0].sums, dw);
     }
 }
 
