@@ -327,3 +327,67 @@ TEST(DDImageSurfaceDraw, StretchBltMirrorClipTakesTheCutFromTheLeftOfTheSource)
 
 } // namespace
 } // namespace Kesto
+
+namespace Kesto {
+namespace {
+
+// A palettised source reads its native words through its indices: every route must draw
+// exactly what the same picture draws as plain pixels.
+TEST(DDImageSurfaceDraw, PalettisedSourcesDrawLikeTheirPixels)
+{
+    const struct
+    {
+        const char* name;
+        bool alpha;
+        ColorRgba color;
+        int mode;
+        bool mirrored;
+    } routes[] = {
+        {"opaque copy", false, ColorRgba::White, 0, false},
+        {"keyed copy", true, ColorRgba::White, 0, false},
+        {"run-length blend", true, ColorRgba::White, 0, false},
+        {"coloured", true, ColorRgba(200, 100, 50, 180), 0, false},
+        {"additive", true, ColorRgba::White, 1, false},
+        {"mirrored", true, ColorRgba::White, 0, true},
+    };
+    for (Format format : {Format::Rgb565, Format::Xrgb8888}) {
+        for (const auto& r : routes) {
+            SCOPED_TRACE(std::string(FormatName(format)) + " " + r.name);
+            std::vector<uint32_t> words;
+            for (int i = 0; i < 40; ++i) {
+                const uint32_t alpha = !r.alpha ? 0xFF : i % 5 == 0 ? 0 : i % 5 == 1 ? 0x80 : 0xFF;
+                words.push_back(alpha << 24 | uint32_t(i * 6) << 16 | uint32_t(255 - i * 6) << 8 | uint32_t(i * 3));
+            }
+            if (std::string(r.name) == "keyed copy") {
+                for (uint32_t& w : words) {
+                    w = (w >> 24) == 0x80 ? w | 0xFF000000 : w;
+                }
+            }
+            auto plain = Sprite(8, 5, words);
+            auto palettised = Sprite(8, 5, words);
+            ASSERT_TRUE(palettised->Palettize());
+            TestDisplay a(format);
+            TestDisplay b(format);
+            for (TestDisplay* t : {&a, &b}) {
+                DDImage& screen = *t->display->GetScreenImage();
+                screen.FillRect(IntRect(0, 0, 64, 48), ColorRgba(30, 60, 90), 0);
+                Image* source = t == &a ? static_cast<Image*>(plain.get()) : palettised.get();
+                if (r.mirrored) {
+                    screen.BlitMirrored(source, 3, 4, IntRect(1, 1, 6, 4), r.color, r.mode);
+                } else {
+                    screen.Blit(source, 3, 4, IntRect(1, 1, 6, 4), r.color, r.mode);
+                }
+            }
+            for (int y = 3; y < 10; ++y) {
+                for (int x = 2; x < 11; ++x) {
+                    ASSERT_EQ(SurfacePixel(*a.display->GetScreenImage(), x, y),
+                              SurfacePixel(*b.display->GetScreenImage(), x, y))
+                        << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace Kesto

@@ -1,0 +1,118 @@
+#include "D3DTestSupport.h"
+
+#include "engine/display/D3DTester.h"
+#include "platform/display/SdlRenderDevice.h"
+
+#include <cstdlib>
+
+namespace Kesto::Testing {
+namespace {
+
+bool Near(uint32_t actual, uint32_t expected, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(SdlRenderDevice, TexturedQuadUnderTheSoftwareRendererReadsBack)
+{
+    auto device = Platform::SdlRenderDevice::CreateSoftware(32, 32);
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->GetCaps().hardware);
+    // Four 8 x 8 quadrants: red, green / blue, half-transparent white.
+    auto image = MakeImage(16, 16, [](int x, int y) {
+        if (y < 8) {
+            return x < 8 ? 0xFFFF0000u : 0xFF00FF00u;
+        }
+        return x < 8 ? 0xFF0000FFu : 0x80FFFFFFu;
+    });
+    {
+        D3DInterface renderer;
+        ASSERT_TRUE(renderer.Init(device.get()));
+        renderer.Blit(image.get(), 2, 3, IntRect(0, 0, 16, 16), ColorRgba::White, 0, false);
+        renderer.FillRect(IntRect(24, 24, 3, 2), ColorRgba(255, 255, 0), 0);
+        renderer.Flush();
+        EXPECT_TRUE(renderer.GetRuntimeError().empty());
+        std::vector<uint32_t> target(32 * 32);
+        ASSERT_FALSE(Platform::Failed(device->ReadTarget(target.data())));
+        const auto at = [&](int x, int y) { return target[size_t(y) * 32 + size_t(x)]; };
+        const struct
+        {
+            int x, y;
+            uint32_t expected;
+        } cases[] = {{2, 3, 0xFFFF0000u},   {9, 10, 0xFFFF0000u},  {10, 3, 0xFF00FF00u},  {17, 10, 0xFF00FF00u},
+                     {2, 11, 0xFF0000FFu},  {9, 18, 0xFF0000FFu},  {10, 11, 0xFF808080u}, {17, 18, 0xFF808080u},
+                     {1, 3, 0xFF000000u},   {18, 3, 0xFF000000u},  {2, 2, 0xFF000000u},   {2, 19, 0xFF000000u},
+                     {24, 24, 0xFFFFFF00u}, {26, 25, 0xFFFFFF00u}, {27, 24, 0xFF000000u}, {24, 26, 0xFF000000u}};
+        for (const auto& c : cases) {
+            EXPECT_TRUE(Near(at(c.x, c.y), c.expected, 3))
+                << c.x << "," << c.y << ": " << std::hex << at(c.x, c.y) << " expected " << c.expected;
+        }
+        renderer.ReleaseImage3DData(image.get());
+    }
+}
+
+TEST(SdlRenderDevice, TexelsReadBackFromEveryFormat)
+{
+    auto device = Platform::SdlRenderDevice::CreateSoftware(8, 8);
+    ASSERT_NE(device, nullptr);
+    const struct
+    {
+        int format;
+        uint32_t texel;
+    } cases[] = {{Platform::kTextureA8R8G8B8, 0x80123456u},
+                 {Platform::kTextureA4R4G4B4, 0x8ACEu},
+                 {Platform::kTextureR5G6B5, 0xF81Fu},
+                 {Platform::kTexturePal8, 7u}};
+    for (const auto& c : cases) {
+        Platform::TextureId id = 0;
+        ASSERT_FALSE(Platform::Failed(device->CreateTexture(2, 2, c.format, &id)));
+        Platform::TextureLock lock;
+        ASSERT_FALSE(Platform::Failed(device->LockTexture(id, &lock)));
+        std::memcpy(lock.bits, &c.texel, size_t(Platform::TextureBytesPerTexel(c.format)));
+        ASSERT_FALSE(Platform::Failed(device->UnlockTexture(id)));
+        ASSERT_FALSE(Platform::Failed(device->LockTexture(id, &lock)));
+        uint32_t back = 0;
+        std::memcpy(&back, lock.bits, size_t(Platform::TextureBytesPerTexel(c.format)));
+        EXPECT_EQ(back, c.texel) << c.format;
+        device->UnlockTexture(id);
+        device->ReleaseTexture(id);
+    }
+}
+
+TEST(SdlRenderDevice, TesterRefusesTheSoftwareRenderer)
+{
+    D3DTestMachine machine;
+    machine.videoMemory = uint64_t(256) << 20;
+    machine.driverYear = 2010;
+    machine.cardListFolder = "/nonexistent-card-lists";
+    D3DTester tester;
+    tester.RunTest(machine, [](int width, int height, Platform::DDResult*) {
+        return std::unique_ptr<Platform::RenderDevice>(Platform::SdlRenderDevice::CreateSoftware(width, height));
+    });
+    EXPECT_EQ(tester.mFailureReason, "DXError - CreateDevice: DDERR_NODIRECTDRAWHW");
+    EXPECT_FALSE(tester.IsSupported());
+}
+
+TEST(RenderDevice, ExpandTexelWidensEachFormat)
+{
+    const uint32_t palette[256] = {0, 0x11223344u};
+    const struct
+    {
+        int format;
+        uint32_t texel;
+        uint32_t argb;
+    } cases[] = {{Platform::kTextureA8R8G8B8, 0x80123456u, 0x80123456u}, {Platform::kTextureA4R4G4B4, 0xF0A5u, 0xFF00AA55u},
+                 {Platform::kTextureR5G6B5, 0xFFFFu, 0xFFFFFFFFu},          {Platform::kTextureR5G6B5, 0x8410u, 0xFF848284u},
+                 {Platform::kTexturePal8, 1u, 0x11223344u},                 {99, 5u, 0u}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Platform::ExpandTexel(c.format, c.texel, palette), c.argb) << c.format << " " << c.texel;
+    }
+}
+
+} // namespace
+} // namespace Kesto::Testing
