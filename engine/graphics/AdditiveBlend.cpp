@@ -59,35 +59,33 @@ namespace {
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
-// The vector loops of AddRow with 256-bit registers, eight pixels at a time; returns how many
-// pixels it did.
-__attribute__((target("avx2"))) int AddOpaqueWide(uint32_t* dst, const uint32_t* src, int count)
-{
-    const __m256i subtract = _mm256_set1_epi32(int(0xFF010101u));
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, _mm256_subs_epu8(s, subtract)));
-    }
-    return i;
-}
-
-__attribute__((target("avx2"))) int AddWeightedWide(uint32_t* dst, const uint32_t* src, int count)
+// AddRow's loop for a source with partial alpha over whole rows: groups of eight transparent
+// pixels are skipped, opaque ones take the c - 1 shortcut and the rest are weighted.
+__attribute__((target("avx2"))) int AddByGroupsWide(uint32_t* dst, const uint32_t* src, int count)
 {
     const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i subtract = _mm256_set1_epi32(int(0xFF010101u));
     const __m256i zero = _mm256_setzero_si256();
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        __m256i lo = _mm256_unpacklo_epi8(s, zero);
-        __m256i hi = _mm256_unpackhi_epi8(s, zero);
-        const __m256i alphaLo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF);
-        const __m256i alphaHi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF);
-        lo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, alphaLo), 8);
-        hi = _mm256_srli_epi16(_mm256_mullo_epi16(hi, alphaHi), 8);
-        const __m256i k = _mm256_andnot_si256(alphaMask, _mm256_packus_epi16(lo, hi));
+        const __m256i alphas = _mm256_and_si256(s, alphaMask);
+        if (_mm256_testz_si256(s, alphaMask)) {
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i k;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, alphaMask)) == -1) {
+            k = _mm256_subs_epu8(s, subtract);
+        } else {
+            __m256i lo = _mm256_unpacklo_epi8(s, zero);
+            __m256i hi = _mm256_unpackhi_epi8(s, zero);
+            const __m256i alphaLo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF);
+            const __m256i alphaHi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF);
+            lo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, alphaLo), 8);
+            hi = _mm256_srli_epi16(_mm256_mullo_epi16(hi, alphaHi), 8);
+            k = _mm256_andnot_si256(alphaMask, _mm256_packus_epi16(lo, hi));
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, k));
     }
     return i;
@@ -99,17 +97,21 @@ __attribute__((target("avx2"))) int AddWeightedWide(uint32_t* dst, const uint32_
 
 void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int count, const uint8_t* clamp)
 {
+#if defined(KESTO_WIDE_ROWS)
+    // Eight pixels at a time sort themselves into transparent, opaque and partial groups faster
+    // than the run table can be walked, whose runs at soft edges are a pixel or two long.
+    if (kHasAvx2) {
+        const int i = AddByGroupsWide(dst, src, count);
+        AddRowScalar(dst + i, src + i, count - i, true, clamp);
+        return;
+    }
+#endif
     int x = 0;
     while (x < count) {
         const int run = runs[x] < count - x ? int(runs[x]) : count - x;
         const uint32_t alpha = src[x] >> 24;
         if (alpha == 255) {
             int i = 0;
-#if defined(KESTO_WIDE_ROWS)
-            if (kHasAvx2) {
-                i = AddOpaqueWide(dst + x, src + x, run);
-            }
-#endif
 #if defined(__SSE2__)
             // (c * 255) >> 8 is c - 1, or 0 for c = 0; the alpha bytes are cleared.
             const __m128i subtract = _mm_set1_epi32(0xFF010101);
@@ -121,13 +123,7 @@ void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int c
 #endif
             AddRowScalar(dst + x + i, src + x + i, run - i, true, clamp);
         } else if (alpha != 0) {
-            int i = 0;
-#if defined(KESTO_WIDE_ROWS)
-            if (kHasAvx2) {
-                i = AddWeightedWide(dst + x, src + x, run);
-            }
-#endif
-            AddRow(dst + x + i, src + x + i, run - i, true, clamp);
+            AddRow(dst + x, src + x, run, true, clamp);
         }
         x += run;
     }

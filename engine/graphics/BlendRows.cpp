@@ -56,6 +56,67 @@ __attribute__((target("avx2"))) int SolidWide(uint32_t* dst, int count, uint32_t
     return i;
 }
 
+// The eight-pixel form of MixHalf below: four pixels (two per 128-bit lane) in 16-bit lanes,
+// blue shifting each product before the sum, red and green summing first.
+__attribute__((target("avx2"))) inline __m256i MixHalfWide(__m256i d, __m256i s, __m256i w)
+{
+    const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
+    const __m256i x = _mm256_mullo_epi16(d, inverse);
+    const __m256i y = _mm256_mullo_epi16(s, w);
+    const __m256i sumFirst = _mm256_srli_epi16(_mm256_add_epi16(x, y), 8);
+    const __m256i shiftFirst = _mm256_add_epi16(_mm256_srli_epi16(x, 8), _mm256_srli_epi16(y, 8));
+    const __m256i blue = _mm256_set_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    return _mm256_blendv_epi8(sumFirst, shiftFirst, blue);
+}
+
+__attribute__((target("avx2"))) inline __m256i SpreadAlphaWide(__m256i half)
+{
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(half, 0xFF), 0xFF);
+}
+
+// Over's loop eight pixels at a time; returns how many pixels it did.
+__attribute__((target("avx2"))) int OverWide(uint32_t* dst, const uint32_t* src, int count)
+{
+    const uint16_t* table = AlphaWeightTable();
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        if (_mm256_testz_si256(s, alphaMask)) {
+            continue; // eight transparent source pixels leave the destination as it is
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i sLow = _mm256_unpacklo_epi8(s, zero), sHigh = _mm256_unpackhi_epi8(s, zero);
+        const __m256i dLow = _mm256_unpacklo_epi8(d, zero), dHigh = _mm256_unpackhi_epi8(d, zero);
+        const __m256i dAlphas = _mm256_and_si256(d, alphaMask);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dAlphas, alphaMask)) == -1) {
+            // Over an opaque pixel the alpha stays 255 and the weight is the source alpha.
+            const __m256i low = MixHalfWide(dLow, sLow, SpreadAlphaWide(sLow));
+            const __m256i high = MixHalfWide(dHigh, sHigh, SpreadAlphaWide(sHigh));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                                _mm256_or_si256(_mm256_packus_epi16(low, high), alphaMask));
+            continue;
+        }
+        // Each weight (never above 255) in its pixel's alpha byte, spread as the pixels are.
+        alignas(32) uint32_t weights[8];
+        alignas(32) uint32_t alphas[8];
+        for (int k = 0; k < 8; ++k) {
+            // Coverage 0 looks up weight 0 and the destination's own alpha: the pixel stays.
+            const AlphaWeight aw = LookUpAlphaWeight(table, src[i + k] >> 24, dst[i + k] >> 24);
+            weights[k] = aw.weight << 24;
+            alphas[k] = aw.alpha << 24;
+        }
+        const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(weights));
+        const __m256i low = MixHalfWide(dLow, sLow, SpreadAlphaWide(_mm256_unpacklo_epi8(w, zero)));
+        const __m256i high = MixHalfWide(dHigh, sHigh, SpreadAlphaWide(_mm256_unpackhi_epi8(w, zero)));
+        const __m256i alpha = _mm256_load_si256(reinterpret_cast<const __m256i*>(alphas));
+        const __m256i rgb = _mm256_andnot_si256(alphaMask, _mm256_packus_epi16(low, high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(rgb, alpha));
+    }
+    return i;
+}
+
 } // namespace
 
 #endif
@@ -158,6 +219,11 @@ void Over(uint32_t* dst, const uint32_t* src, int count)
     const uint16_t* table = AlphaWeightTable();
     const __m128i zero = _mm_setzero_si128();
     int i = 0;
+#if defined(KESTO_WIDE_ROWS)
+    if (kHasAvx2) {
+        i = OverWide(dst, src, count);
+    }
+#endif
     for (; i + 4 <= count; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));

@@ -403,6 +403,32 @@ TEST(MemoryImage, VectorBlendRowsMatchScalar)
     }
 }
 
+// Sprites come in runs: whole groups of transparent source pixels, opaque or partly covered
+// destinations, and run edges that split a group, each take their own vector path.
+TEST(MemoryImage, VectorOverMatchesScalarOnRuns)
+{
+    std::mt19937 random(17);
+    for (int runLength : {3, 8, 9, 21}) {
+        for (int count : {7, 8, 16, 33, 300}) {
+            std::vector<uint32_t> src(static_cast<size_t>(count));
+            std::vector<uint32_t> dst(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                const uint32_t kind = uint32_t(i / runLength) % 3;
+                const uint32_t alpha = kind == 0 ? 0u : kind == 1 ? 0xFF000000u : random() & 0xFF000000u;
+                src[size_t(i)] = alpha | (random() & 0xFFFFFF);
+                // The destination's runs are offset from the source's.
+                const uint32_t destKind = uint32_t((i + 5) / (runLength + 2)) % 3;
+                const uint32_t destAlpha = destKind == 0 ? 0xFF000000u : destKind == 1 ? 0u : random() & 0xFF000000u;
+                dst[size_t(i)] = destAlpha | (random() & 0xFFFFFF);
+            }
+            auto a = dst, b = dst;
+            BlendRows::Over(a.data(), src.data(), count);
+            BlendRows::OverScalar(b.data(), src.data(), count);
+            EXPECT_EQ(a, b) << "runs of " << runLength << ", " << count;
+        }
+    }
+}
+
 TEST(MemoryImage, VectorFilteredBlendMatchesScalar)
 {
     std::mt19937 random(3);
