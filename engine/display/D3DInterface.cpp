@@ -194,6 +194,16 @@ void D3DInterface::Flush()
     }
 }
 
+bool D3DInterface::PresentFrame()
+{
+    const bool failed = !mRuntimeError.empty();
+    if (failed) {
+        mLastFailure = mRuntimeError;
+    }
+    Flush();
+    return !failed;
+}
+
 bool D3DInterface::CheckResult(Platform::DDResult result, const char* what)
 {
     if (!Platform::Failed(result)) {

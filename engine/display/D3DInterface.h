@@ -60,6 +60,11 @@ public:
     void Cleanup();
     // Ends the open scene and clears the runtime-error text.
     void Flush();
+    // For the display's present: false when a device call failed since the last present (the
+    // display then switches 3D off and draws in 2D from this frame on); ends the scene either way.
+    // The failure stays readable in GetLastFailure.
+    bool PresentFrame();
+    const std::string& GetLastFailure() const { return mLastFailure; }
     // False for success; a failure stores "what: NAME" as the runtime-error text.
     bool CheckResult(Platform::DDResult result, const char* what);
     void SetTextureFilter(bool linear);
@@ -131,6 +136,7 @@ private:
     bool mRenderTargetFailed = false;
     bool mMinimized = false;
     std::string mRuntimeError;
+    std::string mLastFailure;
 };
 
 } // namespace Kesto

@@ -330,6 +330,21 @@ TEST_F(D3DDraw, MaskMultipliesTheAlphaAndASingularMatrixDrawsNothing)
     EXPECT_TRUE(Draws().empty());
 }
 
+TEST_F(D3DDraw, PresentReportsAFailureOfTheFrameOnce)
+{
+    renderer.FillRect(IntRect(0, 0, 5, 5), ColorRgba::White, 0);
+    EXPECT_TRUE(renderer.PresentFrame());
+    device.failures[Call::SetTexture] = Platform::kDDERR_SURFACELOST;
+    renderer.FillRect(IntRect(0, 0, 5, 5), ColorRgba::White, 0);
+    device.failures.clear();
+    renderer.FillRect(IntRect(0, 0, 5, 5), ColorRgba::White, 0);
+    EXPECT_FALSE(renderer.PresentFrame());
+    EXPECT_EQ(renderer.GetLastFailure(), "SetTexture NULL: DDERR_SURFACELOST");
+    EXPECT_FALSE(renderer.IsSceneOpen());
+    renderer.FillRect(IntRect(0, 0, 5, 5), ColorRgba::White, 0);
+    EXPECT_TRUE(renderer.PresentFrame());
+}
+
 TEST(D3DClip, LerpVertexInterpolatesEachColourChannel)
 {
     RenderVertex s;
