@@ -410,11 +410,13 @@ TEST_F(AppBase, RunLoadsResourcesRunsTheLoopAndSavesItsSettings)
     EXPECT_EQ(app.resourcesLoaded, 1);
     EXPECT_GE(widgets->updates, 50);
     EXPECT_EQ(StoredInteger("InProgress"), 0);
-    // Nothing was presented: the average line is left out.
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[0].rfind("Seconds       = ", 0), 0u);
-    EXPECT_EQ(lines[2], "Update Count  = " + std::to_string(app.mUpdateCount) + "\r\n");
-    EXPECT_EQ(lines[5].rfind("Screen Blt    = ", 0), 0u);
+    // The loading thread's time line, then the run's; nothing was presented: the average
+    // line is left out.
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0].rfind("Resource Loading Time: ", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("Seconds       = ", 0), 0u);
+    EXPECT_EQ(lines[3], "Update Count  = " + std::to_string(app.mUpdateCount) + "\r\n");
+    EXPECT_EQ(lines[6].rfind("Screen Blt    = ", 0), 0u);
 }
 
 TEST_F(AppBase, CrashInfoLines)

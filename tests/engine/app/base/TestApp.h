@@ -138,7 +138,14 @@ struct FakeServices
 class TestApp : public KestoAppBase
 {
 public:
-    explicit TestApp(FakeServices& fakes) : KestoAppBase(fakes.Services()) {}
+    explicit TestApp(FakeServices& fakes) : KestoAppBase(fakes.Services())
+    {
+        // No lock files of test runs in the user's runtime folder.
+        mSingleInstanceEnforced = false;
+    }
+
+    // The fakes below stand for the window and display: nothing real is made.
+    void CreateMainWindow() override {}
 
     // Install the fakes (as the window code would in CreateMainWindow).
     FakeDisplay* InstallDisplay()
