@@ -237,6 +237,14 @@ NativeBlend MakeNativeBlend(const Target& t, const ColorRgba& color)
     return b;
 }
 
+// Stores one value count times: the plain loop the compiler turns into wide stores.
+template <typename Pixel> void FillRow(Pixel* out, int count, Pixel value)
+{
+    for (int i = 0; i < count; ++i) {
+        out[i] = value;
+    }
+}
+
 // Copies a row of native words (their low 16 bits into 16-bit surfaces), skipping words of
 // alpha 0 when keyed.
 template <typename Pixel>
@@ -414,17 +422,13 @@ void DDImage::FillRectOnSurface(const IntRect& rect, const ColorRgba& color)
                 const uint32_t ch = Channel(color, c);
                 v |= (((is16 ? ch + 1 : ch) * t.mask[c]) >> 8) & t.mask[c];
             }
-            // One row is filled, the others are copies of it.
-            const size_t offset = size_t(rect.mX) * size_t(t.bitCount / 8);
-            const size_t bytes = size_t(rect.mWidth) * size_t(t.bitCount / 8);
-            uint8_t* first = t.bits + size_t(rect.mY) * t.pitch;
-            if (is16) {
-                std::fill_n(reinterpret_cast<uint16_t*>(first) + rect.mX, rect.mWidth, uint16_t(v));
-            } else {
-                std::fill_n(reinterpret_cast<uint32_t*>(first) + rect.mX, rect.mWidth, v);
-            }
-            for (int y = rect.mY + 1; y < rect.mY + rect.mHeight; ++y) {
-                std::memcpy(t.bits + size_t(y) * t.pitch + offset, first + offset, bytes);
+            for (int y = rect.mY; y < rect.mY + rect.mHeight; ++y) {
+                uint8_t* row = t.bits + size_t(y) * t.pitch;
+                if (is16) {
+                    FillRow(reinterpret_cast<uint16_t*>(row) + rect.mX, rect.mWidth, uint16_t(v));
+                } else {
+                    FillRow(reinterpret_cast<uint32_t*>(row) + rect.mX, rect.mWidth, v);
+                }
             }
         } else {
             uint32_t S = 0;
