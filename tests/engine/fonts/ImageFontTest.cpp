@@ -234,3 +234,34 @@ TEST(ImageFont, SampleFontOfTheSampleData)
 
 } // namespace
 } // namespace Kesto
+
+namespace Kesto {
+namespace {
+
+TEST(ImageFont, OrdersBeyondTheBucketsClampToTheFirstAndLast)
+{
+    // 'a' is white and drawn last (order 300), 'b' black and drawn first (order -300), both at
+    // the same place: whatever the layout order, the white glyph ends on top.
+    const std::string path = WriteDescriptorFile(
+        "orders.txt", u"CreateLayer Face; LayerSetImage Face glyphs.png; LayerSetAscent Face 1;"
+                      u"LayerSetImageMap Face ('a' 'b') ((0 0 1 1) (1 0 1 1));"
+                      u"LayerSetCharOrders Face ('a' 'b') (300 -300);");
+    FontTestHost host;
+    const std::string imagePath = std::filesystem::path(path).replace_filename("glyphs.png").string();
+    host.AddImage(imagePath, 2, 1);
+    host.mImages[imagePath]->GetPixels()[1] = 0xFF000000;
+    host.mImages[imagePath]->MarkBitsChanged();
+    ImageFont font(&host, path);
+    ASSERT_TRUE(font.GetFontData()->mLoaded);
+    for (const char16_t* text : {u"ab", u"ba"})
+    {
+        MemoryImage target;
+        target.Create(1, 1);
+        Graphics g(&target);
+        font.DrawString(&g, 0, 1, text, ColorRgba::White, IntRect());
+        EXPECT_TRUE(Near(target.GetPixels()[0], 0xFFFFFFFF)) << std::hex << target.GetPixels()[0];
+    }
+}
+
+} // namespace
+} // namespace Kesto
