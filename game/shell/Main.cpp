@@ -1,10 +1,12 @@
 // Entry point of Zavette Cafe: Gloamtide.
 //
 // Until the game's own application class exists, the program runs the engine's application
-// base under the game's names: it starts, loads and writes its settings, and runs its main
-// loop (headless: there is no window yet) until it is closed, interrupted (SIGINT) or
-// terminated (SIGTERM). ZAVETTE_EXIT_AFTER_MS=<n> makes it also stop by itself after n ms,
-// for demonstration runs.
+// base under the game's names: it starts (a second copy brings the running one to the front
+// and ends), loads and writes its settings, opens its window (Alt+Enter switches between
+// windowed and full screen; under SDL_VIDEODRIVER=dummy nothing is shown) and runs its main
+// loop until the window is closed, or the program is interrupted (SIGINT) or terminated
+// (SIGTERM). ZAVETTE_EXIT_AFTER_MS=<n> makes it also stop by itself after n ms, for
+// demonstration runs.
 #include "engine/app/KestoAppBase.h"
 #include "engine/diag/AppCrashHooks.h"
 #include "platform/Signals.h"
@@ -72,7 +74,7 @@ int main(int argc, char** argv)
     if (gEarlyTermination.load())
         app->Shutdown();
 
-    std::puts("Zavette Cafe: Gloamtide - running the engine headless (no window yet); stop it with Ctrl+C.");
+    std::puts("Zavette Cafe: Gloamtide - close its window or press Ctrl+C to stop it.");
     std::fflush(stdout);
     app->Init();
     app->Run();
