@@ -117,6 +117,44 @@ __attribute__((target("avx2"))) int OverWide(uint32_t* dst, const uint32_t* src,
     return i;
 }
 
+// Filtered's loop four pixels at a time; returns how many pixels it did. The 128-bit halves
+// hold pixels 0 and 2, and 1 and 3, as the in-half packing leaves them.
+__attribute__((target("avx2"))) int FilteredWide(uint32_t* dst, const float* sums, int count)
+{
+    const __m256i channelMask = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i c256 = _mm256_set1_epi16(256);
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i zero = _mm256_setzero_si256();
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m256i first = _mm256_srli_epi32(_mm256_cvttps_epi32(_mm256_loadu_ps(sums + 4 * j)), 16);
+        const __m256i second = _mm256_srli_epi32(_mm256_cvttps_epi32(_mm256_loadu_ps(sums + 4 * j + 8)), 16);
+        const __m256i source = _mm256_packs_epi32(first, second);
+        const __m256i a = SpreadAlphaWide(source);
+        if (_mm256_testz_si256(a, a)) {
+            continue; // four pixels of alpha 0 stay
+        }
+        const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + j));
+        const __m256i d = _mm256_cvtepu8_epi16(_mm_shuffle_epi32(packed, 0xD8));
+        const __m256i da = SpreadAlphaWide(d);
+        // da + ((255 - da) * a) / 255, the division by 255 done exactly as (x + 1 + (x >> 8)) >> 8.
+        const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi16(c255, da), a);
+        const __m256i quotient =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+        const __m256i alpha = _mm256_add_epi16(da, quotient);
+        const __m256i rgb = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(source, a), 8),
+                                             _mm256_srli_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(c256, a)), 8));
+        __m256i blended = _mm256_blendv_epi8(alpha, rgb, channelMask);
+        // Alpha 0 leaves the pixel.
+        blended = _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi16(a, zero));
+        const __m256i bytes = _mm256_packus_epi16(blended, blended);
+        const __m128i out = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), out);
+    }
+    return j;
+}
+
 } // namespace
 
 #endif
@@ -301,6 +339,11 @@ void Filtered(uint32_t* dst, const float* sums, int count)
     const __m128i c256 = _mm_set1_epi16(256);
     const __m128i one = _mm_set1_epi16(1);
     int j = 0;
+#if defined(KESTO_WIDE_ROWS)
+    if (kHasAvx2) {
+        j = FilteredWide(dst, sums, count);
+    }
+#endif
     for (; j + 2 <= count; j += 2) {
         // Top 16 bits of each sum; they never exceed 255.
         const __m128i first = _mm_srli_epi32(_mm_cvttps_epi32(_mm_loadu_ps(sums + 4 * j)), 16);

@@ -429,6 +429,32 @@ TEST(MemoryImage, VectorOverMatchesScalarOnRuns)
     }
 }
 
+// The soft rim of a stretched sprite: runs of pixels whose alpha sum stays below one step (so
+// the pixel stays) beside covered runs, cut at every offset against the vector groups.
+TEST(MemoryImage, VectorFilteredBlendMatchesScalarOnRuns)
+{
+    std::mt19937 random(23);
+    for (int runLength : {1, 4, 5, 9}) {
+        const int count = 41;
+        std::vector<float> sums(size_t(count) * 4);
+        for (int i = 0; i < count; ++i) {
+            const bool uncovered = (i / runLength) % 2 == 0;
+            for (int c = 0; c < 4; ++c) {
+                const uint32_t value = c == 3 && uncovered ? random() % 65536u : random() % (256u << 16);
+                sums[size_t(i) * 4 + size_t(c)] = float(value);
+            }
+        }
+        std::vector<uint32_t> a(static_cast<size_t>(count));
+        for (uint32_t& p : a) {
+            p = random();
+        }
+        std::vector<uint32_t> b = a;
+        BlendRows::Filtered(a.data(), sums.data(), count);
+        BlendRows::FilteredScalar(b.data(), sums.data(), count);
+        EXPECT_EQ(a, b) << "runs of " << runLength;
+    }
+}
+
 TEST(MemoryImage, VectorFilteredBlendMatchesScalar)
 {
     std::mt19937 random(3);
