@@ -2,18 +2,17 @@
 // soft edges drawn onto a 1024x768 ARGB screen. Each family reports ns per pixel; after the
 // run the ratios ours/pixman and ours/memcpy are printed.
 
-#include <benchmark/benchmark.h>
-#include <pixman.h>
+#include "engine/graphics/MemoryImage.h"
 
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <pixman.h>
 #include <string>
 #include <vector>
-
-#include "engine/graphics/MemoryImage.h"
 
 namespace {
 
@@ -38,7 +37,8 @@ std::vector<uint32_t> MakeSprite()
             const double dx = x - 63.5, dy = y - 63.5;
             const double r = std::sqrt(dx * dx + dy * dy) / 64.0;
             const uint32_t a = r >= 1.0 ? 0 : r < 0.8 ? 255 : uint32_t((1.0 - r) / 0.2 * 255.0);
-            const uint32_t red = (uint32_t(x) * 2 * a) / 255, green = (uint32_t(y) * 2 * a) / 255, blue = a / 2;
+            const uint32_t red = (uint32_t(x) * 2 * a) / 255, green = (uint32_t(y) * 2 * a) / 255,
+                           blue = a / 2;
             pixels[size_t(y) * kSprite + size_t(x)] = (a << 24) | (red << 16) | (green << 8) | blue;
         }
     }
@@ -77,8 +77,10 @@ struct PixmanScene
 
     PixmanScene()
     {
-        screen = pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenW, kScreenH, screenPixels.data(), kScreenW * 4);
-        sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, spritePixels.data(), kSprite * 4);
+        screen =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenW, kScreenH, screenPixels.data(), kScreenW * 4);
+        sprite =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, spritePixels.data(), kSprite * 4);
     }
     ~PixmanScene()
     {
@@ -89,8 +91,8 @@ struct PixmanScene
 
 void SetPixelRate(benchmark::State& state, int pixels)
 {
-    state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * pixels,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_pixel"] = benchmark::Counter(
+        double(state.iterations()) * pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void CopyRows(benchmark::State& state, int width, int height)
@@ -103,7 +105,8 @@ void CopyRows(benchmark::State& state, int width, int height)
     }
     for (auto _ : state) {
         for (int y = 0; y < height; ++y) {
-            std::memcpy(&screen[size_t(kY + y) * kScreenW + kX], &source[size_t(y) * width], size_t(width) * 4);
+            std::memcpy(&screen[size_t(kY + y) * kScreenW + kX], &source[size_t(y) * width],
+                        size_t(width) * 4);
         }
         benchmark::ClobberMemory();
     }
@@ -126,8 +129,8 @@ void AlphaBlitPixman(benchmark::State& state)
 {
     PixmanScene scene;
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, scene.sprite, nullptr, scene.screen, 0, 0, 0, 0, kX, kY, kSprite,
-                                 kSprite);
+        pixman_image_composite32(PIXMAN_OP_OVER, scene.sprite, nullptr, scene.screen, 0, 0, 0, 0, kX, kY,
+                                 kSprite, kSprite);
         benchmark::ClobberMemory();
     }
     SetPixelRate(state, kSprite * kSprite);
@@ -161,8 +164,8 @@ void AdditiveBlitPixman(benchmark::State& state)
 {
     PixmanScene scene;
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_ADD, scene.sprite, nullptr, scene.screen, 0, 0, 0, 0, kX, kY, kSprite,
-                                 kSprite);
+        pixman_image_composite32(PIXMAN_OP_ADD, scene.sprite, nullptr, scene.screen, 0, 0, 0, 0, kX, kY,
+                                 kSprite, kSprite);
         benchmark::ClobberMemory();
     }
     SetPixelRate(state, kSprite * kSprite);
@@ -236,8 +239,8 @@ void StretchPixman(benchmark::State& state)
     pixman_image_set_transform(scene.sprite, &transform);
     pixman_image_set_filter(scene.sprite, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, scene.sprite, nullptr, scene.screen, 0, 0, 0, 0, kX, kY, kStretched,
-                                 kStretched);
+        pixman_image_composite32(PIXMAN_OP_OVER, scene.sprite, nullptr, scene.screen, 0, 0, 0, 0, kX, kY,
+                                 kStretched, kStretched);
         benchmark::ClobberMemory();
     }
     SetPixelRate(state, kStretched * kStretched);

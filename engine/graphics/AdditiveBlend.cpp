@@ -118,7 +118,8 @@ void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int c
             for (; i + 4 <= run; i += 4) {
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x + i));
                 const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + i));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + i), _mm_adds_epu8(d, _mm_subs_epu8(s, subtract)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + i),
+                                 _mm_adds_epu8(d, _mm_subs_epu8(s, subtract)));
             }
 #endif
             AddRowScalar(dst + x + i, src + x + i, run - i, true, clamp);

@@ -143,13 +143,15 @@ __attribute__((target("avx2"))) int FilteredWide(uint32_t* dst, const float* sum
         const __m256i quotient =
             _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
         const __m256i alpha = _mm256_add_epi16(da, quotient);
-        const __m256i rgb = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(source, a), 8),
-                                             _mm256_srli_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(c256, a)), 8));
+        const __m256i rgb =
+            _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(source, a), 8),
+                             _mm256_srli_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(c256, a)), 8));
         __m256i blended = _mm256_blendv_epi8(alpha, rgb, channelMask);
         // Alpha 0 leaves the pixel.
         blended = _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi16(a, zero));
         const __m256i bytes = _mm256_packus_epi16(blended, blended);
-        const __m128i out = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+        const __m128i out =
+            _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), out);
     }
     return j;
@@ -222,10 +224,10 @@ inline __m128i SpreadAlpha(__m128i half)
 // Four weights (and nothing else) as two halves of spread 16-bit lanes.
 inline void SpreadWeights(const uint32_t w[4], __m128i& low, __m128i& high)
 {
-    low = _mm_set_epi16(short(w[1]), short(w[1]), short(w[1]), short(w[1]), short(w[0]), short(w[0]), short(w[0]),
-                        short(w[0]));
-    high = _mm_set_epi16(short(w[3]), short(w[3]), short(w[3]), short(w[3]), short(w[2]), short(w[2]), short(w[2]),
-                         short(w[2]));
+    low = _mm_set_epi16(short(w[1]), short(w[1]), short(w[1]), short(w[1]), short(w[0]), short(w[0]),
+                        short(w[0]), short(w[0]));
+    high = _mm_set_epi16(short(w[3]), short(w[3]), short(w[3]), short(w[3]), short(w[2]), short(w[2]),
+                         short(w[2]), short(w[2]));
 }
 
 const __m128i kAlphaMask = _mm_set1_epi32(int(0xFF000000u));
@@ -247,7 +249,8 @@ void OverOpaque(uint32_t* dst, const uint32_t* src, int count)
         const __m128i sLow = _mm_unpacklo_epi8(s, zero), sHigh = _mm_unpackhi_epi8(s, zero);
         const __m128i low = MixHalf(_mm_unpacklo_epi8(d, zero), sLow, SpreadAlpha(sLow), false);
         const __m128i high = MixHalf(_mm_unpackhi_epi8(d, zero), sHigh, SpreadAlpha(sHigh), false);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(low, high), kAlphaMask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_or_si128(_mm_packus_epi16(low, high), kAlphaMask));
     }
     OverOpaqueScalar(dst + i, src + i, count - i);
 }
@@ -273,7 +276,8 @@ void Over(uint32_t* dst, const uint32_t* src, int count)
             const __m128i sLow = _mm_unpacklo_epi8(s, zero), sHigh = _mm_unpackhi_epi8(s, zero);
             const __m128i low = MixHalf(_mm_unpacklo_epi8(d, zero), sLow, SpreadAlpha(sLow), false);
             const __m128i high = MixHalf(_mm_unpackhi_epi8(d, zero), sHigh, SpreadAlpha(sHigh), false);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(low, high), kAlphaMask));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_or_si128(_mm_packus_epi16(low, high), kAlphaMask));
             continue;
         }
         uint32_t weights[4];
@@ -310,7 +314,8 @@ void Fill(uint32_t* dst, int count, uint32_t color)
         if (AllOpaque(d)) {
             const __m128i low = MixHalf(_mm_unpacklo_epi8(d, zero), cLow, opaqueWeight, true);
             const __m128i high = MixHalf(_mm_unpackhi_epi8(d, zero), cLow, opaqueWeight, true);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(low, high), kAlphaMask));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_or_si128(_mm_packus_epi16(low, high), kAlphaMask));
             continue;
         }
         uint32_t weights[4];
@@ -354,7 +359,8 @@ void Filtered(uint32_t* dst, const float* sums, int count)
         const __m128i da = SpreadAlpha(d);
         // da + ((255 - da) * a) / 255, the division by 255 done exactly as (x + 1 + (x >> 8)) >> 8.
         const __m128i x = _mm_mullo_epi16(_mm_sub_epi16(c255, da), a);
-        const __m128i quotient = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        const __m128i quotient =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
         const __m128i alpha = _mm_add_epi16(da, quotient);
         const __m128i rgb = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(source, a), 8),
                                           _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(c256, a)), 8));

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KESTO_WIDE_ROWS 1
 #endif
 
 #include "engine/graphics/BlendRows.h"
@@ -38,8 +43,8 @@ void MemoryImage::BlitAtFloat(Image* source, float x, float y, const IntRect& so
     BlitRotated(source, x, y, sourceRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
 }
 
-bool MemoryImage::RotatedBounds(float x, float y, const IntRect& sourceRect, const IntRect& clip, double angle,
-                                RealRect& area, float centerX, float centerY)
+bool MemoryImage::RotatedBounds(float x, float y, const IntRect& sourceRect, const IntRect& clip,
+                                double angle, RealRect& area, float centerX, float centerY)
 {
     const float radians = float(angle);
     const float c = std::cos(radians);
@@ -108,7 +113,8 @@ template <typename Rows> void RotateRows(const RotateParams& p, const Rows& rows
     const int64_t su = int64_t(p.cosA * 65536.0f);
     const int64_t sv = int64_t(p.sinA * 65536.0f);
     const uint32_t ca = uint32_t(p.color->mAlpha);
-    const uint32_t cr = uint32_t(p.color->mRed), cg = uint32_t(p.color->mGreen), cb = uint32_t(p.color->mBlue);
+    const uint32_t cr = uint32_t(p.color->mRed), cg = uint32_t(p.color->mGreen),
+                   cb = uint32_t(p.color->mBlue);
     const uint32_t kR = cr * ca / 255, kG = cg * ca / 255, kB = cb * ca / 255;
     const int lastColumn = int(p.areaW - 1);
     const uint8_t* T = p.clamp;
@@ -209,7 +215,9 @@ template <typename Rows> void RotateRows(const RotateParams& p, const Rows& rows
             const uint32_t k = 256 - total;
             const uint32_t t = ((256 - da) * k) >> 8;
             const uint32_t m = 256 - t;
-            auto mix = [&](uint32_t dc, uint32_t sc) { return ((((dc * da) >> 8) * k + (sc << 8)) / m) & 0xFF; };
+            auto mix = [&](uint32_t dc, uint32_t sc) {
+                return ((((dc * da) >> 8) * k + (sc << 8)) / m) & 0xFF;
+            };
             d = ((m - 1) << 24) | (mix(rd, red) << 16) | (mix(gd, green) << 8) | mix(bd, blue);
         }
     }
@@ -218,7 +226,8 @@ template <typename Rows> void RotateRows(const RotateParams& p, const Rows& rows
 } // namespace
 
 void MemoryImage::BlitRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                              const ColorRgba& color, int drawMode, double angle, float centerX, float centerY)
+                              const ColorRgba& color, int drawMode, double angle, float centerX,
+                              float centerY)
 {
     if (source != nullptr) {
         source->mDrawn = true;
@@ -322,7 +331,8 @@ void StretchNearest(uint32_t* dst, int dstWidth, const Rows& rows, const RealRec
             } else {
                 const uint32_t red =
                     ((((((s & 0xFF0000) * wt) >> 8) * r) >> 8) + (((d & 0xFF0000) * inv) >> 8)) & 0xFF0000;
-                const uint32_t green = ((((s & 0xFF00) * wt * g) >> 16) + (((d & 0xFF00) * inv) >> 8)) & 0xFF00;
+                const uint32_t green =
+                    ((((s & 0xFF00) * wt * g) >> 16) + (((d & 0xFF00) * inv) >> 8)) & 0xFF00;
                 const uint32_t blue = ((((s & 0xFF) * wt * b) >> 16) + (((d & 0xFF) * inv) >> 8)) & 0xFF;
                 rgb = red | green | blue;
             }
@@ -364,7 +374,8 @@ struct alignas(16) Accumulator
     void AddScaled(const Accumulator& other, float weight)
     {
 #if defined(__SSE2__)
-        _mm_store_ps(sums, _mm_add_ps(_mm_load_ps(sums), _mm_mul_ps(_mm_load_ps(other.sums), _mm_set1_ps(weight))));
+        _mm_store_ps(sums,
+                     _mm_add_ps(_mm_load_ps(sums), _mm_mul_ps(_mm_load_ps(other.sums), _mm_set1_ps(weight))));
 #else
         for (int c = 0; c < 4; ++c) {
             sums[c] += other.sums[c] * weight;
@@ -406,6 +417,8 @@ struct StretchBuffers
     std::vector<Accumulator> horizontal;
     std::vector<RowTap> rowTaps;
     std::vector<Accumulator> line;
+    std::vector<int> pairColumns;
+    std::vector<float> pairWeights;
 };
 
 StretchBuffers& StretchScratch()
@@ -413,6 +426,28 @@ StretchBuffers& StretchScratch()
     thread_local StretchBuffers buffers;
     return buffers;
 }
+
+#if defined(KESTO_WIDE_ROWS)
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// One row of the horizontal pass where every cell takes two source columns: both pixels'
+// channels are weighted in one 256-bit multiply (eight weights per cell: the first column's
+// four, then the second's) and the halves summed.
+__attribute__((target("avx2"))) void PairCellsWide(Accumulator* out, const uint32_t* row, const int* columns,
+                                                   const float* weights, int cells)
+{
+    for (int c = 0; c < cells; ++c) {
+        const __m128i two =
+            _mm_insert_epi32(_mm_cvtsi32_si128(int(row[columns[2 * c]])), int(row[columns[2 * c + 1]]), 1);
+        const __m256 channels = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
+        const __m256 products = _mm256_mul_ps(channels, _mm256_loadu_ps(weights + 8 * c));
+        _mm_store_ps(out[c].sums,
+                     _mm_add_ps(_mm256_castps256_ps128(products), _mm256_extractf128_ps(products, 1)));
+    }
+}
+
+#endif
 
 double Fraction(double value)
 {
@@ -493,7 +528,32 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
     }
     std::vector<Accumulator>& horizontal = buffers.horizontal;
     horizontal.resize(size_t(ny) * size_t(dw));
-    for (int r = 0; r < ny; ++r) {
+#if defined(KESTO_WIDE_ROWS)
+    // Enlarging, every cell takes exactly two columns.
+    bool pairs = kHasAvx2 && std::is_same_v<Rows, DirectSourceRows>;
+    for (int c = 0; pairs && c < dw; ++c) {
+        pairs = cellStart[size_t(c) + 1] - cellStart[size_t(c)] == 2;
+    }
+    if (pairs) {
+        std::vector<int>& columns = buffers.pairColumns;
+        std::vector<float>& weights = buffers.pairWeights;
+        columns.resize(size_t(dw) * 2);
+        weights.resize(size_t(dw) * 8);
+        for (size_t t = 0; t < columns.size(); ++t) {
+            columns[t] = cellTaps[t].column;
+            std::fill_n(&weights[4 * t], 4, cellTaps[t].weight);
+        }
+        for (int r = 0; r < ny; ++r) {
+            if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
+                PairCellsWide(&horizontal[size_t(r) * size_t(dw)], rows.RowPointer(y0 + r), columns.data(),
+                              weights.data(), dw);
+            }
+        }
+    }
+#else
+    const bool pairs = false;
+#endif
+    for (int r = 0; r < ny && !pairs; ++r) {
         const auto row = rows.Row(y0 + r);
         Accumulator* out = &horizontal[size_t(r) * size_t(dw)];
         for (int c = 0; c < dw; ++c) {
@@ -599,7 +659,9 @@ void MemoryImage::BlitStretched(Image* source, const IntRect& destRect, const In
                 StretchNearest(bits, mWidth, rows, area, dest, src.width, src.height, color);
             });
         } else {
-            src.Visit([&](const auto& rows) { StretchFiltered(bits, mWidth, rows, area, dest, src.width, src.height); });
+            src.Visit([&](const auto& rows) {
+                StretchFiltered(bits, mWidth, rows, area, dest, src.width, src.height);
+            });
         }
     }
     MarkBitsChanged();

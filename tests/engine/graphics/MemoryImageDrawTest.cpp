@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <random>
-#include <vector>
-
 #include "engine/graphics/AdditiveBlend.h"
 #include "engine/graphics/BlendRows.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 namespace Kesto {
 namespace {
@@ -29,7 +28,8 @@ TEST(MemoryImage, BlitPixelTable)
 {
     const ColorRgba white = ColorRgba::White;
     const BlitCase cases[] = {
-        {"opaque source onto opaque destination is copied", 0xFF000000, false, 0xFF123456, white, 0, 0xFF123456},
+        {"opaque source onto opaque destination is copied", 0xFF000000, false, 0xFF123456, white, 0,
+         0xFF123456},
         {"transparent source changes nothing", 0xFF010203, false, 0x00FFFFFF, white, 0, 0xFF010203},
         {"half alpha onto opaque black", 0xFF000000, false, 0x80FFFFFF, white, 0, 0xFF7F7F7F},
         {"general path: opaque white over black", 0xFF000000, true, 0xFFFFFFFF, white, 0, 0xFFFEFEFE},
@@ -37,7 +37,8 @@ TEST(MemoryImage, BlitPixelTable)
         {"general path: transparent source", 0x12345678, true, 0x00FFFFFF, white, 0, 0x12345678},
         {"grey colour", 0xFF000000, false, 0xFFC86432, ColorRgba(128, 128, 128), 0, 0xFF633118},
         {"per-channel colour", 0xFF000000, false, 0xFFC86432, ColorRgba(255, 128, 0), 0, 0xFFC63100},
-        {"colour alpha 0 draws nothing", 0xFF000000, false, 0xFFFFFFFF, ColorRgba(255, 0, 0, 0), 0, 0xFF000000},
+        {"colour alpha 0 draws nothing", 0xFF000000, false, 0xFFFFFFFF, ColorRgba(255, 0, 0, 0), 0,
+         0xFF000000},
         {"additive white onto white keeps alpha", 0x80FFFFFF, true, 0xFFFFFFFF, white, 1, 0x80FFFFFF},
         {"additive saturates", 0xFFF0F0F0, false, 0xFF202020, white, 1, 0xFFFFFFFF},
         {"additive weighted by partial alpha", 0x10102030, true, 0x80FF8000, white, 1, 0x108F6030},
@@ -192,17 +193,66 @@ TEST(MemoryImage, DrawLinePixels)
         uint32_t value;
     };
     const Case cases[] = {
-        {"white line stores 254", 0, 0, 3, 3, 0, ColorRgba::White, 0xFF000000,
-         {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 0xFFFEFEFE},
-        {"shallow line, drawn from either end", 4, 2, 0, 0, 0, ColorRgba::White, 0xFF000000,
-         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}, 0xFFFEFEFE},
-        {"translucent normal line", 0, 0, 3, 3, 0, ColorRgba(255, 255, 255, 128), 0xFF000000,
-         {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 0xFF7F7F7F},
-        {"additive line", 0, 3, 3, 0, 1, ColorRgba(100, 0, 0), 0xFF800000, {{3, 0}, {2, 1}, {1, 2}, {0, 3}},
+        {"white line stores 254",
+         0,
+         0,
+         3,
+         3,
+         0,
+         ColorRgba::White,
+         0xFF000000,
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}},
+         0xFFFEFEFE},
+        {"shallow line, drawn from either end",
+         4,
+         2,
+         0,
+         0,
+         0,
+         ColorRgba::White,
+         0xFF000000,
+         {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}},
+         0xFFFEFEFE},
+        {"translucent normal line",
+         0,
+         0,
+         3,
+         3,
+         0,
+         ColorRgba(255, 255, 255, 128),
+         0xFF000000,
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}},
+         0xFF7F7F7F},
+        {"additive line",
+         0,
+         3,
+         3,
+         0,
+         1,
+         ColorRgba(100, 0, 0),
+         0xFF800000,
+         {{3, 0}, {2, 1}, {1, 2}, {0, 3}},
          0xFFE40000},
-        {"additive horizontal line blends normally", 0, 0, 3, 0, 1, ColorRgba(255, 0, 0, 128), 0xFF000000,
-         {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0xFF7F0000},
-        {"vertical line", 2, 3, 2, 1, 0, ColorRgba(9, 9, 9), 0x00000000, {{2, 1}, {2, 2}, {2, 3}}, 0xFF090909},
+        {"additive horizontal line blends normally",
+         0,
+         0,
+         3,
+         0,
+         1,
+         ColorRgba(255, 0, 0, 128),
+         0xFF000000,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}},
+         0xFF7F0000},
+        {"vertical line",
+         2,
+         3,
+         2,
+         1,
+         0,
+         ColorRgba(9, 9, 9),
+         0x00000000,
+         {{2, 1}, {2, 2}, {2, 3}},
+         0xFF090909},
         {"other modes draw nothing", 0, 0, 3, 3, 5, ColorRgba::White, 0xFF000000, {}, 0},
     };
     for (const Case& c : cases) {
@@ -211,7 +261,8 @@ TEST(MemoryImage, DrawLinePixels)
         image.DrawLine(c.x1, c.y1, c.x2, c.y2, c.color, c.mode);
         const Pixels changed = ChangedPixels(image, c.background);
         Pixels expected = c.pixels;
-        std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+        std::sort(expected.begin(), expected.end(),
+                  [](auto a, auto b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
         EXPECT_EQ(changed, expected);
         for (const auto& [x, y] : c.pixels) {
             EXPECT_EQ(PixelAt(image, x, y), c.value) << x << "," << y;
@@ -301,7 +352,8 @@ TEST(MemoryImage, RandomDrawingSequenceIsPinned)
                 const double dx = x - w / 2.0, dy = y - h / 2.0;
                 const double r = std::sqrt(dx * dx + dy * dy) / (std::min(w, h) / 2.0);
                 const uint32_t alpha = r >= 1 ? 0 : r < 0.7 ? 255 : uint32_t((1 - r) / 0.3 * 255);
-                pixels[size_t(y * w + x)] = (alpha << 24) | (uint32_t(x * 9) << 16) | (uint32_t(y * 7) << 8) | 0x40;
+                pixels[size_t(y * w + x)] =
+                    (alpha << 24) | (uint32_t(x * 9) << 16) | (uint32_t(y * 7) << 8) | 0x40;
             }
         }
         auto sprite = std::make_unique<MemoryImage>();
@@ -341,14 +393,14 @@ TEST(MemoryImage, RandomDrawingSequenceIsPinned)
             break;
         case 5:
             canvas.BlitRotated(&sprite, float(x), float(y), IntRect(0, 0, sprite.mWidth, sprite.mHeight),
-                               IntRect(0, 0, 96, 80), color, mode, (a * 80 + b) / 1223.0, sprite.mWidth / 2.0f,
-                               sprite.mHeight / 2.0f);
+                               IntRect(0, 0, 96, 80), color, mode, (a * 80 + b) / 1223.0,
+                               sprite.mWidth / 2.0f, sprite.mHeight / 2.0f);
             break;
         case 6:
         case 7:
             canvas.BlitStretched(&sprite, IntRect(x - 10, y - 5, 5 + a / 2, 5 + b / 2),
-                                 IntRect(1, 1, sprite.mWidth - 2, sprite.mHeight - 2), IntRect(4, 4, 88, 72), color,
-                                 mode, op == 6);
+                                 IntRect(1, 1, sprite.mWidth - 2, sprite.mHeight - 2), IntRect(4, 4, 88, 72),
+                                 color, mode, op == 6);
             break;
         }
     }
@@ -418,7 +470,9 @@ TEST(MemoryImage, VectorOverMatchesScalarOnRuns)
                 src[size_t(i)] = alpha | (random() & 0xFFFFFF);
                 // The destination's runs are offset from the source's.
                 const uint32_t destKind = uint32_t((i + 5) / (runLength + 2)) % 3;
-                const uint32_t destAlpha = destKind == 0 ? 0xFF000000u : destKind == 1 ? 0u : random() & 0xFF000000u;
+                const uint32_t destAlpha = destKind == 0   ? 0xFF000000u
+                                           : destKind == 1 ? 0u
+                                                           : random() & 0xFF000000u;
                 dst[size_t(i)] = destAlpha | (random() & 0xFFFFFF);
             }
             auto a = dst, b = dst;

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <numbers>
-
 #include "tests/engine/graphics/GraphicsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <numbers>
+#include <random>
 
 namespace Kesto {
 namespace {
@@ -50,7 +50,8 @@ TEST(MemoryImage, RotatedBlitModes)
         SCOPED_TRACE(c.name);
         MemoryImage dest = MakeImage(6, 6, c.dest);
         MemoryImage source = MakeImage(4, 4, c.source);
-        dest.BlitRotated(&source, 1.0f, 1.0f, IntRect(0, 0, 4, 4), kWholeClip, c.color, c.mode, 0.0, 0.0f, 0.0f);
+        dest.BlitRotated(&source, 1.0f, 1.0f, IntRect(0, 0, 4, 4), kWholeClip, c.color, c.mode, 0.0, 0.0f,
+                         0.0f);
         EXPECT_EQ(PixelAt(dest, 2, 2), c.expected) << std::hex << PixelAt(dest, 2, 2);
         EXPECT_EQ(PixelAt(dest, 1, 1), c.dest);
     }
@@ -102,8 +103,10 @@ TEST(MemoryImage, ResamplingOutsideTheClipOrFromABadSourceDrawsNothing)
     }
     MemoryImage dest = MakeImage(20, 20, 0xFF000000);
     const uint64_t before = Checksum(dest);
-    dest.BlitStretched(&source, IntRect(0, 0, 0, 8), IntRect(0, 0, 4, 4), kWholeClip, ColorRgba::White, 0, false);
-    dest.BlitStretched(&source, IntRect(0, 0, 8, 0), IntRect(0, 0, 4, 4), kWholeClip, ColorRgba::White, 0, true);
+    dest.BlitStretched(&source, IntRect(0, 0, 0, 8), IntRect(0, 0, 4, 4), kWholeClip, ColorRgba::White, 0,
+                       false);
+    dest.BlitStretched(&source, IntRect(0, 0, 8, 0), IntRect(0, 0, 4, 4), kWholeClip, ColorRgba::White, 0,
+                       true);
     EXPECT_EQ(Checksum(dest), before);
 }
 
@@ -113,7 +116,8 @@ TEST(MemoryImage, NearestStretchRepeatsColumns)
     MemoryImage source;
     source.SetPixels(row, 4, 1, true);
     MemoryImage dest = MakeImage(8, 1, 0xFF000000);
-    dest.BlitStretched(&source, IntRect(0, 0, 8, 1), IntRect(0, 0, 4, 1), kWholeClip, ColorRgba::White, 0, true);
+    dest.BlitStretched(&source, IntRect(0, 0, 8, 1), IntRect(0, 0, 4, 1), kWholeClip, ColorRgba::White, 0,
+                       true);
     for (int x = 0; x < 8; ++x) {
         // An opaque pixel through the general blend keeps (value * 255) >> 8.
         const uint32_t value = (row[x / 2] & 0xFF) * 255 >> 8;
@@ -123,8 +127,8 @@ TEST(MemoryImage, NearestStretchRepeatsColumns)
     // A colour modulates the nearest stretch as it does a plain blit.
     MemoryImage colored = MakeImage(8, 1, 0xFF000000);
     MemoryImage reference = MakeImage(1, 1, 0xFF000000);
-    colored.BlitStretched(&source, IntRect(0, 0, 8, 1), IntRect(0, 0, 4, 1), kWholeClip, ColorRgba(255, 0, 0, 200),
-                          0, true);
+    colored.BlitStretched(&source, IntRect(0, 0, 8, 1), IntRect(0, 0, 4, 1), kWholeClip,
+                          ColorRgba(255, 0, 0, 200), 0, true);
     reference.Blit(&source, 0, 0, IntRect(3, 0, 1, 1), ColorRgba(255, 0, 0, 200), 0);
     EXPECT_EQ(PixelAt(colored, 7, 0), PixelAt(reference, 0, 0));
 }
@@ -134,7 +138,8 @@ TEST(MemoryImage, FilteredStretch)
     // Halving a uniform image keeps it uniform: full weights sum to 255 exactly.
     MemoryImage white = MakeImage(8, 8, 0xFFFFFFFF);
     MemoryImage halved = MakeImage(4, 4, 0xFF000000);
-    halved.BlitStretched(&white, IntRect(0, 0, 4, 4), IntRect(0, 0, 8, 8), kWholeClip, ColorRgba::White, 0, false);
+    halved.BlitStretched(&white, IntRect(0, 0, 4, 4), IntRect(0, 0, 8, 8), kWholeClip, ColorRgba::White, 0,
+                         false);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
             EXPECT_EQ(PixelAt(halved, x, y), 0xFFFEFEFEu) << x << "," << y;
@@ -149,29 +154,73 @@ TEST(MemoryImage, FilteredStretch)
     MemoryImage source;
     source.SetPixels(pixels.data(), 3, 3, true);
     MemoryImage enlarged = MakeImage(7, 7, 0xFF000000);
-    enlarged.BlitStretched(&source, IntRect(0, 0, 7, 7), IntRect(0, 0, 3, 3), kWholeClip, ColorRgba::White, 0, false);
+    enlarged.BlitStretched(&source, IntRect(0, 0, 7, 7), IntRect(0, 0, 3, 3), kWholeClip, ColorRgba::White, 0,
+                           false);
     EXPECT_EQ(PixelAt(enlarged, 6, 3), 0xFF0000FEu);
     EXPECT_EQ(PixelAt(enlarged, 0, 3), 0xFFFE0000u);
 
     // The filtered stretch ignores the colour.
     MemoryImage tinted = MakeImage(7, 7, 0xFF000000);
-    tinted.BlitStretched(&source, IntRect(0, 0, 7, 7), IntRect(0, 0, 3, 3), kWholeClip, ColorRgba(9, 9, 9, 9), 1,
-                         false);
+    tinted.BlitStretched(&source, IntRect(0, 0, 7, 7), IntRect(0, 0, 3, 3), kWholeClip, ColorRgba(9, 9, 9, 9),
+                         1, false);
     EXPECT_EQ(Checksum(tinted), Checksum(enlarged));
+}
+
+// A pixel-form source takes the vector horizontal pass when enlarging; the palette form of the
+// same picture takes the plain one. Both must give the same pixels, at the image's right edge too.
+TEST(MemoryImage, FilteredStretchFromPaletteFormMatchesPixelForm)
+{
+    std::mt19937 random(29);
+    std::vector<uint32_t> colors;
+    for (int i = 0; i < 48; ++i) {
+        const uint32_t alpha = i % 4 == 0 ? 0 : i % 4 == 1 ? 255 : random() & 0xFF;
+        colors.push_back((alpha << 24) | (random() & 0xFFFFFF));
+    }
+    std::vector<uint32_t> sprite(19 * 13);
+    for (uint32_t& p : sprite) {
+        p = colors[random() % colors.size()];
+    }
+    struct Case
+    {
+        IntRect dest;
+        IntRect source;
+    };
+    const Case cases[] = {
+        {IntRect(2, 3, 40, 30), IntRect(0, 0, 19, 13)},   // enlarged both ways
+        {IntRect(1, 1, 57, 9), IntRect(3, 2, 16, 11)},    // wider, reaching the last column
+        {IntRect(0, 0, 7, 26), IntRect(1, 0, 17, 13)},    // narrower, taller
+        {IntRect(5, 4, 20, 20), IntRect(0, 0, 19, 13)},   // barely wider
+        {IntRect(-6, -3, 50, 40), IntRect(2, 1, 15, 10)}, // clipped at the top left
+    };
+    for (const Case& c : cases) {
+        MemoryImage direct;
+        direct.SetPixels(sprite.data(), 19, 13, true);
+        MemoryImage palettized(direct);
+        ASSERT_TRUE(palettized.Palettize());
+        for (uint32_t background : {0xFF203040u, 0x60203040u}) {
+            MemoryImage a = MakeImage(64, 48, background);
+            MemoryImage b = MakeImage(64, 48, background);
+            MemoryImage untouched = MakeImage(64, 48, background);
+            a.BlitStretched(&direct, c.dest, c.source, IntRect(0, 0, 64, 48), ColorRgba::White, 0, false);
+            b.BlitStretched(&palettized, c.dest, c.source, IntRect(0, 0, 64, 48), ColorRgba::White, 0, false);
+            EXPECT_EQ(Checksum(a), Checksum(b)) << c.dest.mWidth << "x" << c.dest.mHeight;
+            EXPECT_NE(Checksum(a), Checksum(untouched));
+        }
+    }
 }
 
 TEST(MemoryImage, ClipStretchMapsTheClippedDestinationBack)
 {
     RealRect area;
     IntRect dest;
-    ASSERT_TRUE(MemoryImage::ClipStretch(IntRect(10, 0, 20, 10), IntRect(5, 0, 100, 100), IntRect(0, 0, 40, 20),
-                                         area, dest));
+    ASSERT_TRUE(MemoryImage::ClipStretch(IntRect(10, 0, 20, 10), IntRect(5, 0, 100, 100),
+                                         IntRect(0, 0, 40, 20), area, dest));
     EXPECT_EQ(dest, IntRect(5, 0, 35, 20));
     EXPECT_DOUBLE_EQ(area.mX, 12.5);
     EXPECT_DOUBLE_EQ(area.mWidth, 17.5);
     EXPECT_DOUBLE_EQ(area.mHeight, 10.0);
-    EXPECT_FALSE(MemoryImage::ClipStretch(IntRect(0, 0, 4, 4), IntRect(50, 50, 5, 5), IntRect(0, 0, 8, 8), area,
-                                          dest));
+    EXPECT_FALSE(MemoryImage::ClipStretch(IntRect(0, 0, 4, 4), IntRect(50, 50, 5, 5), IntRect(0, 0, 8, 8),
+                                          area, dest));
 }
 
 } // namespace
