@@ -10,6 +10,7 @@
 #include "platform/ProgramPath.h"
 #include "platform/SettingsFile.h"
 #include "platform/XdgFolders.h"
+#include "platform/window/SdlWindow.h"
 #include "platform/window/SingleInstance.h"
 
 #include <cstdio>
@@ -103,6 +104,8 @@ KestoAppBase::~KestoAppBase()
 
     gApp.store(nullptr);
     SetImageHost(nullptr);
+    // The pointer shapes belong to the video system that is stopped next.
+    Platform::ReleaseSystemCursors();
     if (mVideoAvailable)
         mServices.video->Stop();
 }
