@@ -361,27 +361,6 @@ struct alignas(16) Accumulator
         }
 #endif
     }
-    void SetScaled(const Accumulator& other, float weight)
-    {
-#if defined(__SSE2__)
-        _mm_store_ps(sums, _mm_mul_ps(_mm_load_ps(other.sums), _mm_set1_ps(weight)));
-#else
-        for (int c = 0; c < 4; ++c) {
-            sums[c] = other.sums[c] * weight;
-        }
-#endif
-    }
-    void AddScaled(const Accumulator& other, float weight)
-    {
-#if defined(__SSE2__)
-        _mm_store_ps(sums,
-                     _mm_add_ps(_mm_load_ps(sums), _mm_mul_ps(_mm_load_ps(other.sums), _mm_set1_ps(weight))));
-#else
-        for (int c = 0; c < 4; ++c) {
-            sums[c] += other.sums[c] * weight;
-        }
-#endif
-    }
 };
 
 static_assert(sizeof(Accumulator) == 16, "a row of accumulators is a row of channel sums");
@@ -447,7 +426,36 @@ __attribute__((target("avx2"))) void PairCellsWide(Accumulator* out, const uint3
     }
 }
 
+// out[i] = a[i] * wa + b[i] * wb over n floats (out may be a). The values are whole numbers below
+// 2^24, so every product and sum is exact.
+__attribute__((target("avx2"))) void WeighRowsWide(float* out, const float* a, float wa, const float* b,
+                                                   float wb, int n)
+{
+    const __m256 va = _mm256_set1_ps(wa), vb = _mm256_set1_ps(wb);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm256_storeu_ps(out + i, _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(a + i), va),
+                                                _mm256_mul_ps(_mm256_loadu_ps(b + i), vb)));
+    }
+    for (; i < n; ++i) {
+        out[i] = a[i] * wa + b[i] * wb;
+    }
+}
+
 #endif
+
+void WeighRows(float* out, const float* a, float wa, const float* b, float wb, int n)
+{
+#if defined(KESTO_WIDE_ROWS)
+    if (kHasAvx2) {
+        WeighRowsWide(out, a, wa, b, wb, n);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i) {
+        out[i] = a[i] * wa + b[i] * wb;
+    }
+}
 
 double Fraction(double value)
 {
@@ -615,17 +623,14 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
         if (end == next) {
             continue; // no source row reaches it: every sum is 0 and the row stays
         }
-        const Accumulator* in = &horizontal[size_t(rowTaps[next].row) * size_t(dw)];
-        const float first = rowTaps[next].weight;
-        for (int c = 0; c < dw; ++c) {
-            line[size_t(c)].SetScaled(in[c], first);
-        }
-        for (size_t t = next + 1; t < end; ++t) {
-            in = &horizontal[size_t(rowTaps[t].row) * size_t(dw)];
-            const float weight = rowTaps[t].weight;
-            for (int c = 0; c < dw; ++c) {
-                line[size_t(c)].AddScaled(in[c], weight);
-            }
+        // Row sums of whole numbers: a further row is added as line * 1 + row * weight.
+        auto rowSums = [&](size_t t) { return horizontal[size_t(rowTaps[t].row) * size_t(dw)].sums; };
+        float* sums = line[0].sums;
+        const size_t second = end - next > 1 ? next + 1 : next;
+        WeighRows(sums, rowSums(next), rowTaps[next].weight, rowSums(second),
+                  second == next ? 0.0f : rowTaps[second].weight, 4 * dw);
+        for (size_t t = second + 1; t < end; ++t) {
+            WeighRows(sums, sums, 1.0f, rowSums(t), rowTaps[t].weight, 4 * dw);
         }
         next = end;
         uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
