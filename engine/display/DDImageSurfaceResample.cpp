@@ -1,0 +1,359 @@
+// Stretched and rotated software drawing into a locked surface. Every loop is chosen once per
+// call (mode, colour, palette, pixel size), so the inner loops carry no such tests. Positions
+// and steps are 16.16 fixed point.
+#include "engine/display/DDImageSurfaceResample.h"
+
+#include "engine/display/NativeDisplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace Kesto {
+
+ResampleTarget ResampleTarget::From(uint8_t* bits, int pitch, int bitCount, uint32_t redMask, uint32_t greenMask,
+                                    uint32_t blueMask, const NativeDisplay& display)
+{
+    ResampleTarget t;
+    t.bits = bits;
+    t.pitch = pitch;
+    t.bitCount = bitCount;
+    t.mask[0] = redMask;
+    t.mask[1] = greenMask;
+    t.mask[2] = blueMask;
+    t.shift[0] = display.mRedShift;
+    t.shift[1] = display.mGreenShift;
+    t.shift[2] = display.mBlueShift;
+    t.n[0] = display.mRedBits;
+    t.n[1] = display.mGreenBits;
+    t.n[2] = display.mBlueBits;
+    t.table[0] = display.mRedTable.data();
+    t.table[1] = display.mGreenTable.data();
+    t.table[2] = display.mBlueTable.data();
+    t.primaryOrder = display.mBlueMask < display.mGreenMask && display.mGreenMask < display.mRedMask;
+    return t;
+}
+
+namespace {
+
+inline uint32_t Channel(const ColorRgba& c, int i)
+{
+    return uint32_t(i == 0 ? c.mRed : i == 1 ? c.mGreen : c.mBlue);
+}
+
+// ---- stretch -------------------------------------------------------------------------------
+
+// Runs the 16.16 walk and hands each source word and destination pixel to blend, which
+// returns false to leave the pixel as it is.
+template <typename Pixel, bool Palette, typename Blend>
+void StretchLoop(const ResampleTarget& t, const NativeSource& s, const RealRect& part, const IntRect& dest,
+                 bool mirrored, Blend blend)
+{
+    const int fx0 = int(part.mX * 65536.0);
+    int fy = int(part.mY * 65536.0);
+    const int stepX = int(part.mWidth * 65536.0 / dest.mWidth);
+    const int stepY = int(part.mHeight * 65536.0 / dest.mHeight);
+    uint8_t* rowBytes = t.bits + std::ptrdiff_t(dest.mY) * t.pitch;
+    for (int y = 0; y < dest.mHeight; ++y) {
+        Pixel* out = reinterpret_cast<Pixel*>(rowBytes) + dest.mX;
+        const size_t rowAt = size_t(fy >> 16) * size_t(s.width);
+        int fx = fx0;
+        for (int i = 0; i < dest.mWidth; ++i) {
+            const size_t at = rowAt + size_t(fx >> 16);
+            const uint32_t v = Palette ? s.native[s.indices[at]] : s.native[at];
+            Pixel& d = out[mirrored ? dest.mWidth - 1 - i : i];
+            uint32_t result;
+            if (blend(uint32_t(d), v, result)) {
+                d = Pixel(result);
+            }
+            fx += stepX;
+        }
+        fy += stepY;
+        rowBytes += t.pitch;
+    }
+}
+
+template <typename Pixel, bool Palette>
+void StretchFormat(const ResampleTarget& t, const NativeSource& s, const RealRect& part, const IntRect& dest,
+                   const ColorRgba& color, int drawMode, bool mirrored)
+{
+    const uint32_t m0 = t.mask[0], m1 = t.mask[1], m2 = t.mask[2];
+    const bool white = color == ColorRgba::White;
+    uint32_t m[3];
+    for (int c = 0; c < 3; ++c) {
+        m[c] = Channel(color, c) * uint32_t(color.mAlpha) / 255;
+    }
+    const uint32_t a = uint32_t(color.mAlpha);
+    if (drawMode == 0 && white) {
+        StretchLoop<Pixel, Palette>(t, s, part, dest, mirrored, [=](uint32_t d, uint32_t v, uint32_t& r) {
+            const uint32_t A = v >> 24;
+            if (A == 0) {
+                return false;
+            }
+            const uint32_t k = 256 - A;
+            r = ((((d & m0) * k) >> 8) & m0) + ((((d & m1) * k) >> 8) & m1) + ((((d & m2) * k) >> 8) & m2) + v;
+            return true;
+        });
+    } else if (drawMode == 0) {
+        StretchLoop<Pixel, Palette>(t, s, part, dest, mirrored, [=](uint32_t d, uint32_t v, uint32_t& r) {
+            const uint32_t W = (v >> 24) * a / 255;
+            if (W == 0) {
+                return false;
+            }
+            const uint32_t k = 256 - W;
+            r = ((((d & m0) * k + (v & m0) * m[0]) >> 8) & m0) + ((((d & m1) * k + (v & m1) * m[1]) >> 8) & m1) +
+                ((((d & m2) * k + (v & m2) * m[2]) >> 8) & m2);
+            return true;
+        });
+    } else if (white) {
+        StretchLoop<Pixel, Palette>(t, s, part, dest, mirrored, [&t](uint32_t d, uint32_t v, uint32_t& r) {
+            if (v == 0) {
+                return false;
+            }
+            r = 0;
+            for (int c = 0; c < 3; ++c) {
+                r |= uint32_t(t.table[c][((d & t.mask[c]) + (v & t.mask[c])) >> t.shift[c]]) << t.shift[c];
+            }
+            return true;
+        });
+    } else {
+        StretchLoop<Pixel, Palette>(t, s, part, dest, mirrored, [&t, m](uint32_t d, uint32_t v, uint32_t& r) {
+            if (v == 0) {
+                return false;
+            }
+            r = 0;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t add = (((v & t.mask[c]) >> t.shift[c]) * m[c]) >> 8;
+                r |= uint32_t(t.table[c][add + ((d & t.mask[c]) >> t.shift[c])]) << t.shift[c];
+            }
+            return true;
+        });
+    }
+}
+
+template <typename Pixel>
+void StretchPixel(const ResampleTarget& t, const NativeSource& s, const RealRect& part, const IntRect& dest,
+                  const ColorRgba& color, int drawMode, bool mirrored)
+{
+    if (s.indices != nullptr) {
+        StretchFormat<Pixel, true>(t, s, part, dest, color, drawMode, mirrored);
+    } else {
+        StretchFormat<Pixel, false>(t, s, part, dest, color, drawMode, mirrored);
+    }
+}
+
+// ---- rotate --------------------------------------------------------------------------------
+
+// The four premultiplied bilinear weights of one position and their sums.
+struct Sample
+{
+    uint32_t sum = 0;   // coverage, 0 to 255
+    uint32_t s[3] = {}; // weighted channel sums
+};
+
+template <bool Palette>
+inline uint32_t ArgbAt(const ArgbSource& s, int x, int y)
+{
+    const size_t at = size_t(y) * size_t(s.stride) + size_t(x);
+    return Palette ? s.pixels[s.indices[at]] : s.pixels[at];
+}
+
+template <bool Palette>
+inline Sample Bilinear(const ArgbSource& s, int srcX, int srcY, uint32_t alphaScale)
+{
+    const int x0 = srcX >> 16;
+    const int y0 = srcY >> 16;
+    const uint32_t fx = (uint32_t(srcX) & 0xFFFE) + 1;
+    const uint32_t fy = (uint32_t(srcY) & 0xFFFE) + 1;
+    const uint32_t p[4] = {ArgbAt<Palette>(s, x0, y0), ArgbAt<Palette>(s, x0 + 1, y0),
+                           ArgbAt<Palette>(s, x0, y0 + 1), ArgbAt<Palette>(s, x0 + 1, y0 + 1)};
+    const uint32_t area[4] = {((0x10000 - fx) * (0x10000 - fy)) >> 16, (fx * (0x10000 - fy)) >> 16,
+                              ((0x10000 - fx) * fy) >> 16, (fx * fy) >> 16};
+    Sample out;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t w = (area[i] * (p[i] >> 24)) >> 16;
+        if (alphaScale != 256) {
+            w = (w * alphaScale) >> 8;
+        }
+        out.sum += w;
+        out.s[0] += ((p[i] >> 16) & 0xFF) * w;
+        out.s[1] += ((p[i] >> 8) & 0xFF) * w;
+        out.s[2] += (p[i] & 0xFF) * w;
+    }
+    return out;
+}
+
+// Walks the bounding box row by row between each row's column limits, which keep the four
+// neighbours inside the source, and hands each pixel's sample to blend.
+template <typename Pixel, bool Palette, typename Blend>
+void RotateLoop(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box, double angle,
+                float cx, float cy, uint32_t alphaScale, Blend blend)
+{
+    const double cosA = std::cos(angle);
+    const double sinA = std::sin(angle);
+    const int dcos = int(cosA * 65536.0);
+    const int dsin = int(sinA * 65536.0);
+    const int sw = s.width;
+    const int sh = s.height;
+    const int px0 = int(box.mX);
+    const int lastOfBox = int(box.mWidth - 1);
+    for (int k = 0; double(k) < box.mHeight; ++k) {
+        const int py = int(box.mY) + k;
+        const float u = float(px0) - cx - x;
+        const float v = float(py) - cy - y;
+        int srcX = int(65536.0 * (double(u) * cosA - double(v) * sinA + double(cx)));
+        int srcY = int(65536.0 * (double(u) * sinA + double(v) * cosA + double(cy)));
+        int first = 0;
+        int last = lastOfBox;
+        if (dcos <= -1) {
+            if ((srcX >> 16) < 0) {
+                continue;
+            }
+            first = std::max(first, ((sw << 16) - srcX - 0x27FFF) / dcos);
+            last = std::min(last, (0x7FFF - srcX) / dcos);
+        } else if (dcos >= 1) {
+            if ((srcX >> 16) >= sw - 1) {
+                continue;
+            }
+            first = std::max(first, (0x10000 - srcX) / dcos);
+            last = std::min(last, ((sw << 16) - srcX - 0x17FFF) / dcos);
+        } else if (srcX < 0 || srcX >= (sw << 16) - 0x10000) {
+            continue;
+        }
+        if (dsin <= -1) {
+            if ((srcY >> 16) < 0) {
+                continue;
+            }
+            first = std::max(first, ((sh << 16) - srcY - 0x27FFF) / dsin);
+            last = std::min(last, -(srcY / dsin));
+        } else if (dsin >= 1) {
+            if ((srcY >> 16) >= sh - 1) {
+                continue;
+            }
+            first = std::max(first, (0x10000 - srcY) / dsin);
+            last = std::min(last, ((sh << 16) - srcY - 0x17FFF) / dsin);
+        } else if (srcY < 0 || srcY >= (sh << 16) - 0x10000) {
+            continue;
+        }
+        if (first > last) {
+            continue;
+        }
+        srcX += first * dcos;
+        srcY += first * dsin;
+        Pixel* out = reinterpret_cast<Pixel*>(t.bits + std::ptrdiff_t(py) * t.pitch) + px0;
+        for (int i = first; i <= last; ++i) {
+            const Sample sample = Bilinear<Palette>(s, srcX, srcY, alphaScale);
+            out[i] = Pixel(blend(uint32_t(out[i]), sample));
+            srcX += dcos;
+            srcY += dsin;
+        }
+    }
+}
+
+template <typename Pixel, bool Palette>
+void RotateFormat(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box, double angle,
+                  float cx, float cy, const ColorRgba& color, int drawMode)
+{
+    const int* n = t.n;
+    const int* shift = t.shift;
+    const uint32_t* mask = t.mask;
+    auto run = [&](uint32_t alphaScale, auto blend) {
+        RotateLoop<Pixel, Palette>(t, s, x, y, box, angle, cx, cy, alphaScale, blend);
+    };
+    if (drawMode == 0 && color == ColorRgba::White) {
+        uint32_t spread = 0;
+        if (sizeof(Pixel) == 2 && t.primaryOrder) {
+            spread = mask[1] == 0x7E0 ? 0x07E0F81Fu : mask[1] == 0x3E0 ? 0x03E07C1Fu : 0;
+        }
+        if (spread != 0) {
+            run(256, [=](uint32_t d, const Sample& p) {
+                const uint32_t k = (256 - p.sum) >> 3;
+                const uint32_t dest = ((((d | (d << 16)) & spread) * k) >> 5) & spread;
+                uint32_t src = 0;
+                for (int c = 0; c < 3; ++c) {
+                    src |= (p.s[c] >> (16 - n[c])) << shift[c];
+                }
+                const uint32_t sum = dest + ((src | (src << 16)) & spread);
+                return uint32_t(uint16_t(sum | (sum >> 16)));
+            });
+        } else {
+            run(256, [=](uint32_t d, const Sample& p) {
+                uint32_t r = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const uint32_t dc = (d & mask[c]) >> shift[c];
+                    r += ((p.s[c] >> (16 - n[c])) + ((dc * (256 - p.sum)) >> 8)) << shift[c];
+                }
+                return r;
+            });
+        }
+    } else if (drawMode == 0) {
+        const uint32_t col[3] = {Channel(color, 0) + 1, Channel(color, 1) + 1, Channel(color, 2) + 1};
+        run(uint32_t(color.mAlpha), [=](uint32_t d, const Sample& p) {
+            uint32_t r = 0;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t dc = (d & mask[c]) >> shift[c];
+                const uint32_t src =
+                    c < 2 ? (p.s[c] * col[c]) >> (24 - n[c]) : ((p.s[c] >> 8) * col[c]) >> (16 - n[c]);
+                r += (src + ((dc * (256 - p.sum)) >> 8)) << shift[c];
+            }
+            return r;
+        });
+    } else if (drawMode == 1) {
+        uint32_t m[3];
+        for (int c = 0; c < 3; ++c) {
+            m[c] = Channel(color, c) * uint32_t(color.mAlpha) / 255;
+        }
+        const int* const* table = t.table;
+        run(256, [=](uint32_t d, const Sample& p) {
+            uint32_t r = 0;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t dc = (d & mask[c]) >> shift[c];
+                const uint32_t src = c == 0 ? ((p.s[0] >> (16 - n[0])) * m[0]) >> 8 : (p.s[c] * m[c]) >> (24 - n[c]);
+                r |= uint32_t(table[c][src + dc]) << shift[c];
+            }
+            return r;
+        });
+    }
+}
+
+template <typename Pixel>
+void RotatePixel(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box, double angle,
+                 float cx, float cy, const ColorRgba& color, int drawMode)
+{
+    if (s.indices != nullptr) {
+        RotateFormat<Pixel, true>(t, s, x, y, box, angle, cx, cy, color, drawMode);
+    } else {
+        RotateFormat<Pixel, false>(t, s, x, y, box, angle, cx, cy, color, drawMode);
+    }
+}
+
+} // namespace
+
+void StretchOnSurface(const ResampleTarget& target, const NativeSource& source, const RealRect& sourcePart,
+                      const IntRect& dest, const ColorRgba& color, int drawMode, bool mirrored)
+{
+    if ((drawMode != 0 && drawMode != 1) || dest.mWidth <= 0 || dest.mHeight <= 0 || source.native == nullptr) {
+        return;
+    }
+    if (target.bitCount == 16) {
+        StretchPixel<uint16_t>(target, source, sourcePart, dest, color, drawMode, mirrored);
+    } else if (target.bitCount == 32) {
+        StretchPixel<uint32_t>(target, source, sourcePart, dest, color, drawMode, mirrored);
+    }
+}
+
+void RotateOnSurface(const ResampleTarget& target, const ArgbSource& source, float x, float y,
+                     const RealRect& bounds, double angle, float cx, float cy, const ColorRgba& color,
+                     int drawMode)
+{
+    if ((drawMode != 0 && drawMode != 1) || source.pixels == nullptr || source.width < 2 || source.height < 2) {
+        return;
+    }
+    if (target.bitCount == 16) {
+        RotatePixel<uint16_t>(target, source, x, y, bounds, angle, cx, cy, color, drawMode);
+    } else if (target.bitCount == 32) {
+        RotatePixel<uint32_t>(target, source, x, y, bounds, angle, cx, cy, color, drawMode);
+    }
+}
+
+} // namespace Kesto

@@ -1,0 +1,60 @@
+#pragma once
+// Stretched, mirrored-stretched and rotated drawing straight into a locked 16- or 32-bit
+// surface, in the surface's own pixel format. The callers clip first; these loops trust the
+// rectangles they are given.
+#include "engine/core/ColorRgba.h"
+#include "engine/core/Rect.h"
+
+#include <cstdint>
+
+namespace Kesto {
+
+class NativeDisplay;
+
+// The locked surface and the display's channel layout.
+struct ResampleTarget
+{
+    uint8_t* bits = nullptr;
+    int pitch = 0;
+    int bitCount = 0;
+    uint32_t mask[3] = {};   // red, green, blue
+    int shift[3] = {};
+    int n[3] = {};           // bit count of each channel
+    const int* table[3] = {}; // saturation tables, 2 * max + 1 entries
+    bool primaryOrder = false; // blue mask < green mask < red mask
+
+    static ResampleTarget From(uint8_t* bits, int pitch, int bitCount, uint32_t redMask, uint32_t greenMask,
+                               uint32_t blueMask, const NativeDisplay& display);
+};
+
+// A source in the display's native words: premultiplied, packed with the display's masks,
+// alpha in the top byte. With indices, native holds one word per palette entry.
+struct NativeSource
+{
+    const uint32_t* native = nullptr;
+    const uint8_t* indices = nullptr;
+    int width = 0; // row length of the source in pixels
+};
+
+// A source in ARGB, addressed from the top-left corner of the drawn rectangle.
+struct ArgbSource
+{
+    const uint32_t* pixels = nullptr;  // ARGB pixels, or the 256-entry palette with indices
+    const uint8_t* indices = nullptr;
+    int stride = 0;                    // row length of the whole source in pixels
+    int width = 0;                     // size of the drawn rectangle
+    int height = 0;
+};
+
+// Nearest-pixel 16.16 stretch of the source part onto dest. Mirrored draws the first source
+// column at the rightmost pixel. Mode 0 blends, 1 adds; other modes and depths draw nothing.
+void StretchOnSurface(const ResampleTarget& target, const NativeSource& source, const RealRect& sourcePart,
+                      const IntRect& dest, const ColorRgba& color, int drawMode, bool mirrored);
+
+// Bilinear rotated drawing over the bounding box (already cut to the clip). The source point
+// (cx, cy) lands on (x + cx, y + cy); a positive angle turns counter-clockwise on screen.
+void RotateOnSurface(const ResampleTarget& target, const ArgbSource& source, float x, float y,
+                     const RealRect& bounds, double angle, float cx, float cy, const ColorRgba& color,
+                     int drawMode);
+
+} // namespace Kesto
