@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace KestoWindowTest {
@@ -86,10 +87,24 @@ TEST(SingleInstance, UnusableFolderRunsWithoutTheCheck)
     EXPECT_EQ(instance, nullptr);
 }
 
-// The application's path: a second copy's start-up tells the first and exits with 0.
+class NotifiedApp : public WindowTestApp
+{
+public:
+    using WindowTestApp::WindowTestApp;
+    void OnNotifyMessage(uint32_t wParam, int32_t lParam) override
+    {
+        notifications.push_back(wParam);
+        WindowTestApp::OnNotifyMessage(wParam, lParam);
+    }
+    std::vector<uint32_t> notifications;
+};
+
+// The application's path: a second copy's start-up tells the first and exits with 0; the
+// first hears it while it pumps its window's messages.
 TEST(SingleInstanceDeathTest, SecondApplicationExitsWithZero)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The second copy must share this process's runtime folder: it is forked from here.
+    GTEST_FLAG_SET(death_test_style, "fast");
     TempFolder folder;
     TempFolder config;
     const std::string oldRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
@@ -97,12 +112,15 @@ TEST(SingleInstanceDeathTest, SecondApplicationExitsWithZero)
     setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
     {
+        VideoScope video;
         TestServices services;
         FakeDisplayHost host;
-        WindowTestApp first(services.Services(), &host);
+        NotifiedApp first(services.Services(), &host);
         first.mSingleInstanceEnforced = true;
         first.mProductName = kName;
         EXPECT_TRUE(first.CheckSingleInstance());
+        first.mWindowed = true;
+        first.CreateMainWindow();
 
         EXPECT_EXIT(
             {
@@ -115,6 +133,9 @@ TEST(SingleInstanceDeathTest, SecondApplicationExitsWithZero)
                 std::exit(3);
             },
             ::testing::ExitedWithCode(0), "");
+        bool updated = false;
+        first.ProcessStep(&updated);
+        EXPECT_EQ(first.notifications, std::vector<uint32_t>{0});
 
         // In screen-saver mode a second copy starts normally.
         TestServices saverServices;
