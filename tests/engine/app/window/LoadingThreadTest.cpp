@@ -1,6 +1,7 @@
 // The loading thread: the hand-over to the main thread happens once, at the first update after
 // the loading finished; a loader that throws is reported and handed over like any other.
 #include "WindowTestSupport.h"
+#include "platform/DebugOutput.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace KestoWindowTest {
 namespace {
@@ -128,11 +130,19 @@ TEST(KestoAppBaseLoading, ResourceLoadingTimeCountsFromConstruction)
 {
     TestServices services;
     FakeDisplayHost host;
-    WindowTestApp app(services.Services(), &host);
-    services.clock.Advance(5000);
+    LoadingApp app(services.Services(), &host, false);
+    std::vector<std::string> lines;
+    Kesto::Platform::DebugOutputSink old =
+        Kesto::Platform::SetDebugOutputSink([&lines](const std::string& text) { lines.push_back(text); });
+    // Start-up took 3 s before the loading began, the loading itself 2 s.
+    services.clock.Advance(3000);
+    app.release.count_down();
+    services.clock.Advance(2000);
     app.StartLoadingThread();
     app.WaitForLoadingThread();
+    Kesto::Platform::SetDebugOutputSink(old);
     EXPECT_TRUE(app.mLoadingDone.load());
+    EXPECT_EQ(lines, std::vector<std::string>{"Resource Loading Time: 5000\r\n"});
 }
 
 } // namespace
