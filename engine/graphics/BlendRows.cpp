@@ -74,6 +74,24 @@ __attribute__((target("avx2"))) inline __m256i SpreadAlphaWide(__m256i half)
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(half, 0xFF), 0xFF);
 }
 
+// OverOpaque's loop eight pixels at a time; returns how many pixels it did.
+__attribute__((target("avx2"))) int OverOpaqueWide(uint32_t* dst, const uint32_t* src, int count)
+{
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i sLow = _mm256_unpacklo_epi8(s, zero), sHigh = _mm256_unpackhi_epi8(s, zero);
+        const __m256i low = MixHalfWide(_mm256_unpacklo_epi8(d, zero), sLow, SpreadAlphaWide(sLow));
+        const __m256i high = MixHalfWide(_mm256_unpackhi_epi8(d, zero), sHigh, SpreadAlphaWide(sHigh));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_or_si256(_mm256_packus_epi16(low, high), alphaMask));
+    }
+    return i;
+}
+
 // Over's loop eight pixels at a time; returns how many pixels it did.
 __attribute__((target("avx2"))) int OverWide(uint32_t* dst, const uint32_t* src, int count)
 {
@@ -243,6 +261,11 @@ void OverOpaque(uint32_t* dst, const uint32_t* src, int count)
 {
     const __m128i zero = _mm_setzero_si128();
     int i = 0;
+#if defined(KESTO_WIDE_ROWS)
+    if (kHasAvx2) {
+        i = OverOpaqueWide(dst, src, count);
+    }
+#endif
     for (; i + 4 <= count; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
