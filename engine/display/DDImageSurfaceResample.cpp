@@ -3,6 +3,8 @@
 // and steps are 16.16 fixed point.
 #include "engine/display/DDImageSurfaceResample.h"
 
+#include "engine/display/DDImage.h"
+#include "engine/display/DDInterface.h"
 #include "engine/display/NativeDisplay.h"
 
 #include <algorithm>
@@ -354,6 +356,125 @@ void RotateOnSurface(const ResampleTarget& target, const ArgbSource& source, flo
     } else if (target.bitCount == 32) {
         RotatePixel<uint32_t>(target, source, x, y, bounds, angle, cx, cy, color, drawMode);
     }
+}
+
+namespace {
+
+ResampleTarget TargetOf(const DDImage& image)
+{
+    const Platform::LockedSurface& l = image.mLocked;
+    return ResampleTarget::From(l.bits, l.pitch, l.format.bitCount, l.format.redMask, l.format.greenMask,
+                                l.format.blueMask, *image.mDisplay);
+}
+
+// Locks, draws the nearest-pixel stretch of a memory-image source and frees the memory copies.
+void SoftwareStretch(DDImage& dest, MemoryImage* source, const RealRect& part, const IntRect& area,
+                     const ColorRgba& color, int drawMode, bool mirrored)
+{
+    source->UpdateTransparencyFlags();
+    const uint32_t* native = source->GetNativeData(*dest.mDisplay);
+    if (native == nullptr || !dest.LockSurface()) {
+        return;
+    }
+    const NativeSource from{native, source->HasPalette() ? source->mIndices.get() : nullptr, source->GetWidth()};
+    if (dest.mLocked.bits != nullptr) {
+        StretchOnSurface(TargetOf(dest), from, part, area, color, drawMode, mirrored);
+    }
+    dest.UnlockSurface();
+    dest.FreeMemoryCopies();
+}
+
+} // namespace
+
+bool StretchOntoSurfaceImage(DDImage& dest, Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                             const IntRect& clip, const ColorRgba& color, int drawMode, bool fastStretch)
+{
+    if (!fastStretch) {
+        return false;
+    }
+    RealRect part;
+    IntRect area;
+    if (!MemoryImage::ClipStretch(sourceRect, clip, destRect, part, area)) {
+        return true;
+    }
+    auto* surfaceSource = dynamic_cast<DDImage*>(source);
+    if (surfaceSource != nullptr && color == ColorRgba::White && drawMode == 0 && !surfaceSource->mHasAlpha &&
+        dest.GetSurface() != nullptr && surfaceSource->GetSurface() != nullptr) {
+        // The surfaces' own stretch: no blending or colouring is needed.
+        const uint32_t flags = Platform::kBltWait | (surfaceSource->mHasTrans ? Platform::kBltKeySrc : 0u);
+        const Platform::SurfaceRect to{area.mX, area.mY, area.mX + area.mWidth, area.mY + area.mHeight};
+        const Platform::SurfaceRect from{int(part.mX), int(part.mY), int(part.mX + part.mWidth),
+                                         int(part.mY + part.mHeight)};
+        const bool locked = dest.mLockCount > 0;
+        if (locked) {
+            dest.mSurface->Unlock();
+        }
+        dest.mSurface->Blt(&to, surfaceSource->GetSurface(), &from, flags);
+        if (locked && dest.mSurface->Lock(&dest.mLocked) != 0) {
+            return true;
+        }
+        dest.FreeMemoryCopies();
+        return true;
+    }
+    auto* memorySource = dynamic_cast<MemoryImage*>(source);
+    if (memorySource != nullptr) {
+        SoftwareStretch(dest, memorySource, part, area, color, drawMode, false);
+    }
+    return true;
+}
+
+void StretchMirroredOntoSurfaceImage(DDImage& dest, Image* source, const IntRect& destRect,
+                                     const IntRect& sourceRect, const IntRect& clip, const ColorRgba& color,
+                                     int drawMode)
+{
+    RealRect part;
+    IntRect area;
+    if (!DDImage::StretchBltMirrorClip(sourceRect, clip, destRect, part, area)) {
+        return;
+    }
+    if (auto* memorySource = dynamic_cast<MemoryImage*>(source)) {
+        SoftwareStretch(dest, memorySource, part, area, color, drawMode, true);
+    }
+}
+
+void RotateOntoSurfaceImage(DDImage& dest, Image* source, float x, float y, const IntRect& sourceRect,
+                            const IntRect& clip, const ColorRgba& color, int drawMode, double angle, float centerX,
+                            float centerY)
+{
+    RealRect box;
+    if (!MemoryImage::RotatedBounds(x, y, sourceRect, clip, angle, box, centerX, centerY)) {
+        return;
+    }
+    auto* memorySource = dynamic_cast<MemoryImage*>(source);
+    // The loops read the source rectangle without bounds tests: it must lie in the source.
+    const IntRect whole(0, 0, source->GetWidth(), source->GetHeight());
+    if (memorySource == nullptr || sourceRect.Intersection(whole) != sourceRect) {
+        return;
+    }
+    memorySource->UpdateTransparencyFlags();
+    ArgbSource from;
+    const size_t corner = size_t(sourceRect.mY) * size_t(source->GetWidth()) + size_t(sourceRect.mX);
+    if (memorySource->HasPalette()) {
+        from.pixels = memorySource->mPalette.get();
+        from.indices = memorySource->mIndices.get() + corner;
+    } else {
+        const uint32_t* pixels = memorySource->GetPixels();
+        if (pixels == nullptr) {
+            return;
+        }
+        from.pixels = pixels + corner;
+    }
+    from.stride = source->GetWidth();
+    from.width = sourceRect.mWidth;
+    from.height = sourceRect.mHeight;
+    if (!dest.LockSurface()) {
+        return;
+    }
+    if (dest.mLocked.bits != nullptr) {
+        RotateOnSurface(TargetOf(dest), from, x, y, box, angle, centerX, centerY, color, drawMode);
+    }
+    dest.UnlockSurface();
+    dest.FreeMemoryCopies();
 }
 
 } // namespace Kesto

@@ -9,6 +9,8 @@
 
 namespace Kesto {
 
+class DDImage;
+class Image;
 class NativeDisplay;
 
 // The locked surface and the display's channel layout.
@@ -56,5 +58,24 @@ void StretchOnSurface(const ResampleTarget& target, const NativeSource& source, 
 void RotateOnSurface(const ResampleTarget& target, const ArgbSource& source, float x, float y,
                      const RealRect& bounds, double angle, float cx, float cy, const ColorRgba& color,
                      int drawMode);
+
+// The surface routes of a surface image's stretched, mirrored-stretched and rotated blits,
+// taken after the 3D route and with the image's transparency flags up to date. They draw into
+// the image's locked surface and free its memory copies afterwards; when nothing is drawn
+// (no memory-image source, a lock refused, nothing visible) the memory copies stay.
+//
+// Stretch: with fast set, one surface Blt for a surface-image source drawn plain (white, mode
+// 0, no alpha), else the nearest-pixel software stretch. With fast clear it returns false
+// and draws nothing: the caller takes its filtered route.
+bool StretchOntoSurfaceImage(DDImage& dest, Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                             const IntRect& clip, const ColorRgba& color, int drawMode, bool fastStretch);
+// The nearest-pixel stretch drawn right to left; runs whatever the fast flag.
+void StretchMirroredOntoSurfaceImage(DDImage& dest, Image* source, const IntRect& destRect,
+                                     const IntRect& sourceRect, const IntRect& clip, const ColorRgba& color,
+                                     int drawMode);
+// The bilinear rotated blit into the surface (the caller has ruled out the memory path).
+void RotateOntoSurfaceImage(DDImage& dest, Image* source, float x, float y, const IntRect& sourceRect,
+                            const IntRect& clip, const ColorRgba& color, int drawMode, double angle, float centerX,
+                            float centerY);
 
 } // namespace Kesto

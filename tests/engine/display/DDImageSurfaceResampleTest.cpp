@@ -2,6 +2,7 @@
 // checked pixel by pixel against values worked out by hand from the blend formulas.
 #include "engine/display/DDImageSurfaceResample.h"
 #include "engine/display/NativeDisplay.h"
+#include "tests/engine/display/DisplayTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,39 @@ TEST_P(DDImageSurfaceResample, RotateQuarterTurnIsCounterClockwise)
     EXPECT_EQ(redY, 9);
     EXPECT_EQ(blueX, 8);
     EXPECT_EQ(blueY, 9);
+}
+
+// The routes on a real surface image: the stretch and the mirrored stretch draw the clipped
+// part into the screen surface; a rotated source rectangle outside its image draws nothing.
+TEST(DDImageSurfaceResampleRoutes, StretchMirrorAndRotateOnTheScreenImage)
+{
+    using namespace DisplayTest;
+    for (Format format : {Format::Rgb565, Format::Rgb555, Format::Xrgb8888}) {
+        SCOPED_TRACE(FormatName(format));
+        TestDisplay t(format);
+        DDImage& screen = *t.display->GetScreenImage();
+        screen.FillRect(IntRect(0, 0, 64, 48), ColorRgba(0, 0, 0), 0);
+        auto sprite = Sprite(2, 1, {0xFFFF0000, 0xFF0000FF});
+        ASSERT_TRUE(StretchOntoSurfaceImage(screen, sprite.get(), IntRect(4, 4, 4, 2), IntRect(0, 0, 2, 1),
+                                            IntRect(0, 0, 7, 48), ColorRgba::White, 0, true));
+        const uint32_t red = SurfacePixel(screen, 4, 4);
+        const uint32_t blue = SurfacePixel(screen, 6, 5);
+        EXPECT_NE(red, blue);
+        EXPECT_EQ(SurfacePixel(screen, 5, 5), red);
+        EXPECT_EQ(SurfacePixel(screen, 7, 4), SurfacePixel(screen, 0, 0)); // clipped at x = 7
+        EXPECT_FALSE(StretchOntoSurfaceImage(screen, sprite.get(), IntRect(4, 4, 4, 2), IntRect(0, 0, 2, 1),
+                                             IntRect(0, 0, 64, 48), ColorRgba::White, 0, false));
+
+        StretchMirroredOntoSurfaceImage(screen, sprite.get(), IntRect(10, 10, 4, 1), IntRect(0, 0, 2, 1),
+                                        IntRect(0, 0, 64, 48), ColorRgba::White, 0);
+        EXPECT_EQ(SurfacePixel(screen, 10, 10), blue);
+        EXPECT_EQ(SurfacePixel(screen, 13, 10), red);
+
+        const uint32_t before = SurfacePixel(screen, 21, 20);
+        RotateOntoSurfaceImage(screen, sprite.get(), 20, 20, IntRect(1, 0, 4, 3), IntRect(0, 0, 64, 48),
+                               ColorRgba::White, 0, 0.0, 0, 0);
+        EXPECT_EQ(SurfacePixel(screen, 21, 20), before);
+    }
 }
 
 } // namespace
