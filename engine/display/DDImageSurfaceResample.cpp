@@ -368,9 +368,14 @@ ResampleTarget TargetOf(const DDImage& image)
 }
 
 // Locks, draws the nearest-pixel stretch of a memory-image source and frees the memory copies.
-void SoftwareStretch(DDImage& dest, MemoryImage* source, const RealRect& part, const IntRect& area,
-                     const ColorRgba& color, int drawMode, bool mirrored)
+// The loops read the source without bounds tests, so a source rectangle reaching outside the
+// source draws nothing.
+void SoftwareStretch(DDImage& dest, MemoryImage* source, const IntRect& sourceRect, const RealRect& part,
+                     const IntRect& area, const ColorRgba& color, int drawMode, bool mirrored)
 {
+    if (sourceRect.Intersection(IntRect(0, 0, source->GetWidth(), source->GetHeight())) != sourceRect) {
+        return;
+    }
     source->UpdateTransparencyFlags();
     const uint32_t* native = source->GetNativeData(*dest.mDisplay);
     if (native == nullptr || !dest.LockSurface()) {
@@ -418,7 +423,7 @@ bool StretchOntoSurfaceImage(DDImage& dest, Image* source, const IntRect& destRe
     }
     auto* memorySource = dynamic_cast<MemoryImage*>(source);
     if (memorySource != nullptr) {
-        SoftwareStretch(dest, memorySource, part, area, color, drawMode, false);
+        SoftwareStretch(dest, memorySource, sourceRect, part, area, color, drawMode, false);
     }
     return true;
 }
@@ -433,7 +438,7 @@ void StretchMirroredOntoSurfaceImage(DDImage& dest, Image* source, const IntRect
         return;
     }
     if (auto* memorySource = dynamic_cast<MemoryImage*>(source)) {
-        SoftwareStretch(dest, memorySource, part, area, color, drawMode, true);
+        SoftwareStretch(dest, memorySource, sourceRect, part, area, color, drawMode, true);
     }
 }
 

@@ -364,6 +364,10 @@ TEST(DDImageSurfaceResampleRoutes, StretchMirrorAndRotateOnTheScreenImage)
         EXPECT_EQ(SurfacePixel(screen, 10, 10), blue);
         EXPECT_EQ(SurfacePixel(screen, 13, 10), red);
 
+        StretchMirroredOntoSurfaceImage(screen, sprite.get(), IntRect(20, 30, 4, 1), IntRect(0, 0, 3, 1),
+                                        IntRect(0, 0, 64, 48), ColorRgba::White, 0);
+        EXPECT_EQ(SurfacePixel(screen, 20, 30), SurfacePixel(screen, 0, 0)); // source rectangle too wide
+
         const uint32_t before = SurfacePixel(screen, 21, 20);
         RotateOntoSurfaceImage(screen, sprite.get(), 20, 20, IntRect(1, 0, 4, 3), IntRect(0, 0, 64, 48),
                                ColorRgba::White, 0, 0.0, 0, 0);
