@@ -375,5 +375,27 @@ TEST(DDImageSurfaceResampleRoutes, StretchMirrorAndRotateOnTheScreenImage)
     }
 }
 
+// A plain fast stretch between two surface images is one surface blit; on a locked
+// destination the lock is given up for the blit and taken again.
+TEST(DDImageSurfaceResampleRoutes, PlainStretchOfASurfaceImageUsesTheSurfaceBlit)
+{
+    using namespace DisplayTest;
+    TestDisplay t(Format::Rgb565);
+    DDImage& screen = *t.display->GetScreenImage();
+    screen.FillRect(IntRect(0, 0, 64, 48), ColorRgba(0, 0, 0), 0);
+    auto sprite = t.SurfaceImage(2, 1, {0xFFFF0000, 0xFF0000FF});
+    ASSERT_TRUE(screen.LockSurface());
+    ASSERT_TRUE(StretchOntoSurfaceImage(screen, sprite.get(), IntRect(30, 40, 4, 1), IntRect(0, 0, 2, 1),
+                                        IntRect(0, 0, 64, 48), ColorRgba::White, 0, true));
+    EXPECT_EQ(screen.GetLockCount(), 1);
+    EXPECT_NE(screen.GetLockedSurface().bits, nullptr);
+    EXPECT_TRUE(screen.UnlockSurface());
+    EXPECT_EQ(SurfacePixel(screen, 30, 40), 0xF800u);
+    EXPECT_EQ(SurfacePixel(screen, 31, 40), 0xF800u);
+    EXPECT_EQ(SurfacePixel(screen, 32, 40), 0x001Fu);
+    EXPECT_EQ(SurfacePixel(screen, 33, 40), 0x001Fu);
+    EXPECT_EQ(SurfacePixel(screen, 34, 40), 0u);
+}
+
 } // namespace
 } // namespace Kesto
