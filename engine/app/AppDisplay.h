@@ -7,6 +7,7 @@
 
 namespace Kesto {
 
+class MemoryImage;
 class NativeDisplay;
 
 class AppDisplay
@@ -38,6 +39,16 @@ public:
 
     // The screen's pixel format that software drawing packs with; null while there is none.
     virtual const NativeDisplay* GetNativeDisplay() const { return nullptr; }
+
+    // The renderer's texture services for memory images: forget an image's textures, and read
+    // them back into width * height pixels (false when the image has none).
+    virtual void ReleaseImage3DData(MemoryImage* image) { (void)image; }
+    virtual bool ReadBackTexture(MemoryImage* image, uint32_t* pixels)
+    {
+        (void)image;
+        (void)pixels;
+        return false;
+    }
 };
 
 } // namespace Kesto

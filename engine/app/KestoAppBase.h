@@ -217,6 +217,17 @@ public:
     {
         if (mImages)
             mImages->RemoveMemoryImage(image);
+        if (mDisplay)
+            mDisplay->ReleaseImage3DData(image);
+    }
+    void ReleaseImage3DData(MemoryImage* image) override
+    {
+        if (mDisplay)
+            mDisplay->ReleaseImage3DData(image);
+    }
+    bool ReadBackTexture(MemoryImage* image, uint32_t* pixels) override
+    {
+        return mDisplay && mDisplay->ReadBackTexture(image, pixels);
     }
     // 512 bytes, entry i = min(i, 255): the additive blends add channels through it.
     const uint8_t* GetAddClampTable() const override { return mAddClampTable; }

@@ -43,6 +43,16 @@ bool DDImage::Is3DRenderTarget() const
     return mDisplay->Is3D() && mDisplay->IsDrawSurface(mSurface.get());
 }
 
+D3DInterface* DDImage::RendererFor3D() const
+{
+    return Is3DRenderTarget() ? &mDisplay->GetD3D() : nullptr;
+}
+
+MemoryImage* DDImage::AsMemoryImage(Image* image)
+{
+    return dynamic_cast<MemoryImage*>(image);
+}
+
 Platform::Surface* DDImage::GetSurface()
 {
     if (!mSurface) {
@@ -438,6 +448,10 @@ bool DDImage::FillPolygon(const PolygonPoint* points, int pointCount, const IntR
 
 void DDImage::FillRect(const IntRect& rect, const ColorRgba& color, int drawMode)
 {
+    if (D3DInterface* renderer = RendererFor3D()) {
+        renderer->FillRect(rect, color, drawMode);
+        return;
+    }
     UpdateTransparencyFlags();
     if (mDrawToMemory || mHasAlpha || (mHasTrans && !mFirstPixelKey) || mDisplay->Is3D()) {
         MemoryImage::FillRect(rect, color, drawMode);
@@ -454,6 +468,10 @@ void DDImage::FillRect(const IntRect& rect, const ColorRgba& color, int drawMode
 
 void DDImage::DrawLine(double x1, double y1, double x2, double y2, const ColorRgba& color, int drawMode)
 {
+    if (D3DInterface* renderer = RendererFor3D()) {
+        renderer->DrawLine(x1, y1, x2, y2, color, drawMode);
+        return;
+    }
     if (mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D()) {
         MemoryImage::DrawLine(x1, y1, x2, y2, color, drawMode);
         return;
@@ -519,6 +537,11 @@ void DDImage::FillScanLinesWithCoverage(const ScanSpan* spans, int spanCount, co
 
 void DDImage::Blit(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color, int drawMode)
 {
+    if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
+        source->mDrawn = true;
+        renderer->Blit(AsMemoryImage(source), float(x), float(y), sourceRect, color, drawMode, false);
+        return;
+    }
     source->mDrawn = true;
     UpdateTransparencyFlags();
     if (mDrawToMemory || mHasAlpha || (mHasTrans && !mFirstPixelKey) ||
@@ -538,6 +561,11 @@ void DDImage::Blit(Image* source, int x, int y, const IntRect& sourceRect, const
 void DDImage::BlitAtFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
                           const ColorRgba& color, int drawMode)
 {
+    if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
+        source->mDrawn = true;
+        renderer->BlitTranslated(AsMemoryImage(source), x, y, sourceRect, &clip, color, drawMode);
+        return;
+    }
     BlitRotated(source, x, y, sourceRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
 }
 
@@ -589,6 +617,12 @@ template <typename Draw> void DDImage::DrawRegionThroughMemory(const IntRect& re
 void DDImage::BlitRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
                           const ColorRgba& color, int drawMode, double angle, float centerX, float centerY)
 {
+    if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
+        source->mDrawn = true;
+        renderer->BlitRotated(AsMemoryImage(source), x, y, &clip, color, drawMode, angle, centerX, centerY,
+                              sourceRect);
+        return;
+    }
     source->mDrawn = true;
     UpdateTransparencyFlags();
     if (mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D()) {
@@ -614,6 +648,12 @@ void DDImage::BlitRotated(Image* source, float x, float y, const IntRect& source
 void DDImage::BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
                             const ColorRgba& color, int drawMode, bool fastStretch)
 {
+    if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
+        source->mDrawn = true;
+        renderer->BlitStretchedMaybeMirrored(AsMemoryImage(source), destRect, sourceRect, &clip, color, drawMode,
+                                             fastStretch, false);
+        return;
+    }
     source->mDrawn = true;
     UpdateTransparencyFlags();
     if (mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D()) {
@@ -632,6 +672,12 @@ void DDImage::BlitStretched(Image* source, const IntRect& destRect, const IntRec
 void DDImage::BlitStretchedMirrored(Image* source, const IntRect& destRect, const IntRect& sourceRect,
                                     const IntRect& clip, const ColorRgba& color, int drawMode, bool fastStretch)
 {
+    if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
+        source->mDrawn = true;
+        renderer->BlitStretchedMaybeMirrored(AsMemoryImage(source), destRect, sourceRect, &clip, color, drawMode,
+                                             fastStretch, true);
+        return;
+    }
     source->mDrawn = true;
     UpdateTransparencyFlags();
     auto* memorySource = dynamic_cast<MemoryImage*>(source);
@@ -703,6 +749,11 @@ void DDImage::BlitTriangles(Image* source, const TriVertex* vertices, int triang
 void DDImage::BlitMirrored(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color,
                            int drawMode)
 {
+    if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
+        source->mDrawn = true;
+        renderer->BlitMirrored(AsMemoryImage(source), float(x), float(y), sourceRect, color, drawMode, false);
+        return;
+    }
     UpdateTransparencyFlags();
     if (mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D()) {
         MemoryImage::BlitMirrored(source, x, y, sourceRect, color, drawMode);

@@ -10,6 +10,7 @@
 
 namespace Kesto {
 
+class D3DInterface;
 class DDInterface;
 
 class DDImage : public MemoryImage
@@ -96,6 +97,9 @@ public:
                                      RealRect& sourceOut, IntRect& destOut);
 
     bool Is3DRenderTarget() const;
+    // The renderer when this image is the 3D render target, else null.
+    D3DInterface* RendererFor3D() const;
+    static MemoryImage* AsMemoryImage(Image* image);
     bool GenerateSurface();
     Platform::Surface* GetSurface();
     bool HasSurface() const { return mSurface != nullptr; }

@@ -4,9 +4,12 @@
 #include "engine/display/DDImage.h"
 #include "engine/display/DirectXErrors.h"
 #include "platform/DebugOutput.h"
+#include "platform/display/SdlRenderDevice.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 namespace Kesto {
 
@@ -34,7 +37,7 @@ void SetPrimaryChannelOrder(bool ordered)
     gPrimaryChannelOrder.store(ordered, std::memory_order_relaxed);
 }
 
-DDInterface::DDInterface(KestoAppBase* app, Platform::DisplayHost* host) : mApp(app), mHost(host)
+DDInterface::DDInterface(KestoAppBase* app, Platform::DisplayHost* host) : mApp(app), mHost(host), mD3D(app)
 {
     if (mHost == nullptr) {
         mOwnedHost = std::make_unique<Platform::SdlDisplayHost>();
@@ -45,6 +48,61 @@ DDInterface::DDInterface(KestoAppBase* app, Platform::DisplayHost* host) : mApp(
 DDInterface::~DDInterface()
 {
     Cleanup();
+}
+
+void DDInterface::SetRenderDevice(std::unique_ptr<Platform::RenderDevice> device)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mD3D.Cleanup();
+    mRenderDevice = std::move(device);
+}
+
+void DDInterface::ReleaseImage3DData(MemoryImage* image)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mD3D.ReleaseImage3DData(image);
+}
+
+bool DDInterface::ReadBackTexture(MemoryImage* image, uint32_t* pixels)
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return mD3D.ReadBackTexture(image, pixels);
+}
+
+bool DDInterface::Run3DTest()
+{
+    if (mTester || (!mRequest.test3D && !mRequest.auto3D)) {
+        return false;
+    }
+    D3DTester::DeviceFactory factory = mTestDeviceFactory;
+    if (!factory) {
+        factory = [](int width, int height, Platform::DDResult* result) -> std::unique_ptr<Platform::RenderDevice> {
+            auto device = Platform::SdlRenderDevice::CreateSoftware(width, height);
+            if (!device && result != nullptr) {
+                *result = Platform::kDDERR_GENERIC;
+            }
+            return device;
+        };
+    }
+    D3DTestMachine machine = mTestMachine;
+    Platform::DisplayMode desktop;
+    if (machine.desktopWidth <= 0 && mHost->GetDesktopMode(&desktop)) {
+        machine.desktopWidth = desktop.width;
+        machine.desktopHeight = desktop.height;
+        machine.desktopBitsPerPixel = desktop.bitsPerPixel;
+    }
+    mTester = std::make_unique<D3DTester>();
+    mTester->SetVidMemoryConstraints(6, 14);
+    mTester->RunTest(machine, factory);
+    const bool failed = !mTester->mFailureReason.empty();
+    const bool warned = !mTester->mWarning.empty();
+    if (mRequest.auto3D && !failed && !warned) {
+        mIs3D = true;
+    }
+    if (failed || (mTester->mNewResultsNotice && warned)) {
+        mIs3D = false;
+    }
+    return true;
 }
 
 bool DDInterface::CheckResult(Platform::DDResult result, const char* what)
@@ -99,6 +157,8 @@ int DDInterface::Init(Platform::WindowHandle window, bool windowed)
         mRequest.colorDepth = mApp->mColorDepth;
         mRequest.waitForVSync = mApp->mWaitForVSync;
         mRequest.vsyncWaitSuppressed = mApp->mVSyncWaitSuppressed;
+        mRequest.test3D = mApp->mTest3D;
+        mRequest.auto3D = mApp->mAuto3D;
     }
 
     // Stands for DirectDrawCreateEx and the query for the older interface.
@@ -106,6 +166,7 @@ int DDInterface::Init(Platform::WindowHandle window, bool windowed)
         return RESULT_DD_CREATE_FAIL;
     }
     mHaveDirectDraw = true;
+    Run3DTest();
 
     Platform::DisplayMode desktop;
     if (!mHost->GetDesktopMode(&desktop)) {
@@ -177,7 +238,15 @@ int DDInterface::Init(Platform::WindowHandle window, bool windowed)
 
     RebuildScreenImage(mSeparateSurface);
 
-    // The Direct3D renderer is not part of this display: 3D stays off and has nothing to start.
+    if (mIs3D) {
+        if (!mRenderDevice) {
+            mRenderDevice = Platform::SdlRenderDevice::CreateSoftware(mDrawWidth, mDrawHeight);
+        }
+        if (!mRenderDevice || !mD3D.Init(mRenderDevice.get(), &mLock)) {
+            mErrorText = "3D init error: " + (mRenderDevice ? mD3D.GetRuntimeError() : std::string("no render device"));
+            return RESULT_3D_FAIL;
+        }
+    }
     mInitialised = true;
     return RESULT_OK;
 }
@@ -257,6 +326,7 @@ void DDInterface::Cleanup()
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);
     mInitialised = false;
+    mD3D.Cleanup();
     mOldAreaImage.reset();
     mNewAreaImage.reset();
     mOldCursorArea.reset();
@@ -420,6 +490,33 @@ Platform::SurfaceRect DDInterface::PresentDestination(const IntRect& dest) const
     return {mapX(out.left), mapY(out.top), mapX(out.right), mapY(out.bottom)};
 }
 
+void DDInterface::CopyRenderTarget()
+{
+    // The renderer draws into the device's own target; the window is shown from the draw
+    // surface, so the finished frame is copied there.
+    Platform::RenderDevice* device = mRenderDevice.get();
+    Platform::Surface* surface = mDrawSurface.get();
+    if (device == nullptr || surface == nullptr || surface->GetFormat().bitCount != 32) {
+        return;
+    }
+    const int width = device->GetTargetWidth();
+    const int height = device->GetTargetHeight();
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    if (Platform::Failed(device->ReadTarget(pixels.data()))) {
+        return;
+    }
+    const int rows = std::min(height, surface->GetHeight());
+    const int columns = std::min(width, surface->GetWidth());
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            surface->SetPixel(x, y, pixels[size_t(y) * size_t(width) + size_t(x)] & 0x00FFFFFFu);
+        }
+    }
+}
+
 bool DDInterface::Redraw(const IntRect* rect)
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);
@@ -427,6 +524,15 @@ bool DDInterface::Redraw(const IntRect* rect)
         return false;
     }
     mPresenting.store(true);
+
+    if (mIs3D && !mD3D.PresentFrame()) {
+        // A device call failed during the frame: the frame is drawn in 2D from now on.
+        mIs3D = false;
+        mErrorText = mD3D.GetLastFailure();
+        Platform::OutputDebugText(("3D switched off: " + mErrorText + "\n").c_str());
+    } else if (mIs3D) {
+        CopyRenderTarget();
+    }
 
     IntRect dest = mPresentationRect;
     IntRect source(0, 0, mDrawWidth, mDrawHeight);

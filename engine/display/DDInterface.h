@@ -6,8 +6,11 @@
 #include "engine/app/AppDisplay.h"
 #include "engine/core/Ratio.h"
 #include "engine/core/Rect.h"
+#include "engine/display/D3DInterface.h"
+#include "engine/display/D3DTester.h"
 #include "engine/display/NativeDisplay.h"
 #include "platform/display/DisplayHost.h"
+#include "platform/display/RenderDevice.h"
 
 #include <atomic>
 #include <memory>
@@ -52,6 +55,9 @@ public:
         bool waitForVSync = false;
         bool vsyncWaitSuppressed = true;
         bool vsyncUnusable = false;
+        // Whether the first Init runs the 3D test, and whether its verdict sets the 3D flag.
+        bool test3D = false;
+        bool auto3D = false;
     };
 
     // The host is not owned; null uses the process's SDL display host.
@@ -69,14 +75,34 @@ public:
     int GetRefreshRate() const override { return mRefreshRate; }
     uint32_t GetFrameTime() const override { return uint32_t(mFrameTime); }
     bool Is3D() const override { return mIs3D; }
-    // The Direct3D renderer is not part of this display yet: 3D stays off.
-    void SetIs3D(bool on) override { (void)on; }
-    bool Is3DSupported() const override { return false; }
-    bool Is3DRecommended() const override { return false; }
-    bool RenderTargetFailed() const override { return false; }
+    // Takes effect at the next Init.
+    void SetIs3D(bool on) override { mIs3D = on; }
+    bool Is3DSupported() const override { return mTester && mTester->IsSupported(); }
+    bool Is3DRecommended() const override { return mTester && mTester->IsRecommended(); }
+    bool RenderTargetFailed() const override { return mD3D.RenderTargetFailed(); }
     void ClearRenderTargetFailure() override {}
     void RestoreDisplayMode() override;
     const NativeDisplay* GetNativeDisplay() const override { return mInitialised ? this : nullptr; }
+    void ReleaseImage3DData(MemoryImage* image) override;
+    bool ReadBackTexture(MemoryImage* image, uint32_t* pixels) override;
+
+    // ---- 3D renderer ---------------------------------------------------------------------
+    // The device the renderer draws with from the next Init on (tests pass a recording one);
+    // without one, Init makes the SDL device on the draw size.
+    void SetRenderDevice(std::unique_ptr<Platform::RenderDevice> device);
+    // Runs the 3D test once per display (minimum 6 MB, recommended 14 MB of video memory) when
+    // the request asks for the test or for automatic 3D. With automatic 3D a clean verdict sets
+    // the 3D flag; a failure reason clears it, and so does a warning when the tester raised its
+    // notice. False when the test did not run.
+    bool Run3DTest();
+    // What the test is told about the machine and how it makes its private device (the SDL
+    // software device unless tests set another).
+    void SetTestMachine(const D3DTestMachine& machine) { mTestMachine = machine; }
+    void SetTestDeviceFactory(D3DTester::DeviceFactory factory) { mTestDeviceFactory = std::move(factory); }
+    // The last test's tester (its verdict texts); null before the first test.
+    const D3DTester* GetTester() const { return mTester.get(); }
+    D3DInterface& GetD3D() { return mD3D; }
+    Platform::RenderDevice* GetRenderDevice() const { return mRenderDevice.get(); }
 
     // ---- Surfaces and images ------------------------------------------------------------
     // Under the display lock. Refuses (DDERR_INVALIDPIXELFORMAT) when the primary is neither 16
@@ -147,11 +173,18 @@ private:
     int InitFullScreen();
     Platform::SurfaceRect PresentDestination(const IntRect& dest) const;
     bool MakeCursorLayer(Platform::CursorLayer* layer);
+    void CopyRenderTarget();
 
     KestoAppBase* mApp;
     std::unique_ptr<Platform::DisplayHost> mOwnedHost;
     Platform::DisplayHost* mHost;
     bool mIs3D = false;
+    D3DTestMachine mTestMachine;
+    D3DTester::DeviceFactory mTestDeviceFactory;
+    std::unique_ptr<D3DTester> mTester;
+    // The device outlives the renderer that draws with it.
+    std::unique_ptr<Platform::RenderDevice> mRenderDevice;
+    D3DInterface mD3D;
     std::recursive_mutex mLock;
     // Read by the cursor thread without the lock.
     std::atomic<bool> mPresenting{false};
