@@ -435,15 +435,13 @@ bool DDImage::Palettize()
 bool DDImage::FillPolygon(const PolygonPoint* points, int pointCount, const IntRect& clip, const ColorRgba& color,
                           int drawMode, int offsetX, int offsetY)
 {
-    (void)points;
-    (void)pointCount;
-    (void)clip;
-    (void)color;
-    (void)drawMode;
-    (void)offsetX;
-    (void)offsetY;
-    // Only the Direct3D renderer fills polygons; the caller falls back to scan lines.
-    return false;
+    // Only the Direct3D renderer fills polygons; elsewhere the caller falls back to scan lines.
+    D3DInterface* renderer = RendererFor3D();
+    if (renderer == nullptr) {
+        return false;
+    }
+    renderer->FillPolygon(points, pointCount, &clip, color, drawMode, offsetX, offsetY);
+    return true;
 }
 
 void DDImage::FillRect(const IntRect& rect, const ColorRgba& color, int drawMode)
@@ -498,6 +496,10 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const ColorRg
 
 void DDImage::DrawLineAntiAliased(double x1, double y1, double x2, double y2, const ColorRgba& color, int drawMode)
 {
+    if (D3DInterface* renderer = RendererFor3D()) {
+        renderer->DrawLine(x1, y1, x2, y2, color, drawMode);
+        return;
+    }
     if (mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D()) {
         MemoryImage::DrawLineAntiAliased(x1, y1, x2, y2, color, drawMode);
         return;
@@ -715,6 +717,12 @@ void DDImage::BlitTransformed(Image* source, float x, float y, const Matrix3& ma
                               Image* secondTexture, const IntRect& secondRect1, const IntRect& secondRect2,
                               const Matrix3& secondMatrix)
 {
+    if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
+        source->mDrawn = true;
+        renderer->BlitTransformed(AsMemoryImage(source), &clip, color, drawMode, sourceRect, matrix, linearFilter, x, y,
+                                  false, AsMemoryImage(secondTexture), secondRect1, secondRect2, secondMatrix);
+        return;
+    }
     (void)secondTexture;
     (void)secondRect1;
     (void)secondRect2;
@@ -734,6 +742,12 @@ void DDImage::BlitTransformed(Image* source, float x, float y, const Matrix3& ma
 void DDImage::BlitTriangles(Image* source, const TriVertex* vertices, int triangleCount, const IntRect& clip,
                             const ColorRgba& color, int drawMode, float offsetX, float offsetY, bool blend)
 {
+    if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
+        source->mDrawn = true;
+        renderer->BlitTriangles(vertices, triangleCount, color, drawMode, AsMemoryImage(source), offsetX, offsetY,
+                                blend);
+        return;
+    }
     GetSurface();
     if (!LockSurface()) {
         return;

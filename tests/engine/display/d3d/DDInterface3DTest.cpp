@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -125,6 +126,58 @@ TEST_F(DDInterface3D, FillAndBlitOnTheScreenImageDrawThroughTheDevice)
     EXPECT_EQ(display->GetDrawSurface()->GetPixel(5, 5) & 0x00FFFFFFu, 0u);
     EXPECT_TRUE(display->Redraw(nullptr));
     EXPECT_TRUE(display->Is3D());
+}
+
+TEST_F(DDInterface3D, EveryDrawingCallOnTheScreenImageReachesTheDevice)
+{
+    auto sprite = Sprite(8, 8, 0xFF808080u);
+    MemoryImage* source = sprite.get();
+    const ColorRgba white(255, 255, 255, 255);
+    const IntRect all(0, 0, 8, 8);
+    const IntRect clip(0, 0, 64, 48);
+    const PolygonPoint polygon[] = {{4, 4}, {20, 4}, {12, 20}};
+    TriVertex triangle[3];
+    triangle[0].x = 4.0f;
+    triangle[0].y = 4.0f;
+    triangle[1].x = 20.0f;
+    triangle[1].y = 4.0f;
+    triangle[1].u = 1.0f;
+    triangle[2].x = 12.0f;
+    triangle[2].y = 20.0f;
+    triangle[2].v = 1.0f;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> draw;
+    };
+    const Case cases[] = {
+        {"DrawLine", [&] { screen->DrawLine(1.0, 1.0, 30.0, 20.0, white, 0); }},
+        {"DrawLineAntiAliased", [&] { screen->DrawLineAntiAliased(1.0, 1.0, 30.0, 20.0, white, 1); }},
+        {"FillPolygon", [&] { EXPECT_TRUE(screen->FillPolygon(polygon, 3, clip, white, 0, 0, 0)); }},
+        {"BlitAtFloat", [&] { screen->BlitAtFloat(source, 3.5f, 2.25f, all, clip, white, 0); }},
+        {"BlitRotated", [&] { screen->BlitRotated(source, 10.0f, 10.0f, all, clip, white, 0, 0.5, 4.0f, 4.0f); }},
+        {"BlitStretched", [&] { screen->BlitStretched(source, IntRect(0, 0, 16, 16), all, clip, white, 0, false); }},
+        {"BlitStretchedMirrored",
+         [&] { screen->BlitStretchedMirrored(source, IntRect(0, 0, 16, 16), all, clip, white, 0, true); }},
+        {"BlitMirrored", [&] { screen->BlitMirrored(source, 5, 5, all, white, 1); }},
+        {"BlitTransformed",
+         [&] {
+             screen->BlitTransformed(source, 10.0f, 10.0f, Matrix3(), clip, white, 0, all, false, nullptr, IntRect(),
+                                     IntRect(), Matrix3());
+         }},
+        {"BlitTriangles", [&] { screen->BlitTriangles(source, triangle, 1, clip, white, 0, 0.0f, 0.0f, false); }},
+    };
+    for (const Case& c : cases) {
+        device->ClearEvents();
+        c.draw();
+        EXPECT_FALSE(device->EventsOf(Call::DrawPrimitive).empty()) << c.name;
+    }
+    // None of it went to the draw surface.
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            ASSERT_EQ(display->GetDrawSurface()->GetPixel(x, y) & 0x00FFFFFFu, 0u) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(DDInterface3D, ImageTexturesAreReadBackAndReleasedThroughTheDisplay)
