@@ -565,7 +565,19 @@ void DDImage::BlitAtFloat(Image* source, float x, float y, const IntRect& source
 {
     if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
         source->mDrawn = true;
-        renderer->BlitTranslated(AsMemoryImage(source), x, y, sourceRect, &clip, color, drawMode);
+        // Wholly inside the clip: a plain filtered blit; partly inside: a translated, clipped one.
+        const float left = std::max(x, float(clip.mX));
+        const float top = std::max(y, float(clip.mY));
+        const float right = std::min(x + float(sourceRect.mWidth), float(clip.mX + clip.mWidth));
+        const float bottom = std::min(y + float(sourceRect.mHeight), float(clip.mY + clip.mHeight));
+        if (right <= left || bottom <= top) {
+            return;
+        }
+        if (right - left == float(sourceRect.mWidth) && bottom - top == float(sourceRect.mHeight)) {
+            renderer->Blit(AsMemoryImage(source), x, y, sourceRect, color, drawMode, true);
+        } else {
+            renderer->BlitTranslated(AsMemoryImage(source), x, y, sourceRect, &clip, color, drawMode);
+        }
         return;
     }
     BlitRotated(source, x, y, sourceRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);

@@ -155,6 +155,7 @@ TEST_F(DDInterface3D, EveryDrawingCallOnTheScreenImageReachesTheDevice)
         {"DrawLineAntiAliased", [&] { screen->DrawLineAntiAliased(1.0, 1.0, 30.0, 20.0, white, 1); }},
         {"FillPolygon", [&] { EXPECT_TRUE(screen->FillPolygon(polygon, 3, clip, white, 0, 0, 0)); }},
         {"BlitAtFloat", [&] { screen->BlitAtFloat(source, 3.5f, 2.25f, all, clip, white, 0); }},
+        {"BlitAtFloat clipped", [&] { screen->BlitAtFloat(source, 60.5f, 2.25f, all, clip, white, 0); }},
         {"BlitRotated", [&] { screen->BlitRotated(source, 10.0f, 10.0f, all, clip, white, 0, 0.5, 4.0f, 4.0f); }},
         {"BlitStretched", [&] { screen->BlitStretched(source, IntRect(0, 0, 16, 16), all, clip, white, 0, false); }},
         {"BlitStretchedMirrored",
@@ -178,6 +179,14 @@ TEST_F(DDInterface3D, EveryDrawingCallOnTheScreenImageReachesTheDevice)
             ASSERT_EQ(display->GetDrawSurface()->GetPixel(x, y) & 0x00FFFFFFu, 0u) << x << "," << y;
         }
     }
+}
+
+TEST_F(DDInterface3D, FloatBlitOutsideTheClipDrawsNothing)
+{
+    auto sprite = Sprite(8, 8, 0xFF808080u);
+    screen->BlitAtFloat(sprite.get(), 70.0f, 2.0f, IntRect(0, 0, 8, 8), IntRect(0, 0, 64, 48),
+                        ColorRgba(255, 255, 255, 255), 0);
+    EXPECT_TRUE(device->EventsOf(Call::DrawPrimitive).empty());
 }
 
 TEST_F(DDInterface3D, ImageTexturesAreReadBackAndReleasedThroughTheDisplay)
