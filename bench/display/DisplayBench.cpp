@@ -255,7 +255,9 @@ public:
     void PrintRatios() const
     {
         std::printf("\n%-32s %12s %12s %14s\n", "operation", "ours/pixman", "ours/sdl", "ours (us)");
-        for (const auto& [name, ours] : times) {
+        for (const auto& entry : times) {
+            const std::string& name = entry.first;
+            const double ours = entry.second;
             const auto slash = name.rfind("/ours");
             if (slash == std::string::npos) {
                 continue;

@@ -10,8 +10,6 @@ using DisplayTest::Sprite;
 using DisplayTest::SurfacePixel;
 using DisplayTest::TestDisplay;
 
-constexpr uint32_t kKeep = 0xFFFFFFFF;
-
 // The destination starts as one native value, then the drawing runs; the pixel at (1, 1) is
 // compared (only the low 24 bits in 32-bit surfaces: the top byte is not part of the picture).
 struct PixelCase
