@@ -1,6 +1,7 @@
 // The surface image: its surface, colour key, locking, read-back, cache operations and the
 // routing of every drawing call.
 #include "engine/display/DDImage.h"
+#include "engine/display/DDImageSurfaceResample.h"
 
 #include "engine/core/Matrix3.h"
 #include "engine/display/DDInterface.h"
@@ -631,6 +632,11 @@ template <typename Draw> void DDImage::DrawRegionThroughMemory(const IntRect& re
 void DDImage::BlitRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
                           const ColorRgba& color, int drawMode, double angle, float centerX, float centerY)
 {
+    // The screen image drawn through a separate surface takes no rotated drawing on any route.
+    if (mNoLock) {
+        source->mDrawn = true;
+        return;
+    }
     if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
         source->mDrawn = true;
         renderer->BlitRotated(AsMemoryImage(source), x, y, &clip, color, drawMode, angle, centerX, centerY,
@@ -643,20 +649,7 @@ void DDImage::BlitRotated(Image* source, float x, float y, const IntRect& source
         MemoryImage::BlitRotated(source, x, y, sourceRect, clip, color, drawMode, angle, centerX, centerY);
         return;
     }
-    RealRect area;
-    if (!RotatedBounds(x, y, sourceRect, clip, angle, area, centerX, centerY)) {
-        return;
-    }
-    const int left = int(std::floor(area.mX));
-    const int top = int(std::floor(area.mY));
-    const IntRect region(left, top, int(std::ceil(area.mX + area.mWidth)) - left + 1,
-                         int(std::ceil(area.mY + area.mHeight)) - top + 1);
-    DrawRegionThroughMemory(region, [&](MemoryImage& scratch, int ox, int oy) {
-        const IntRect shiftedClip(clip.mX - ox, clip.mY - oy, clip.mWidth, clip.mHeight);
-        scratch.BlitRotated(source, x - float(ox), y - float(oy), sourceRect, shiftedClip, color, drawMode, angle,
-                            centerX, centerY);
-    });
-    FinishSurfaceDrawing();
+    RotateOntoSurfaceImage(*this, source, x, y, sourceRect, clip, color, drawMode, angle, centerX, centerY);
 }
 
 void DDImage::BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
@@ -674,6 +667,10 @@ void DDImage::BlitStretched(Image* source, const IntRect& destRect, const IntRec
         MemoryImage::BlitStretched(source, destRect, sourceRect, clip, color, drawMode, fastStretch);
         return;
     }
+    if (StretchOntoSurfaceImage(*this, source, destRect, sourceRect, clip, color, drawMode, fastStretch)) {
+        return;
+    }
+    // The filtered stretch: drawn by the memory image's filter into a scratch copy of the area.
     const IntRect region = destRect.Intersection(clip);
     DrawRegionThroughMemory(region, [&](MemoryImage& scratch, int ox, int oy) {
         const IntRect shiftedDest(destRect.mX - ox, destRect.mY - oy, destRect.mWidth, destRect.mHeight);
@@ -694,11 +691,16 @@ void DDImage::BlitStretchedMirrored(Image* source, const IntRect& destRect, cons
     }
     source->mDrawn = true;
     UpdateTransparencyFlags();
+    if (!(mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D())) {
+        StretchMirroredOntoSurfaceImage(*this, source, destRect, sourceRect, clip, color, drawMode);
+        return;
+    }
     auto* memorySource = dynamic_cast<MemoryImage*>(source);
     if (memorySource == nullptr) {
         return;
     }
-    // The mirrored stretch is the plain stretch of a mirrored copy of the source part.
+    // On the memory path the mirrored stretch is the plain stretch of a mirrored copy of the
+    // source part.
     RealRect sourcePart;
     IntRect destPart;
     if (!StretchBltMirrorClip(sourceRect, clip, destRect, sourcePart, destPart)) {

@@ -283,21 +283,27 @@ TEST(DDImageSurfaceDraw, CoverageSpansBlendByCoverage)
     EXPECT_EQ(SurfacePixel(screen, 14, 5), 0u);
 }
 
-TEST(DDImageSurfaceDraw, StretchedBlitOnTheSurfaceMatchesTheMemoryImage)
+TEST(DDImageSurfaceDraw, StretchedBlitOnTheSurfaceWritesOpaqueSourcePixels)
 {
     TestDisplay t(Format::Xrgb8888);
     DDImage& screen = *t.display->GetScreenImage();
-    MemoryImage reference;
-    std::vector<uint32_t> black(64 * 48, 0xFF000000);
-    reference.SetPixels(black.data(), 64, 48, true);
     auto sprite = Sprite(2, 1, {0xFFFF0000, 0xFF0000FF});
     const IntRect clip(0, 0, 64, 48);
-    screen.BlitStretched(sprite.get(), IntRect(4, 4, 4, 2), IntRect(0, 0, 2, 1), clip, ColorRgba::White, 0, true);
-    reference.BlitStretched(sprite.get(), IntRect(4, 4, 4, 2), IntRect(0, 0, 2, 1), clip, ColorRgba::White, 0, true);
-    const uint32_t* expected = reference.GetPixels();
+    std::vector<uint32_t> before;
     for (int y = 3; y < 7; ++y) {
         for (int x = 3; x < 9; ++x) {
-            EXPECT_EQ(SurfacePixel(screen, x, y), expected[y * 64 + x] & 0xFFFFFF) << x << "," << y;
+            before.push_back(SurfacePixel(screen, x, y) & 0xFFFFFF);
+        }
+    }
+    screen.BlitStretched(sprite.get(), IntRect(4, 4, 4, 2), IntRect(0, 0, 2, 1), clip, ColorRgba::White, 0, true);
+    // The nearest-pixel stretch doubles each source pixel; opaque pixels replace the surface
+    // exactly, and nothing outside the destination rectangle changes.
+    size_t i = 0;
+    for (int y = 3; y < 7; ++y) {
+        for (int x = 3; x < 9; ++x, ++i) {
+            const bool inside = x >= 4 && x < 8 && y >= 4 && y < 6;
+            const uint32_t expected = !inside ? before[i] : (x < 6 ? 0xFF0000u : 0x0000FFu);
+            EXPECT_EQ(SurfacePixel(screen, x, y) & 0xFFFFFF, expected) << x << "," << y;
         }
     }
     EXPECT_NE(SurfacePixel(screen, 4, 4), 0u);
