@@ -465,24 +465,38 @@ void DDImage::FillRect(const IntRect& rect, const ColorRgba& color, int drawMode
     FinishSurfaceDrawing();
 }
 
+bool DDImage::DrawsThroughMemory() const
+{
+    return mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D();
+}
+
+bool DDImage::FillAxisAlignedLine(double x1, double y1, double x2, double y2, const ColorRgba& color,
+                                  int drawMode)
+{
+    if (y1 == y2) {
+        const int left = int(std::min(x1, x2));
+        FillRect(IntRect(left, int(y1), int(std::max(x1, x2)) - left + 1, int(y2 - y1 + 1)), color, drawMode);
+        return true;
+    }
+    if (x1 == x2) {
+        const int top = int(std::min(y1, y2));
+        FillRect(IntRect(int(x1), top, int(x2 - x1 + 1), int(std::max(y1, y2)) - top + 1), color, drawMode);
+        return true;
+    }
+    return false;
+}
+
 void DDImage::DrawLine(double x1, double y1, double x2, double y2, const ColorRgba& color, int drawMode)
 {
     if (D3DInterface* renderer = RendererFor3D()) {
         renderer->DrawLine(x1, y1, x2, y2, color, drawMode);
         return;
     }
-    if (mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D()) {
+    if (DrawsThroughMemory()) {
         MemoryImage::DrawLine(x1, y1, x2, y2, color, drawMode);
         return;
     }
-    if (y1 == y2) {
-        const int left = int(std::min(x1, x2));
-        FillRect(IntRect(left, int(y1), int(std::max(x1, x2)) - left + 1, int(y2 - y1 + 1)), color, drawMode);
-        return;
-    }
-    if (x1 == x2) {
-        const int top = int(std::min(y1, y2));
-        FillRect(IntRect(int(x1), top, int(x2 - x1 + 1), int(std::max(y1, y2)) - top + 1), color, drawMode);
+    if (FillAxisAlignedLine(x1, y1, x2, y2, color, drawMode)) {
         return;
     }
     UpdateTransparencyFlags();
@@ -501,18 +515,11 @@ void DDImage::DrawLineAntiAliased(double x1, double y1, double x2, double y2, co
         renderer->DrawLine(x1, y1, x2, y2, color, drawMode);
         return;
     }
-    if (mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D()) {
+    if (DrawsThroughMemory()) {
         MemoryImage::DrawLineAntiAliased(x1, y1, x2, y2, color, drawMode);
         return;
     }
-    if (y1 == y2) {
-        const int left = int(std::min(x1, x2));
-        FillRect(IntRect(left, int(y1), int(std::max(x1, x2)) - left + 1, int(y2 - y1 + 1)), color, drawMode);
-        return;
-    }
-    if (x1 == x2) {
-        const int top = int(std::min(y1, y2));
-        FillRect(IntRect(int(x1), top, int(x2 - x1 + 1), int(std::max(y1, y2)) - top + 1), color, drawMode);
+    if (FillAxisAlignedLine(x1, y1, x2, y2, color, drawMode)) {
         return;
     }
     UpdateTransparencyFlags();
@@ -645,7 +652,7 @@ void DDImage::BlitRotated(Image* source, float x, float y, const IntRect& source
     }
     source->mDrawn = true;
     UpdateTransparencyFlags();
-    if (mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D()) {
+    if (DrawsThroughMemory()) {
         MemoryImage::BlitRotated(source, x, y, sourceRect, clip, color, drawMode, angle, centerX, centerY);
         return;
     }
@@ -663,7 +670,7 @@ void DDImage::BlitStretched(Image* source, const IntRect& destRect, const IntRec
     }
     source->mDrawn = true;
     UpdateTransparencyFlags();
-    if (mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D()) {
+    if (DrawsThroughMemory()) {
         MemoryImage::BlitStretched(source, destRect, sourceRect, clip, color, drawMode, fastStretch);
         return;
     }
@@ -691,7 +698,7 @@ void DDImage::BlitStretchedMirrored(Image* source, const IntRect& destRect, cons
     }
     source->mDrawn = true;
     UpdateTransparencyFlags();
-    if (!(mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D())) {
+    if (!DrawsThroughMemory()) {
         StretchMirroredOntoSurfaceImage(*this, source, destRect, sourceRect, clip, color, drawMode);
         return;
     }
@@ -783,7 +790,7 @@ void DDImage::BlitMirrored(Image* source, int x, int y, const IntRect& sourceRec
         return;
     }
     UpdateTransparencyFlags();
-    if (mDrawToMemory || mHasAlpha || mHasTrans || mDisplay->Is3D()) {
+    if (DrawsThroughMemory()) {
         MemoryImage::BlitMirrored(source, x, y, sourceRect, color, drawMode);
         return;
     }

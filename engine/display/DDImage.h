@@ -131,6 +131,11 @@ private:
     // After a surface-path drawing: frees the memory copies when the surface really holds
     // the picture now.
     void FinishSurfaceDrawing();
+    // The drawing goes to the memory image's pixels, not the surface: the image draws to
+    // memory, or its picture has alpha or transparency, or the display is in 3D.
+    bool DrawsThroughMemory() const;
+    // A horizontal or vertical line is drawn as a one-pixel-wide fill; false for any other line.
+    bool FillAxisAlignedLine(double x1, double y1, double x2, double y2, const ColorRgba& color, int drawMode);
 };
 
 } // namespace Kesto
