@@ -1,17 +1,38 @@
 #pragma once
+#include "engine/diag/Profiler.h"
 
 namespace Kesto {
 
-// The profiler's named scopes. Profiling is off in this build, so Begin and End do nothing;
-// the scopes stay in place so the profiled sections are marked where they belong.
+// The process's profiler, behind static calls so every scope of the engine reaches the same
+// one. Profiling is off at start; the engine's profiling key switches it on and off.
 class NamedTimerLog
 {
 public:
     // Opens the scope name. Names must be string constants: they outlive the run.
-    static void Begin(const char* name);
+    static void Begin(const char* name)
+    {
+        if (sEnabled)
+            Instance().Begin(name);
+    }
     // Closes the scope opened with the same name.
-    static void End(const char* name);
-    static bool IsEnabled();
+    static void End(const char* name)
+    {
+        if (sEnabled)
+            Instance().End(name);
+    }
+    static bool IsEnabled() { return sEnabled; }
+
+    static void Reset(bool keepOff);
+    static void Stop();
+    static std::string Report();
+
+    // The one profiler of the process.
+    static Profiler& Instance();
+
+private:
+    // A copy of the profiler's switch that the inline calls test without reaching the
+    // profiler, so a scope costs one load and a branch while profiling is off.
+    static inline constinit bool sEnabled = false;
 };
 
 // Opens a profiler scope for its lifetime, so End runs exactly once on every way out.

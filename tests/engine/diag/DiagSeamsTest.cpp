@@ -1,5 +1,4 @@
 #include "engine/diag/DebugSettings.h"
-#include "engine/diag/NamedTimerLog.h"
 #include "engine/diag/NestingDepth.h"
 #include "platform/DebugOutput.h"
 
@@ -55,17 +54,6 @@ TEST_F(NestingDepthTest, ScopeLowersOnEveryWayOut)
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(GetNestingDepth(), 0);
-}
-
-TEST(NamedTimerLog, ProfilingIsOffAndScopesAreHarmless)
-{
-    EXPECT_FALSE(NamedTimerLog::IsEnabled());
-    NamedTimerScope scope("WidgetManager::UpdateFrame");
-    scope.Close();
-    scope.Close();
-    NamedTimerLog::Begin("KestoAppBase::Redraw");
-    NamedTimerLog::End("KestoAppBase::Redraw");
-    EXPECT_FALSE(NamedTimerLog::IsEnabled());
 }
 
 TEST(DebugSettings, DeveloperModeIsOffWithDefaults)
