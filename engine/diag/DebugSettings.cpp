@@ -1,13 +1,23 @@
 #include "engine/diag/DebugSettings.h"
 
+#include <cstdlib>
+#include <cstring>
+
+DebugSettings::DebugSettings() : mEnabled(IsDeveloperSwitch(std::getenv("ZAVETTE_DEV")))
+{}
+
+bool DebugSettings::IsDeveloperSwitch(const char* value)
+{
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
 DebugSettings& DebugSettings::Instance()
 {
     static DebugSettings settings;
     return settings;
 }
 
-// Developer mode is off and nothing switches it on, so the settings file is never read and the
-// developer commands never run: these return at once.
+// The settings file and the developer commands are not built yet: these return at once.
 
 void DebugSettings::LoadUserSettings()
 {}

@@ -3,9 +3,9 @@
 #include <string>
 
 // The developer-mode object: one switch saying whether developer mode is on, and the developer
-// flags. Developer mode is off and nothing switches it on, so every flag keeps its default and
-// every path it would open stays closed. One instance lives for the whole process; everyone
-// reads it through the static accessors, at the moment they act.
+// flags. Developer mode is on only when the environment variable ZAVETTE_DEV is "1" at start;
+// otherwise every flag keeps its default and every path it would open stays closed. One instance lives for
+// the whole process; everyone reads it through the static accessors, at the moment they act.
 class DebugSettings
 {
 public:
@@ -44,11 +44,14 @@ public:
     static void Update();
     static void OnKeyUp(int virtualKey);
 
+    // Whether the value of ZAVETTE_DEV (null when unset) asks for developer mode.
+    static bool IsDeveloperSwitch(const char* value);
+
     DebugSettings(const DebugSettings&) = delete;
     DebugSettings& operator=(const DebugSettings&) = delete;
 
 private:
-    DebugSettings() = default;
+    DebugSettings();
 
     bool mEnabled = false;
     bool mAllowCheats = false;
