@@ -2,6 +2,7 @@
 // volumes and mute counters, the music interface, and the image host.
 #include "engine/app/KestoAppBase.h"
 
+#include "engine/app/AppDebugOverlays.h"
 #include "engine/app/AppText.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/MersenneTwister.h"
@@ -96,6 +97,8 @@ KestoAppBase::~KestoAppBase()
         mCursorThread.join();
     AskAboutHardwareAcceleration();
 
+    // The overlay images are memory images registered with this application.
+    mDebugOverlays.reset();
     mWidgetManager.reset();
     mImages.reset();
     mDisplay.reset();

@@ -17,6 +17,7 @@
 #include "engine/app/DialogListener.h"
 #include "engine/app/MusicInterface.h"
 #include "engine/core/Rect.h"
+#include "engine/diag/DebugKeys.h"
 #include "engine/graphics/ImageHost.h"
 #include "engine/graphics/SharedImageRegistry.h"
 
@@ -38,6 +39,7 @@ class SingleInstance;
 
 namespace Kesto {
 
+class AppDebugOverlays;
 class DDInterface;
 class Graphics;
 class Image;
@@ -133,7 +135,24 @@ public:
     virtual void OnLostFocus() {}
     virtual bool CanRestoreWindow() { return !mWindowDisabled; }
     virtual void OnNotifyMessage(uint32_t wParam, int32_t lParam);
-    virtual bool HandleDebugKey(int key) { return false; }
+
+    // ---- Debug keys and overlays (AppDebugKeys.cpp; developer mode only) -----------------
+    // The engine's debug keys while they are on: true when the key goes no further.
+    virtual bool HandleDebugKey(int key);
+    // Whether developer mode is on (DebugSettings), asked when Ctrl+Alt+D is pressed.
+    virtual bool IsDeveloperMode() const;
+    virtual void ShowVideoStats();
+    std::string BuildVideoStats();
+    // The presented frame as the next "_screenshots/imageN.png".
+    virtual void TakeScreenshot();
+    // Rebuilds "_dump" with the page, pictures and thumbnails of every memory image.
+    virtual void DumpImageList();
+    AppDebugOverlays& GetDebugOverlays();
+    // The draw step's overlay duties: refresh the overlay text before deciding to draw, and
+    // put the overlay on the screen image before the present.
+    void UpdateDebugOverlays();
+    void PaintDebugOverlays();
+    bool IsShiftHeld() const;
 
     // ---- Single instance and command line (SingleInstance.cpp) -------------------------
     // False when another copy runs (it was told to come to the front).
@@ -351,6 +370,8 @@ public:
     bool mCtrlHeld = false;
     bool mAltHeld = false;
     bool mDebugKeysOn = false;
+    // The frame-rate / mouse-position overlay (debug key F3).
+    OverlaySwitch mOverlay;
     bool mSystemPopup = false;
     bool mMonitorPowerOffAllowed = true;
     bool mClosedByUser = false;
@@ -398,6 +419,7 @@ private:
     std::unique_ptr<AppDisplay> mDisplay;
     std::unique_ptr<AppWindow> mMainWindow;
     std::unique_ptr<MusicInterface> mMusicInterface;
+    std::unique_ptr<AppDebugOverlays> mDebugOverlays;
 
     std::thread::id mMainThreadId;
     bool mMainThreadKnown = false;

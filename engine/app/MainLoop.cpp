@@ -242,6 +242,7 @@ bool KestoAppBase::DrawDirtyStuff()
     NamedTimerScope scope("KestoAppBase::DrawDirtyStuff");
     NestingDepthScope depth;
     Platform::Clock& clock = *mServices.clock;
+    UpdateDebugOverlays();
     auto nothingPresented = [this] {
         mUpdatePendingDraw = false;
         mLastDrawDrewNothing = true;
@@ -284,6 +285,7 @@ bool KestoAppBase::DrawDirtyStuff()
             clock.SleepMs(frame - sinceLast);
     }
 
+    PaintDebugOverlays();
     const uint32_t presentStart = clock.NowMs();
     mLastPresentTime = presentStart;
     Redraw(nullptr);

@@ -2,7 +2,6 @@
 // system-popup guard.
 #include "engine/app/KestoAppBase.h"
 #include "engine/app/MainWindow.h"
-#include "engine/diag/DebugSettings.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/DebugOutput.h"
 
@@ -208,8 +207,10 @@ void KestoAppBase::DispatchDeferredMessage(const DeferredMessage& entry)
             ClearKeyStates();
             break;
         }
-        if (wParam == 'D' && manager && manager->mKeyDown[VK_CONTROL] && manager->mKeyDown[VK_MENU] &&
-            DebugSettings::IsEnabled())
+        // Ctrl+Alt+D switches the debug keys in developer mode. (The menu-command sound that
+        // acknowledges it is a Windows system file; there is nothing to play here.)
+        if (manager && IsDebugKeysToggle(static_cast<int>(wParam), manager->mKeyDown[VK_CONTROL],
+                                         manager->mKeyDown[VK_MENU], IsDeveloperMode()))
             mDebugKeysOn = !mDebugKeysOn;
         if (mDebugKeysOn && HandleDebugKey(static_cast<int>(wParam)))
             break;

@@ -230,6 +230,12 @@ size_t SharedImageRegistry::MemoryImageCount()
     return mMemoryImages.size();
 }
 
+std::vector<MemoryImage*> SharedImageRegistry::GetMemoryImages()
+{
+    CritSectionGuard guard(*mLock);
+    return std::vector<MemoryImage*>(mMemoryImages.begin(), mMemoryImages.end());
+}
+
 void SharedImageRegistry::RestoreImagesAfterReset()
 {
     for (MemoryImage* image : mMemoryImages)

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Kesto {
 
@@ -69,6 +70,9 @@ public:
     void RemoveMemoryImage(MemoryImage* image);
     bool HasMemoryImage(MemoryImage* image);
     size_t MemoryImageCount();
+    // The registered images in the set's order. Hold the lock while using them: an image may
+    // be destroyed on another thread once it is released.
+    std::vector<MemoryImage*> GetMemoryImages();
 
     // The display-reset passes over every registered image, in the set's order.
     // ReapplyStorageOptions, after the display was created anew (main thread).
