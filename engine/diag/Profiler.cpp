@@ -25,6 +25,9 @@ unsigned char FoldCase(char c)
 
 bool NameLessNoCase::operator()(const char* a, const char* b) const
 {
+    // Scope names are string constants: the same name is nearly always the same pointer.
+    if (a == b)
+        return false;
     for (;; ++a, ++b) {
         const unsigned char x = FoldCase(*a);
         const unsigned char y = FoldCase(*b);

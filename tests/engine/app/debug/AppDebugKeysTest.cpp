@@ -10,7 +10,10 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -238,6 +241,56 @@ TEST(AppDebugKeys, ScreenshotOfThePresentedFrame)
         EXPECT_EQ(shot->GetHeight(), surface->GetHeight());
         EXPECT_EQ(shot->GetBits()[0], 0xFF112233u);
         EXPECT_EQ(shot->GetBits()[7 * shot->GetWidth() + 5], 0xFF445566u) << "opaque";
+    }
+    SetAppDataFolder(oldFolder);
+}
+
+TEST(AppDebugKeys, ImageDumpDescribesTheRegisteredImages)
+{
+    TempFolder folder;
+    const std::string oldFolder = GetAppDataFolder();
+    SetAppDataFolder(folder.Path() + "/");
+    {
+        TestServices services;
+        FakeDisplayHost host;
+        WindowTestApp app(services.Services(), &host);
+        std::vector<uint32_t> words(128 * 64);
+        for (size_t i = 0; i < words.size(); ++i)
+            words[i] = 0xFF000000u | uint32_t(i % 7) * 0x102030u;
+        MemoryImage palettised(&app);
+        palettised.SetPixels(words.data(), 128, 64, true);
+        ASSERT_TRUE(palettised.Palettize());
+        palettised.GetPixels();
+        palettised.mName = "images\\pal<1>.png";
+        MemoryImage dot(&app);
+        const uint32_t red = 0xFFFF0000u;
+        dot.SetPixels(&red, 1, 1, true);
+        dot.mName = "dot";
+        MemoryImage empty(&app);
+        empty.mName = "empty";
+
+        app.DumpImageList();
+
+        std::ifstream in(folder.Path() + "/_dump/imagelist.html");
+        const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(page.find("<TD ALIGN=RIGHT>128 x 64<BR>41,984 bytes</TD>\n<TD>mBits<BR>32,768</TD>\n"
+                            "<TD>Palletized<BR>9,216</TD>\n"),
+                  std::string::npos)
+            << page;
+        EXPECT_NE(page.find("<TD>images\\pal&lt;1&gt;.png</TD>"), std::string::npos);
+        EXPECT_NE(page.find("<TD>empty</TD>"), std::string::npos);
+
+        ImageLib::ImagePtr thumb = ImageLib::ReadJpeg(folder.Path() + "/_dump/thumb0001.jpg");
+        ASSERT_NE(thumb, nullptr);
+        EXPECT_EQ(thumb->GetWidth(), 64);
+        EXPECT_EQ(thumb->GetHeight(), 64);
+        EXPECT_GT((thumb->GetBits()[0] >> 16) & 0xFF, 200u) << "the red dot fills its thumbnail";
+        ImageLib::ImagePtr full = ImageLib::ReadPng(folder.Path() + "/_dump/img0000.png");
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(full->GetWidth(), 128);
+        EXPECT_EQ(full->GetBits()[5], words[5]);
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/_dump/img0002.png"))
+            << "0 x 0 writes no picture";
     }
     SetAppDataFolder(oldFolder);
 }
