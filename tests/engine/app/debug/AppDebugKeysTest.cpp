@@ -260,7 +260,6 @@ TEST(AppDebugKeys, ImageDumpDescribesTheRegisteredImages)
         MemoryImage palettised(&app);
         palettised.SetPixels(words.data(), 128, 64, true);
         ASSERT_TRUE(palettised.Palettize());
-        palettised.GetPixels();
         palettised.mName = "images\\pal<1>.png";
         MemoryImage dot(&app);
         const uint32_t red = 0xFFFF0000u;
@@ -273,7 +272,7 @@ TEST(AppDebugKeys, ImageDumpDescribesTheRegisteredImages)
 
         std::ifstream in(folder.Path() + "/_dump/imagelist.html");
         const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(page.find("<TD ALIGN=RIGHT>128 x 64<BR>41,984 bytes</TD>\n<TD>mBits<BR>32,768</TD>\n"
+        EXPECT_NE(page.find("<TD ALIGN=RIGHT>128 x 64<BR>9,216 bytes</TD>\n<TD>&nbsp;</TD>\n"
                             "<TD>Palletized<BR>9,216</TD>\n"),
                   std::string::npos)
             << page;
