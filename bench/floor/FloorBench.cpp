@@ -3,10 +3,19 @@
 // bin hanging off it as access points, with cross links that make routes of equal length.
 // FindRoute/cafe/ours is the walk graph's search (goal: at most 0.2 ms per search);
 // FindRoute/cafe/dijkstra is a textbook binary-heap Dijkstra on the same graph for scale.
+//
+// The z-order solver on a cafe-like scene (tables with z-children, stores, workers, walls, a
+// counter, walkers): ZOrderSolve/cafe/ours (grid clear, registration and solve; goal 5 ms)
+// beside ZOrderSolve/cafe/memset (clearing the grid alone), and DrawList/cafe_walking/ours, the
+// per-step rebuild of the draw list with the heroine walking (goal: 1 % of the 10 ms step).
 #include "game/floor/RouteMover.h"
+#include "game/floor/ZOrderSolver.h"
 
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <queue>
 #include <string>
@@ -173,7 +182,112 @@ void FindRouteDijkstra(benchmark::State& state)
     }
 }
 
+struct ZScene
+{
+    std::deque<ZOrderPart> parts;
+    std::vector<std::pair<const ZOrderPart*, bool>> registration;
+    ZOrderPart* boss = nullptr;
+    ZOrderPart* held = nullptr;
+
+    ZOrderPart* Add(const std::string& item, const std::string& name, std::array<ZPoint, 3> line,
+                    const ZOrderPart* parent, bool movable)
+    {
+        ZOrderPart& part = parts.emplace_back();
+        part.itemName = item;
+        part.partName = name;
+        part.zLine = line;
+        part.zParent = parent;
+        part.hasZParentPath = parent != nullptr;
+        registration.emplace_back(&part, movable);
+        return &part;
+    }
+
+    ZScene()
+    {
+        Add("wall", "back", {{{0, 120}, {512, 110}, {1023, 120}}}, nullptr, false);
+        Add("counter", "body", {{{40, 330}, {500, 340}, {980, 330}}}, nullptr, false);
+        for (int i = 0; i < 8; ++i) {
+            const int x = 60 + i * 120;
+            Add("material0" + std::to_string(i), "body", {{{x, 250}, {x + 40, 255}, {x + 80, 250}}}, nullptr,
+                false);
+            ZOrderPart* table = Add("table0" + std::to_string(i), "body",
+                                    {{{x, 420}, {x + 45, 440}, {x + 90, 420}}}, nullptr, false);
+            Add("table0" + std::to_string(i), "soiling", {}, table, false);
+            Add("table0" + std::to_string(i), "product", {}, table, false);
+            Add("worker0" + std::to_string(i), "body", {{{x + 10, 400}, {x + 45, 405}, {x + 80, 400}}},
+                nullptr, false);
+            ZOrderPart* place = Add("client_place0" + std::to_string(i), "body",
+                                    {{{x, 600}, {x + 45, 620}, {x + 90, 600}}}, nullptr, false);
+            Add("client_place0" + std::to_string(i), "shadow", {}, place, false);
+            Add("client0" + std::to_string(i), "body", {{{x + 20, 640}, {x + 45, 640}, {x + 70, 640}}},
+                nullptr, true);
+        }
+        Add("trash", "body", {{{20, 560}, {50, 565}, {80, 560}}}, nullptr, false);
+        Add("sign", "body", {}, nullptr, false);
+        boss = Add("boss", "body", {{{480, 520}, {500, 520}, {520, 520}}}, nullptr, true);
+        held = Add("boss", "held", {}, nullptr, false);
+        Add("cursor", "zover", {}, nullptr, false);
+    }
+
+    void Register(ZOrderSolver& solver) const
+    {
+        for (const auto& [part, movable] : registration) {
+            if (part == held) {
+                continue;
+            }
+            if (part->partName == "zover") {
+                solver.AddZOverPart(part);
+            } else {
+                solver.AddPart(part, movable);
+            }
+        }
+    }
+};
+
+void ZOrderSolveOurs(benchmark::State& state)
+{
+    static ZOrderSolver solver;
+    const ZScene scene;
+    for (auto _ : state) {
+        solver.Clear();
+        scene.Register(solver);
+        solver.Solve();
+        benchmark::DoNotOptimize(solver.OrderList().data());
+    }
+    state.counters["parts"] = double(scene.registration.size());
+}
+
+void ZOrderSolveMemset(benchmark::State& state)
+{
+    std::vector<ZOrderSolver::DepthCell> grid(size_t(ZOrderSolver::kWidth) * ZOrderSolver::kHeight);
+    for (auto _ : state) {
+        std::memset(static_cast<void*>(grid.data()), 0, grid.size() * sizeof(grid[0]));
+        benchmark::DoNotOptimize(grid.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void DrawListWalkingOurs(benchmark::State& state)
+{
+    static ZOrderSolver solver;
+    ZScene scene;
+    solver.Clear();
+    scene.Register(solver);
+    solver.Solve();
+    int step = 0;
+    for (auto _ : state) {
+        // She walks left and right along the tables, carrying something in her hands.
+        const int x = 100 + (step++ % 800);
+        scene.boss->zLine = {{{x - 20, 520}, {x, 520}, {x + 20, 520}}};
+        solver.AttachAfter(scene.boss, scene.held);
+        benchmark::DoNotOptimize(solver.GetDrawList(true).data());
+    }
+}
+
 } // namespace
 
+BENCHMARK(ZOrderSolveOurs)->Name("ZOrderSolve/cafe/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ZOrderSolveMemset)->Name("ZOrderSolve/cafe/memset")->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawListWalkingOurs)->Name("DrawList/cafe_walking/ours");
 BENCHMARK(FindRouteOurs)->Name("FindRoute/cafe/ours");
 BENCHMARK(FindRouteDijkstra)->Name("FindRoute/cafe/dijkstra");
