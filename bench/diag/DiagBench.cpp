@@ -7,10 +7,9 @@
 // file number and the PNG file.
 #include "engine/diag/NamedTimerLog.h"
 #include "engine/diag/Screenshot.h"
-#include "engine/graphics/ImageLib.h"
+#include "engine/graphics/PixelFileWriters.h"
 
 #include <benchmark/benchmark.h>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -70,13 +69,9 @@ void ProfilerScopeOursOnOutermost(benchmark::State& state)
     NamedTimerLog::Stop();
 }
 
-bool WritePngFile(const std::string& path, int width, int height, const uint32_t* argb)
+bool WriteScreenshotPng(const std::string& path, int width, int height, const uint32_t* argb)
 {
-    ImageLib::Image image;
-    if (!image.Allocate(width, height))
-        return false;
-    std::memcpy(image.GetBits(), argb, image.PixelCount() * sizeof(uint32_t));
-    return ImageLib::WritePng(path, image);
+    return ImageLib::WritePngPixels(path, width, height, argb, ImageLib::kScreenshotPngLevel);
 }
 
 void Screenshot1024x768(benchmark::State& state)
@@ -93,7 +88,7 @@ void Screenshot1024x768(benchmark::State& state)
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         benchmark::DoNotOptimize(
-            WriteScreenshot(folder.string() + "/", width, height, frame.data(), &WritePngFile));
+            WriteScreenshot(folder.string() + "/", width, height, frame.data(), &WriteScreenshotPng));
     }
     std::filesystem::remove_all(folder);
 }

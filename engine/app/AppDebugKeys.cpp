@@ -13,36 +13,24 @@
 #include "engine/display/DDImage.h"
 #include "engine/display/DDInterface.h"
 #include "engine/display/TexturePieceGrid.h"
-#include "engine/graphics/ImageLib.h"
+#include "engine/graphics/PixelFileWriters.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/display/FrameConvert.h"
 
-#include <cstring>
 #include <ctime>
 #include <vector>
 
 namespace Kesto {
 namespace {
 
-// The image library's writers over borrowed pixels.
-bool WriteWith(bool (*writer)(const std::string&, const ImageLib::Image&), const std::string& path, int width,
-               int height, const uint32_t* argb)
+bool WriteScreenshotPng(const std::string& path, int width, int height, const uint32_t* argb)
 {
-    ImageLib::Image image;
-    if (!image.Allocate(width, height))
-        return false;
-    std::memcpy(image.GetBits(), argb, image.PixelCount() * sizeof(uint32_t));
-    return writer(path, image);
+    return ImageLib::WritePngPixels(path, width, height, argb, ImageLib::kScreenshotPngLevel);
 }
 
-bool WritePngFile(const std::string& path, int width, int height, const uint32_t* argb)
+bool WriteDumpPng(const std::string& path, int width, int height, const uint32_t* argb)
 {
-    return WriteWith(&ImageLib::WritePng, path, width, height, argb);
-}
-
-bool WriteJpegFile(const std::string& path, int width, int height, const uint32_t* argb)
-{
-    return WriteWith(&ImageLib::WriteJpeg, path, width, height, argb);
+    return ImageLib::WritePngPixels(path, width, height, argb);
 }
 
 DumpImageInfo DescribeImage(MemoryImage& image)
@@ -195,7 +183,7 @@ void KestoAppBase::TakeScreenshot()
     surface->Unlock();
     if (!read)
         return;
-    if (!WriteScreenshot(GetAppDataFolder(), locked.width, locked.height, frame.data(), &WritePngFile)
+    if (!WriteScreenshot(GetAppDataFolder(), locked.width, locked.height, frame.data(), &WriteScreenshotPng)
              .empty())
         ClearUpdateBacklog(false);
 }
@@ -218,7 +206,7 @@ void KestoAppBase::DumpImageList()
         pixels.assign(bits, bits + copy.PixelCount());
         return true;
     };
-    WriteImageDump(GetAppDataFolder(), infos, readPixels, {&WritePngFile, &WriteJpegFile},
+    WriteImageDump(GetAppDataFolder(), infos, readPixels, {&WriteDumpPng, &ImageLib::WriteJpegPixels},
                    std::time(nullptr));
 }
 

@@ -86,7 +86,8 @@ bool HasJpeg2000Codec();
 
 // Writers, straight to the file system. PNG: 8-bit RGBA. JPEG: RGB at quality 80 (alpha
 // dropped). False when the file cannot be written or the image has no pixels.
-bool WritePng(const std::string& path, const Image& image);
+// compressionLevel: zlib's 0 (none) to 9 (smallest); -1 is zlib's default.
+bool WritePng(const std::string& path, const Image& image, int compressionLevel = -1);
 bool WriteJpeg(const std::string& path, const Image& image);
 
 } // namespace ImageLib

@@ -99,13 +99,20 @@ void PngWriteError(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
-bool RunPngWrite(png_structp png, png_infop info, PngWriteState* state)
+bool RunPngWrite(png_structp png, png_infop info, PngWriteState* state, int compressionLevel)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
 
     const Image& image = *state->image;
     png_init_io(png, state->file);
+    if (compressionLevel >= 0) {
+        png_set_compression_level(png, compressionLevel);
+        // At the fastest levels one cheap filter for every row: trying all five per row costs
+        // more than the deflate itself.
+        if (compressionLevel <= 1)
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    }
     png_color_8 significant{};
     significant.red = significant.green = significant.blue = significant.alpha = 8;
     png_set_sBIT(png, info, &significant);
@@ -147,7 +154,7 @@ ImagePtr DecodePngFrom(ImageSource& source, const std::string& name)
     return std::move(state.image);
 }
 
-bool WritePng(const std::string& path, const Image& image)
+bool WritePng(const std::string& path, const Image& image, int compressionLevel)
 {
     if (image.GetBits() == nullptr || !Image::IsSizeAllowed(image.mWidth, image.mHeight))
         return false;
@@ -157,7 +164,7 @@ bool WritePng(const std::string& path, const Image& image)
     PngWriteState state{file, &image};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, PngWriteError, PngIgnoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = info != nullptr && RunPngWrite(png, info, &state);
+    bool written = info != nullptr && RunPngWrite(png, info, &state, compressionLevel);
     if (png != nullptr)
         png_destroy_write_struct(&png, info ? &info : nullptr);
     if (std::fclose(file) != 0)

@@ -101,13 +101,13 @@ TEST(AppDebugKeys, CtrlAltDTogglesOnlyInDeveloperMode)
 
     app.KeyDown('D');
     EXPECT_FALSE(app.mDebugKeysOn);
-    EXPECT_TRUE(app.Manager().mKeyDown['D']);
+    EXPECT_TRUE(app.Manager().mKeyDown[kDebugVkD]);
 
     app.developerMode = true;
-    app.Manager().mKeyDown['D'] = false;
+    app.Manager().mKeyDown[kDebugVkD] = false;
     app.KeyDown('D');
     EXPECT_TRUE(app.mDebugKeysOn);
-    EXPECT_TRUE(app.Manager().mKeyDown['D']) << "D itself still reaches the widgets";
+    EXPECT_TRUE(app.Manager().mKeyDown[kDebugVkD]) << "D itself still reaches the widgets";
     app.KeyDown('D');
     EXPECT_FALSE(app.mDebugKeysOn);
 
