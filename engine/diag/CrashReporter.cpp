@@ -1,6 +1,7 @@
 #include "engine/diag/CrashReporter.h"
 
 #include "engine/diag/CrashSymbolMap.h"
+#include "platform/Clock.h"
 #include "platform/crash/CrashModules.h"
 #include "platform/crash/CrashReportProcess.h"
 #include "platform/crash/CrashSignals.h"
@@ -59,7 +60,6 @@ const ExceptionName kExceptionNames[] = {
 };
 
 constexpr char kReportFile[] = "crash.txt";
-constexpr char kMessage[] = "An unexpected error has occured!";
 // How long the crashing process waits for the report process to name the addresses.
 constexpr unsigned kReportProcessTimeoutMs = 30000;
 constexpr unsigned kHookTimeoutMs = 2000;
@@ -291,7 +291,8 @@ int CrashReporter::RunReportProcess()
     Platform::SignalReportWritten();
     Platform::CrashDisplay display;
     display.CopyToClipboard(unnamed);
-    display.ShowCrashWindow(kMessage, report);
+    // The upload is offered only when a report host is set; the program sets none.
+    ShowCrashWindow(display, Platform::SystemClock(), TitleFromReport(report), report);
     return 0;
 }
 

@@ -13,10 +13,13 @@
 // linker gave the code, which is what the map file lists.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace Kesto::Platform {
 struct CrashEvent;
+class CrashWindows;
+class Clock;
 }
 
 namespace Kesto {
@@ -29,6 +32,18 @@ struct CrashAppHooks
     // The application's lines of the report ("" for none). Called inside the crash handler
     // under a guard: a fault or a hang in it only loses these lines.
     std::string (*getCrashInfo)() = nullptr;
+};
+
+// The application's part of a report upload.
+struct CrashUploadApplication
+{
+    std::string productName;
+    std::string versionText;
+    // Extra form fields, sent first in name order.
+    std::map<std::string, std::string> fields;
+    // A file sent as the form's "demofile" part when attachFile is set.
+    std::string attachmentPath;
+    bool attachFile = false;
 };
 
 class CrashReporter
@@ -61,6 +76,30 @@ public:
     static void SymbolizeFromMap(std::string& report);
 
     static bool WriteReportFile(const std::string& report);
+
+    // ---- The report windows and the upload (CrashReportUpload.cpp) ----------------------
+    // The host the upload goes to; while it is empty (as in the program, where nothing sets
+    // it) the upload is not offered and the crash window has "Close Now" alone.
+    static void SetReportHost(const std::string& host);
+    static std::string GetReportHost();
+    static bool IsUploadOffered();
+    // Without the application's part, "Send Report" and "Continue" are greyed out.
+    static void SetUploadApplication(const CrashUploadApplication& application);
+    static void ClearUploadApplication();
+    static void SetUserText(const std::string& text);
+    // "Exception at MMMM:OOOOOOOO" from the report's logical-address line.
+    static std::string TitleFromReport(const std::string& report);
+
+    // The crash window, then, when the upload is offered and chosen, the details window and the
+    // progress window, which polls the upload every 20 ms and offers a retry on failure.
+    // Returns when they are closed.
+    static void ShowCrashWindow(Platform::CrashWindows& windows, Platform::Clock& clock, const std::string& title,
+                                const std::string& report);
+    // The upload request built from the current state.
+    static std::string BuildUploadRequest();
+    // Thread procedure: builds the request and hands it to the upload transfer, which sends it
+    // on its own worker; returns at once.
+    static void SubmitReport();
 };
 
 } // namespace Kesto

@@ -1,0 +1,215 @@
+// The crash report's upload and the windows that lead to it: the crash window offers "Send
+// Report" only when a report host is set, the details window takes the user's description,
+// and the progress window polls the upload transfer while a submission thread builds and hands
+// over the request.
+#include "engine/diag/CrashReporter.h"
+#include "engine/diag/CrashUploadForm.h"
+#include "engine/diag/HTTPTransfer.h"
+#include "platform/Clock.h"
+#include "platform/crash/CrashUploadWindows.h"
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace Kesto {
+namespace {
+
+constexpr char kCrashMessage[] = "An unexpected error has occured!";
+constexpr char kDetailsMessage[] =
+    "Please help out by providing as much information as you can about this crash.";
+constexpr char kPleaseWait[] = "Please Wait";
+constexpr char kFailedText[] = "Failed to connect to server.";
+constexpr char kFailedCaption[] = "Connection Failed";
+// The details window's text field holds at most this many characters.
+constexpr size_t kMaxUserText = 8191;
+constexpr uint32_t kPollMs = 20;
+constexpr uint32_t kAnimationMs = 1000;
+
+// Written on the crash window's thread before a submission thread starts; read by it.
+struct UploadState
+{
+    std::string reportHost;
+    bool uploadAllowed = true;
+    bool applicationKnown = false;
+    CrashUploadApplication application;
+    std::string title;
+    std::string report;
+    std::string userText;
+};
+
+UploadState& State()
+{
+    static UploadState state;
+    return state;
+}
+
+// The progress window's dot counter lives as long as the process.
+int gProgressTicks = 0;
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::string();
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One submission thread at a time; each start waits for the one before, which only builds a
+// request and hands it over.
+class Submissions
+{
+public:
+    ~Submissions() { Join(); }
+    void Start()
+    {
+        Join();
+        mThread = std::thread(&CrashReporter::SubmitReport);
+    }
+    void Join()
+    {
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+private:
+    std::thread mThread;
+};
+
+// The progress window's 20 ms poll: true when the windows are to close.
+bool PollUpload(Platform::CrashWindows& windows, Submissions& submissions)
+{
+    HTTPTransfer& transfer = HTTPTransfer::Upload();
+    int32_t result = transfer.GetResult();
+    if (result == HTTPTransfer::kIdle || result == HTTPTransfer::kInProgress)
+        return false;
+    if (result == HTTPTransfer::kDone || result == HTTPTransfer::kAborted)
+        return true;
+    transfer.Reset();
+    if (!windows.AskRetry(kFailedText, kFailedCaption))
+        return true;
+    submissions.Start();
+    return false;
+}
+
+std::string ProgressStatus(int ticks)
+{
+    std::string status = kPleaseWait;
+    for (int i = 0; i < ticks % 10; ++i)
+        status += " .";
+    return status;
+}
+
+void RunProgressWindow(Platform::CrashWindows& windows, Platform::Clock& clock)
+{
+    HTTPTransfer& transfer = HTTPTransfer::Upload();
+    Submissions submissions;
+    windows.OpenProgressWindow(kPleaseWait);
+    submissions.Start();
+    uint32_t nextPoll = clock.NowMs() + kPollMs;
+    uint32_t nextTick = clock.NowMs() + kAnimationMs;
+    for (;;) {
+        if (windows.TakeProgressAbort())
+            transfer.Abort();
+        uint32_t now = clock.NowMs();
+        if (int32_t(now - nextTick) >= 0) {
+            nextTick += kAnimationMs;
+            windows.SetProgressStatus(ProgressStatus(++gProgressTicks));
+        }
+        if (int32_t(now - nextPoll) >= 0) {
+            nextPoll = now + kPollMs;
+            if (PollUpload(windows, submissions))
+                break;
+        }
+        int32_t wait = int32_t(nextPoll - clock.NowMs());
+        clock.SleepMs(wait > 0 ? uint32_t(wait) : 0);
+    }
+    windows.CloseProgressWindow();
+}
+
+} // namespace
+
+void CrashReporter::SetReportHost(const std::string& host)
+{
+    State().reportHost = host;
+}
+
+std::string CrashReporter::GetReportHost()
+{
+    return State().reportHost;
+}
+
+bool CrashReporter::IsUploadOffered()
+{
+    return State().uploadAllowed && !State().reportHost.empty();
+}
+
+void CrashReporter::SetUploadApplication(const CrashUploadApplication& application)
+{
+    State().application = application;
+    State().applicationKnown = true;
+}
+
+void CrashReporter::ClearUploadApplication()
+{
+    State().application = CrashUploadApplication();
+    State().applicationKnown = false;
+}
+
+void CrashReporter::SetUserText(const std::string& text)
+{
+    State().userText = text.substr(0, kMaxUserText);
+}
+
+std::string CrashReporter::TitleFromReport(const std::string& report)
+{
+    constexpr char kLine[] = "Logical Address: ";
+    constexpr size_t kAddressLength = 13;
+    size_t at = report.find(kLine);
+    std::string address = at != std::string::npos ? report.substr(at + sizeof kLine - 1, kAddressLength) : "";
+    if (address.size() != kAddressLength || address[4] != ':')
+        address = "0000:00000000";
+    return "Exception at " + address;
+}
+
+void CrashReporter::ShowCrashWindow(Platform::CrashWindows& windows, Platform::Clock& clock,
+                                    const std::string& title, const std::string& report)
+{
+    UploadState& state = State();
+    state.title = title;
+    state.report = report;
+    bool offered = IsUploadOffered();
+    Platform::CrashWindows::CrashChoice choice =
+        windows.ShowCrashWindow(kCrashMessage, report, offered, state.applicationKnown);
+    if (!offered || choice != Platform::CrashWindows::CrashChoice::SendReport)
+        return;
+    Platform::CrashWindows::Details details =
+        windows.ShowDetailsWindow(kDetailsMessage, state.applicationKnown);
+    if (!details.proceed)
+        return;
+    SetUserText(details.userText);
+    RunProgressWindow(windows, clock);
+}
+
+std::string CrashReporter::BuildUploadRequest()
+{
+    const UploadState& state = State();
+    CrashUploadContent content;
+    content.applicationFields = state.application.fields;
+    content.productName = state.application.productName;
+    content.versionText = state.application.versionText;
+    content.userText = state.userText;
+    content.title = state.title;
+    content.report = state.report;
+    content.attachFile = state.application.attachFile;
+    if (content.attachFile)
+        content.attachment = ReadWholeFile(state.application.attachmentPath);
+    return BuildCrashUploadRequest(content, state.reportHost);
+}
+
+void CrashReporter::SubmitReport()
+{
+    HTTPTransfer::Upload().SendRequest(State().reportHost, BuildUploadRequest());
+}
+
+} // namespace Kesto

@@ -1,0 +1,317 @@
+#include "engine/diag/CrashReporter.h"
+#include "engine/diag/HTTPTransfer.h"
+#include "platform/Clock.h"
+#include "platform/crash/CrashUploadWindows.h"
+#include "tests/platform/net/LoopbackServer.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Kesto {
+namespace {
+
+using namespace std::string_literals;
+using Testing::LoopbackServer;
+using Reply = LoopbackServer::Reply;
+using CrashChoice = Platform::CrashWindows::CrashChoice;
+
+constexpr int kBoundMs = 5000;
+const std::string kReport = "Exception: Access Violation (code 0xc0000005) at address 00401000 in thread 1F\n"
+                            "Module: zavette-cafe\nLogical Address: 0001:00001A2B\n\n";
+const Reply kOk{{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nthanks"}};
+
+// Counts milliseconds by the sleeps asked of it and gives the processor away briefly on each,
+// so the progress window's 20 ms poll runs many times while a loopback transfer goes on.
+class SteppingClock final : public Platform::Clock
+{
+public:
+    uint32_t NowMs() override { return mNow; }
+    void SleepMs(uint32_t ms) override
+    {
+        mNow += ms;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
+private:
+    uint32_t mNow = 5000;
+};
+
+// Answers the windows from a script and records what they were asked.
+class ScriptedWindows final : public Platform::CrashWindows
+{
+public:
+    CrashChoice crashChoice = CrashChoice::SendReport;
+    Details details{true, "It froze when I served the cake."};
+    std::vector<bool> retryAnswers;
+    // Abort from the progress window once the server has seen this many requests (0: never).
+    size_t abortAfterRequests = 0;
+    LoopbackServer* server = nullptr;
+
+    struct CrashWindowCall
+    {
+        std::string message;
+        std::string report;
+        bool offerSend;
+        bool sendEnabled;
+    };
+    std::vector<CrashWindowCall> crashWindows;
+    std::vector<std::string> detailsMessages;
+    std::vector<bool> continueEnabled;
+    std::vector<std::string> statuses;
+    std::vector<std::string> retryBoxes;
+    int progressOpened = 0;
+    int progressClosed = 0;
+    bool timedOut = false;
+
+    CrashChoice ShowCrashWindow(const std::string& message, const std::string& report, bool offerSend,
+                                bool sendEnabled) override
+    {
+        crashWindows.push_back({message, report, offerSend, sendEnabled});
+        return crashChoice;
+    }
+    Details ShowDetailsWindow(const std::string& message, bool enabled) override
+    {
+        detailsMessages.push_back(message);
+        continueEnabled.push_back(enabled);
+        return details;
+    }
+    void OpenProgressWindow(const std::string& status) override
+    {
+        ++progressOpened;
+        statuses.push_back(status);
+        mStarted = std::chrono::steady_clock::now();
+    }
+    void SetProgressStatus(const std::string& status) override { statuses.push_back(status); }
+    bool TakeProgressAbort() override
+    {
+        // A transfer that never ends must not hold the test.
+        if (std::chrono::steady_clock::now() - mStarted > std::chrono::milliseconds(kBoundMs)) {
+            timedOut = true;
+            return true;
+        }
+        if (abortAfterRequests > 0 && !mAborted && server &&
+            server->Requests().size() >= abortAfterRequests) {
+            mAborted = true;
+            return true;
+        }
+        return false;
+    }
+    void CloseProgressWindow() override { ++progressClosed; }
+    bool AskRetry(const std::string& text, const std::string& caption) override
+    {
+        retryBoxes.push_back(caption + ": " + text);
+        size_t index = retryBoxes.size() - 1;
+        return index < retryAnswers.size() && retryAnswers[index];
+    }
+
+private:
+    std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
+    bool mAborted = false;
+};
+
+class CrashReportUploadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetState(); }
+    void TearDown() override
+    {
+        ResetState();
+        std::error_code error;
+        std::filesystem::remove(mAttachment, error);
+    }
+    static void ResetState()
+    {
+        CrashReporter::SetReportHost("");
+        CrashReporter::ClearUploadApplication();
+        CrashReporter::SetUserText("");
+        HTTPTransfer::Upload().Reset();
+    }
+    void UseApplication(bool attachFile)
+    {
+        std::ofstream(mAttachment, std::ios::binary) << "DMO\0\x01\xff\0tail"s;
+        CrashUploadApplication application;
+        application.productName = "Zavette Cafe";
+        application.versionText = "1.0";
+        application.fields = {{"build", "1234"}};
+        application.attachmentPath = mAttachment.string();
+        application.attachFile = attachFile;
+        CrashReporter::SetUploadApplication(application);
+    }
+    static std::string HostOf(const LoopbackServer& server)
+    {
+        return "127.0.0.1:" + std::to_string(server.Port());
+    }
+    void Run(ScriptedWindows& windows)
+    {
+        SteppingClock clock;
+        CrashReporter::ShowCrashWindow(windows, clock, CrashReporter::TitleFromReport(kReport), kReport);
+        EXPECT_FALSE(windows.timedOut);
+    }
+
+    // A file of this test's own: other test processes run side by side.
+    std::filesystem::path mAttachment =
+        std::filesystem::temp_directory_path() /
+        ("crash-upload-" + std::to_string(std::random_device()()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dmo");
+};
+
+TEST_F(CrashReportUploadTest, TitleComesFromTheLogicalAddressLine)
+{
+    EXPECT_EQ(CrashReporter::TitleFromReport(kReport), "Exception at 0001:00001A2B");
+    EXPECT_EQ(CrashReporter::TitleFromReport("Module: \nLogical Address: 0000:00000000\n"),
+              "Exception at 0000:00000000");
+    EXPECT_EQ(CrashReporter::TitleFromReport("no address here"), "Exception at 0000:00000000");
+}
+
+TEST_F(CrashReportUploadTest, WithoutAReportHostOnlyCloseNowIsOffered)
+{
+    UseApplication(false);
+    ScriptedWindows windows;
+    Run(windows);
+    ASSERT_EQ(windows.crashWindows.size(), 1u);
+    EXPECT_EQ(windows.crashWindows[0].message, "An unexpected error has occured!");
+    EXPECT_EQ(windows.crashWindows[0].report, kReport);
+    EXPECT_FALSE(windows.crashWindows[0].offerSend);
+    EXPECT_TRUE(windows.detailsMessages.empty());
+    EXPECT_EQ(windows.progressOpened, 0);
+}
+
+TEST_F(CrashReportUploadTest, SendReportIsGreyedOutWithoutTheApplication)
+{
+    LoopbackServer server({kOk});
+    CrashReporter::SetReportHost(HostOf(server));
+    ScriptedWindows windows;
+    windows.crashChoice = CrashChoice::CloseNow;
+    Run(windows);
+    ASSERT_EQ(windows.crashWindows.size(), 1u);
+    EXPECT_TRUE(windows.crashWindows[0].offerSend);
+    EXPECT_FALSE(windows.crashWindows[0].sendEnabled);
+    EXPECT_TRUE(windows.detailsMessages.empty());
+}
+
+TEST_F(CrashReportUploadTest, AbortInTheDetailsWindowSendsNothing)
+{
+    LoopbackServer server({kOk});
+    CrashReporter::SetReportHost(HostOf(server));
+    UseApplication(false);
+    ScriptedWindows windows;
+    windows.details = {false, "typed but abandoned"};
+    Run(windows);
+    ASSERT_EQ(windows.detailsMessages.size(), 1u);
+    EXPECT_EQ(windows.detailsMessages[0],
+              "Please help out by providing as much information as you can about this crash.");
+    EXPECT_TRUE(windows.continueEnabled[0]);
+    EXPECT_EQ(windows.progressOpened, 0);
+    EXPECT_EQ(HTTPTransfer::Upload().GetResult(), HTTPTransfer::kIdle);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(CrashReportUploadTest, ContinueUploadsTheReportAndClosesWhenDone)
+{
+    LoopbackServer server({kOk});
+    CrashReporter::SetReportHost(HostOf(server));
+    UseApplication(true);
+    ScriptedWindows windows;
+    Run(windows);
+    EXPECT_EQ(windows.progressOpened, 1);
+    EXPECT_EQ(windows.progressClosed, 1);
+    EXPECT_TRUE(windows.retryBoxes.empty());
+    EXPECT_EQ(HTTPTransfer::Upload().GetResult(), HTTPTransfer::kDone);
+    ASSERT_TRUE(server.WaitForRequests(1, kBoundMs));
+    std::string request = server.Requests()[0];
+    EXPECT_EQ(request, CrashReporter::BuildUploadRequest());
+    EXPECT_NE(request.find("\r\nHost: " + HostOf(server) + "\r\n"), std::string::npos);
+    EXPECT_NE(request.find("name=\"usertext\"\r\n\r\nIt froze when I served the cake.\r\n"),
+              std::string::npos);
+    EXPECT_NE(request.find("name=\"errortitle\"\r\n\r\nException at 0001:00001A2B\r\n"), std::string::npos);
+    EXPECT_NE(request.find("name=\"build\"\r\n\r\n1234\r\n"), std::string::npos);
+    EXPECT_NE(request.find("\r\n\r\nDMO\0\x01\xff\0tail\r\n"s), std::string::npos);
+    // The status starts bare and gains a dot pair each second, back to none after nine; the
+    // counter lives as long as the process.
+    ASSERT_FALSE(windows.statuses.empty());
+    EXPECT_EQ(windows.statuses[0], "Please Wait");
+    int previous = -1;
+    for (size_t i = 1; i < windows.statuses.size(); ++i) {
+        const std::string& status = windows.statuses[i];
+        ASSERT_EQ(status.substr(0, 11), "Please Wait");
+        std::string dots = status.substr(11);
+        ASSERT_EQ(dots.size() % 2, 0u) << status;
+        int count = int(dots.size() / 2);
+        for (int dot = 0; dot < count; ++dot)
+            EXPECT_EQ(dots.substr(size_t(dot) * 2, 2), " .");
+        if (previous >= 0) {
+            EXPECT_EQ(count, (previous + 1) % 10);
+        }
+        previous = count;
+    }
+}
+
+TEST_F(CrashReportUploadTest, RetryAfterAFailureSendsTheSameBytesAgain)
+{
+    LoopbackServer server({{{"HTTP/1.1 500 Busy\r\n\r\n"}}, {{}}, kOk});
+    CrashReporter::SetReportHost(HostOf(server));
+    UseApplication(true);
+    ScriptedWindows windows;
+    windows.retryAnswers = {true, true};
+    Run(windows);
+    ASSERT_EQ(windows.retryBoxes.size(), 2u);
+    EXPECT_EQ(windows.retryBoxes[0], "Connection Failed: Failed to connect to server.");
+    EXPECT_EQ(HTTPTransfer::Upload().GetResult(), HTTPTransfer::kDone);
+    ASSERT_TRUE(server.WaitForRequests(3, kBoundMs));
+    std::vector<std::string> requests = server.Requests();
+    EXPECT_EQ(requests[0], requests[1]);
+    EXPECT_EQ(requests[1], requests[2]);
+    EXPECT_EQ(windows.progressClosed, 1);
+}
+
+TEST_F(CrashReportUploadTest, CancelInTheRetryBoxEnds)
+{
+    LoopbackServer server({{{"HTTP/1.1 404 Not Found\r\n\r\n"}}});
+    CrashReporter::SetReportHost(HostOf(server));
+    UseApplication(false);
+    ScriptedWindows windows;
+    windows.retryAnswers = {false};
+    Run(windows);
+    EXPECT_EQ(windows.retryBoxes.size(), 1u);
+    // The failed transfer was reset before the box.
+    EXPECT_EQ(HTTPTransfer::Upload().GetResult(), HTTPTransfer::kIdle);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(CrashReportUploadTest, AbortingTheProgressWindowEndsWithoutARetryBox)
+{
+    LoopbackServer server({{{}, true}});
+    CrashReporter::SetReportHost(HostOf(server));
+    UseApplication(false);
+    ScriptedWindows windows;
+    windows.server = &server;
+    windows.abortAfterRequests = 1;
+    Run(windows);
+    EXPECT_EQ(HTTPTransfer::Upload().GetResult(), HTTPTransfer::kAborted);
+    EXPECT_TRUE(windows.retryBoxes.empty());
+    EXPECT_EQ(windows.progressClosed, 1);
+}
+
+TEST_F(CrashReportUploadTest, AMissingAttachmentSendsAnEmptyFilePart)
+{
+    LoopbackServer server({kOk});
+    CrashReporter::SetReportHost(HostOf(server));
+    UseApplication(true);
+    std::filesystem::remove(mAttachment);
+    std::thread submission(&CrashReporter::SubmitReport);
+    submission.join();
+    ASSERT_TRUE(server.WaitForRequests(1, kBoundMs));
+    std::string request = server.Requests()[0];
+    EXPECT_NE(
+        request.find("filename=\"tumblix.dmo\"\r\nContent-Type: application/octet-stream\r\n\r\n\r\n--"),
+        std::string::npos);
+}
+
+} // namespace
+} // namespace Kesto
