@@ -229,7 +229,9 @@ public:
         int index = Find(channel);
         if (index < 0 || !Mix_Playing(index))
             return kChannelStopped;
-        return Mix_Paused(index) ? kChannelPaused : kChannelPlaying;
+        // The slot's own flags, not Mix_Paused: the mixer marks a paused channel with the tick
+        // count of the pause, so a pause made in SDL's first millisecond reads as "not paused".
+        return IsHeld(mSlots[static_cast<size_t>(index)]) ? kChannelPaused : kChannelPlaying;
     }
 
     void ChannelStart(int channel) override
@@ -377,10 +379,11 @@ private:
         }
     }
 
+    bool IsHeld(const Slot& slot) const { return slot.channelPaused || slot.samplePaused || mPausedAll; }
+
     void ApplyPause(int index)
     {
-        const Slot& slot = mSlots[static_cast<size_t>(index)];
-        if (slot.channelPaused || slot.samplePaused || mPausedAll)
+        if (IsHeld(mSlots[static_cast<size_t>(index)]))
             Mix_Pause(index);
         else
             Mix_Resume(index);

@@ -166,6 +166,59 @@ TEST_F(SdlSoundLibraryTest, ChannelPausesStartsAndStops)
     EXPECT_EQ(mLibrary->ChannelStatus(channel), kChannelStopped);
 }
 
+// The status follows the library's own pause flags whenever the pause was made: right after
+// the device opened (where the mixer's own pause mark can read as "not paused") as well as
+// after other calls. Each case plays a looped tone started or held, then applies its steps.
+TEST_F(SdlSoundLibraryTest, StatusFollowsEveryKindOfPause)
+{
+    enum Step { PauseChannel, ResumeChannel, StartChannel, PauseSample, ResumeSample, PauseAll, ResumeAll };
+    struct Case
+    {
+        const char* name;
+        bool start;
+        std::vector<Step> steps;
+        int expected;
+    };
+    const Case cases[] = {
+        {"started", true, {}, kChannelPlaying},
+        {"held at play", false, {}, kChannelPaused},
+        {"held, then started", false, {StartChannel}, kChannelPlaying},
+        {"channel pause", true, {PauseChannel}, kChannelPaused},
+        {"channel pause, then start", true, {PauseChannel, StartChannel}, kChannelPlaying},
+        {"channel pause and resume", true, {PauseChannel, ResumeChannel}, kChannelPlaying},
+        {"sample pause", true, {PauseSample}, kChannelPaused},
+        {"sample pause and resume", true, {PauseSample, ResumeSample}, kChannelPlaying},
+        {"global pause", true, {PauseAll}, kChannelPaused},
+        {"global pause and resume", true, {PauseAll, ResumeAll}, kChannelPlaying},
+        {"start under a sample pause", true, {PauseSample, PauseChannel, StartChannel}, kChannelPaused},
+        {"start under the global pause", false, {PauseAll, StartChannel}, kChannelPaused},
+        {"global resume keeps the channel's pause", true, {PauseChannel, PauseAll, ResumeAll}, kChannelPaused},
+        {"sample resume keeps the global pause", true, {PauseAll, PauseSample, ResumeSample}, kChannelPaused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mLibrary = Kesto::Platform::CreateSdlSoundLibrary();
+        Open();
+        int sample = LoadTone();
+        int channel = PlayLooped(sample, c.start);
+        ASSERT_GT(channel, 0);
+        for (Step step : c.steps) {
+            switch (step) {
+            case PauseChannel: mLibrary->ChannelPause(channel, true); break;
+            case ResumeChannel: mLibrary->ChannelPause(channel, false); break;
+            case StartChannel: mLibrary->ChannelStart(channel); break;
+            case PauseSample: mLibrary->SamplePause(sample, true); break;
+            case ResumeSample: mLibrary->SamplePause(sample, false); break;
+            case PauseAll: mLibrary->Pause(true); break;
+            case ResumeAll: mLibrary->Pause(false); break;
+            }
+        }
+        EXPECT_EQ(mLibrary->ChannelStatus(channel), c.expected);
+        mLibrary->ChannelStop(channel);
+        EXPECT_EQ(mLibrary->ChannelStatus(channel), kChannelStopped);
+    }
+}
+
 TEST_F(SdlSoundLibraryTest, HandleOfAReusedMixerChannelReadsStopped)
 {
     Open(1); // one mixer channel, so the second play must reuse it
