@@ -1,7 +1,7 @@
 #pragma once
 // A sound library without a device: it reports no device, so the game runs silent.
 
-#include "game/shell/SoundLibrary.h"
+#include "platform/sound/SoundLibrary.h"
 
 class NullSoundLibrary final : public SoundLibrary
 {

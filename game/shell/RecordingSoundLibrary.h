@@ -3,7 +3,7 @@
 // their volume, pan and pauses) and records every call as one text line, so tests can check
 // what the sound and music layers asked for.
 
-#include "game/shell/SoundLibrary.h"
+#include "platform/sound/SoundLibrary.h"
 
 #include <map>
 #include <mutex>

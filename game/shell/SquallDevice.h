@@ -3,7 +3,7 @@
 // came up, and how many users started it. Every sound and music operation asks
 // ActiveSoundLibrary() first and does nothing without a device, so the game runs silent then.
 
-#include "game/shell/SoundLibrary.h"
+#include "platform/sound/SoundLibrary.h"
 
 #include <memory>
 

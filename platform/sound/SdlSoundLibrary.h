@@ -5,7 +5,7 @@
 // it is paused by itself, by its sample or by the global pause. All calls may come from the
 // main and the loading thread; one lock guards the library's tables.
 
-#include "game/shell/SoundLibrary.h"
+#include "platform/sound/SoundLibrary.h"
 
 #include <memory>
 
