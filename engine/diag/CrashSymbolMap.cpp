@@ -283,14 +283,19 @@ void CrashSymbolMap::Rewrite(std::string& report) const
         if (!resolution)
             continue;
         std::string text = *Resolve(address);
-        // The source line: the nearest known line at or below the address, inside the function.
-        auto line = mLines.upper_bound(address);
-        if (line != mLines.begin()) {
-            --line;
-            if (line->first.section == address.section && line->first >= resolution->start) {
-                text += FormatString("\n    %s line %d +0x%X", line->second.file.c_str(), line->second.line,
-                                     address.offset - line->first.offset);
-            }
+        // The source line, by the rule of the symbol lookup: the nearest known line at or below
+        // the address, and none for an address above every line entry (the last entry belongs
+        // to other code) or below the first. The line must lie inside the resolved function.
+        auto line = mLines.lower_bound(address);
+        bool found = line != mLines.end();
+        if (found && line->first != address) {
+            found = line != mLines.begin();
+            if (found)
+                --line;
+        }
+        if (found && line->first.section == address.section && line->first >= resolution->start) {
+            text += FormatString("\n    %s line %d +0x%X", line->second.file.c_str(), line->second.line,
+                                 address.offset - line->first.offset);
         }
         report.replace(p - 4, 13, text);
     }

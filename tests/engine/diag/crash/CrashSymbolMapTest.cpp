@@ -163,6 +163,31 @@ TEST_F(CrashSymbolMapRules, SourceLinesOnlyInsideTheResolvedFunction)
     EXPECT_EQ(report, "at second()+0x10\n");
 }
 
+TEST_F(CrashSymbolMapRules, SourceLinesByTheSymbolLookupsRule)
+{
+    map.AddSourceLine({1, 0x110}, {"first.cpp", 4});
+    map.AddSourceLine({1, 0x118}, {"first.cpp", 5});
+    map.AddSourceLine({1, 0x210}, {"second.cpp", 9});
+    struct Case
+    {
+        uint32_t offset;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0x110, "first()+0x10\n    first.cpp line 4 +0x0"},
+        {0x11C, "first()+0x1C\n    first.cpp line 5 +0x4"},
+        {0x104, "first()+0x4"},      // below the first line entry
+        {0x210, "second()+0x10\n    second.cpp line 9 +0x0"},
+        {0x250, "second()+0x50"},    // above every line entry: no line of other code
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        std::string report = Logical({1, c.offset});
+        map.Rewrite(report);
+        EXPECT_EQ(report, c.expected);
+    }
+}
+
 TEST(CrashSymbolMap, FindsLogicalAddressesInOrder)
 {
     std::vector<CrashAddress> found =
