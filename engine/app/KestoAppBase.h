@@ -40,6 +40,7 @@ class SingleInstance;
 namespace Kesto {
 
 class AppDebugOverlays;
+class DDImage;
 class DDInterface;
 class Graphics;
 class Image;
@@ -255,11 +256,24 @@ public:
     {
         return mDisplay ? mDisplay->GetNativeDisplay() : nullptr;
     }
+    // The counted reference for (file, variant); the first request loads the file into a
+    // surface image on the display (LoadImageFile).
     SharedImageHandle GetSharedImage(const std::string& file, const std::string& variant,
                                      bool* created = nullptr)
     {
         return mImages->GetSharedImage(file, variant, created);
     }
+    void CleanSharedImages() { mImages->CleanSharedImages(); }
+
+    // ---- Image files and copies on the display (AppImages.cpp) ----------------------------
+    // Decodes the file (with its separate alpha image) into a new surface image named after
+    // the path. Null when the file cannot be decoded, or before the display exists.
+    virtual std::unique_ptr<DDImage> LoadImageFile(const std::string& path, bool updateFlags);
+    // A new surface image of rect's size showing image drawn at (-x, -y), with image's cel
+    // layout and animation. Null without an image or a display.
+    std::unique_ptr<DDImage> CopyImageRect(Image* image, const IntRect& rect);
+    // CopyImageRect over the whole image.
+    std::unique_ptr<DDImage> CopyImage(Image* image);
     virtual void RestoreImagesAfterReset() { mImages->RestoreImagesAfterReset(); }
     virtual void DropImageCaches() { mImages->DropImageCaches(); }
     virtual void ReleaseImageSurfaces() { mImages->ReleaseImageSurfaces(); }
@@ -410,9 +424,14 @@ private:
 
     AppServices mServices;
     uint8_t mAddClampTable[512];
-    // The memory-image set and the shared images. The destructor deletes the shared images
-    // before the display they may live on.
-    std::unique_ptr<SharedImageRegistry> mImages = std::make_unique<SharedImageRegistry>();
+    // Makes the shared images as surface images on the display (AppImages.cpp).
+    std::unique_ptr<SharedImageLoader> MakeImageLoader();
+
+    // The shared-image cache's loader; outlives the registry.
+    std::unique_ptr<SharedImageLoader> mImageLoader = MakeImageLoader();
+    // The memory-image set and the shared images, under the display's lock once the display
+    // exists. The destructor deletes the shared images before the display they live on.
+    std::unique_ptr<SharedImageRegistry> mImages = std::make_unique<SharedImageRegistry>(nullptr, mImageLoader.get());
     bool mVideoAvailable = false;
 
     std::unique_ptr<AppWidgetManager> mWidgetManager;

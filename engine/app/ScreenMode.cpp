@@ -65,6 +65,8 @@ void KestoAppBase::CreateMainWindow()
         std::unique_ptr<DDInterface> display = CreateDisplayObject();
         mDD = display.get();
         SetDisplay(std::move(display));
+        // Image registration and the shared-image cache share the display's lock from now on.
+        mImages->SetLock(&mDD->GetLock());
         bool stored = false;
         if (RegistryReadBoolean("Is3D", &stored)) {
             if (mAuto3D || stored)

@@ -137,7 +137,7 @@ D3DInterface::~D3DInterface()
     Cleanup();
 }
 
-bool D3DInterface::Init(Platform::RenderDevice* device, std::recursive_mutex* displayLock)
+bool D3DInterface::Init(Platform::RenderDevice* device, CritSection* displayLock)
 {
     mRuntimeError.clear();
     mDisplayLock = displayLock;
@@ -175,7 +175,7 @@ void D3DInterface::Cleanup()
 {
     Flush();
     {
-        std::lock_guard<std::recursive_mutex> guard(mDisplayLock != nullptr ? *mDisplayLock : mOwnLock);
+        std::lock_guard<CritSection> guard(mDisplayLock != nullptr ? *mDisplayLock : mOwnLock);
         for (MemoryImage* image : mTextureImages) {
             delete image->mTextureData;
             image->mTextureData = nullptr;
@@ -235,7 +235,7 @@ bool D3DInterface::EnsureImageTexture(MemoryImage* image)
     if (image->mTextureData == nullptr) {
         image->mTextureData = new TexturePieceGrid(mDevice);
         purge = image->mPurgeBits;
-        std::lock_guard<std::recursive_mutex> guard(mDisplayLock != nullptr ? *mDisplayLock : mOwnLock);
+        std::lock_guard<CritSection> guard(mDisplayLock != nullptr ? *mDisplayLock : mOwnLock);
         mTextureImages.insert(image);
         created = true;
     }
@@ -248,7 +248,7 @@ bool D3DInterface::EnsureImageTexture(MemoryImage* image)
 
 void D3DInterface::ReleaseImage3DData(MemoryImage* image)
 {
-    std::lock_guard<std::recursive_mutex> guard(mDisplayLock != nullptr ? *mDisplayLock : mOwnLock);
+    std::lock_guard<CritSection> guard(mDisplayLock != nullptr ? *mDisplayLock : mOwnLock);
     delete image->mTextureData;
     image->mTextureData = nullptr;
     mTextureImages.erase(image);

@@ -4,6 +4,7 @@
 // blits and triangles set the blend of their draw mode, and textured calls draw one primitive
 // per texture piece, clipped in software where a clip rectangle cuts them.
 #include "engine/core/ColorRgba.h"
+#include "engine/core/CritSection.h"
 #include "engine/core/Matrix3.h"
 #include "engine/core/Rect.h"
 #include "engine/display/TexturePieceGrid.h"
@@ -55,7 +56,7 @@ public:
     D3DInterface& operator=(const D3DInterface&) = delete;
 
     // Starts on a device (not owned); false with the runtime-error text set on failure.
-    bool Init(Platform::RenderDevice* device, std::recursive_mutex* displayLock = nullptr);
+    bool Init(Platform::RenderDevice* device, CritSection* displayLock = nullptr);
     bool InitDevice();
     void Cleanup();
     // Ends the open scene and clears the runtime-error text.
@@ -127,8 +128,8 @@ private:
 
     KestoAppBase* mApp;
     Platform::RenderDevice* mDevice = nullptr;
-    std::recursive_mutex* mDisplayLock = nullptr;
-    std::recursive_mutex mOwnLock;
+    CritSection* mDisplayLock = nullptr;
+    CritSection mOwnLock;
     bool mSceneOpen = false;
     std::set<MemoryImage*> mTextureImages;
     TextureLimits mLimits;

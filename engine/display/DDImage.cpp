@@ -91,7 +91,7 @@ bool DDImage::GenerateSurface()
     const Platform::SurfaceRequest request{
         mWidth, mHeight, mVideoMemory ? Platform::kCapsVideoMemory : Platform::kCapsSystemMemory, 0};
 
-    std::lock_guard<std::recursive_mutex> guard(mDisplay->GetLock());
+    std::lock_guard<CritSection> guard(mDisplay->GetLock());
     if (Platform::Failed(mDisplay->CreateSurface(request, &mSurface)) || !mSurface) {
         mSurface.reset();
         return false;

@@ -52,20 +52,20 @@ DDInterface::~DDInterface()
 
 void DDInterface::SetRenderDevice(std::unique_ptr<Platform::RenderDevice> device)
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     mD3D.Cleanup();
     mRenderDevice = std::move(device);
 }
 
 void DDInterface::ReleaseImage3DData(MemoryImage* image)
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     mD3D.ReleaseImage3DData(image);
 }
 
 bool DDInterface::ReadBackTexture(MemoryImage* image, uint32_t* pixels)
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     return mD3D.ReadBackTexture(image, pixels);
 }
 
@@ -147,7 +147,7 @@ std::string DDInterface::DisplayResultName(int code)
 
 int DDInterface::Init(Platform::WindowHandle window, bool windowed)
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     mInitialised = false;
     Cleanup();
 
@@ -324,7 +324,7 @@ int DDInterface::InitFullScreen()
 
 void DDInterface::Cleanup()
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     mInitialised = false;
     mD3D.Cleanup();
     mOldAreaImage.reset();
@@ -344,14 +344,14 @@ void DDInterface::Cleanup()
 
 void DDInterface::RestoreDisplayMode()
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     mHost->RestoreDisplayMode();
 }
 
 Platform::DDResult DDInterface::CreateSurface(const Platform::SurfaceRequest& request,
                                               std::shared_ptr<Platform::Surface>* surface)
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     const Platform::DDResult result = mHost->CreateSurface(request, surface);
     if (Platform::Failed(result)) {
         return result;
@@ -388,7 +388,7 @@ void DDInterface::ClearSurface(Platform::Surface* surface)
 
 void DDInterface::RebuildScreenImage(bool useSeparateSurface)
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     mSeparateSurface = useSeparateSurface;
     if (mSeparateSurface && !mSecondSurface && mDrawSurface) {
         if (Platform::Failed(CreateSurface({mDrawSurface->GetWidth(), mDrawSurface->GetHeight(),
@@ -407,25 +407,25 @@ void DDInterface::RebuildScreenImage(bool useSeparateSurface)
 
 void DDInterface::AddDDImage(DDImage* image)
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     mImages.insert(image);
 }
 
 void DDInterface::RemoveDDImage(DDImage* image)
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     mImages.erase(image);
 }
 
 size_t DDInterface::GetImageCount() const
 {
-    std::lock_guard<std::recursive_mutex> guard(const_cast<std::recursive_mutex&>(mLock));
+    std::lock_guard<CritSection> guard(const_cast<CritSection&>(mLock));
     return mImages.size();
 }
 
 bool DDInterface::SetCursorImage(Image* image)
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     if (image == mCursorImage) {
         return false;
     }
@@ -519,7 +519,7 @@ void DDInterface::CopyRenderTarget()
 
 bool DDInterface::Redraw(const IntRect* rect)
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    std::lock_guard<CritSection> guard(mLock);
     if (!mInitialised) {
         return false;
     }

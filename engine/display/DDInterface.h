@@ -135,7 +135,7 @@ public:
     static std::string DisplayResultName(int code);
     const std::string& GetErrorText() const { return mErrorText; }
 
-    std::recursive_mutex& GetLock() { return mLock; }
+    CritSection& GetLock() { return mLock; }
     Platform::DisplayHost& GetHost() { return *mHost; }
     bool IsInitialised() const { return mInitialised; }
     bool IsWindowed() const { return mWindowed; }
@@ -185,7 +185,7 @@ private:
     // The device outlives the renderer that draws with it.
     std::unique_ptr<Platform::RenderDevice> mRenderDevice;
     D3DInterface mD3D;
-    std::recursive_mutex mLock;
+    CritSection mLock;
     // Read by the cursor thread without the lock.
     std::atomic<bool> mPresenting{false};
     std::atomic<int> mRequestedCursorX{0};

@@ -149,6 +149,11 @@ void SharedImageRegistry::SetLoader(SharedImageLoader* loader)
     mLoader = loader != nullptr ? loader : &mDefaultLoader;
 }
 
+void SharedImageRegistry::SetLock(CritSection* lock)
+{
+    mLock = lock != nullptr ? lock : &mOwnLock;
+}
+
 SharedImageHandle SharedImageRegistry::GetSharedImage(const std::string& file, const std::string& variant,
                                                       bool* created)
 {

@@ -49,6 +49,10 @@ public:
     SharedImageRegistry& operator=(const SharedImageRegistry&) = delete;
 
     void SetLoader(SharedImageLoader* loader);
+    // Makes the registry use another lock (the application hands in its display's lock once the
+    // display exists); null goes back to the registry's own. Only while no other thread uses
+    // the registry.
+    void SetLock(CritSection* lock);
 
     // ---- Shared images ------------------------------------------------------------------
     // The counted reference for (file, variant), compared without case. The first request
