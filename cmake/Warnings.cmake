@@ -9,3 +9,16 @@ if(KESTO_SANITIZE)
                       -fno-omit-frame-pointer -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+if(FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "FUZZ=ON needs clang: CC=clang CXX=clang++")
+  endif()
+  # Every library of the project is built with the fuzzer's coverage and the sanitizers, so
+  # libFuzzer is steered by the code under test and AddressSanitizer sees bad reads inside it.
+  # Undefined behaviour stops the run like a crash. The fuzz targets link libFuzzer itself
+  # (kesto_fuzzer); everything else links the sanitizers only.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()

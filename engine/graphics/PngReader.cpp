@@ -51,6 +51,14 @@ bool RunPngRead(png_structp png, png_infop info, PngReadState* state)
         return false;
 
     png_set_user_limits(png, kMaxSide, kMaxSide);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A fuzzer cannot guess checksums: take chunks whatever their CRC says, so its inputs
+    // reach the decoder.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_IGNORE_ADLER32)
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+#endif
     png_set_read_fn(png, state, PngReadData);
     png_read_info(png, info);
 
