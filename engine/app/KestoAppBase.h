@@ -77,6 +77,8 @@ public:
     virtual void OnBeforeInit() {}
     virtual void OnBeforeDisplayInit() {}
     virtual void OnDisplayInitDone() {}
+    // The display's 3D test reported new results.
+    virtual void OnDisplayTestNotice() {}
     virtual void OnSecondInstance();
     virtual bool KeepCurrentDirectory(const std::string& folder) { return false; }
     virtual std::string GetCrashAttachment() { return ""; }

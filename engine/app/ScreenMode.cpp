@@ -76,6 +76,9 @@ void KestoAppBase::CreateMainWindow()
     }
 
     const int result = InitDisplay();
+    // New results of the 3D test govern the next start, not the stored choice.
+    if (const D3DTester* tester = mDD->GetTester(); tester != nullptr && tester->mNewResultsNotice)
+        RegistryEraseValue(u"Is3D");
     const std::u16string failedText = GetString("FAILED_INIT_DIRECTDRAW", u"Failed to initialize DirectDraw: ");
     auto fatal = [&](int code) {
         std::string name = DDInterface::DisplayResultName(code) + " " + mDD->GetErrorText();
@@ -212,24 +215,45 @@ void KestoAppBase::RecoverLostDisplay()
 {
     if (!mDD)
         return;
-    const int result = InitDisplay();
-    if (result == RESULT_OK) {
-        RestoreImagesAfterReset();
-        if (auto* manager = dynamic_cast<WidgetManager*>(mWidgetManager.get()))
-            manager->mScreenImage = mDD->GetScreenImage();
-        if (mWidgetManager)
-            mWidgetManager->MarkAllDirty();
-        return;
-    }
-    if (result == RESULT_INVALID_COLORDEPTH && mPhysicallyWindowed) {
+    auto* manager = dynamic_cast<WidgetManager*>(mWidgetManager.get());
+    if (manager)
+        manager->mScreenImage = nullptr;
+
+    // A window of the logical size no longer fits on the desktop: full screen from now on.
+    int desktopWidth = 0;
+    int desktopHeight = 0;
+    if (mWindowed && mServices.video->GetDesktopSize(&desktopWidth, &desktopHeight) &&
+        (mWidth >= desktopWidth || mHeight >= desktopHeight)) {
         if (mWindowedForced) {
             ErrorBoxWide(GetString("PLEASE_SET_COLOR_DEPTH", u"Please set your desktop color depth to 16 bit."));
             Shutdown();
-            return;
+        } else {
+            mFullScreenForced = true;
+            SetWindowedMode(false);
         }
-        mFullScreenForced = true;
-        SetWindowedMode(false);
+        return;
     }
+
+    const int result = InitDisplay();
+    if (mWindowed && result == RESULT_INVALID_COLORDEPTH) {
+        if (mActive) {
+            SetWindowedMode(false);
+            mFullScreenForced = true;
+        }
+        return;
+    }
+    if (result == RESULT_3D_FAIL) {
+        Set3DAcceleration(false, true);
+        return;
+    }
+    // Any other failure: the next failed present tries again.
+    if (result != RESULT_OK)
+        return;
+    RestoreImagesAfterReset();
+    if (manager)
+        manager->mScreenImage = mDD->GetScreenImage();
+    if (mWidgetManager)
+        mWidgetManager->MarkAllDirty();
 }
 
 } // namespace Kesto

@@ -109,6 +109,7 @@ public:
     Platform::RenderDevice* GetDevice() const { return mDevice; }
     bool IsSceneOpen() const { return mSceneOpen; }
     bool RenderTargetFailed() const { return mRenderTargetFailed; }
+    void ClearRenderTargetFailure() { mRenderTargetFailed = false; }
     bool LinearFilterCache() const { return mLinearFilter; }
     size_t TextureImageCount() const { return mTextureImages.size(); }
     // Minimised windows draw nothing; set by the window owner when there is no app.

@@ -79,7 +79,7 @@ public:
     void SetVidMemoryConstraints(int minimumMB, int recommendedMB);
     // Runs the whole test; afterwards the failure reason and the warning hold the verdict and
     // the device is released.
-    void RunTest(const D3DTestMachine& machine, const DeviceFactory& factory);
+    virtual void RunTest(const D3DTestMachine& machine, const DeviceFactory& factory);
     bool TestDevice(const D3DTestMachine& machine, const DeviceFactory& factory);
     bool RunBlendTests();
 

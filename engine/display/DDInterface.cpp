@@ -91,7 +91,7 @@ bool DDInterface::Run3DTest()
         machine.desktopHeight = desktop.height;
         machine.desktopBitsPerPixel = desktop.bitsPerPixel;
     }
-    mTester = std::make_unique<D3DTester>();
+    mTester = mTesterFactory ? mTesterFactory() : std::make_unique<D3DTester>();
     mTester->SetVidMemoryConstraints(6, 14);
     mTester->RunTest(machine, factory);
     const bool failed = !mTester->mFailureReason.empty();
@@ -166,7 +166,9 @@ int DDInterface::Init(Platform::WindowHandle window, bool windowed)
         return RESULT_DD_CREATE_FAIL;
     }
     mHaveDirectDraw = true;
-    Run3DTest();
+    if (Run3DTest() && mTester->mNewResultsNotice && mApp != nullptr) {
+        mApp->OnDisplayTestNotice();
+    }
 
     Platform::DisplayMode desktop;
     if (!mHost->GetDesktopMode(&desktop)) {
@@ -526,11 +528,16 @@ bool DDInterface::Redraw(const IntRect* rect)
     mPresenting.store(true);
 
     if (mIs3D && !mD3D.PresentFrame()) {
-        // A device call failed during the frame: the frame is drawn in 2D from now on.
+        // A device call failed during the frame, so the frame is incomplete: nothing is
+        // presented, 3D stays off, and the application re-initialises the display in 2D and
+        // draws everything again.
         mIs3D = false;
         mErrorText = mD3D.GetLastFailure();
         Platform::OutputDebugText(("3D switched off: " + mErrorText + "\n").c_str());
-    } else if (mIs3D) {
+        mPresenting.store(false);
+        return false;
+    }
+    if (mIs3D) {
         CopyRenderTarget();
     }
 

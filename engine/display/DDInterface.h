@@ -13,6 +13,7 @@
 #include "platform/display/RenderDevice.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -80,7 +81,7 @@ public:
     bool Is3DSupported() const override { return mTester && mTester->IsSupported(); }
     bool Is3DRecommended() const override { return mTester && mTester->IsRecommended(); }
     bool RenderTargetFailed() const override { return mD3D.RenderTargetFailed(); }
-    void ClearRenderTargetFailure() override {}
+    void ClearRenderTargetFailure() override { mD3D.ClearRenderTargetFailure(); }
     void RestoreDisplayMode() override;
     const NativeDisplay* GetNativeDisplay() const override { return mInitialised ? this : nullptr; }
     void ReleaseImage3DData(MemoryImage* image) override;
@@ -99,6 +100,9 @@ public:
     // software device unless tests set another).
     void SetTestMachine(const D3DTestMachine& machine) { mTestMachine = machine; }
     void SetTestDeviceFactory(D3DTester::DeviceFactory factory) { mTestDeviceFactory = std::move(factory); }
+    // Makes the tester the test runs (a plain D3DTester unless tests set another).
+    using TesterFactory = std::function<std::unique_ptr<D3DTester>()>;
+    void SetTesterFactory(TesterFactory factory) { mTesterFactory = std::move(factory); }
     // The last test's tester (its verdict texts); null before the first test.
     const D3DTester* GetTester() const { return mTester.get(); }
     D3DInterface& GetD3D() { return mD3D; }
@@ -181,6 +185,7 @@ private:
     bool mIs3D = false;
     D3DTestMachine mTestMachine;
     D3DTester::DeviceFactory mTestDeviceFactory;
+    TesterFactory mTesterFactory;
     std::unique_ptr<D3DTester> mTester;
     // The device outlives the renderer that draws with it.
     std::unique_ptr<Platform::RenderDevice> mRenderDevice;

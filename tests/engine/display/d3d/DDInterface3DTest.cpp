@@ -1,5 +1,5 @@
 // The display with the 3D renderer switched on: drawing on the screen image reaches the render
-// device, a failed device call falls back to 2D at the next present, and a refusing 3D test
+// device, a failed device call fails the next present and falls back to 2D, and a refusing 3D test
 // keeps the 2D path.
 #include "engine/display/DDImage.h"
 #include "engine/display/DDInterface.h"
@@ -216,14 +216,17 @@ TEST_F(DDInterface3D, PresentCopiesTheRenderedFrameToTheDrawSurface)
     ASSERT_EQ(host.presents.size(), 1u);
 }
 
-TEST_F(DDInterface3D, FailedDeviceCallSwitchesToTwoDimensionsAtTheNextPresent)
+TEST_F(DDInterface3D, FailedDeviceCallFailsThePresentAndSwitchesToTwoDimensions)
 {
     device->failures[Call::DrawPrimitive] = Platform::kDDERR_SURFACELOST;
     screen->FillRect(IntRect(0, 0, 8, 8), ColorRgba(0, 0, 255, 255), 0);
     // Still 3D until the frame is presented.
     EXPECT_TRUE(display->Is3D());
 
-    display->Redraw(nullptr);
+    // The incomplete frame is not shown: the present fails, so the application recovers.
+    const size_t presents = host.presents.size();
+    EXPECT_FALSE(display->Redraw(nullptr));
+    EXPECT_EQ(host.presents.size(), presents);
     EXPECT_FALSE(display->Is3D());
     EXPECT_NE(display->GetErrorText().find("DDERR_SURFACELOST"), std::string::npos) << display->GetErrorText();
 
@@ -234,6 +237,15 @@ TEST_F(DDInterface3D, FailedDeviceCallSwitchesToTwoDimensionsAtTheNextPresent)
     const uint32_t drawn = display->GetDrawSurface()->GetPixel(3, 3);
     EXPECT_EQ(drawn & 0x00FFFF00u, 0u);
     EXPECT_GE(drawn & 0xFFu, 0xF0u);
+}
+
+TEST_F(DDInterface3D, RefusedRenderTargetIsFlaggedUntilCleared)
+{
+    device->failures[Call::SetRenderTarget] = Platform::kDDERR_SURFACELOST;
+    screen->FillRect(IntRect(0, 0, 8, 8), ColorRgba(0, 0, 255, 255), 0);
+    EXPECT_TRUE(display->RenderTargetFailed());
+    display->ClearRenderTargetFailure();
+    EXPECT_FALSE(display->RenderTargetFailed());
 }
 
 TEST(DDInterface3DTest, RefusingTesterLeavesThreeDimensionsOff)
