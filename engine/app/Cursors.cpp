@@ -1,8 +1,11 @@
-// The mouse pointer: the thirteen cursor numbers, custom cursor images drawn by the display,
-// and the cursor thread that hands the pointer position to the display between presents.
+// The mouse pointer: the thirteen cursor numbers, custom cursor images shown as colour pointers
+// of the window system (or, where it cannot make them, drawn by the display as a software
+// cursor), and the cursor thread that hands the pointer position to the display between presents.
 #include "engine/app/KestoAppBase.h"
 #include "engine/diag/CrashReporter.h"
 #include "engine/display/DDInterface.h"
+#include "engine/graphics/MemoryImage.h"
+#include "platform/window/ColorCursor.h"
 #include "platform/window/SdlWindow.h"
 
 #include <chrono>
@@ -35,6 +38,10 @@ void KestoAppBase::SetCursorImage(uint32_t number, Image* image)
 {
     if (number > 12)
         return;
+    if (mCustomCursors[number] != image) {
+        mColorCursors[number].reset();
+        mColorCursorRefused[number] = false;
+    }
     mCustomCursors[number] = image;
     ApplyCursor();
 }
@@ -45,11 +52,29 @@ void KestoAppBase::EnableCustomCursors(bool on)
     ApplyCursor();
 }
 
+Platform::ColorCursor* KestoAppBase::ColorCursorFor(int n)
+{
+    if (!mColorCursors[n] && !mColorCursorRefused[n]) {
+        auto* image = dynamic_cast<MemoryImage*>(mCustomCursors[n]);
+        const uint32_t* pixels = image ? image->GetPixels() : nullptr;
+        if (pixels) {
+            // The display draws a custom image centred on the pointer: the hot spot is where the
+            // pointer lies in it.
+            const int hotX = 32 - (64 - image->GetWidth()) / 2;
+            const int hotY = 32 - (64 - image->GetHeight()) / 2;
+            mColorCursors[n] = Platform::ColorCursor::Create(pixels, image->GetWidth(), image->GetHeight(), hotX, hotY);
+        }
+        mColorCursorRefused[n] = !mColorCursors[n];
+    }
+    return mColorCursors[n].get();
+}
+
 void KestoAppBase::ApplyCursor()
 {
     if (!mDD)
         return;
     bool system = true;
+    bool software = false;
     bool cleared = false;
     if (mCrashed || !mMouseInWindow) {
         Platform::ShowSystemCursor(SystemCursor::Arrow);
@@ -58,9 +83,17 @@ void KestoAppBase::ApplyCursor()
         const int n = mCursorNumber;
         Image* custom = n >= 0 && n <= 12 ? mCustomCursors[n] : nullptr;
         if (custom && (mCustomCursorsEnabled || n == 12)) {
-            if (mDD->SetCursorImage(custom))
-                mCursorChanged = true;
-            Platform::ShowSystemCursor(SystemCursor::None);
+            // The window system moves a colour pointer by itself; the display's software cursor,
+            // which only moves with the program's presents, is the fallback.
+            if (Platform::ColorCursor* cursor = ColorCursorFor(n)) {
+                cursor->Show();
+                cleared = mDD->SetCursorImage(nullptr);
+            } else {
+                if (mDD->SetCursorImage(custom))
+                    mCursorChanged = true;
+                Platform::ShowSystemCursor(SystemCursor::None);
+                software = true;
+            }
             system = false;
         } else {
             Platform::ShowSystemCursor(CursorForNumber(n));
@@ -70,6 +103,7 @@ void KestoAppBase::ApplyCursor()
     if (cleared)
         mCursorChanged = true;
     mSystemCursorShown = system;
+    mSoftwareCursorShown = software;
 }
 
 void KestoAppBase::StartCursorThread()

@@ -11,6 +11,7 @@
 #include "platform/ProgramPath.h"
 #include "platform/SettingsFile.h"
 #include "platform/XdgFolders.h"
+#include "platform/window/ColorCursor.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/SingleInstance.h"
 
@@ -108,6 +109,8 @@ KestoAppBase::~KestoAppBase()
     gApp.store(nullptr);
     SetImageHost(nullptr);
     // The pointer shapes belong to the video system that is stopped next.
+    for (auto& cursor : mColorCursors)
+        cursor.reset();
     Platform::ReleaseSystemCursors();
     if (mVideoAvailable)
         mServices.video->Stop();

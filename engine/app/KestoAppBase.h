@@ -33,6 +33,7 @@
 #include <utility>
 
 namespace Kesto::Platform {
+class ColorCursor;
 class SettingsFile;
 class SingleInstance;
 }
@@ -121,7 +122,9 @@ public:
     void ClearKeyStates();
     virtual void EnterSystemPopup();
     virtual void LeaveSystemPopup();
-    virtual void WatchScreenSaverIdle(uint32_t now) {}
+    // Once a second from the draw step: lets the desktop's screen saver start in a window once
+    // loading is done, and makes the game stand still while the saver would run.
+    virtual void WatchScreenSaverIdle(uint32_t now);
     // A present failed and the display may be recovered now: re-initialise it for the
     // current mode (with the fallbacks of CreateMainWindow).
     virtual void RecoverLostDisplay();
@@ -177,7 +180,11 @@ public:
     void EnableCustomCursors(bool on);
     virtual void ApplyCursor();
     void StartCursorThread();
+    // False while a custom image is the pointer.
     bool IsSystemCursorShown() const { return mSystemCursorShown; }
+    // True while the display draws the custom image itself (the window system could not make a
+    // colour pointer of it).
+    bool IsSoftwareCursorShown() const { return mSoftwareCursorShown; }
 
     // ---- Volumes and mute ---------------------------------------------------------------
     virtual double GetSoundVolume() { return mSfxVolume; }
@@ -404,6 +411,7 @@ public:
     // ---- Cursor state ---------------------------------------------------------------------
     Image* mCustomCursors[13] = {};
     bool mSystemCursorShown = true;
+    bool mSoftwareCursorShown = false;
     // The pointer in logical coordinates as last seen by the main thread; the cursor thread
     // hands it to the display.
     std::atomic<int32_t> mMouseX{0};
@@ -422,9 +430,21 @@ protected:
 
 private:
     Platform::SettingsFile* SettingsForKey();
+    // The colour pointer of cursor number n's custom image, made on first use; null when the
+    // window system cannot show it (the display then draws the image).
+    Platform::ColorCursor* ColorCursorFor(int n);
     void AskAboutHardwareAcceleration();
 
+    // The desktop's screen saver may start only in a window, once loading is done, and never in
+    // screen-saver mode; applied on every change of these (ScreenSaverIdle.cpp).
+    void ApplyScreenSaverPermission();
+
     AppServices mServices;
+    bool mScreenSaverAllowed = false;
+    bool mScreenSaverSettingsRead = false;
+    uint32_t mScreenSaverLastRead = 0;
+    bool mScreenSaverActive = true;
+    uint32_t mScreenSaverIdleLimit = 60000;
     uint8_t mAddClampTable[512];
     // Makes the shared images as surface images on the display (AppImages.cpp).
     std::unique_ptr<SharedImageLoader> MakeImageLoader();
@@ -454,6 +474,11 @@ private:
     bool mMainLoopRunning = false;
 
     std::list<std::pair<int32_t, Widget*>> mDeferredDeletes;
+
+    // Colour pointers of the custom cursor images, one per number, and the numbers whose image
+    // could not become one.
+    std::unique_ptr<Platform::ColorCursor> mColorCursors[13];
+    bool mColorCursorRefused[13] = {};
 
     std::map<std::string, std::u16string> mStringTable;
     bool mScreenSaverLogFirstWrite = true;

@@ -127,6 +127,8 @@ void KestoAppBase::CreateMainWindow()
         mWidgetManager->MarkAllDirty();
     if (mWindowObject)
         mWindowObject->SetTimer(static_cast<uint32_t>(mFrameTime));
+    // Full screen keeps the desktop's screen saver off at once.
+    ApplyScreenSaverPermission();
 }
 
 int KestoAppBase::InitDisplay()

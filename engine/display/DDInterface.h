@@ -124,6 +124,7 @@ public:
     // ---- Software cursor ----------------------------------------------------------------
     // False when image is already the cursor image.
     bool SetCursorImage(Image* image);
+    Image* GetCursorImage() const { return mCursorImage; }
     // From the cursor thread: stores the position; the next present draws it there.
     void SetCursorPos(int x, int y);
     // Where the cursor picture's top-left pixel goes for a cursor at (x, y): the 64 x 64 area

@@ -29,6 +29,16 @@ public:
         *height = mode.h;
         return true;
     }
+    void AllowScreenSaver(bool allowed) override
+    {
+        if (!SDL_WasInit(SDL_INIT_VIDEO))
+            return;
+        if (allowed)
+            SDL_EnableScreenSaver();
+        else
+            SDL_DisableScreenSaver();
+    }
+    // SDL does not tell the saver's timeout; the program then never stands still for it.
 };
 
 class SdlMessageBox final : public MessageBoxService

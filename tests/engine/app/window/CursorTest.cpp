@@ -1,7 +1,9 @@
-// Which pointer shows: the numbered system pointers, custom images drawn by the display (number
-// 12 even with custom cursors off), and the arrow whenever the mouse is outside the window.
+// Which pointer shows: the numbered system pointers, custom images as colour pointers or drawn
+// by the display (number 12 even with custom cursors off), and the arrow whenever the mouse is
+// outside the window.
 #include "WindowTestSupport.h"
 #include "engine/graphics/MemoryImage.h"
+#include "platform/window/ColorCursor.h"
 #include "platform/window/SdlWindow.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,63 @@ TEST_F(CursorTest, ChangingTheDrawnImageAsksForAPresent)
     // Back to a system pointer: the display drops the image, which is a change too.
     app.SetCursorImage(0, nullptr);
     EXPECT_TRUE(app.mCursorChanged);
+}
+
+TEST_F(CursorTest, CustomImagesBecomeColourPointersAndFallBackToTheDisplay)
+{
+    MemoryImage picture;
+    picture.Create(6, 5);
+    for (int i = 0; i < 30; ++i)
+        picture.GetPixels()[i] = 0xFF00FF00u;
+    picture.MarkBitsChanged();
+    MemoryImage empty; // nothing the window system could show
+    app.mMouseInWindow = true;
+    app.EnableCustomCursors(true);
+    DDInterface& display = *app.GetDDInterface();
+
+    app.SetCursorImage(0, &picture);
+    EXPECT_FALSE(app.IsSystemCursorShown());
+    EXPECT_FALSE(app.IsSoftwareCursorShown()) << "the window system moves it";
+    EXPECT_EQ(display.GetCursorImage(), nullptr);
+
+    app.SetCursorImage(1, &empty);
+    app.SetCursorNumber(1);
+    EXPECT_FALSE(app.IsSystemCursorShown());
+    EXPECT_TRUE(app.IsSoftwareCursorShown());
+    EXPECT_EQ(display.GetCursorImage(), &empty);
+
+    // Back to the picture: the display lets go of its software cursor, and a present follows.
+    app.mCursorChanged = false;
+    app.SetCursorNumber(0);
+    EXPECT_FALSE(app.IsSoftwareCursorShown());
+    EXPECT_EQ(display.GetCursorImage(), nullptr);
+    EXPECT_TRUE(app.mCursorChanged);
+
+    // A new image for the number replaces its pointer.
+    app.SetCursorImage(0, &empty);
+    EXPECT_TRUE(app.IsSoftwareCursorShown());
+    app.SetCursorImage(0, &picture);
+    EXPECT_FALSE(app.IsSoftwareCursorShown());
+}
+
+TEST(ColorCursor, HotSpotLiesInThePictureAndEmptyPicturesMakeNone)
+{
+    VideoScope video;
+    ASSERT_TRUE(video.Started());
+    const uint32_t pixels[12] = {};
+    struct Case
+    {
+        int hotX, hotY, wantX, wantY;
+    };
+    const Case cases[] = {{2, 1, 2, 1}, {-5, -1, 0, 0}, {9, 7, 3, 2}};
+    for (const Case& c : cases) {
+        auto cursor = Kesto::Platform::ColorCursor::Create(pixels, 4, 3, c.hotX, c.hotY);
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_EQ(cursor->GetHotX(), c.wantX);
+        EXPECT_EQ(cursor->GetHotY(), c.wantY);
+    }
+    EXPECT_EQ(Kesto::Platform::ColorCursor::Create(pixels, 0, 3, 0, 0), nullptr);
+    EXPECT_EQ(Kesto::Platform::ColorCursor::Create(nullptr, 4, 3, 0, 0), nullptr);
 }
 
 TEST_F(CursorTest, OutsideTheWindowTheArrowShows)
