@@ -77,8 +77,7 @@ TEST(AppImages, SharedImagesAreSurfaceImagesOnTheDisplayAndSurviveResets)
         EXPECT_EQ(second.GetImage(), image);
 
         // Drawn onto the screen it goes through its surface, in the display's format.
-        Graphics g(display->GetScreenImage());
-        g.DrawImage(image, 0, 0);
+        Graphics(display->GetScreenImage()).DrawImage(image, 0, 0);
         EXPECT_TRUE(image->HasSurface());
         EXPECT_EQ(PixelsOf(image), expected);
 
@@ -88,7 +87,7 @@ TEST(AppImages, SharedImagesAreSurfaceImagesOnTheDisplayAndSurviveResets)
         app.SetWindowedMode(true);
         EXPECT_EQ(app.GetSharedImage(path, "").GetImage(), image);
         EXPECT_EQ(PixelsOf(image), expected);
-        g.DrawImage(image, 0, 0);
+        Graphics(display->GetScreenImage()).DrawImage(image, 0, 0);
         EXPECT_EQ(PixelsOf(image), expected);
 
         // The "!" names give an empty surface image that belongs to the cache.
