@@ -1,7 +1,6 @@
 // Image files and copies as surface images on the application's display, and the loader that
 // makes the shared-image cache hand out such images.
 #include "engine/app/KestoAppBase.h"
-
 #include "engine/display/DDImage.h"
 #include "engine/display/DDInterface.h"
 #include "engine/graphics/Graphics.h"

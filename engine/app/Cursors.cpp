@@ -62,7 +62,8 @@ Platform::ColorCursor* KestoAppBase::ColorCursorFor(int n)
             // pointer lies in it.
             const int hotX = 32 - (64 - image->GetWidth()) / 2;
             const int hotY = 32 - (64 - image->GetHeight()) / 2;
-            mColorCursors[n] = Platform::ColorCursor::Create(pixels, image->GetWidth(), image->GetHeight(), hotX, hotY);
+            mColorCursors[n] =
+                Platform::ColorCursor::Create(pixels, image->GetWidth(), image->GetHeight(), hotX, hotY);
         }
         mColorCursorRefused[n] = !mColorCursors[n];
     }

@@ -6,7 +6,8 @@
 
 namespace Kesto::Platform {
 
-std::unique_ptr<ColorCursor> ColorCursor::Create(const uint32_t* argb, int width, int height, int hotX, int hotY)
+std::unique_ptr<ColorCursor> ColorCursor::Create(const uint32_t* argb, int width, int height, int hotX,
+                                                 int hotY)
 {
     if (argb == nullptr || width <= 0 || height <= 0)
         return nullptr;

@@ -13,7 +13,8 @@ public:
     // From width x height pixels 0xAARRGGBB (row-major, top row first), with the hot spot
     // (the point that clicks) clamped into the picture. Null when the window system cannot
     // make colour pointers or the picture is empty.
-    static std::unique_ptr<ColorCursor> Create(const uint32_t* argb, int width, int height, int hotX, int hotY);
+    static std::unique_ptr<ColorCursor> Create(const uint32_t* argb, int width, int height, int hotX,
+                                               int hotY);
     ~ColorCursor();
     ColorCursor(const ColorCursor&) = delete;
     ColorCursor& operator=(const ColorCursor&) = delete;

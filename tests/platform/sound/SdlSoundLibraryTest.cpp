@@ -171,7 +171,16 @@ TEST_F(SdlSoundLibraryTest, ChannelPausesStartsAndStops)
 // after other calls. Each case plays a looped tone started or held, then applies its steps.
 TEST_F(SdlSoundLibraryTest, StatusFollowsEveryKindOfPause)
 {
-    enum Step { PauseChannel, ResumeChannel, StartChannel, PauseSample, ResumeSample, PauseAll, ResumeAll };
+    enum Step
+    {
+        PauseChannel,
+        ResumeChannel,
+        StartChannel,
+        PauseSample,
+        ResumeSample,
+        PauseAll,
+        ResumeAll
+    };
     struct Case
     {
         const char* name;
@@ -192,7 +201,10 @@ TEST_F(SdlSoundLibraryTest, StatusFollowsEveryKindOfPause)
         {"global pause and resume", true, {PauseAll, ResumeAll}, kChannelPlaying},
         {"start under a sample pause", true, {PauseSample, PauseChannel, StartChannel}, kChannelPaused},
         {"start under the global pause", false, {PauseAll, StartChannel}, kChannelPaused},
-        {"global resume keeps the channel's pause", true, {PauseChannel, PauseAll, ResumeAll}, kChannelPaused},
+        {"global resume keeps the channel's pause",
+         true,
+         {PauseChannel, PauseAll, ResumeAll},
+         kChannelPaused},
         {"sample resume keeps the global pause", true, {PauseAll, PauseSample, ResumeSample}, kChannelPaused},
     };
     for (const Case& c : cases) {
@@ -204,13 +216,27 @@ TEST_F(SdlSoundLibraryTest, StatusFollowsEveryKindOfPause)
         ASSERT_GT(channel, 0);
         for (Step step : c.steps) {
             switch (step) {
-            case PauseChannel: mLibrary->ChannelPause(channel, true); break;
-            case ResumeChannel: mLibrary->ChannelPause(channel, false); break;
-            case StartChannel: mLibrary->ChannelStart(channel); break;
-            case PauseSample: mLibrary->SamplePause(sample, true); break;
-            case ResumeSample: mLibrary->SamplePause(sample, false); break;
-            case PauseAll: mLibrary->Pause(true); break;
-            case ResumeAll: mLibrary->Pause(false); break;
+            case PauseChannel:
+                mLibrary->ChannelPause(channel, true);
+                break;
+            case ResumeChannel:
+                mLibrary->ChannelPause(channel, false);
+                break;
+            case StartChannel:
+                mLibrary->ChannelStart(channel);
+                break;
+            case PauseSample:
+                mLibrary->SamplePause(sample, true);
+                break;
+            case ResumeSample:
+                mLibrary->SamplePause(sample, false);
+                break;
+            case PauseAll:
+                mLibrary->Pause(true);
+                break;
+            case ResumeAll:
+                mLibrary->Pause(false);
+                break;
             }
         }
         EXPECT_EQ(mLibrary->ChannelStatus(channel), c.expected);

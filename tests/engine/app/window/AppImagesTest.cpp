@@ -2,8 +2,8 @@
 // images on the display, under the display's lock, that live through display resets; copies
 // cut out a rectangle and keep the source's cel layout.
 #include "WindowTestSupport.h"
-#include "engine/display/DDImage.h"
 #include "engine/core/StringUtils.h"
+#include "engine/display/DDImage.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/ImageLib.h"
 
@@ -124,7 +124,8 @@ TEST(AppImages, LoadImageFileNeedsADecodableFileAndADisplay)
     std::unique_ptr<DDImage> loaded = app.LoadImageFile(path, true);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetWidth(), 2);
-    EXPECT_EQ(PixelsOf(loaded.get()), (std::vector<uint32_t>{PixelAt(0, 0), PixelAt(1, 0), PixelAt(0, 1), PixelAt(1, 1)}));
+    EXPECT_EQ(PixelsOf(loaded.get()),
+              (std::vector<uint32_t>{PixelAt(0, 0), PixelAt(1, 0), PixelAt(0, 1), PixelAt(1, 1)}));
     EXPECT_EQ(app.LoadImageFile(folder.Path() + "/missing.png", false), nullptr);
     SharedImageHandle missing = app.GetSharedImage(folder.Path() + "/missing.png", "");
     EXPECT_NE(missing.GetRecord(), nullptr);

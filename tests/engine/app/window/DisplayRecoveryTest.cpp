@@ -172,11 +172,11 @@ TEST(DisplayRecovery, EachWayOutOfALostDisplay)
 {
     VideoScope video;
     const LostCase cases[] = {
-        {"recovered", false, [](RecoveryApp&, FakeDisplayHost&, TestServices&) {}, true, false, true, false, true,
-         false, nullptr},
+        {"recovered", false, [](RecoveryApp&, FakeDisplayHost&, TestServices&) {}, true, false, true, false,
+         true, false, nullptr},
         {"desktop now too small: full screen", false,
-         [](RecoveryApp&, FakeDisplayHost&, TestServices& s) { s.video.desktopWidth = kWidth; }, false, true, true,
-         false, true, false, nullptr},
+         [](RecoveryApp&, FakeDisplayHost&, TestServices& s) { s.video.desktopWidth = kWidth; }, false, true,
+         true, false, true, false, nullptr},
         {"desktop too small after full screen failed: the error and shutdown", false,
          [](RecoveryApp& app, FakeDisplayHost&, TestServices& s) {
              s.video.desktopHeight = kHeight;
@@ -195,11 +195,11 @@ TEST(DisplayRecovery, EachWayOutOfALostDisplay)
              app.mActive = false;
          },
          true, false, true, false, false, false, nullptr},
-        {"recovered in 3D", true, [](RecoveryApp&, FakeDisplayHost&, TestServices&) {}, true, false, true, true, true,
-         false, nullptr},
+        {"recovered in 3D", true, [](RecoveryApp&, FakeDisplayHost&, TestServices&) {}, true, false, true,
+         true, true, false, nullptr},
         {"any other failure: retried by the next present", false,
-         [](RecoveryApp&, FakeDisplayHost& host, TestServices&) { host.directDrawResult = kDDERR_GENERIC; }, true,
-         false, true, false, false, false, nullptr},
+         [](RecoveryApp&, FakeDisplayHost& host, TestServices&) { host.directDrawResult = kDDERR_GENERIC; },
+         true, false, true, false, false, false, nullptr},
     };
     for (const LostCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -176,9 +176,9 @@ TEST_F(CrashSymbolMapRules, SourceLinesByTheSymbolLookupsRule)
     const Case cases[] = {
         {0x110, "first()+0x10\n    first.cpp line 4 +0x0"},
         {0x11C, "first()+0x1C\n    first.cpp line 5 +0x4"},
-        {0x104, "first()+0x4"},      // below the first line entry
+        {0x104, "first()+0x4"}, // below the first line entry
         {0x210, "second()+0x10\n    second.cpp line 9 +0x0"},
-        {0x250, "second()+0x50"},    // above every line entry: no line of other code
+        {0x250, "second()+0x50"}, // above every line entry: no line of other code
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
