@@ -4,6 +4,8 @@
 // it should. Also the 3D test's new-results notice.
 #include "WindowTestSupport.h"
 #include "engine/display/D3DTester.h"
+#include "engine/display/DDImage.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/display/RecordingRenderDevice.h"
