@@ -52,6 +52,12 @@ void KestoAppBase::EnableCustomCursors(bool on)
     ApplyCursor();
 }
 
+std::unique_ptr<Platform::ColorCursor> KestoAppBase::CreateColorCursor(const uint32_t* argb, int width,
+                                                                       int height, int hotX, int hotY)
+{
+    return Platform::ColorCursor::Create(argb, width, height, hotX, hotY);
+}
+
 Platform::ColorCursor* KestoAppBase::ColorCursorFor(int n)
 {
     if (!mColorCursors[n] && !mColorCursorRefused[n]) {
@@ -62,8 +68,7 @@ Platform::ColorCursor* KestoAppBase::ColorCursorFor(int n)
             // pointer lies in it.
             const int hotX = 32 - (64 - image->GetWidth()) / 2;
             const int hotY = 32 - (64 - image->GetHeight()) / 2;
-            mColorCursors[n] =
-                Platform::ColorCursor::Create(pixels, image->GetWidth(), image->GetHeight(), hotX, hotY);
+            mColorCursors[n] = CreateColorCursor(pixels, image->GetWidth(), image->GetHeight(), hotX, hotY);
         }
         mColorCursorRefused[n] = !mColorCursors[n];
     }

@@ -180,6 +180,10 @@ public:
     void EnableCustomCursors(bool on);
     virtual void ApplyCursor();
     void StartCursorThread();
+    // The window system's colour pointer of a custom cursor picture (null when it cannot make
+    // one); tests stand in for it.
+    virtual std::unique_ptr<Platform::ColorCursor> CreateColorCursor(const uint32_t* argb, int width,
+                                                                     int height, int hotX, int hotY);
     // False while a custom image is the pointer.
     bool IsSystemCursorShown() const { return mSystemCursorShown; }
     // True while the display draws the custom image itself (the window system could not make a
@@ -453,7 +457,8 @@ private:
     std::unique_ptr<SharedImageLoader> mImageLoader = MakeImageLoader();
     // The memory-image set and the shared images, under the display's lock once the display
     // exists. The destructor deletes the shared images before the display they live on.
-    std::unique_ptr<SharedImageRegistry> mImages = std::make_unique<SharedImageRegistry>(nullptr, mImageLoader.get());
+    std::unique_ptr<SharedImageRegistry> mImages =
+        std::make_unique<SharedImageRegistry>(nullptr, mImageLoader.get());
     bool mVideoAvailable = false;
 
     std::unique_ptr<AppWidgetManager> mWidgetManager;

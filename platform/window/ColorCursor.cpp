@@ -5,6 +5,27 @@
 #include <vector>
 
 namespace Kesto::Platform {
+namespace {
+
+class SdlColorCursor final : public ColorCursor
+{
+public:
+    explicit SdlColorCursor(SDL_Cursor* cursor) : mCursor(cursor) {}
+    ~SdlColorCursor() override { SDL_FreeCursor(mCursor); }
+    SdlColorCursor(const SdlColorCursor&) = delete;
+    SdlColorCursor& operator=(const SdlColorCursor&) = delete;
+
+    void Show() override
+    {
+        SDL_SetCursor(mCursor);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+
+private:
+    SDL_Cursor* mCursor;
+};
+
+} // namespace
 
 std::unique_ptr<ColorCursor> ColorCursor::Create(const uint32_t* argb, int width, int height, int hotX,
                                                  int hotY)
@@ -17,24 +38,12 @@ std::unique_ptr<ColorCursor> ColorCursor::Create(const uint32_t* argb, int width
                                                               SDL_PIXELFORMAT_ARGB8888);
     if (surface == nullptr)
         return nullptr;
-    hotX = std::clamp(hotX, 0, width - 1);
-    hotY = std::clamp(hotY, 0, height - 1);
-    SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
+    SDL_Cursor* cursor =
+        SDL_CreateColorCursor(surface, std::clamp(hotX, 0, width - 1), std::clamp(hotY, 0, height - 1));
     SDL_FreeSurface(surface);
     if (cursor == nullptr)
         return nullptr;
-    return std::unique_ptr<ColorCursor>(new ColorCursor(cursor, hotX, hotY));
-}
-
-ColorCursor::~ColorCursor()
-{
-    SDL_FreeCursor(static_cast<SDL_Cursor*>(mCursor));
-}
-
-void ColorCursor::Show()
-{
-    SDL_SetCursor(static_cast<SDL_Cursor*>(mCursor));
-    SDL_ShowCursor(SDL_ENABLE);
+    return std::make_unique<SdlColorCursor>(cursor);
 }
 
 } // namespace Kesto::Platform

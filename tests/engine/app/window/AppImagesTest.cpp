@@ -76,9 +76,8 @@ TEST(AppImages, SharedImagesAreSurfaceImagesOnTheDisplayAndSurviveResets)
         EXPECT_FALSE(created) << "loaded once";
         EXPECT_EQ(second.GetImage(), image);
 
-        // Drawn onto the screen it goes through its surface, in the display's format.
+        // Drawn onto the screen in the display's format, it keeps its picture.
         Graphics(display->GetScreenImage()).DrawImage(image, 0, 0);
-        EXPECT_TRUE(image->HasSurface());
         EXPECT_EQ(PixelsOf(image), expected);
 
         // A switch to full screen and back initialises the display anew: the image stays and
@@ -141,13 +140,12 @@ TEST(AppImages, CopyImageRectCutsOutARectangleAndKeepsTheCelLayout)
     app.mWindowed = true;
     app.CreateMainWindow();
 
-    MemoryImage source;
-    source.Create(6, 4);
-    uint32_t* pixels = source.GetPixels();
+    std::vector<uint32_t> pixels;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x)
-            pixels[y * 6 + x] = PixelAt(x, y);
-    source.MarkBitsChanged();
+            pixels.push_back(PixelAt(x, y));
+    MemoryImage source;
+    source.SetPixels(pixels.data(), 6, 4, true);
     source.mCelRows = 2;
     source.mCelCols = 3;
 

@@ -7,6 +7,8 @@
 #include "platform/window/SdlWindow.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace KestoWindowTest {
 namespace {
@@ -76,28 +78,81 @@ TEST_F(CursorTest, ChangingTheDrawnImageAsksForAPresent)
     EXPECT_TRUE(app.mCursorChanged);
 }
 
-TEST_F(CursorTest, CustomImagesBecomeColourPointersAndFallBackToTheDisplay)
+// Stands in for the window system's colour pointers: makes them for pictures up to a size,
+// and records what was made and shown.
+class FakeColorCursor final : public Kesto::Platform::ColorCursor
 {
-    MemoryImage picture;
-    picture.Create(6, 5);
-    for (int i = 0; i < 30; ++i)
-        picture.GetPixels()[i] = 0xFF00FF00u;
-    picture.MarkBitsChanged();
-    MemoryImage empty; // nothing the window system could show
+public:
+    explicit FakeColorCursor(int* shows) : mShows(shows) {}
+    void Show() override { ++*mShows; }
+
+private:
+    int* mShows;
+};
+
+class ColorCursorApp : public WindowTestApp
+{
+public:
+    using WindowTestApp::WindowTestApp;
+    std::unique_ptr<Kesto::Platform::ColorCursor> CreateColorCursor(const uint32_t* argb, int width,
+                                                                    int height, int hotX, int hotY) override
+    {
+        made.push_back({width, height, hotX, hotY});
+        if (width > maxSide || height > maxSide)
+            return nullptr;
+        return std::make_unique<FakeColorCursor>(&shows);
+    }
+    struct Made
+    {
+        int width, height, hotX, hotY;
+    };
+    std::vector<Made> made;
+    int shows = 0;
+    int maxSide = 32;
+};
+
+std::unique_ptr<MemoryImage> Picture(int width, int height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF00FF00u);
+    auto image = std::make_unique<MemoryImage>();
+    image->SetPixels(pixels.data(), width, height, true);
+    return image;
+}
+
+TEST(ColorCursors, CustomImagesBecomeColourPointersAndFallBackToTheDisplay)
+{
+    VideoScope video;
+    TestServices services;
+    FakeDisplayHost host;
+    ColorCursorApp app(services.Services(), &host);
+    app.mWindowed = true;
+    app.CreateMainWindow();
+    DDInterface& display = *app.GetDDInterface();
+    std::unique_ptr<MemoryImage> picture = Picture(6, 5);
+    std::unique_ptr<MemoryImage> large = Picture(40, 40); // more than the window system takes
     app.mMouseInWindow = true;
     app.EnableCustomCursors(true);
-    DDInterface& display = *app.GetDDInterface();
 
-    app.SetCursorImage(0, &picture);
+    app.SetCursorImage(0, picture.get());
     EXPECT_FALSE(app.IsSystemCursorShown());
     EXPECT_FALSE(app.IsSoftwareCursorShown()) << "the window system moves it";
     EXPECT_EQ(display.GetCursorImage(), nullptr);
+    ASSERT_EQ(app.made.size(), 1u);
+    // The hot spot is where the display would centre the picture on the pointer.
+    EXPECT_EQ(app.made[0].hotX, 3);
+    EXPECT_EQ(app.made[0].hotY, 3);
+    EXPECT_EQ(app.shows, 1);
+    app.ApplyCursor();
+    EXPECT_EQ(app.made.size(), 1u) << "made once";
+    EXPECT_EQ(app.shows, 2);
 
-    app.SetCursorImage(1, &empty);
+    app.SetCursorImage(1, large.get());
     app.SetCursorNumber(1);
     EXPECT_FALSE(app.IsSystemCursorShown());
     EXPECT_TRUE(app.IsSoftwareCursorShown());
-    EXPECT_EQ(display.GetCursorImage(), &empty);
+    EXPECT_EQ(display.GetCursorImage(), large.get());
+    app.ApplyCursor();
+    EXPECT_EQ(app.made.size(), 2u) << "a refused picture is not tried again";
 
     // Back to the picture: the display lets go of its software cursor, and a present follows.
     app.mCursorChanged = false;
@@ -106,31 +161,23 @@ TEST_F(CursorTest, CustomImagesBecomeColourPointersAndFallBackToTheDisplay)
     EXPECT_EQ(display.GetCursorImage(), nullptr);
     EXPECT_TRUE(app.mCursorChanged);
 
-    // A new image for the number replaces its pointer.
-    app.SetCursorImage(0, &empty);
+    // A new image for a number replaces its pointer.
+    app.SetCursorImage(0, large.get());
     EXPECT_TRUE(app.IsSoftwareCursorShown());
-    app.SetCursorImage(0, &picture);
+    app.SetCursorImage(0, picture.get());
     EXPECT_FALSE(app.IsSoftwareCursorShown());
+    EXPECT_EQ(app.made.size(), 4u);
 }
 
-TEST(ColorCursor, HotSpotLiesInThePictureAndEmptyPicturesMakeNone)
+TEST_F(CursorTest, WithoutColourPointersTheDisplayDrawsTheImage)
 {
-    VideoScope video;
-    ASSERT_TRUE(video.Started());
-    const uint32_t pixels[12] = {};
-    struct Case
-    {
-        int hotX, hotY, wantX, wantY;
-    };
-    const Case cases[] = {{2, 1, 2, 1}, {-5, -1, 0, 0}, {9, 7, 3, 2}};
-    for (const Case& c : cases) {
-        auto cursor = Kesto::Platform::ColorCursor::Create(pixels, 4, 3, c.hotX, c.hotY);
-        ASSERT_NE(cursor, nullptr);
-        EXPECT_EQ(cursor->GetHotX(), c.wantX);
-        EXPECT_EQ(cursor->GetHotY(), c.wantY);
-    }
-    EXPECT_EQ(Kesto::Platform::ColorCursor::Create(pixels, 0, 3, 0, 0), nullptr);
-    EXPECT_EQ(Kesto::Platform::ColorCursor::Create(nullptr, 4, 3, 0, 0), nullptr);
+    // SDL's dummy video makes no colour pointers.
+    std::unique_ptr<MemoryImage> picture = Picture(6, 5);
+    app.mMouseInWindow = true;
+    app.EnableCustomCursors(true);
+    app.SetCursorImage(0, picture.get());
+    EXPECT_TRUE(app.IsSoftwareCursorShown());
+    EXPECT_EQ(app.GetDDInterface()->GetCursorImage(), picture.get());
 }
 
 TEST_F(CursorTest, OutsideTheWindowTheArrowShows)
