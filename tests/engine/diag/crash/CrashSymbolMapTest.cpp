@@ -137,6 +137,7 @@ TEST_F(CrashSymbolMapRules, ResolvesByTheNearestSymbolBelow)
 TEST_F(CrashSymbolMapRules, RewritesEveryLogicalAddressButNothingElse)
 {
     map.AddSourceLine({1, 0x118}, {"main.cpp", 17});
+    map.AddSourceLine({1, 0x140}, {"main.cpp", 19});
     std::string report = "Logical Address: 0001:00000120\n"
                          "00007FFE00000010 0000555500000200 0001:00000200 game\n"
                          "00007FFE00000020 00007F0000001000 0021:00027249 libc.so.6\n"
@@ -156,8 +157,10 @@ TEST_F(CrashSymbolMapRules, RewritesEveryLogicalAddressButNothingElse)
 
 TEST_F(CrashSymbolMapRules, SourceLinesOnlyInsideTheResolvedFunction)
 {
-    // The line known for first() must not be shown for an address in second().
+    // The line known for first() must not be shown for an address in second() (whose own
+    // first line entry lies further on).
     map.AddSourceLine({1, 0x118}, {"main.cpp", 17});
+    map.AddSourceLine({1, 0x280}, {"second.cpp", 30});
     std::string report = "at 0001:00000210\n";
     map.Rewrite(report);
     EXPECT_EQ(report, "at second()+0x10\n");
