@@ -170,7 +170,7 @@ void KestoAppBase::TakeScreenshot()
 {
     if (mDD == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> displayLock(mDD->GetLock());
+    std::lock_guard<CritSection> displayLock(mDD->GetLock());
     Platform::Surface* surface = mDD->GetDrawSurface();
     if (surface == nullptr)
         return;
