@@ -1,0 +1,48 @@
+#pragma once
+// One node of a markup document as the markup reader hands it out: a start or end tag with its
+// attributes, a run of text, a processing instruction or a comment.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Kesto {
+
+class MarkupNode
+{
+public:
+    using AttributeMap = std::map<std::u16string, std::u16string>;
+
+    enum Kind : int
+    {
+        kNone = 0,
+        kStartTag = 1,
+        kEndTag = 2,
+        kText = 3,
+        kInstruction = 4,
+        kComment = 5,
+    };
+
+    MarkupNode() = default;
+    // The copy's order points into the copy's own map.
+    MarkupNode(const MarkupNode& other);
+    MarkupNode& operator=(const MarkupNode& other);
+    ~MarkupNode() = default;
+
+    // Inserts the pair, or replaces the value of a name already present; then lists the entry in
+    // the order unless the name is "/" (the stray slash of a tag written "<a />").
+    void AddAttribute(const std::u16string& name, const std::u16string& value);
+    void Clear();
+
+    int kind = kNone;
+    // The path of open elements when the node began ("a/b"); an end tag's includes its element.
+    std::u16string section;
+    // Tag name, text, or the target of an instruction.
+    std::u16string value;
+    // The rest of an instruction, or the text of a comment.
+    std::u16string instruction;
+    AttributeMap attributes;
+    // The attributes in the order written; a name written twice is listed twice.
+    std::vector<AttributeMap::iterator> attributeOrder;
+};
+
+} // namespace Kesto
