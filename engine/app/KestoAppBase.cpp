@@ -6,6 +6,7 @@
 #include "engine/app/AppText.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/MersenneTwister.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/DebugOutput.h"
 #include "platform/ProgramPath.h"
@@ -98,9 +99,12 @@ KestoAppBase::~KestoAppBase()
         mCursorThread.join();
     AskAboutHardwareAcceleration();
 
+    RemoveAllDialogs();
+    ProcessDeferredDeletes();
     // The overlay images are memory images registered with this application.
     mDebugOverlays.reset();
     mWidgetManager.reset();
+    mResourceManager.reset();
     mImages.reset();
     mDisplay.reset();
     mMusicInterface.reset();
@@ -193,6 +197,7 @@ void KestoAppBase::Init()
         IntRect screen(0, 0, mWidth, mHeight);
         mWidgetManager->SetScreenRects(screen, screen);
     }
+    mResourceManager = std::make_unique<ResourceManager>(this);
 
     // A window of the logical size cannot fit on a desktop that is not larger.
     int desktopWidth = 0;

@@ -43,9 +43,11 @@ namespace Kesto {
 class AppDebugOverlays;
 class DDImage;
 class DDInterface;
+class Dialog;
 class Graphics;
 class Image;
 class MainWindow;
+class ResourceManager;
 class Widget;
 
 class KestoAppBase : public ButtonListener, public DialogListener, public ImageHost
@@ -202,6 +204,30 @@ public:
     virtual void Unmute(bool automatic);
     virtual std::unique_ptr<MusicInterface> CreateMusicInterface();
 
+    // ---- Engine dialogs (DialogRegistry.cpp) -------------------------------------------------
+    // A new dialog without component and button images; derived applications make their own.
+    virtual Dialog* MakeDialog(int dialogId, bool modal, const std::u16string& header,
+                               const std::u16string& lines, const std::u16string& footer, int buttonMode);
+    // Removes a dialog of that id, then makes and adds a new one.
+    virtual Dialog* ShowDialog(int dialogId, bool modal, const std::u16string& header,
+                               const std::u16string& lines, const std::u16string& footer, int buttonMode);
+    virtual Dialog* FindDialog(int dialogId);
+    virtual void AddDialogWidget(Dialog* dialog);
+    // Registers the dialog (sized and placed when its width is 0) and adds it to the widget
+    // manager, on a modal layer of its own when it is modal.
+    virtual void AddDialog(int dialogId, Dialog* dialog);
+    virtual void RemoveDialogWidget(Dialog* dialog);
+    virtual bool RemoveDialog(int dialogId);
+    // False when no dialog has the id.
+    virtual bool RemoveDialogFull(int dialogId, bool removeWidget, bool deleteDialog);
+    virtual int GetDialogCount();
+    virtual void OnModalOpened() {}
+    virtual void OnModalClosed() {}
+    // Yes or OK (1000) reaches ButtonPress/ButtonDepress as 2000 + dialog id, no or cancel
+    // (1001) as 3000 + dialog id.
+    void DialogButtonPress(int dialogId, int buttonId) override;
+    void DialogButtonDepress(int dialogId, int buttonId) override;
+
     // ---- Registry settings --------------------------------------------------------------
     virtual void LoadSettings();
     virtual void SaveSettings();
@@ -301,6 +327,8 @@ public:
     AppDisplay* GetDisplay() const { return mDisplay.get(); }
     AppWidgetManager* GetWidgetManager() const { return mWidgetManager.get(); }
     MusicInterface* GetMusicInterface() const { return mMusicInterface.get(); }
+    // Made by Init; nothing of the program's own uses it.
+    ResourceManager* GetResourceManager() const { return mResourceManager.get(); }
     Platform::Clock& GetClock() const { return *mServices.clock; }
     bool IsShutdownSet() const { return mShutdown.load(); }
     bool IsShutdownRequested() const { return mShutdownRequested.load(); }
@@ -438,6 +466,8 @@ private:
     // window system cannot show it (the display then draws the image).
     Platform::ColorCursor* ColorCursorFor(int n);
     void AskAboutHardwareAcceleration();
+    // Removes every registered dialog from the widget manager and deletes it.
+    void RemoveAllDialogs();
 
     // The desktop's screen saver may start only in a window, once loading is done, and never in
     // screen-saver mode; applied on every change of these (ScreenSaverIdle.cpp).
@@ -466,6 +496,7 @@ private:
     std::unique_ptr<AppWindow> mMainWindow;
     std::unique_ptr<MusicInterface> mMusicInterface;
     std::unique_ptr<AppDebugOverlays> mDebugOverlays;
+    std::unique_ptr<ResourceManager> mResourceManager;
 
     std::thread::id mMainThreadId;
     bool mMainThreadKnown = false;
@@ -479,6 +510,8 @@ private:
     bool mMainLoopRunning = false;
 
     std::list<std::pair<int32_t, Widget*>> mDeferredDeletes;
+    std::map<int32_t, Dialog*> mDialogMap;
+    std::list<Dialog*> mDialogList;
 
     // Colour pointers of the custom cursor images, one per number, and the numbers whose image
     // could not become one.
