@@ -4,6 +4,7 @@
 
 #include "engine/app/AppDebugOverlays.h"
 #include "engine/app/AppText.h"
+#include "engine/app/FModMusicInterface.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/MersenneTwister.h"
 #include "engine/resources/ResourceManager.h"
@@ -12,6 +13,7 @@
 #include "platform/ProgramPath.h"
 #include "platform/SettingsFile.h"
 #include "platform/XdgFolders.h"
+#include "platform/sound/MusicBackend.h"
 #include "platform/window/ColorCursor.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/SingleInstance.h"
@@ -317,10 +319,10 @@ void KestoAppBase::Unmute(bool automatic)
 
 std::unique_ptr<MusicInterface> KestoAppBase::CreateMusicInterface()
 {
-    // The module-music variant is not part of this port: a set music flag gets the silent
-    // interface like the default.
     if (mNoMusic)
         return std::make_unique<MusicInterface>();
+    if (mFmodMusic)
+        return std::make_unique<FModMusicInterface>(Platform::CreateSdlMusicBackend());
     return std::make_unique<BassMusicInterface>();
 }
 
