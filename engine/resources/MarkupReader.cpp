@@ -1,6 +1,5 @@
 #include "engine/resources/MarkupReader.h"
 
-#include "engine/core/StringUtils.h"
 #include "engine/pak/PakFile.h"
 
 #include <cstring>
@@ -12,8 +11,62 @@ namespace {
 // not marked as non-breaking.
 bool IsWideSpace(char16_t c)
 {
+    if (c < 128)
+        return c == 32 || (c >= 9 && c <= 13);
     return (c >= 9 && c <= 13) || c == 32 || c == 0x1680 || (c >= 0x2000 && c <= 0x2006) ||
            (c >= 0x2008 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
+}
+
+// Characters that can never change the reader's state outside quotes: they only extend the
+// name, value or text being read.
+bool IsRunCharacter(char16_t c)
+{
+    return c > 32 && c != u'<' && c != u'>' && c != u'"' && c != u'/' && c != u'?' && c != u'=' && !IsWideSpace(c);
+}
+
+// The engine's entity decoding (&lt; &amp; &gt; &quot; &apos; &nbsp; &cr;, any other name up to
+// the next ';' becoming '&'), in one pass: the next ';' is searched for once, not at every '&'.
+std::u16string DecodeEntities(const std::u16string& text)
+{
+    if (text.find(u'&') == std::u16string::npos)
+        return text;
+    struct Entity
+    {
+        std::u16string_view name;
+        char16_t value;
+    };
+    static constexpr Entity kEntities[] = {
+        {u"lt", u'<'}, {u"amp", u'&'}, {u"gt", u'>'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", u' '}, {u"cr", u'\n'},
+    };
+    std::u16string result;
+    result.reserve(text.size());
+    size_t semicolon = 0;
+    bool searched = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c != u'&') {
+            result.push_back(c);
+            continue;
+        }
+        if (!searched || (semicolon != std::u16string::npos && semicolon <= i)) {
+            semicolon = text.find(u';', i + 1);
+            searched = true;
+        }
+        if (semicolon == std::u16string::npos) {
+            result.push_back(c);
+            continue;
+        }
+        const std::u16string_view name(text.data() + i + 1, semicolon - i - 1);
+        char16_t decoded = u'&';
+        for (const Entity& entity : kEntities)
+            if (entity.name == name) {
+                decoded = entity.value;
+                break;
+            }
+        result.push_back(decoded);
+        i = semicolon;
+    }
+    return result;
 }
 
 bool EndsWith(const std::u16string& text, const char16_t* tail)
@@ -27,133 +80,120 @@ bool EndsWith(const std::u16string& text, const char16_t* tail)
 bool MarkupReader::OpenMemory(const void* bytes, size_t size, const std::string& fileName)
 {
     const auto* begin = static_cast<const uint8_t*>(bytes);
-    mBytes.assign(begin, begin + (bytes ? size : 0));
-    Start(fileName);
+    Start(fileName, bytes ? std::vector<uint8_t>(begin, begin + size) : std::vector<uint8_t>());
     return true;
 }
 
 bool MarkupReader::OpenFile(const std::string& path)
 {
-    mBytes.clear();
-    Start(path);
     PakFile* file = PakOpen(path, "rb");
     if (!file) {
-        mOpen = false;
+        Start(path, {});
         Fail(u"Unable to open file");
         return false;
     }
+    std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     size_t count = 0;
     while ((count = PakRead(chunk, 1, sizeof chunk, file)) > 0)
-        mBytes.insert(mBytes.end(), chunk, chunk + count);
+        bytes.insert(bytes.end(), chunk, chunk + count);
     PakClose(file);
-    Start(path);
+    Start(path, bytes);
     return true;
 }
 
-void MarkupReader::Start(const std::string& fileName)
+void MarkupReader::Start(const std::string& fileName, const std::vector<uint8_t>& bytes)
 {
     mFileName = fileName;
     mErrorText.clear();
     mLine = 1;
-    mOpen = true;
     mFailed = false;
     mPushBack.clear();
     mSection.clear();
     mDepth = 0;
-    mPendingLow = 0;
+    mText.clear();
     mPosition = 0;
-    mEncoding = Encoding::kUtf8;
-    if (mBytes.size() >= 2 && mBytes[0] == 0xFF && mBytes[1] == 0xFE) {
-        mEncoding = Encoding::kUtf16Little;
-        mPosition = 2;
-    } else if (mBytes.size() >= 2 && mBytes[0] == 0xFE && mBytes[1] == 0xFF) {
-        mEncoding = Encoding::kUtf16Big;
-        mPosition = 2;
-    } else if (mBytes.size() >= 3 && mBytes[0] == 0xEF && mBytes[1] == 0xBB && mBytes[2] == 0xBF) {
-        mPosition = 3;
-    }
+    mIllegal = false;
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+        DecodeUtf16(bytes, true);
+    else if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+        DecodeUtf16(bytes, false);
+    else if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        DecodeUtf8(bytes, 3);
+    else
+        DecodeUtf8(bytes, 0);
 }
 
-MarkupReader::Read MarkupReader::ReadSource(char16_t& character)
+void MarkupReader::DecodeUtf16(const std::vector<uint8_t>& bytes, bool littleEndian)
 {
-    if (!mOpen)
-        return Read::kEnd;
-    if (mEncoding == Encoding::kUtf8)
-        return ReadUtf8(character);
-    const size_t left = mBytes.size() - mPosition;
-    if (left == 0)
-        return Read::kEnd;
-    if (left == 1) {
-        mPosition = mBytes.size();
-        return Read::kIllegal;
+    const size_t units = (bytes.size() - 2) / 2;
+    mText.resize(units);
+    for (size_t i = 0; i < units; ++i) {
+        const uint8_t first = bytes[2 + 2 * i];
+        const uint8_t second = bytes[3 + 2 * i];
+        mText[i] = littleEndian ? char16_t(first | (second << 8)) : char16_t((first << 8) | second);
     }
-    const uint8_t first = mBytes[mPosition];
-    const uint8_t second = mBytes[mPosition + 1];
-    mPosition += 2;
-    character = mEncoding == Encoding::kUtf16Little ? char16_t(first | (second << 8))
-                                                    : char16_t((first << 8) | second);
-    return Read::kCharacter;
+    // A lone last byte is half a character.
+    mIllegal = bytes.size() % 2 != 0;
 }
 
-MarkupReader::Read MarkupReader::ReadUtf8(char16_t& character)
+void MarkupReader::DecodeUtf8(const std::vector<uint8_t>& bytes, size_t start)
 {
-    if (mPendingLow != 0) {
-        character = mPendingLow;
-        mPendingLow = 0;
-        return Read::kCharacter;
-    }
-    if (mPosition >= mBytes.size())
-        return Read::kEnd;
-    const uint8_t lead = mBytes[mPosition];
-    if (lead < 0x80) {
-        ++mPosition;
-        character = lead;
-        return Read::kCharacter;
-    }
-    int extra = 0;
-    uint32_t code = 0;
-    uint32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        code = lead & 0x1F;
-        minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        code = lead & 0x0F;
-        minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        code = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        ++mPosition;
-        return Read::kIllegal;
-    }
-    if (mBytes.size() - mPosition <= size_t(extra)) {
-        mPosition = mBytes.size();
-        return Read::kIllegal;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        const uint8_t next = mBytes[mPosition + size_t(i)];
-        if ((next & 0xC0) != 0x80) {
-            mPosition += size_t(i);
-            return Read::kIllegal;
+    mText.reserve(bytes.size() - start);
+    size_t position = start;
+    const size_t size = bytes.size();
+    while (position < size) {
+        const uint8_t lead = bytes[position];
+        if (lead < 0x80) {
+            mText.push_back(lead);
+            ++position;
+            continue;
         }
-        code = (code << 6) | (next & 0x3F);
+        int extra = 0;
+        uint32_t code = 0;
+        uint32_t minimum = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            code = lead & 0x1F;
+            minimum = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            code = lead & 0x0F;
+            minimum = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            code = lead & 0x07;
+            minimum = 0x10000;
+        } else {
+            mIllegal = true;
+            return;
+        }
+        if (size - position <= size_t(extra)) {
+            mIllegal = true;
+            return;
+        }
+        for (int i = 1; i <= extra; ++i) {
+            const uint8_t next = bytes[position + size_t(i)];
+            if ((next & 0xC0) != 0x80) {
+                mIllegal = true;
+                return;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, encoded surrogates and values past the last code point are not UTF-8.
+        if (code < minimum || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+            mIllegal = true;
+            return;
+        }
+        position += size_t(extra) + 1;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            mText.push_back(char16_t(0xD800 + (code >> 10)));
+            mText.push_back(char16_t(0xDC00 + (code & 0x3FF)));
+        } else {
+            mText.push_back(char16_t(code));
+        }
     }
-    mPosition += size_t(extra) + 1;
-    // Overlong forms, encoded surrogates and values past the last code point are not UTF-8.
-    if (code < minimum || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return Read::kIllegal;
-    if (code >= 0x10000) {
-        code -= 0x10000;
-        character = char16_t(0xD800 + (code >> 10));
-        mPendingLow = char16_t(0xDC00 + (code & 0x3FF));
-        return Read::kCharacter;
-    }
-    character = char16_t(code);
-    return Read::kCharacter;
 }
 
 void MarkupReader::Fail(const std::u16string& text)
@@ -194,7 +234,7 @@ bool MarkupReader::NextNode(MarkupNode& node)
 
         auto completeAttribute = [&] {
             if (attributeMode && (haveAttribute || !name.empty() || !value.empty()))
-                node.AddAttribute(DecodeXmlEntities(name), DecodeXmlEntities(value));
+                node.AddAttribute(DecodeEntities(name), DecodeEntities(value));
             name.clear();
             value.clear();
             haveAttribute = false;
@@ -227,6 +267,16 @@ bool MarkupReader::NextNode(MarkupNode& node)
                 if (c == u'>' && EndsWith(node.instruction, u"-->")) {
                     node.instruction.resize(node.instruction.size() - 3);
                     finished = true;
+                } else if (mPushBack.empty()) {
+                    // Only a '>' can end the comment.
+                    size_t end = mPosition;
+                    while (end < mText.size() && mText[end] != u'>') {
+                        if (mText[end] == 10)
+                            ++mLine;
+                        ++end;
+                    }
+                    node.instruction.append(mText, mPosition, end - mPosition);
+                    mPosition = end;
                 }
                 continue;
             }
@@ -273,7 +323,7 @@ bool MarkupReader::NextNode(MarkupNode& node)
                             std::u16string& last = node.attributeOrder.back()->second;
                             if (!last.empty() && last.back() == u'/') {
                                 last.pop_back();
-                                last = DecodeXmlEntities(last);
+                                last = DecodeEntities(last);
                                 selfClosing = true;
                             }
                         } else if (!node.value.empty() && node.value.back() == u'/') {
@@ -336,6 +386,7 @@ bool MarkupReader::NextNode(MarkupNode& node)
             // An ordinary character.
             if (node.kind == MarkupNode::kNone)
                 node.kind = MarkupNode::kText;
+            std::u16string* target = &node.value;
             if (node.kind == MarkupNode::kStartTag) {
                 if (seenSpace) {
                     if (!attributeMode) {
@@ -350,14 +401,11 @@ bool MarkupReader::NextNode(MarkupNode& node)
                         readingValue = true;
                         haveAttribute = true;
                         quoteClosed = false;
-                    } else if (readingValue) {
-                        value += c;
-                    } else {
-                        name += c;
+                        continue;
                     }
-                } else {
-                    node.value += c;
+                    target = readingValue ? &value : &name;
                 }
+                *target += c;
             } else {
                 if (seenSpace) {
                     node.value += u' ';
@@ -365,11 +413,27 @@ bool MarkupReader::NextNode(MarkupNode& node)
                 }
                 node.value += c;
             }
+            // The characters that follow and cannot change the state go the same way at once.
+            if (mPushBack.empty()) {
+                size_t end = mPosition;
+                if (quoted) {
+                    while (end < mText.size() && mText[end] != u'"') {
+                        if (mText[end] == 10)
+                            ++mLine;
+                        ++end;
+                    }
+                } else {
+                    while (end < mText.size() && IsRunCharacter(mText[end]))
+                        ++end;
+                }
+                target->append(mText, mPosition, end - mPosition);
+                mPosition = end;
+            }
         }
 
         // Finishing the node.
         completeAttribute();
-        node.value = DecodeXmlEntities(node.value);
+        node.value = DecodeEntities(node.value);
         if (node.kind == MarkupNode::kComment && !mKeepComments)
             continue;
         return true;

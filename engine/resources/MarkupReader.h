@@ -55,36 +55,37 @@ private:
         kEnd,
         kIllegal,
     };
-    enum class Encoding
-    {
-        kUtf8,
-        kUtf16Little,
-        kUtf16Big,
-    };
 
-    // Starts reading mBytes: finds the encoding from the byte-order mark and resets the state.
-    void Start(const std::string& fileName);
+    // Decodes the bytes into mText (up to the first illegal sequence, which sets mIllegalAt)
+    // and resets the state.
+    void Start(const std::string& fileName, const std::vector<uint8_t>& bytes);
+    void DecodeUtf8(const std::vector<uint8_t>& bytes, size_t start);
+    void DecodeUtf16(const std::vector<uint8_t>& bytes, bool littleEndian);
     // The next character of the input (not of the push-back stack).
-    Read ReadSource(char16_t& character);
-    Read ReadUtf8(char16_t& character);
+    Read ReadSource(char16_t& character)
+    {
+        if (mPosition < mText.size()) {
+            character = mText[mPosition++];
+            return Read::kCharacter;
+        }
+        return mIllegal ? Read::kIllegal : Read::kEnd;
+    }
     // Adds name to the path of open elements; false (after failing) when it would nest too deep.
     bool EnterSection(const std::u16string& name);
 
     std::string mFileName;
     std::u16string mErrorText;
     int mLine = 1;
-    bool mOpen = false;
     bool mFailed = false;
     bool mKeepComments = false;
     std::vector<char16_t> mPushBack;
     std::u16string mSection;
     int mDepth = 0;
 
-    std::vector<uint8_t> mBytes;
+    // The whole input as 16-bit characters; an illegal byte sequence ends it early.
+    std::u16string mText;
     size_t mPosition = 0;
-    Encoding mEncoding = Encoding::kUtf8;
-    // The low half of a surrogate pair still to be delivered, or 0.
-    char16_t mPendingLow = 0;
+    bool mIllegal = false;
 };
 
 } // namespace Kesto
