@@ -9,6 +9,7 @@
 #include "engine/resources/MarkupReader.h"
 #include "engine/resources/ResourceValues.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
@@ -345,6 +346,33 @@ TEST_F(ResourceManagerLoad, AlphaImageAndAlphaGrid)
     EXPECT_EQ(mismatch.GetErrorText(), "GridAlphaImage size mismatch between " +
                                            (mFolder / "colour.png").string() + " and " +
                                            (mFolder / "wrong.png").string());
+}
+
+TEST_F(ResourceManagerLoad, ParseResourcesFileReadsTheFile)
+{
+    const std::string path = (mFolder / "resources.xml").string();
+    {
+        // UTF-16LE with its mark, as a description may be saved.
+        const std::u16string text =
+            u"\uFEFF" + std::u16string(u"<M>\r\n<R id=\"Boot\">\r\n<Image path=\"a.png\"/>\r\n"
+                                       u"</R>\r\n<R id=\"Late\"><Image path=\"b.png\"/>\r\n</R></M>");
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        for (char16_t c : text) {
+            const unsigned char pair[2] = {static_cast<unsigned char>(c & 0xFF),
+                                           static_cast<unsigned char>(c >> 8)};
+            std::fwrite(pair, 1, 2, file);
+        }
+        std::fclose(file);
+    }
+    ResourceManager manager(mApp.get());
+    ASSERT_TRUE(manager.ParseResourcesFile(path)) << manager.GetErrorText();
+    EXPECT_EQ(manager.GetGroupList("Boot")->size(), 1u);
+    EXPECT_EQ(manager.GetGroupList("Late")->size(), 1u);
+
+    ResourceManager missing(mApp.get());
+    EXPECT_FALSE(missing.ParseResourcesFile((mFolder / "none.xml").string()));
+    EXPECT_TRUE(missing.HadError());
 }
 
 TEST_F(ResourceManagerLoad, FontsLoadByKind)

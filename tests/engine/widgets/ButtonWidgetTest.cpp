@@ -3,6 +3,7 @@
 #include "engine/widgets/ButtonWidget.h"
 
 #include "ButtonTestSupport.h"
+#include "engine/fonts/SysFont.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/DialogButton.h"
@@ -260,6 +261,10 @@ TEST(ButtonWidget, DefaultFontIsOwnedAndAGivenFontStaysTheCallers)
         button.mLabel = u"Go";
         button.Draw(&g);
         ASSERT_NE(button.GetFont(), nullptr);
+        // "Arial Unicode MS" is found a face through the system fonts' substitution.
+        auto* made = dynamic_cast<SysFont*>(button.GetFont());
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(made->GetFace(), nullptr);
         // The made font is freed here; the given one is never freed by the button.
         button.SetFont(&given);
         button.Draw(&g);
