@@ -1,6 +1,7 @@
 #include "platform/sound/SdlSoundLibrary.h"
 
 #include "platform/sound/ChannelHandle.h"
+#include "platform/sound/MixerDevice.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -12,9 +13,6 @@
 
 namespace Kesto::Platform {
 namespace {
-
-constexpr int kOutputChannels = 2; // stereo, so pan works
-constexpr int kMixBufferFrames = 1024;
 
 int ToMixVolume(int volume)
 {
@@ -100,16 +98,11 @@ public:
         std::lock_guard lock(mMutex);
         if (mOpen)
             return 0;
-        if (!StartAudio())
+        // The device is shared with the music backend: the first user opens it.
+        if (!AcquireMixerDevice(settings.sampleRate))
             return -1;
-        Mix_Init(MIX_INIT_OGG);
-        if (Mix_OpenAudio(settings.sampleRate > 0 ? settings.sampleRate : MIX_DEFAULT_FREQUENCY, AUDIO_S16SYS,
-                          kOutputChannels, kMixBufferFrames) < 0) {
-            Mix_Quit();
-            return -1;
-        }
         int channels = std::clamp(settings.channels, 1, kMaxMixerChannels);
-        Mix_AllocateChannels(channels);
+        SetSoundChannelCount(channels);
         mSlots.assign(static_cast<size_t>(channels), Slot{});
         mOpen = true;
         mPausedAll = false;
@@ -129,9 +122,11 @@ public:
         std::lock_guard lock(mMutex);
         if (!mOpen)
             return;
-        Mix_HaltChannel(-1);
-        for (Slot& slot : mSlots)
-            slot.sample = 0;
+        // Only this library's channels: the music's go on.
+        for (size_t i = 0; i < mSlots.size(); ++i) {
+            Mix_HaltChannel(static_cast<int>(i));
+            mSlots[i].sample = 0;
+        }
     }
 
     void Free() override
@@ -315,13 +310,14 @@ private:
     {
         if (!mOpen)
             return;
-        Mix_HaltChannel(-1);
+        for (size_t i = 0; i < mSlots.size(); ++i)
+            Mix_HaltChannel(static_cast<int>(i));
         for (auto& [id, sample] : mSamples)
             Mix_FreeChunk(sample.chunk);
         mSamples.clear();
         mSlots.clear();
-        Mix_CloseAudio();
-        Mix_Quit();
+        SetSoundChannelCount(0);
+        ReleaseMixerDevice();
         mOpen = false;
     }
 

@@ -2,6 +2,7 @@
 // generated four-channel module load and play; the device is shared and counted.
 #include "platform/sound/MixerDevice.h"
 #include "platform/sound/MusicBackend.h"
+#include "platform/sound/SdlSoundLibrary.h"
 #include "platform/sound/WaveFile.h"
 
 #include <SDL_mixer.h>
@@ -120,6 +121,34 @@ TEST(SdlMusicBackend, SamplesModulesAndTheSharedDevice)
     backend.reset();
     EXPECT_EQ(MixerDeviceUsers(), 1);
     ReleaseMixerDevice();
+    EXPECT_EQ(MixerDeviceUsers(), 0);
+}
+
+TEST(SdlMusicBackend, SharesTheDeviceWithTheSoundLibrary)
+{
+    std::unique_ptr<SoundLibrary> sounds = CreateSdlSoundLibrary();
+    SoundDeviceSettings settings;
+    settings.channels = 4;
+    if (sounds->Init(settings) < 0)
+        GTEST_SKIP() << "no audio device, not even SDL's dummy driver";
+    EXPECT_EQ(MixerDeviceUsers(), 1);
+    std::unique_ptr<MusicBackend> music = CreateSdlMusicBackend();
+    ASSERT_TRUE(music->IsOpen());
+    EXPECT_EQ(MixerDeviceUsers(), 2);
+    // The music's channels lie after the sound library's.
+    EXPECT_EQ(MusicChannelBase(), 4);
+    EXPECT_EQ(Mix_AllocateChannels(-1), 4 + kMusicChannels);
+
+    const int sample = music->LoadSample(ToneWave(200000));
+    ASSERT_NE(sample, 0);
+    music->PlaySample(0, sample, true);
+    // Stopping and freeing the sound library leaves the music playing on the open device.
+    sounds->Stop();
+    EXPECT_TRUE(music->IsSamplePlaying(0));
+    sounds->Free();
+    EXPECT_EQ(MixerDeviceUsers(), 1);
+    EXPECT_TRUE(music->IsSamplePlaying(0));
+    music.reset();
     EXPECT_EQ(MixerDeviceUsers(), 0);
 }
 
