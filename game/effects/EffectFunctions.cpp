@@ -1,6 +1,7 @@
 #include "game/effects/EffectFunctions.h"
 
 #include "game/effects/AnimTrack.h"
+#include "game/effects/EffectFunctionList.h"
 #include "game/effects/EffectMath.h"
 #include "game/effects/KtEffect.h"
 
@@ -14,10 +15,12 @@ struct NamedFunction
     EffectFunction function;
 };
 
-const NamedFunction kFunctions[] = {
-    {"AnimCtrlFrameByProgress", AnimCtrlFrameByProgress},
-    {"AnimCtrlClipEnd", AnimCtrlClipEnd},
-    {"AnimCtrlSeekDone", AnimCtrlSeekDone},
+const NamedFunction kFunctions[] = {{"AnimCtrlFrameByProgress", AnimCtrlFrameByProgress},
+                                    {"AnimCtrlClipEnd", AnimCtrlClipEnd},
+                                    {"AnimCtrlSeekDone", AnimCtrlSeekDone},
+#define KT_EFFECT_FUNCTION_ENTRY(name) {#name, name},
+                                    KT_EFFECT_FUNCTIONS(KT_EFFECT_FUNCTION_ENTRY)
+#undef KT_EFFECT_FUNCTION_ENTRY
 };
 
 int ClampToClip(int frame, const KtAnimTrack& track)
