@@ -23,6 +23,8 @@ uint32_t ProcessMilliseconds()
 
 std::atomic<uint32_t> sTraceBaseMs{0};
 
+std::function<void(const std::string& line)> sLogCapture;
+
 // Starts the program clock with the program rather than with the first trace.
 [[maybe_unused]] const uint32_t sProgramClockStarted = ProcessMilliseconds();
 
@@ -35,9 +37,14 @@ void WriteLogLine(const std::string& path, const std::string& line)
     Kesto::Platform::OutputDebugText(text);
 }
 
+void SetLogCapture(std::function<void(const std::string& line)> capture)
+{
+    sLogCapture = std::move(capture);
+}
+
 void Log(const char* format, ...)
 {
-    if (!DebugSettings::IsEnabled()) {
+    if (!DebugSettings::IsEnabled() && !sLogCapture) {
         return;
     }
     va_list args;
@@ -47,7 +54,12 @@ void Log(const char* format, ...)
     if (message.size() > kMaxLogMessage) {
         message.resize(kMaxLogMessage);
     }
-    WriteLogLine(kDeveloperLogFile, message);
+    if (sLogCapture) {
+        sLogCapture(message);
+    }
+    if (DebugSettings::IsEnabled()) {
+        WriteLogLine(kDeveloperLogFile, message);
+    }
 }
 
 std::string FormatDebugTraceLine(uint32_t elapsedMs, const std::string& message)

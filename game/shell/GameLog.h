@@ -6,6 +6,7 @@
 #include "engine/core/StringUtils.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The developer log's file, in the working folder.
@@ -15,6 +16,10 @@ inline constexpr const char* kDeveloperLogFile = "tovra.log";
 // and sends the same line to the debugger output. The line is on disk when Log returns; a log
 // that cannot be opened loses the line. Does nothing unless developer mode is on.
 void Log(const char* format, ...) KESTO_PRINTF_FORMAT(1, 2);
+
+// Tests: while a capture is set, every Log line is handed to it as well, whether or not
+// developer mode is on. An empty function ends the capture.
+void SetLogCapture(std::function<void(const std::string& line)> capture);
 
 // The writing half of Log, without the developer-mode test: appends line + "\n" to the file and
 // to the debugger output.

@@ -1,0 +1,264 @@
+// Effect stepping and particle drawing.
+//
+// EffectStep/1000/ours steps 1,000 effects (two cycling timers each, with a range and two
+// points) by 0.01 s; EffectStep/1000/direct makes the calls those steps make from a precomputed
+// list. ParticleFrame/ours updates and draws about 150 particles (twelve smoke emitters, two
+// star bursts) into a 1024 x 768 image; ParticleFrame/pixman runs the same update and draws the
+// same particles with pixman.
+
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
+#include "game/effects/KtEffect.h"
+#include "game/effects/ParticleSystem.h"
+#include "game/shell/GameRandom.h"
+#include "game/shell/TextureLibrary.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <pixman.h>
+#include <vector>
+
+namespace {
+
+constexpr int kEffects = 1000;
+constexpr float kStep = 0.01f;
+
+int sSink = 0;
+
+int Touch(const EffectCall& call)
+{
+    if (const EffectControlContext* context = call.Control())
+        sSink += int(context->t * 100.0f) + context->id;
+    return 1;
+}
+
+TimerControl MakeControl(int kind, int id, float start, float end)
+{
+    TimerControl control;
+    control.kind = kind | kControlFunctionValid;
+    control.id = id;
+    control.startTime = start;
+    control.endTime = end;
+    control.function = Touch;
+    control.active = true;
+    return control;
+}
+
+std::vector<std::unique_ptr<KtEffect>> MakeEffects()
+{
+    std::vector<std::unique_ptr<KtEffect>> effects;
+    for (int i = 0; i < kEffects; ++i) {
+        auto effect = std::make_unique<KtEffect>("bench");
+        EffectTimerEntry entries[2];
+        std::vector<TimerControl> controls[2];
+        for (int t = 0; t < 2; ++t) {
+            entries[t].index = t;
+            entries[t].state.flags =
+                TimerState::kLengthValid | TimerState::kDirectionValid | TimerState::kTypeValid;
+            entries[t].state.length = 1.0f + 0.25f * float(t);
+            entries[t].state.direction = KtTimer::kForward;
+            entries[t].state.type = KtTimer::kCycle;
+            entries[t].state.running = true;
+            controls[t] = {MakeControl(kControlRange, 0, 0.0f, 1.0f),
+                           MakeControl(kControlPoint, 1, 0.25f, 0.0f),
+                           MakeControl(kControlPoint, 2, 0.75f, 0.0f)};
+        }
+        AddEffectTimers(*effect, 2, entries, controls);
+        // Spread the effects over their cycles.
+        effect->Update(float(i % 100) * kStep);
+        effects.push_back(std::move(effect));
+    }
+    return effects;
+}
+
+void EffectStepOurs(benchmark::State& state)
+{
+    auto effects = MakeEffects();
+    for (auto _ : state) {
+        for (auto& effect : effects)
+            effect->Update(kStep);
+    }
+    benchmark::DoNotOptimize(sSink);
+    state.SetItemsProcessed(state.iterations() * kEffects);
+}
+BENCHMARK(EffectStepOurs)->Name("EffectStep/1000/ours");
+
+void EffectStepDirect(benchmark::State& state)
+{
+    // One range progress per timer per step: the calls the effects make on most steps.
+    std::vector<EffectControlContext> calls(size_t(kEffects) * 2);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        calls[i].kind = kControlRange;
+        calls[i].id = 0;
+        calls[i].t = float(i % 100) / 100.0f;
+    }
+    EffectFunction function = Touch;
+    benchmark::DoNotOptimize(function);
+    for (auto _ : state) {
+        for (EffectControlContext& context : calls) {
+            context.t += kStep;
+            function(EffectCall::ForControl(context));
+        }
+    }
+    benchmark::DoNotOptimize(sSink);
+    state.SetItemsProcessed(state.iterations() * kEffects);
+}
+BENCHMARK(EffectStepDirect)->Name("EffectStep/1000/direct");
+
+// ---- Particles ----------------------------------------------------------------------------------
+
+constexpr int kScreenW = 1024;
+constexpr int kScreenH = 768;
+constexpr int kSprite = 16;
+
+ParticleSystemParams SmokeBlock(float x, float y, float angle)
+{
+    ParticleSystemParams block;
+    std::strcpy(block.textureId, "sprite");
+    block.keyCount = 4;
+    block.keys[0] = {0.0f, Kesto::ColorRgba(255, 255, 255, 1)};
+    block.keys[1] = {0.2f, Kesto::ColorRgba(255, 255, 255, 255)};
+    block.keys[2] = {0.8f, Kesto::ColorRgba(255, 255, 255, 255)};
+    block.keys[3] = {1.01f, Kesto::ColorRgba(255, 255, 255, 1)};
+    block.rate = 5.0f;
+    block.speed = 30.0f;
+    block.startSize = 0.5f;
+    block.endSize = 1.0f;
+    block.lifetime = 1.5f;
+    block.emitterX = x;
+    block.emitterY = y;
+    block.angle = angle;
+    block.spread = 180.0f;
+    block.speedDecayTime = 1.5f;
+    block.jitterRatio = 0.5f;
+    block.jitterFlags = 10;
+    return block;
+}
+
+ParticleSystemParams StarBlock(float speed, float lifetime, double drift)
+{
+    ParticleSystemParams block;
+    std::strcpy(block.textureId, "sprite");
+    block.keyCount = 3;
+    block.keys[0] = {0.0f, Kesto::ColorRgba(255, 255, 255, 1)};
+    block.keys[1] = {0.1f, Kesto::ColorRgba(255, 255, 255, 255)};
+    block.keys[2] = {1.01f, Kesto::ColorRgba(255, 255, 255, 1)};
+    block.rate = 30.0f;
+    block.speed = speed;
+    block.startSize = 0.3f;
+    block.endSize = 1.2f;
+    block.lifetime = lifetime;
+    block.emitterX = 400.0f;
+    block.emitterY = 300.0f;
+    block.driftY = drift;
+    block.spread = 360.0f;
+    block.speedDecayTime = 1.3f;
+    block.jitterRatio = 0.5f;
+    block.jitterFlags = 15;
+    return block;
+}
+
+struct ParticleScene
+{
+    ParticleScene()
+    {
+        SeedGameRandom(1);
+        document.load_string("<root><texture id='sprite' file='.'/></root>");
+        library.SetLoader([](const std::string&) {
+            auto image = std::make_unique<Kesto::MemoryImage>();
+            image->Create(kSprite, kSprite);
+            uint32_t* bits = image->GetPixels();
+            for (int y = 0; y < kSprite; ++y)
+                for (int x = 0; x < kSprite; ++x)
+                    bits[y * kSprite + x] = (x + y) % 3 ? 0xC0C0C0C0u : 0x80808080u;
+            image->MarkBitsChanged();
+            return image;
+        });
+        library.Load(document.child("root"));
+        screen.Create(kScreenW, kScreenH);
+        for (int i = 0; i < 12; ++i) {
+            ParticleSystemParams smoke = SmokeBlock(float(80 + 70 * i), float(200 + 30 * (i % 5)), 180.0f);
+            systems.push_back(registry.Create(&smoke, &owner, &library));
+        }
+        ParticleSystemParams small = StarBlock(400.0f, 1.0f, 20.0);
+        ParticleSystemParams big = StarBlock(300.0f, 0.8f, 50.0);
+        systems.push_back(registry.Create(&small, &owner, &library));
+        systems.push_back(registry.Create(&big, &owner, &library));
+        for (ParticleSystem* system : systems)
+            system->Start();
+        // Two seconds to reach the steady count.
+        for (int i = 0; i < 200; ++i)
+            registry.UpdateOwner(&owner, kStep);
+        texture = library.GetHandle("sprite");
+        texture.Lock();
+    }
+    ~ParticleScene() { texture.Release(); }
+
+    size_t Count() const
+    {
+        size_t count = 0;
+        for (const ParticleSystem* system : systems)
+            count += system->GetParticles().size();
+        return count;
+    }
+
+    XmlDocument document;
+    TextureLibrary library;
+    KtEffect owner{"particles"};
+    ParticleSystemRegistry registry;
+    Kesto::MemoryImage screen;
+    std::vector<ParticleSystem*> systems;
+    KtImageHandle texture;
+};
+
+void ParticleFrameOurs(benchmark::State& state)
+{
+    ParticleScene scene;
+    Kesto::Graphics g(&scene.screen);
+    for (auto _ : state) {
+        scene.registry.UpdateOwner(&scene.owner, kStep);
+        for (ParticleSystem* system : scene.systems)
+            system->Render(g);
+    }
+    state.counters["particles"] = double(scene.Count());
+}
+BENCHMARK(ParticleFrameOurs)->Name("ParticleFrame/ours");
+
+void ParticleFramePixman(benchmark::State& state)
+{
+    ParticleScene scene;
+    Kesto::MemoryImage* sprite = scene.texture.GetImage();
+    pixman_image_t* source =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, sprite->GetPixels(), kSprite * 4);
+    pixman_image_set_filter(source, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_t* screen =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenW, kScreenH, scene.screen.GetPixels(), kScreenW * 4);
+    for (auto _ : state) {
+        scene.registry.UpdateOwner(&scene.owner, kStep);
+        for (ParticleSystem* system : scene.systems) {
+            for (const Particle* particle : system->GetParticles()) {
+                const int w = int(float(kSprite) * particle->size);
+                const int h = int(float(kSprite) * particle->size);
+                if (w <= 0 || h <= 0)
+                    continue;
+                pixman_transform_t transform;
+                pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(kSprite) / w),
+                                            pixman_double_to_fixed(double(kSprite) / h));
+                pixman_image_set_transform(source, &transform);
+                const Kesto::ColorRgba& c = particle->color;
+                const pixman_color_t color{uint16_t(c.mRed * 257), uint16_t(c.mGreen * 257),
+                                           uint16_t(c.mBlue * 257), uint16_t(c.mAlpha * 257)};
+                pixman_image_t* mask = pixman_image_create_solid_fill(&color);
+                pixman_image_composite32(PIXMAN_OP_OVER, source, mask, screen, 0, 0, 0, 0,
+                                         int(particle->x - 0.5 * w), int(particle->y - 0.5 * h), w, h);
+                pixman_image_unref(mask);
+            }
+        }
+    }
+    pixman_image_unref(screen);
+    pixman_image_unref(source);
+    state.counters["particles"] = double(scene.Count());
+}
+BENCHMARK(ParticleFramePixman)->Name("ParticleFrame/pixman");
+
+} // namespace

@@ -1,0 +1,149 @@
+#pragma once
+
+// An effect: a small data-driven program of timelines (KtTimer) whose controls call named effect
+// functions, plus named messages that start, stop, pause or resume the timelines or call a
+// function directly. Its owner registers pointers to its own values as numbered slots, which the
+// effect functions read and write.
+
+#include "game/effects/EffectCall.h"
+#include "game/effects/KtTimer.h"
+#include "game/shell/XmlHelpers.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+class KtIEffect;
+
+// Value-slot ids (their meaning depends on who registers them).
+namespace EffectValueSlot {
+inline constexpr int kFrameIndex = 1;
+inline constexpr int kClipTrack = 2;
+inline constexpr int kClipEventFlag = 3;
+inline constexpr int kWidgetOffset = 3;
+inline constexpr int kWidgetScalePoint = 5;
+inline constexpr int kWidget = 6;
+inline constexpr int kWidgetChildren = 7;
+inline constexpr int kTargets = 256;
+inline constexpr int kOwnerVisible = 257;
+inline constexpr int kParticles1 = 258;
+inline constexpr int kParticles2 = 259;
+inline constexpr int kParticles3 = 260;
+inline constexpr int kParticles4 = 261;
+inline constexpr int kGraphics = 262;
+inline constexpr int kSmokeBaseX = 263;
+inline constexpr int kSmokeBaseY = 264;
+inline constexpr int kOrientation = 265;
+inline constexpr int kMirrored = 266;
+} // namespace EffectValueSlot
+
+// Two ints x, y: a widget's effect offset and scale point.
+struct EffectPoint
+{
+    int x = 0;
+    int y = 0;
+};
+
+class KtEffect
+{
+public:
+    // Message command codes.
+    static constexpr int kStop = 1;
+    static constexpr int kStart = 2;
+    static constexpr int kResume = 3;
+    static constexpr int kPause = 4;
+    static constexpr int kCall = 5;
+
+    explicit KtEffect(const std::string& name);
+    ~KtEffect();
+    KtEffect(const KtEffect&) = delete;
+    KtEffect& operator=(const KtEffect&) = delete;
+
+    // Reads the timers and messages of an "effect" element (unknown commands and timer names
+    // are reported with one WARNING each).
+    void Load(XmlNode node);
+
+    // Runs every active entry of that name in document order, then Update(0) while enabled.
+    // False when no entry has the name.
+    bool SendMessage(const std::string& name);
+    // Advances every running, unfinished timer in index order while enabled.
+    void Update(float dt);
+
+    KtTimer* GetTimer(int index) const;
+    // False (nothing added) when the index is taken.
+    bool AddTimer(int index);
+
+    // Value slots: a slot keeps the type it was registered with, and reading it as another type
+    // gives null. A slot may be registered with a null pointer.
+    template <typename T> void SetParam(int id, T* value)
+    {
+        mSlots[id] = Slot{const_cast<void*>(static_cast<const void*>(value)), &typeid(T)};
+    }
+    template <typename T> T* GetParam(int id) const
+    {
+        const auto found = mSlots.find(id);
+        if (found == mSlots.end() || *found->second.type != typeid(T))
+            return nullptr;
+        return static_cast<T*>(found->second.value);
+    }
+    bool HasParam(int id) const { return mSlots.count(id) != 0; }
+    void RemoveParam(int id) { mSlots.erase(id); }
+
+    bool HasMessage(const std::string& name) const { return mMessages.count(name) != 0; }
+    void SetMessageActive(const std::string& name, bool active);
+    bool IsMessageActive(const std::string& name) const;
+
+    KtIEffect* GetOwner() const { return mOwner; }
+    void SetOwner(KtIEffect* owner) { mOwner = owner; }
+    bool IsEnabled() const { return mEnabled; }
+    void SetEnabled(bool enabled) { mEnabled = enabled; }
+    const std::string& GetName() const { return mName; }
+    size_t GetTimerCount() const { return mTimers.size(); }
+
+    // Told just before the effect is deleted (the particle registry deletes the systems this
+    // effect owns). A listener that goes first removes itself.
+    class DeleteListener
+    {
+    public:
+        virtual void OnEffectDeleted(KtEffect* effect) = 0;
+
+    protected:
+        ~DeleteListener() = default;
+    };
+    void AddDeleteListener(DeleteListener* listener);
+    void RemoveDeleteListener(DeleteListener* listener);
+
+private:
+    struct Slot
+    {
+        void* value;
+        const std::type_info* type;
+    };
+    struct MessageEntry
+    {
+        KtTimer* timer;
+        int command;
+        bool active;
+        EffectFunction function;
+    };
+
+    std::string mName;
+    bool mEnabled = true;
+    KtIEffect* mOwner = nullptr;
+    std::map<int, std::unique_ptr<KtTimer>> mTimers;
+    std::map<int, Slot> mSlots;
+    std::multimap<std::string, MessageEntry> mMessages;
+    std::vector<DeleteListener*> mDeleteListeners;
+};
+
+// Builds timers in code: for each entry, AddTimer(index), SetState(state) and AddControl for
+// each of its controls.
+struct EffectTimerEntry
+{
+    int index = 0;
+    TimerState state;
+};
+void AddEffectTimers(KtEffect& effect, int count, const EffectTimerEntry* entries,
+                     const std::vector<TimerControl>* controlLists);

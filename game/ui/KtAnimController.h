@@ -1,0 +1,105 @@
+#pragma once
+
+// Plays the ".anm" clips of one item part on timer 1 of an effect named "KtAnimController":
+// finds a clip by name or one of its numbered variants at random, keeps the frame index in step
+// with the timeline, seeks and holds frames, and tells its owner when a running clip is stopped.
+
+#include "engine/graphics/SharedImage.h"
+#include "game/effects/KtEffect.h"
+#include "game/ui/AnimClipFile.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KtAnimController;
+
+// The controller's owner (an item part) hears of a clip stopped while its timeline still ran.
+class KtAnimControllerOwner
+{
+public:
+    virtual void OnAnimClipFinished(KtAnimController& controller) = 0;
+
+protected:
+    ~KtAnimControllerOwner() = default;
+};
+
+class KtAnimController
+{
+public:
+    enum State
+    {
+        kIdle = 0,
+        kPlaying = 1,
+        kHeld = 2,
+        kStopped = 3,
+    };
+
+    // Gives a clip's picture by file name (the application's shared images by default).
+    using ImageSource = std::function<Kesto::SharedImageHandle(const std::string& file)>;
+
+    explicit KtAnimController(KtAnimControllerOwner* owner);
+    ~KtAnimController();
+    KtAnimController(const KtAnimController&) = delete;
+    KtAnimController& operator=(const KtAnimController&) = delete;
+
+    // Reads "anm\NAME.anm". False (one ERROR line for a malformed file) when it does not load.
+    bool Load(const std::string& name);
+    // The same from the file's bytes.
+    bool LoadFromMemory(const uint8_t* data, size_t size, const std::string& sourceName);
+    // Starts the clip of that exact name, else one of NAME01..NAME09 at random.
+    bool Play(const std::string& name, bool keepTime);
+    // Starts a variant of that name keeping the timeline's time; nothing without variants.
+    void SwitchClip(const std::string& name);
+    // Ends a playing or held clip (owner told when its timeline still ran). False otherwise.
+    bool Stop();
+    // One update step (playing only): advances the effect by the frame step, settles a reached
+    // seek, and reports (then clears) the event flag. Leaves event alone in other states.
+    void Update(bool& event);
+    bool Pause();
+    bool Resume();
+    // Holds the frame once the timeline reaches it; only 0 <= frame < frame count.
+    void SeekFrame(int frame);
+    void CancelSeek();
+
+    const KtAnimClip* GetCurrentClip() const;
+    const KtAnimFrame* GetCurrentFrameData() const;
+    // Frame count / rate of the current clip in seconds; 0 without one or for a still.
+    float GetClipDuration() const;
+
+    // While on, the clip shows the point at the fraction value of its length instead of running.
+    void SetStageDisplay(bool on) { mStageDisplay = on; }
+    void SetStageValue(float value) { mStageValue = value; }
+
+    void SetImageSource(ImageSource source) { mImageSource = std::move(source); }
+    int GetFrame() const { return mFrame; }
+    int GetState() const { return mState; }
+    int GetClipIndex() const { return mClipIndex; }
+    int GetSeekTarget() const { return mSeekTarget; }
+    bool IsLoaded() const { return mLoaded; }
+    const KtAnimClipFile& GetFile() const { return mFile; }
+    KtEffect* GetEffect() const { return mEffect.get(); }
+    KtTimer* GetTimer() const { return mEffect->GetTimer(1); }
+
+private:
+    int PickVariant(const std::string& name) const;
+    int FindClip(const std::string& name) const;
+    void StartClip(int index, bool keepTime);
+    void ReleaseImages();
+
+    KtAnimControllerOwner* mOwner;
+    KtAnimClipFile mFile;
+    bool mLoaded = false;
+    int mClipIndex = -1;
+    std::map<std::string, std::vector<int>> mVariants;
+    int mState = kIdle;
+    int mFrame = 0;
+    std::unique_ptr<KtEffect> mEffect;
+    bool mEventFlag = false;
+    int mSeekTarget = -1;
+    bool mStageDisplay = false;
+    float mStageValue = 0.0f;
+    ImageSource mImageSource;
+};

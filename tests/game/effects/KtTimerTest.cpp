@@ -1,0 +1,295 @@
+#include "EffectTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace EffectTest;
+using Trace = std::vector<std::vector<std::string>>;
+
+namespace {
+
+struct TimerSetup
+{
+    int type;
+    int direction;
+    float length;
+    std::vector<TimerControl> controls;
+};
+
+// Runs the timer from its start position, one Advance per step, and returns the calls of each.
+Trace RunSteps(KtTimer& timer, const std::vector<float>& steps)
+{
+    Take();
+    Trace trace;
+    for (float step : steps) {
+        timer.Advance(step);
+        trace.push_back(Take());
+    }
+    return trace;
+}
+
+void Configure(KtTimer& timer, const TimerSetup& setup, int extraFlags = 0)
+{
+    TimerState state;
+    state.flags =
+        TimerState::kLengthValid | TimerState::kDirectionValid | TimerState::kTypeValid | extraFlags;
+    state.length = setup.length;
+    state.direction = setup.direction;
+    state.type = setup.type;
+    state.running = true;
+    timer.SetState(state);
+    // SetState leaves an endless timer stopped; a "start" message would run it.
+    timer.SetRunning(true);
+    for (const TimerControl& control : setup.controls)
+        timer.AddControl(control);
+}
+
+struct GoldenCase
+{
+    const char* name;
+    TimerSetup setup;
+    std::vector<float> steps;
+    Trace expected;
+    double finalTime;
+    bool finished;
+};
+
+class KtTimerGolden : public ::testing::TestWithParam<GoldenCase>
+{};
+
+} // namespace
+
+// Steps of 0.25 and 0.375 are exact in binary, so every time and progress below is exact.
+TEST_P(KtTimerGolden, FiresTheEventsOfEachStepInOrder)
+{
+    const GoldenCase& c = GetParam();
+    KtEffect effect("e");
+    KtTimer timer(&effect);
+    Configure(timer, c.setup);
+    EXPECT_EQ(RunSteps(timer, c.steps), c.expected);
+    EXPECT_EQ(timer.mTime, c.finalTime);
+    EXPECT_EQ(timer.IsFinished(), c.finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, KtTimerGolden,
+    ::testing::Values(
+        // Points on step boundaries fire in both steps; at equal keys the range's events come
+        // in control order before the point.
+        GoldenCase{
+            "forward",
+            {KtTimer::kUsual, KtTimer::kForward, 1.0f, {Range(0, 0, 1), Point(1, 0.5f), Point(2, 0.25f)}},
+            {0.25f, 0.25f, 0.25f, 0.25f},
+            {{"0:2:0", "0:2:0.25", "2:1:0.25"},
+             {"2:1:0.25", "0:2:0.5", "1:1:0.5"},
+             {"1:1:0.5", "0:2:0.75"},
+             {"0:2:1"}},
+            1.0,
+            true},
+        // Backward: the opening carries 1, range events (keyed by the far end) come before points.
+        GoldenCase{"backward",
+                   {KtTimer::kUsual, KtTimer::kBackward, 1.0f, {Range(0, 0, 1), Point(1, 0.5f)}},
+                   {0.25f, 0.25f, 0.25f, 0.25f},
+                   {{"0:2:1", "0:2:0.75"}, {"0:2:0.5", "1:1:0.5"}, {"0:2:0.25", "1:1:0.5"}, {"0:2:0"}},
+                   0.0,
+                   true},
+        // A cycle wraps inside the third step: the end of the range, then the point after the wrap.
+        GoldenCase{"cycle",
+                   {KtTimer::kCycle, KtTimer::kForward, 1.0f, {Range(0, 0.5f, 1), Point(1, 0.125f)}},
+                   {0.375f, 0.375f, 0.375f},
+                   {{"1:1:0.125"}, {"0:2:0", "0:2:0.5"}, {"0:2:1", "1:1:0.125"}},
+                   0.125,
+                   false},
+        // A ping-pong turns at its length: the range closes, reopens backward and runs down.
+        GoldenCase{"ping_pong",
+                   {KtTimer::kPingPong, KtTimer::kForward, 1.0f, {Range(0, 0, 1)}},
+                   {0.375f, 0.375f, 0.375f, 0.375f},
+                   {{"0:2:0", "0:2:0.375"}, {"0:2:0.75"}, {"0:2:1", "0:2:1", "0:2:0.875"}, {"0:2:0.5"}},
+                   0.5,
+                   false},
+        // An endless timer takes any dt in one step.
+        GoldenCase{
+            "endless",
+            {KtTimer::kUsual, KtTimer::kForward, KtTimer::kEndless, {Point(1, 0.25f), Point(2, 100.0f)}},
+            {0.25f, 0.25f, 1000.0f},
+            {{"1:1:0.25"}, {"1:1:0.25"}, {"2:1:100"}},
+            1000.5,
+            false},
+        // A usual timer shorter than the step reaches its end in the first step and keeps firing
+        // its end point for each further step of the same Advance.
+        GoldenCase{"short",
+                   {KtTimer::kUsual, KtTimer::kForward, 0.125f, {Point(1, 0.125f), Point(2, 0.0f)}},
+                   {0.375f},
+                   {{"2:1:0", "1:1:0.125", "1:1:0.125", "1:1:0.125"}},
+                   0.375,
+                   true}),
+    [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+TEST(KtTimer, SkipPeriodsAdvancesOnlyByTheRemainder)
+{
+    KtEffect effect("e");
+    for (bool skip : {true, false}) {
+        KtTimer timer(&effect);
+        Configure(timer, {KtTimer::kCycle, KtTimer::kForward, 1.0f, {Point(1, 0.25f), Point(2, 0.5f)}},
+                  skip ? TimerState::kSkipPeriods : 0);
+        const Trace trace = RunSteps(timer, {2.25f});
+        if (skip)
+            EXPECT_EQ(trace, (Trace{{"1:1:0.25"}}));
+        else
+            EXPECT_EQ(trace, (Trace{{"1:1:0.25", "2:1:0.5", "1:1:0.25", "2:1:0.5", "1:1:0.25"}}));
+        EXPECT_EQ(timer.mTime, 0.25);
+    }
+}
+
+TEST(KtTimer, AdvanceStepsAtMostAThousandPeriods)
+{
+    KtEffect effect("e");
+    KtTimer timer(&effect);
+    Configure(timer, {KtTimer::kUsual, KtTimer::kForward, 0.125f, {Point(1, 0.125f)}});
+    Take();
+    timer.Advance(1.0e6f);
+    // 1000 whole periods, then the remainder in one last step.
+    EXPECT_EQ(Take().size(), 1001u);
+    EXPECT_TRUE(timer.IsFinished());
+}
+
+namespace {
+
+KtTimer* sLengthenedTimer = nullptr;
+
+int Lengthen(const EffectCall& call)
+{
+    Record(call);
+    if (sLengthenedTimer) {
+        TimerState state;
+        state.flags = TimerState::kLengthValid;
+        state.length = 2.0f;
+        state.running = true;
+        KtTimer* timer = sLengthenedTimer;
+        sLengthenedTimer = nullptr;
+        timer->SetState(state);
+    }
+    return 1;
+}
+
+} // namespace
+
+TEST(KtTimer, SetStateInACallbackEndsTheAdvance)
+{
+    KtEffect effect("e");
+    KtTimer timer(&effect);
+    TimerControl lengthen = Point(1, 0.25f);
+    lengthen.function = Lengthen;
+    Configure(timer, {KtTimer::kCycle, KtTimer::kForward, 0.5f, {lengthen, Point(2, 0.375f)}});
+    sLengthenedTimer = &timer;
+    // The queued events of the pass still run; the wrap and the rest of the Advance do not.
+    EXPECT_EQ(RunSteps(timer, {1.25f}), (Trace{{"1:1:0.25", "2:1:0.375"}}));
+    EXPECT_EQ(timer.mTime, 0.0);
+    EXPECT_EQ(timer.GetLength(), 2.0f);
+    EXPECT_EQ(RunSteps(timer, {0.25f}), (Trace{{"1:1:0.25"}}));
+}
+
+TEST(KtTimer, StepsOfOneHundredthRunThroughARange)
+{
+    const std::string xml = R"(<effects><effect name="fade"><timers>
+        <timer name="t" type="usual" ftime="1" direction="forward">
+          <control id="7" type="range" starttime="0" endtime="1" function="AnimCtrlClipEnd" active="true"/>
+        </timer></timers>
+        <messages><message name="onshow" command="start" timer_id="t"/></messages></effect></effects>)";
+    EffectDocumentText document(xml);
+    auto effect = CreateEffect("fade");
+    ASSERT_TRUE(effect);
+    RecordAllControls(*effect);
+    Take();
+    ASSERT_TRUE(effect->SendMessage("onshow"));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"7:2:0", "7:2:0"}));
+    int steps = 0;
+    float last = 0.0f;
+    while (!effect->GetTimer(0)->IsFinished() && steps < 200) {
+        effect->Update(0.01f);
+        ++steps;
+        const std::vector<std::string> calls = Take();
+        ASSERT_EQ(calls.size(), 1u) << "step " << steps;
+        float t = 0.0f;
+        ASSERT_EQ(std::sscanf(calls[0].c_str(), "7:2:%f", &t), 1);
+        // Rising; the hundredth progress already rounds to 1 in single precision.
+        EXPECT_TRUE(t > last || t == 1.0f) << "step " << steps;
+        last = t;
+    }
+    // 0.01 in single precision lies just below 0.01: the hundredth step ends at 0.99999998.
+    EXPECT_EQ(steps, 101);
+    EXPECT_EQ(last, 1.0f);
+    effect->Update(0.01f);
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST(KtTimer, RangeInsideFlagSurvivesARewind)
+{
+    KtEffect effect("e");
+    KtTimer timer(&effect);
+    Configure(timer, {KtTimer::kUsual, KtTimer::kForward, 1.0f, {Range(0, 0, 1)}});
+    EXPECT_EQ(RunSteps(timer, {0.25f}), (Trace{{"0:2:0", "0:2:0.25"}}));
+    timer.Rewind();
+    EXPECT_EQ(RunSteps(timer, {0.25f}), (Trace{{"0:2:0.25"}}));
+}
+
+TEST(KtTimer, EmptyRangeReportsComplete)
+{
+    KtEffect effect("e");
+    KtTimer timer(&effect);
+    Configure(timer, {KtTimer::kUsual, KtTimer::kForward, 1.0f, {Range(0, 0.5f, 0.5f)}});
+    Take();
+    timer.FireEvents(0.25, 0.5);
+    // a <= s and e <= b: opening and closing, no progress.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"0:2:0", "0:2:1"}));
+    timer.mTime = 0.5;
+    timer.FireEvents(0.5, 0.5);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"0:2:0", "0:2:1"}));
+
+    // A progress that is no number reports 1.
+    KtTimer endless(&effect);
+    const float infinity = std::numeric_limits<float>::infinity();
+    Configure(endless,
+              {KtTimer::kUsual, KtTimer::kForward, KtTimer::kEndless, {Range(0, -infinity, infinity)}});
+    Take();
+    endless.Advance(0.25f);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"0:2:1"}));
+}
+
+TEST(KtTimer, StateAndControls)
+{
+    KtEffect effect("e");
+    KtTimer timer(&effect);
+    TimerState state;
+    state.flags = TimerState::kLengthValid | TimerState::kDirectionValid | TimerState::kTypeValid;
+    state.length = 0.0f;
+    state.direction = KtTimer::kBackward;
+    state.type = KtTimer::kUsual;
+    state.running = true;
+    timer.SetState(state);
+    EXPECT_FALSE(timer.IsRunning()) << "a length of 0 never runs";
+
+    state.length = 2.0f;
+    timer.SetState(state);
+    EXPECT_TRUE(timer.IsRunning());
+    EXPECT_EQ(timer.mTime, 2.0) << "backward starts at its length";
+
+    TimerState read;
+    read.flags = TimerState::kLengthValid | TimerState::kTypeValid;
+    timer.GetState(read);
+    EXPECT_EQ(read.length, 2.0f);
+    EXPECT_EQ(read.type, KtTimer::kUsual);
+    EXPECT_EQ(read.direction, 0) << "not asked for";
+
+    // The function is kept only with the valid flag; Replace keeps it always.
+    TimerControl control = Point(4, 0.5f);
+    control.kind = kControlPoint;
+    timer.AddControl(control);
+    EXPECT_EQ(timer.GetControls()[0].function, nullptr);
+    EXPECT_EQ(timer.GetControls()[0].kind, kControlPoint);
+    EXPECT_TRUE(timer.ReplaceControl(control));
+    EXPECT_EQ(timer.GetControls()[0].function, Record);
+    EXPECT_FALSE(timer.ReplaceControl(Point(5, 0.0f)));
+    EXPECT_TRUE(timer.SetControlActive(4, false));
+    EXPECT_FALSE(timer.SetControlActive(5, false));
+}
