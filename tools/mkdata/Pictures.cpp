@@ -2,6 +2,8 @@
 // review (review/NAME.png, outside the archives).
 //
 //   picture PATH WIDTH HEIGHT          starts a picture written to PATH in the output tree
+//   atlas BASE ... endatlas            the pictures between are packed into the atlas pack BASE
+//                                      (BASE_00.png... and BASE_atlaspack.xml) instead
 //   clear COLOR
 //   rect X Y W H COLOR [line=WIDTH:COLOR]
 //   round X Y W H RADIUS COLOR [line=WIDTH:COLOR]
@@ -11,12 +13,14 @@
 //   line WIDTH COLOR X Y X Y ...
 //   text X Y SIZE COLOR FACE "TEXT" [align=left|center|right] [bold=1] [line=WIDTH:COLOR]
 // Colours are #rrggbb or #rrggbbaa.
+#include "tools/mkdata/AtlasPacker.h"
 #include "tools/mkdata/Families.h"
 #include "tools/mkdata/PngWriter.h"
 #include "tools/mkdata/RecipeFile.h"
 
 #include <algorithm>
 #include <cairo.h>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -320,15 +324,39 @@ void MakePictures(Context& context)
         std::vector<Made> made;
         std::unique_ptr<Painter> painter;
         std::string path;
+        std::string atlas; // the base of the atlas being filled, empty outside one
+        std::vector<NamedPicture> atlasPictures;
         auto finish = [&] {
             if (painter) {
                 made.push_back({path, FromSurface(painter->Surface())});
-                context.out.Write(path, EncodePng(made.back().picture));
+                if (atlas.empty()) {
+                    context.out.Write(path, EncodePng(made.back().picture));
+                } else {
+                    // Looked up by the path below the archive, lower case with '/'.
+                    std::string name = path.substr(path.find('/') + 1);
+                    std::transform(name.begin(), name.end(), name.begin(),
+                                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                    atlasPictures.push_back({name, made.back().picture});
+                }
                 painter.reset();
             }
         };
         for (const RecipeLine& line : ReadRecipeFile(file.string(), shown)) {
-            if (line.words[0] == "picture") {
+            if (line.words[0] == "atlas") {
+                finish();
+                if (!atlas.empty())
+                    line.Fail("atlas inside atlas " + atlas);
+                atlas = line.Word(1, "atlas base");
+                if (atlas.rfind("data/", 0) != 0 && atlas.rfind("loc/", 0) != 0)
+                    line.Fail("an atlas lies below data/ or loc/");
+            } else if (line.words[0] == "endatlas") {
+                finish();
+                if (atlas.empty())
+                    line.Fail("endatlas without atlas");
+                WriteAtlasPack(atlas, atlasPictures, context.out);
+                atlas.clear();
+                atlasPictures.clear();
+            } else if (line.words[0] == "picture") {
                 finish();
                 path = line.Word(1, "path");
                 if (path.rfind("data/", 0) != 0 && path.rfind("loc/", 0) != 0 && path.rfind("mod/", 0) != 0)
@@ -347,6 +375,8 @@ void MakePictures(Context& context)
             }
         }
         finish();
+        if (!atlas.empty())
+            throw SourceError(shown, 0, "atlas " + atlas + " without endatlas");
         if (!made.empty())
             context.out.Write("review/" + file.stem().string() + ".png", EncodePng(ContactSheet(made)));
     }
