@@ -214,7 +214,7 @@ TEST(DataReferences, EveryCutsceneResolves)
             const int pages = content.attribute("atlas_count").as_int();
             std::vector<std::pair<int, int>> sizes;
             for (int page = 0; page < pages; ++page) {
-                char suffix[16];
+                char suffix[32];
                 std::snprintf(suffix, sizeof suffix, "_%02d.png", page);
                 const std::string bytes = ReadFile(GeneratedFile(std::string(pack) + suffix));
                 Mkdata::Picture picture;

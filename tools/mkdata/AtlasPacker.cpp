@@ -94,7 +94,7 @@ void WriteAtlasPack(const std::string& base, const std::vector<NamedPicture>& pi
                 for (int xx = 0; xx < p.width; ++xx)
                     sheet.At(p.atlasX + xx, p.atlasY + yy) = source.At(p.trimX + xx, p.trimY + yy);
         }
-        char suffix[16];
+        char suffix[32];
         std::snprintf(suffix, sizeof suffix, "_%02d.png", n);
         out.Write(base + suffix, EncodePng(sheet));
     }
