@@ -9,6 +9,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libopenjp2-7-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   libpixman-1-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libcairo2-dev libvorbis-dev
   xvfb xauth
 )
 

@@ -6,8 +6,10 @@
 #include "platform/PlainFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,6 +57,44 @@ std::string FormatFileTime(uint64_t fileTime)
     return text;
 }
 
+// The time every packed entry carries: SOURCE_DATE_EPOCH (seconds since 1970) as a Windows file
+// time when it is set to a number, else 0. A fixed time keeps the archive's bytes a function of
+// the packed files' names and contents alone, so two builds of the same data give the same archive.
+uint64_t PackedFileTime()
+{
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch == nullptr || *epoch == '\0')
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long seconds = std::strtoull(epoch, &end, 10);
+    if (*end != '\0' || errno != 0 || *epoch == '-' || seconds > 1000000000000ull)
+        return 0;
+    constexpr uint64_t unixEpoch = 116444736000000000ull;
+    return unixEpoch + seconds * 10000000ull;
+}
+
+// Writes the archive through a temporary file and a rename, and leaves an archive that already
+// holds exactly these bytes untouched (its time too), so a build sees no change.
+bool WriteArchiveIfChanged(const std::string& archive, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> old;
+    std::error_code error;
+    if (fs::is_regular_file(archive, error) && ReadWholeFile(archive, old) && old == bytes)
+        return true;
+    const std::string temporary = archive + ".tmp";
+    if (!WritePakBytes(temporary, bytes)) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    fs::rename(temporary, archive, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
 int Usage(std::ostream& err)
 {
     err << "usage: pak pack FOLDER OUT.pak\n"
@@ -75,6 +115,7 @@ int PakPackFolder(const std::string& folder, const std::string& archive, std::os
     // Keyed by the directory key, so the archive lists its entries in the order the game
     // enumerates them and two names the game cannot tell apart are caught.
     std::map<std::string, PakWriterEntry> byKey;
+    const uint64_t fileTime = PackedFileTime();
     for (fs::recursive_directory_iterator it(folder, error), end; it != end; it.increment(error)) {
         if (error)
             break;
@@ -90,7 +131,7 @@ int PakPackFolder(const std::string& folder, const std::string& archive, std::os
         }
         PakWriterEntry entry;
         entry.name = name;
-        entry.fileTime = Kesto::Platform::PlainFileTime(it->path().string()).value_or(0);
+        entry.fileTime = fileTime;
         if (!ReadWholeFile(it->path(), entry.data)) {
             err << "ERROR: cannot read " << it->path().string() << "\n";
             return 1;
@@ -116,7 +157,7 @@ int PakPackFolder(const std::string& folder, const std::string& archive, std::os
         err << "ERROR: " << reason << "\n";
         return 1;
     }
-    if (!WritePakBytes(archive, *bytes)) {
+    if (!WriteArchiveIfChanged(archive, *bytes)) {
         err << "ERROR: cannot write " << archive << "\n";
         return 1;
     }

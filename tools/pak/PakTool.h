@@ -8,7 +8,9 @@
 #include <vector>
 
 // pack FOLDER ARCHIVE: every regular file below FOLDER, paths relative to it with '\' as
-// separator, ordered by their upper-cased path, with the files' last-write times.
+// separator, ordered by their upper-cased path, all stamped with one fixed time
+// (SOURCE_DATE_EPOCH when set, else 0). An archive that already holds the same bytes is left
+// untouched; a new one replaces the old through a temporary file.
 int PakPackFolder(const std::string& folder, const std::string& archive, std::ostream& err);
 
 // list ARCHIVE: one line per entry: size, last-write time (UTC), path.

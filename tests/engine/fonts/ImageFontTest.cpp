@@ -208,7 +208,7 @@ namespace {
 TEST(ImageFont, SampleFontOfTheSampleData)
 {
     FontTestHost host;
-    ImageFont font(&host, std::string(KESTO_TEST_FIXTURES) + "/../../data/data/fonts/sample.txt");
+    ImageFont font(&host, KESTO_SAMPLE_FONT);
     EXPECT_TRUE(host.mErrors.empty());
     ASSERT_TRUE(font.GetFontData()->mLoaded);
     EXPECT_EQ(font.GetActiveLayers().size(), 2u);

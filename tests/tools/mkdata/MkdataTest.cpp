@@ -1,0 +1,220 @@
+#include "tools/mkdata/Expand.h"
+#include "tools/mkdata/Families.h"
+#include "tools/mkdata/PngWriter.h"
+#include "tools/mkdata/RecipeFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/wait.h>
+
+namespace Mkdata {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Scratch
+{
+public:
+    Scratch()
+    {
+        mRoot = fs::temp_directory_path() / ("mkdata_test_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(mRoot);
+        fs::create_directories(mRoot / "src" / "documents" / "data");
+    }
+    ~Scratch() { fs::remove_all(mRoot); }
+
+    void Write(const std::string& relative, const std::string& text)
+    {
+        const fs::path path = mRoot / "src" / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::string Read(const std::string& relative) const
+    {
+        std::ifstream in(mRoot / "out" / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool Exists(const std::string& relative) const { return fs::exists(mRoot / "out" / relative); }
+
+    // Runs the built tool; its exit code and what it printed on the error stream.
+    std::pair<int, std::string> Run(const std::string& families = "")
+    {
+        const std::string errors = (mRoot / "errors.txt").string();
+        const std::string command = std::string(KESTO_MKDATA) + " " + (mRoot / "src").string() + " " +
+                                    (mRoot / "out").string() + " " + families + " 2>" + errors;
+        const int status = std::system(command.c_str());
+        std::ifstream in(errors);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    }
+
+    fs::path Root() const { return mRoot; }
+
+private:
+    fs::path mRoot;
+};
+
+TEST(MkdataExpand, ExpandsNamesExpressionsAndWidths)
+{
+    const Values values = {{"i", "7"}, {"name", "coin"}, {"half", "0.5"}};
+    struct Case
+    {
+        const char* text;
+        const char* expanded;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"cfg/l${i:03}.xml", "cfg/l007.xml"},
+        {"${name}${i-7:02}", "coin00"},
+        {"${(i + 3) * 2}", "20"},
+        {"${i / 2}", "3.5"},
+        {"${half * 3}", "1.5"},
+        {"${i % 4}", "3"},
+        {"${-i + 1}", "-6"},
+        {"a${i}b${i}", "a7b7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpandText(c.text, values), c.expanded) << c.text;
+
+    for (const char* bad : {"${nope}", "${i +}", "${(i}", "${i / 0}", "${name + 1}", "${i", "${i:x}"})
+        EXPECT_THROW(ExpandText(bad, values), std::invalid_argument) << bad;
+}
+
+TEST(MkdataRecipe, RepeatsSetsQuotesAndComments)
+{
+    const std::string text = "# a comment\n"
+                             "set size 4\n"
+                             "repeat i 1 2\n"
+                             "  repeat j 0 1\n"
+                             "    cell ${i} ${j * size} \"two words\" #ff0000 key=\"a b\"  # trailing\n"
+                             "  end\n"
+                             "end\n";
+    const std::vector<RecipeLine> lines = ParseRecipeText(text, "x.txt");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].words,
+              (std::vector<std::string>{"cell", "1", "0", "two words", "#ff0000", "key=a b"}));
+    EXPECT_EQ(lines[3].words[1], "2");
+    EXPECT_EQ(lines[3].words[2], "4");
+    EXPECT_EQ(lines[3].line, 5);
+    EXPECT_EQ(lines[3].file, "x.txt");
+}
+
+// A bad source stops the tool with "ERROR: file:line: reason" and a non-zero exit.
+TEST(MkdataRecipe, RefusesBadSourcesNamingFileAndLine)
+{
+    struct Case
+    {
+        const char* text;
+        int line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"repeat i 1 3\nx\n", 1, "repeat without end"},
+        {"x\nend\n", 2, "end without repeat"},
+        {"a \"open\n", 1, "unterminated"},
+        {"\n\nset a ${b}\n", 3, "unknown value 'b'"},
+        {"set a\n", 1, "set takes"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseRecipeText(c.text, "bad.txt");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const SourceError& e) {
+            EXPECT_EQ(e.Line(), c.line) << c.text;
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Mkdata, ReportsABadSourceAndKeepsEarlierOutputs)
+{
+    Scratch scratch;
+    scratch.Write("documents/data/cfg/a.xml",
+                  "<root><repeat var=\"i\" from=\"1\" to=\"3\"><x n=\"${i*10}\"/></repeat></root>");
+    scratch.Write("sounds/sounds.txt", "sound data/sounds/a.wav\ntone freq=440 dur=0.1\n");
+    ASSERT_EQ(scratch.Run().first, 0);
+    EXPECT_NE(scratch.Read("data/cfg/a.xml").find("<x n=\"30\" />"), std::string::npos);
+    const std::string goodSound = scratch.Read("data/sounds/a.wav");
+    ASSERT_GT(goodSound.size(), 44u);
+
+    struct Case
+    {
+        const char* file;
+        const char* text;
+        const char* family;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sounds/sounds.txt", "sound data/sounds/a.wav\ntone freq=440 dur=0.1\ntone wave=hum dur=1\n",
+         "sounds", "ERROR: src/sounds/sounds.txt:3: unknown wave 'hum'"},
+        {"sounds/sounds.txt", "sound data/sounds/a.wav\n\ntone freq=x dur=0.1\n", "sounds",
+         "ERROR: src/sounds/sounds.txt:3: freq is not a number: 'x'"},
+        {"documents/data/cfg/a.xml", "<root>\n<a>\n</root>\n", "documents",
+         "ERROR: src/documents/data/cfg/a.xml:3: "},
+        {"documents/data/cfg/a.xml", "<root>\n\n<x v=\"${nope}\"/></root>", "documents",
+         "ERROR: src/documents/data/cfg/a.xml:3: unknown value 'nope'"},
+        {"pictures/p.txt", "picture data/p.png 4 4\nrect 0 0 4 4 #12345\n", "pictures",
+         "ERROR: src/pictures/p.txt:2: not a colour"},
+        {"pictures/p.txt", "rect 0 0 4 4 #123456\n", "pictures",
+         "ERROR: src/pictures/p.txt:1: 'rect' before"},
+        {"music/m.txt", "music data/m.ogg tempo=100 beats=200\nvoice notes=\"C4:1\"\n", "music",
+         "ERROR: src/music/m.txt:1: a loop lasts at most 45 seconds"},
+        {"music/m.txt", "music data/m.ogg tempo=100 beats=4\nvoice notes=\"H4:1\"\n", "music",
+         "ERROR: src/music/m.txt:2: not a note name: 'H4'"},
+        {"fonts/fonts.txt", "font a face=\"DejaVu Sans\"\n", "fonts",
+         "ERROR: src/fonts/fonts.txt:1: a font needs"},
+    };
+    for (const Case& c : cases) {
+        scratch.Write(c.file, c.text);
+        const auto [code, errors] = scratch.Run(c.family);
+        EXPECT_NE(code, 0) << c.text;
+        EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
+        fs::remove(scratch.Root() / "src" / c.file);
+    }
+    // The failed runs left the earlier outputs whole and no temporary files.
+    EXPECT_EQ(scratch.Read("data/sounds/a.wav"), goodSound);
+    for (const auto& entry : fs::recursive_directory_iterator(scratch.Root() / "out"))
+        EXPECT_EQ(entry.path().extension(),
+                  entry.path().extension() == ".tmp" ? ".none" : entry.path().extension())
+            << entry.path();
+}
+
+// Outputs are rewritten only when their bytes change; a source that goes away takes its output
+// with it.
+TEST(Mkdata, RewritesOnlyChangedOutputsAndDropsStaleOnes)
+{
+    Scratch scratch;
+    scratch.Write("sounds/sounds.txt",
+                  "sound data/sounds/a.wav\ntone dur=0.1\nsound data/sounds/b.wav\nnoise dur=0.1\n");
+    ASSERT_EQ(scratch.Run("sounds").first, 0);
+    const fs::path a = scratch.Root() / "out" / "data" / "sounds" / "a.wav";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(10);
+    fs::last_write_time(a, old);
+    scratch.Write("sounds/sounds.txt", "sound data/sounds/a.wav\ntone dur=0.1\n");
+    ASSERT_EQ(scratch.Run("sounds").first, 0);
+    EXPECT_EQ(fs::last_write_time(a), old);
+    EXPECT_FALSE(scratch.Exists("data/sounds/b.wav"));
+}
+
+TEST(Mkdata, PngRoundTripKeepsStraightColour)
+{
+    Picture picture(3, 2);
+    picture.At(0, 0) = {255, 0, 0, 255};
+    picture.At(1, 0) = {10, 200, 30, 128};
+    picture.At(2, 1) = {1, 2, 3, 0};
+    Picture back;
+    ASSERT_TRUE(DecodePng(EncodePng(picture), back));
+    ASSERT_EQ(back.width, 3);
+    for (int i = 0; i < 6; ++i) {
+        const Rgba& p = picture.pixels[i];
+        const Rgba& q = back.pixels[i];
+        EXPECT_EQ(std::vector<int>({p.r, p.g, p.b, p.a}), std::vector<int>({q.r, q.g, q.b, q.a})) << i;
+    }
+}
+
+} // namespace
+} // namespace Mkdata

@@ -1,0 +1,266 @@
+// The image fonts: every character the texts use (and printable ASCII) drawn through the
+// platform's FreeType faces into a glyph picture, optionally a stroke picture (the glyphs grown
+// by a disc), and a UTF-16LE descriptor with a face layer, a stroke layer and a shadow layer.
+//
+// fonts/fonts.txt:
+//   font NAME face=FACE size=PIXELS [bold=1] [stroke=RADIUS] [shadow=DISTANCE]
+#include "platform/fonts/FontFace.h"
+#include "tools/mkdata/Documents.h"
+#include "tools/mkdata/Families.h"
+#include "tools/mkdata/PngWriter.h"
+#include "tools/mkdata/RecipeFile.h"
+#include "tools/mkdata/Utf.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace Mkdata {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kAtlasWidth = 1024;
+
+struct FontRecipe
+{
+    RecipeLine where;
+    std::string name;
+    std::string face;
+    int size = 0;
+    bool bold = false;
+    int stroke = 0;
+    int shadow = 0;
+};
+
+void CollectCharacters(const pugi::xml_node& node, std::set<char16_t>& chars)
+{
+    for (const pugi::xml_attribute& attribute : node.attributes())
+        for (char16_t c : Utf8To16(attribute.value()))
+            chars.insert(c);
+    if (node.type() == pugi::node_pcdata)
+        for (char16_t c : Utf8To16(node.value()))
+            chars.insert(c);
+    for (const pugi::xml_node& child : node.children())
+        CollectCharacters(child, chars);
+}
+
+// Printable ASCII and every character of the localised documents.
+std::u16string TextCharacters(const std::string& sources)
+{
+    std::set<char16_t> chars;
+    for (char16_t c = u' '; c <= u'~'; ++c)
+        chars.insert(c);
+    const fs::path loc = fs::path(sources) / "documents" / "loc";
+    if (fs::is_directory(loc)) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(loc))
+            if (entry.is_regular_file() && entry.path().extension() == ".xml")
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            pugi::xml_document document;
+            LoadExpandedDocument(file.string(), file.string(), document);
+            CollectCharacters(document, chars);
+        }
+    }
+    std::u16string result;
+    for (char16_t c : chars)
+        if (c >= u' ' && !(c >= 0xD800 && c < 0xE000))
+            result += c;
+    return result;
+}
+
+// The character as a descriptor token.
+std::u16string Quoted(char16_t c)
+{
+    if (c == u'\'')
+        return u"\"'\"";
+    if (c == u'\\')
+        return u"'\\\\'";
+    return std::u16string(u"'") + c + u"'";
+}
+
+std::u16string Number(int value)
+{
+    return Utf8To16(std::to_string(value));
+}
+
+std::vector<uint8_t> Utf16Bytes(const std::u16string& text)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    return bytes;
+}
+
+void MakeFont(const FontRecipe& recipe, const std::u16string& chars, Context& context)
+{
+    Kesto::Platform::FontFaceRequest request;
+    request.mFaceName = recipe.face;
+    request.mPixelHeight = recipe.size;
+    request.mBold = recipe.bold;
+    auto face = Kesto::Platform::FontFace::Open(request);
+    if (!face)
+        recipe.where.Fail("no face '" + recipe.face + "'");
+    const int pad = recipe.stroke + 1;
+    const int cellHeight = face->GetHeight() + 2 * pad;
+
+    // Lay the cells out in rows.
+    struct Cell
+    {
+        int x, y, width, advance;
+    };
+    std::vector<Cell> cells;
+    int x = 0;
+    int y = 0;
+    for (char16_t c : chars) {
+        const int advance = face->MeasureWidth(std::u16string(1, c));
+        const int width = advance + 2 * pad;
+        if (x + width > kAtlasWidth) {
+            x = 0;
+            y += cellHeight;
+        }
+        cells.push_back({x, y, width, advance});
+        x += width;
+    }
+    const int atlasHeight = y + cellHeight;
+    Picture glyphs(kAtlasWidth, atlasHeight);
+    Picture stroke(kAtlasWidth, atlasHeight);
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const Cell& cell = cells[i];
+        Kesto::Platform::CoverageMap map;
+        map.mWidth = cell.width;
+        map.mHeight = cellHeight;
+        map.mCoverage.assign(static_cast<size_t>(map.mWidth) * map.mHeight, 0);
+        face->Render(std::u16string(1, chars[i]), pad, pad, map);
+        for (int cy = 0; cy < cellHeight; ++cy)
+            for (int cx = 0; cx < cell.width; ++cx) {
+                const uint8_t coverage = map.mCoverage[static_cast<size_t>(cy) * map.mWidth + cx];
+                glyphs.At(cell.x + cx, cell.y + cy) = {255, 255, 255, coverage};
+                if (recipe.stroke > 0) {
+                    // The largest coverage within the stroke radius.
+                    int grown = 0;
+                    const int r = recipe.stroke;
+                    for (int dy = -r; dy <= r; ++dy)
+                        for (int dx = -r; dx <= r; ++dx) {
+                            const int sx = cx + dx;
+                            const int sy = cy + dy;
+                            if (sx < 0 || sy < 0 || sx >= cell.width || sy >= cellHeight ||
+                                dx * dx + dy * dy > r * r + r)
+                                continue;
+                            grown = std::max<int>(grown,
+                                                  map.mCoverage[static_cast<size_t>(sy) * map.mWidth + sx]);
+                        }
+                    stroke.At(cell.x + cx, cell.y + cy) = {255, 255, 255, static_cast<uint8_t>(grown)};
+                }
+            }
+    }
+    const std::string folder = "data/fonts/";
+    context.out.Write(folder + recipe.name + ".png", EncodePng(glyphs));
+    if (recipe.stroke > 0)
+        context.out.Write(folder + recipe.name + "_stroke.png", EncodePng(stroke));
+
+    std::u16string list;
+    std::u16string widths;
+    std::u16string rects;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const std::u16string space = i == 0 ? u"" : u" ";
+        list += space + Quoted(chars[i]);
+        widths += space + Number(cells[i].advance);
+        rects += space + u"(" + Number(cells[i].x) + u" " + Number(cells[i].y) + u" " +
+                 Number(cells[i].width) + u" " + Number(cellHeight) + u")";
+    }
+    const std::u16string name = Utf8To16(recipe.name);
+    const std::u16string size = Number(recipe.size);
+    const std::u16string offset = u"(" + Number(-pad) + u" " + Number(-pad) + u")";
+    std::u16string text;
+    text += u"# " + Utf8To16(recipe.face) + u" " + size + u" px" + (recipe.bold ? u" bold" : u"") +
+            u", drawn white; made by mkdata from fonts/fonts.txt.\n";
+    text += u"Define Chars (" + list + u");\n";
+    text += u"Define Widths (" + widths + u");\n";
+    text += u"Define Cells (" + rects + u");\n";
+    text += u"SetDefaultPointSize " + size + u";\n\n";
+    auto layer = [&](const std::u16string& layerName, const std::u16string& image) {
+        text += u"CreateLayer " + layerName + u";\n";
+        text += u"LayerSetImage " + layerName + u" '" + image + u"';\n";
+        text += u"LayerSetPointSize " + layerName + u" " + size + u";\n";
+        text += u"LayerSetAscent " + layerName + u" " + Number(face->GetAscent()) + u";\n";
+        text += u"LayerSetImageMap " + layerName + u" Chars Cells;\n";
+        text += u"LayerSetCharWidths " + layerName + u" Chars Widths;\n";
+        text += u"LayerSetOffset " + layerName + u" " + offset + u";\n";
+    };
+    layer(u"Main", name + u".png");
+    if (recipe.stroke > 0) {
+        text += u"\n";
+        layer(u"Stroke", name + u"_stroke.png");
+        text += u"LayerExcludeTags Stroke ('nostroke');\n";
+        text += u"LayerSetColorMult Stroke (0 0 0 1);\n";
+        text += u"LayerSetBaseOrder Stroke -1;\n";
+    }
+    if (recipe.shadow > 0) {
+        text += u"\nCreateLayerFrom Shadow Main;\n";
+        text += u"LayerExcludeTags Shadow ('noshadow');\n";
+        text += u"LayerSetOffset Shadow (" + Number(recipe.shadow - pad) + u" " +
+                Number(recipe.shadow - pad) + u");\n";
+        text += u"LayerSetColorMult Shadow (0 0 0 0.6);\n";
+        text += u"LayerSetBaseOrder Shadow -2;\n";
+    }
+    context.out.Write(folder + recipe.name + ".txt", Utf16Bytes(text));
+}
+
+} // namespace
+
+void MakeFonts(Context& context)
+{
+    const fs::path recipes = fs::path(context.sources) / "fonts" / "fonts.txt";
+    if (!fs::exists(recipes))
+        return;
+    const std::string shown = (fs::path(context.sources).filename() / "fonts" / "fonts.txt").generic_string();
+    const std::u16string chars = TextCharacters(context.sources);
+    std::set<std::string> names;
+    for (const RecipeLine& line : ReadRecipeFile(recipes.string(), shown)) {
+        if (line.words[0] != "font")
+            line.Fail("unknown command '" + line.words[0] + "'");
+        FontRecipe recipe;
+        recipe.where = line;
+        recipe.name = line.Word(1, "font name");
+        if (!names.insert(recipe.name).second)
+            line.Fail("font '" + recipe.name + "' made twice");
+        for (const auto& [key, value] : line.Options(2)) {
+            auto number = [&] {
+                try {
+                    size_t used = 0;
+                    const int n = std::stoi(value, &used);
+                    if (used == value.size() && n >= 0 && n <= 200)
+                        return n;
+                } catch (const std::exception&) {
+                }
+                line.Fail(key + " is not a number from 0 to 200: '" + value + "'");
+            };
+            if (key == "face")
+                recipe.face = value;
+            else if (key == "size")
+                recipe.size = number();
+            else if (key == "bold")
+                recipe.bold = number() != 0;
+            else if (key == "stroke")
+                recipe.stroke = number();
+            else if (key == "shadow")
+                recipe.shadow = number();
+            else
+                line.Fail("unknown option '" + key + "'");
+        }
+        if (recipe.face.empty() || recipe.size < 4)
+            line.Fail("a font needs face= and a size= of at least 4");
+        if (recipe.stroke > 8)
+            line.Fail("stroke is at most 8");
+        MakeFont(recipe, chars, context);
+    }
+}
+
+} // namespace Mkdata
