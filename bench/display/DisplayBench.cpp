@@ -234,46 +234,6 @@ void PresentWhole(benchmark::State& state, int depth)
     PerPixel(state, double(kScreenW) * kScreenH);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                const std::string name = run.benchmark_name();
-                const double time = run.GetAdjustedRealTime();
-                const auto it = times.find(name);
-                if (it == times.end() || time < it->second) {
-                    times[name] = time;
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const
-    {
-        std::printf("\n%-32s %12s %12s %14s\n", "operation", "ours/pixman", "ours/sdl", "ours (us)");
-        for (const auto& entry : times) {
-            const std::string& name = entry.first;
-            const double ours = entry.second;
-            const auto slash = name.rfind("/ours");
-            if (slash == std::string::npos) {
-                continue;
-            }
-            const std::string operation = name.substr(0, slash);
-            auto ratio = [&](const char* other) {
-                const auto it = times.find(operation + "/" + other);
-                return it == times.end() || it->second == 0 ? 0.0 : ours / it->second;
-            };
-            std::printf("%-32s %12.2f %12.2f %14.1f\n", operation.c_str(), ratio("pixman"), ratio("sdl"), ours / 1000.0);
-        }
-    }
-
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 BENCHMARK_CAPTURE(FillOurs, f565, 16)->Name("Fill565_128x128/ours");
@@ -294,16 +254,3 @@ BENCHMARK_CAPTURE(ConvertOurs, c888, 32)->Name("Present888_1024x768/ours");
 BENCHMARK_CAPTURE(ConvertSdl, c888, 32)->Name("Present888_1024x768/sdl");
 BENCHMARK_CAPTURE(PresentWhole, w565, 16)->Name("PresentWhole565_1024x768/ours");
 BENCHMARK_CAPTURE(PresentWhole, w888, 32)->Name("PresentWhole888_1024x768/ours");
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
-}
