@@ -1,5 +1,5 @@
 // Drawing into 5-6-5 and 8-8-8 display surfaces against pixman (OVER onto r5g6b5 and
-// x8r8g8b8, fills with pixman_fill), and the present's frame conversion against
+// x8r8g8b8, the opaque sprite in the screen's own format as ours has it, fills with pixman_fill), and the present's frame conversion against
 // SDL_ConvertPixels, on identical bytes. Ratios ours/other are printed after the run.
 // Run with SDL_VIDEODRIVER=dummy where there is no screen (the whole-present family needs a
 // window).
@@ -92,6 +92,9 @@ struct PixmanScene
     pixman_image_t* screen = nullptr;
     std::vector<uint32_t> opaqueBits;
     std::vector<uint32_t> alphaBits;
+    std::vector<uint16_t> opaque565Bits;
+    // The opaque sprite in the screen's own format (x8r8g8b8 or r5g6b5): ours copies a native
+    // copy of the sprite made once, so pixman gets the same head start and copies too.
     pixman_image_t* opaque = nullptr;
     pixman_image_t* alpha = nullptr;
     int bpp;
@@ -103,7 +106,15 @@ struct PixmanScene
                                           screenBits.data(), kScreenW * depth / 8);
         opaqueBits = MakeSprite(true);
         alphaBits = MakeSprite(false);
-        opaque = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, opaqueBits.data(), kSprite * 4);
+        if (depth == 16) {
+            for (uint32_t p : opaqueBits) {
+                opaque565Bits.push_back(uint16_t(((p >> 8) & 0xF800) | ((p >> 5) & 0x7E0) | ((p >> 3) & 0x1F)));
+            }
+            opaque = pixman_image_create_bits(PIXMAN_r5g6b5, kSprite, kSprite,
+                                              reinterpret_cast<uint32_t*>(opaque565Bits.data()), kSprite * 2);
+        } else {
+            opaque = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSprite, kSprite, opaqueBits.data(), kSprite * 4);
+        }
         alpha = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, alphaBits.data(), kSprite * 4);
     }
 };
