@@ -45,6 +45,8 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
         }
         const std::string implementation = function.substr(slash + 1);
         const std::string key = operation + "\n" + implementation;
+        // CPU time: the benchmarks run on one thread, and on a machine shared with other work
+        // it is far steadier than wall time, which counts the time the thread waited too.
         // Once a median is known it stands for the member; single repetitions are kept only
         // until then.
         if (!median && mHasMedian[key]) {
@@ -52,7 +54,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
         }
         mHasMedian[key] = mHasMedian[key] || median;
         mTimes[operation][implementation] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
 }
 

@@ -11,7 +11,7 @@ namespace Kesto::Bench {
 // ours' time and, for each other member (pixman, memcpy, sdl, ...), its time and ours / its time
 // (below 1: ours is faster). A benchmark named "Operation/implementation" (optionally followed by
 // arguments) belongs to the family "Operation". With repetitions, the median stands for each
-// member; without, its single run does.
+// member; without, its single run does. Times are CPU times per iteration.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
