@@ -123,7 +123,11 @@ TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
             for (int i = 0; i < count; ++i) {
                 // Runs of opaque and of transparent pixels take their own vector paths.
                 const uint32_t kind = uint32_t(i / runLength) % 3;
-                const uint32_t alpha = kind == 0 ? 0xFF000000u : kind == 1 ? 0u : random() & 0xFF000000u;
+                const uint32_t pick = random() % 4;
+                const uint32_t partial = pick == 0   ? 0x01000000u
+                                         : pick == 1 ? 0xFE000000u
+                                                     : random() & 0xFF000000u;
+                const uint32_t alpha = kind == 0 ? 0xFF000000u : kind == 1 ? 0u : partial;
                 src[size_t(i)] = alpha | (random() & 0xFFFFFF);
                 dst[size_t(i)] = random();
             }
@@ -135,8 +139,13 @@ TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
             if (hasAlpha && count > 0) {
                 MemoryImage source;
                 source.SetPixels(src.data(), count, 1, true);
-                AddRowByRuns(byRuns.data(), src.data(), source.GetRunLengthAlpha(), count, clamp);
-                EXPECT_EQ(byRuns, reference) << count << " by runs";
+                for (bool wide : {true, false}) {
+                    const bool previous = EnableWideAddRows(wide);
+                    std::vector<uint32_t> out = byRuns;
+                    AddRowByRuns(out.data(), src.data(), source.GetRunLengthAlpha(), count, clamp);
+                    EnableWideAddRows(previous);
+                    EXPECT_EQ(out, reference) << count << " by runs" << (wide ? ", 256-bit" : ", 128-bit");
+                }
             }
         }
     }
