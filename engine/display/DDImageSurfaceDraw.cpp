@@ -4,6 +4,7 @@
 // were tuned; additive drawing clamps through the display's saturation tables.
 #include "engine/display/DDImage.h"
 #include "engine/display/DDInterface.h"
+#include "engine/graphics/BlendRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,11 +243,25 @@ NativeBlend MakeNativeBlend(const Target& t, const ColorRgba& color)
     return b;
 }
 
-// Stores one value count times: the plain loop the compiler turns into wide stores.
-template <typename Pixel> void FillRow(Pixel* out, int count, Pixel value)
+// Stores one value count times, with the widest stores the processor has: 16-bit pixels go
+// out in pairs once the row is aligned to four bytes.
+void FillRow(uint32_t* out, int count, uint32_t value)
 {
-    for (int i = 0; i < count; ++i) {
-        out[i] = value;
+    BlendRows::Solid(out, count, value);
+}
+
+void FillRow(uint16_t* out, int count, uint16_t value)
+{
+    if (count <= 0) {
+        return;
+    }
+    if ((reinterpret_cast<uintptr_t>(out) & 2) != 0) {
+        *out++ = value;
+        --count;
+    }
+    BlendRows::Solid(reinterpret_cast<uint32_t*>(out), count / 2, uint32_t(value) * 0x10001u);
+    if ((count & 1) != 0) {
+        out[count - 1] = value;
     }
 }
 
