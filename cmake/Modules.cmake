@@ -57,13 +57,15 @@ function(kesto_test name)
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")
 endfunction()
 
-# kesto_benchmark(NAME LIBS lib...): one Google Benchmark binary of the calling folder's files named NAME*.cpp.
+# kesto_benchmark(NAME LIBS lib... SOURCES file...): one Google Benchmark binary. It links the
+# shared runner of bench/common, whose main() (used unless the binary defines its own) prints
+# the ratio table in console format and leaves JSON and CSV output untouched.
 function(kesto_benchmark name)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kesto_bench_common benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

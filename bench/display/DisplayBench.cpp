@@ -1,5 +1,5 @@
 // Drawing into 5-6-5 and 8-8-8 display surfaces against pixman (OVER onto r5g6b5 and
-// x8r8g8b8, fills with pixman_fill), and the present's frame conversion against
+// x8r8g8b8, the opaque sprite in the screen's own format as ours has it, fills with pixman_fill), and the present's frame conversion against
 // SDL_ConvertPixels, on identical bytes. Ratios ours/other are printed after the run.
 // Run with SDL_VIDEODRIVER=dummy where there is no screen (the whole-present family needs a
 // window).
@@ -92,6 +92,9 @@ struct PixmanScene
     pixman_image_t* screen = nullptr;
     std::vector<uint32_t> opaqueBits;
     std::vector<uint32_t> alphaBits;
+    std::vector<uint16_t> opaque565Bits;
+    // The opaque sprite in the screen's own format (x8r8g8b8 or r5g6b5): ours copies a native
+    // copy of the sprite made once, so pixman gets the same head start and copies too.
     pixman_image_t* opaque = nullptr;
     pixman_image_t* alpha = nullptr;
     int bpp;
@@ -103,7 +106,15 @@ struct PixmanScene
                                           screenBits.data(), kScreenW * depth / 8);
         opaqueBits = MakeSprite(true);
         alphaBits = MakeSprite(false);
-        opaque = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, opaqueBits.data(), kSprite * 4);
+        if (depth == 16) {
+            for (uint32_t p : opaqueBits) {
+                opaque565Bits.push_back(uint16_t(((p >> 8) & 0xF800) | ((p >> 5) & 0x7E0) | ((p >> 3) & 0x1F)));
+            }
+            opaque = pixman_image_create_bits(PIXMAN_r5g6b5, kSprite, kSprite,
+                                              reinterpret_cast<uint32_t*>(opaque565Bits.data()), kSprite * 2);
+        } else {
+            opaque = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSprite, kSprite, opaqueBits.data(), kSprite * 4);
+        }
         alpha = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, alphaBits.data(), kSprite * 4);
     }
 };
@@ -234,46 +245,6 @@ void PresentWhole(benchmark::State& state, int depth)
     PerPixel(state, double(kScreenW) * kScreenH);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                const std::string name = run.benchmark_name();
-                const double time = run.GetAdjustedRealTime();
-                const auto it = times.find(name);
-                if (it == times.end() || time < it->second) {
-                    times[name] = time;
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const
-    {
-        std::printf("\n%-32s %12s %12s %14s\n", "operation", "ours/pixman", "ours/sdl", "ours (us)");
-        for (const auto& entry : times) {
-            const std::string& name = entry.first;
-            const double ours = entry.second;
-            const auto slash = name.rfind("/ours");
-            if (slash == std::string::npos) {
-                continue;
-            }
-            const std::string operation = name.substr(0, slash);
-            auto ratio = [&](const char* other) {
-                const auto it = times.find(operation + "/" + other);
-                return it == times.end() || it->second == 0 ? 0.0 : ours / it->second;
-            };
-            std::printf("%-32s %12.2f %12.2f %14.1f\n", operation.c_str(), ratio("pixman"), ratio("sdl"), ours / 1000.0);
-        }
-    }
-
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 BENCHMARK_CAPTURE(FillOurs, f565, 16)->Name("Fill565_128x128/ours");
@@ -294,16 +265,3 @@ BENCHMARK_CAPTURE(ConvertOurs, c888, 32)->Name("Present888_1024x768/ours");
 BENCHMARK_CAPTURE(ConvertSdl, c888, 32)->Name("Present888_1024x768/sdl");
 BENCHMARK_CAPTURE(PresentWhole, w565, 16)->Name("PresentWhole565_1024x768/ours");
 BENCHMARK_CAPTURE(PresentWhole, w888, 32)->Name("PresentWhole888_1024x768/ours");
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
-}

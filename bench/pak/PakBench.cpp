@@ -6,6 +6,8 @@
 #include "engine/pak/PakInterface.h"
 #include "engine/pak/PakWriter.h"
 
+#include "bench/common/BenchRunner.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -133,74 +135,23 @@ void ReadPlainFiles(benchmark::State& state, const FileSet& set)
                             static_cast<int64_t>(set.fileSize * set.plainPaths.size()));
 }
 
-// Wraps the chosen output format and keeps each run's time for the closing ratios.
-template <typename Base> class RatioReporter : public Base
-{
-public:
-    void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration && !run.error_occurred)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        Base::ReportRuns(runs);
-    }
-
-    // For every OPERATION/ours with an OPERATION/fread beside it: how many times faster ours is.
-    void PrintRatios() const
-    {
-        for (const auto& [name, ours] : times_) {
-            const std::string suffix = "/ours";
-            if (name.size() <= suffix.size() ||
-                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-                continue;
-            const std::string operation = name.substr(0, name.size() - suffix.size());
-            auto reference = times_.find(operation + "/fread");
-            if (reference == times_.end() || ours <= 0)
-                continue;
-            std::fprintf(
-                stderr, "%s: fread time / ours time = %.2f (ours %.3f, fread %.3f, in the runs' time unit)\n",
-                operation.c_str(), reference->second / ours, ours, reference->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool json = false;
-    for (int i = 1; i < argc; ++i)
-        json = json || std::strcmp(argv[i], "--benchmark_format=json") == 0;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    const BenchData& data = Data();
-    benchmark::RegisterBenchmark("ReadAll50MB/ours", [&data](benchmark::State& state) {
-        ReadThroughArchive(state, data.Large());
+    // The test data is built on the first run, so listing or filtering costs nothing.
+    benchmark::RegisterBenchmark("ReadAll50MB/ours", [](benchmark::State& state) {
+        ReadThroughArchive(state, Data().Large());
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ReadAll50MB/fread", [&data](benchmark::State& state) {
-        ReadPlainFiles(state, data.Large());
+    benchmark::RegisterBenchmark("ReadAll50MB/fread", [](benchmark::State& state) {
+        ReadPlainFiles(state, Data().Large());
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Read2000Files4KB/ours", [&data](benchmark::State& state) {
-        ReadThroughArchive(state, data.Small());
+    benchmark::RegisterBenchmark("Read2000Files4KB/ours", [](benchmark::State& state) {
+        ReadThroughArchive(state, Data().Small());
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Read2000Files4KB/fread", [&data](benchmark::State& state) {
-        ReadPlainFiles(state, data.Small());
+    benchmark::RegisterBenchmark("Read2000Files4KB/fread", [](benchmark::State& state) {
+        ReadPlainFiles(state, Data().Small());
     })->Unit(benchmark::kMillisecond);
 
-    if (json) {
-        RatioReporter<benchmark::JSONReporter> reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintRatios();
-    } else {
-        RatioReporter<benchmark::ConsoleReporter> reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintRatios();
-    }
-    benchmark::Shutdown();
-    return 0;
+    return Kesto::Bench::RunBenchmarks(argc, argv);
 }

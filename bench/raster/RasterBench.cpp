@@ -8,6 +8,8 @@
 // per second; the ratios against ours are printed at the end.
 #include "engine/raster/TriangleRaster.h"
 
+#include "bench/common/BenchRunner.h"
+
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -463,57 +465,10 @@ void RegisterAll()
     benchmark::RegisterBenchmark("ShadedQuad384To8888/ours", OursShaded, int(Kesto::kRasterFormat8888));
 }
 
-// Prints the usual console table, then each family's time against ours.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With repetitions, the median stands for the family member.
-            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) {
-                continue;
-            }
-            const std::string name = run.run_name.str();
-            const size_t slash = name.rfind('/');
-            if (slash != std::string::npos) {
-                mTimes[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\nTime of each implementation against ours (above 1: ours is faster)\n");
-        for (const auto& [operation, times] : mTimes) {
-            const auto ours = times.find("ours");
-            if (ours == times.end()) {
-                continue;
-            }
-            std::printf("%-32s ours %9.3f ms", operation.c_str(), ours->second / 1e6);
-            for (const auto& [implementation, time] : times) {
-                if (implementation != "ours") {
-                    std::printf("  %s %.2fx", implementation.c_str(), time / ours->second);
-                }
-            }
-            std::printf("\n");
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> mTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RegisterAll();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return Kesto::Bench::RunBenchmarks(argc, argv);
 }

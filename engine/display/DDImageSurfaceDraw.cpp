@@ -4,6 +4,7 @@
 // were tuned; additive drawing clamps through the display's saturation tables.
 #include "engine/display/DDImage.h"
 #include "engine/display/DDInterface.h"
+#include "engine/graphics/BlendRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,8 @@ struct Target
     uint32_t Get(int x, int y) const
     {
         const uint8_t* row = bits + size_t(y) * pitch;
-        return bitCount == 16 ? reinterpret_cast<const uint16_t*>(row)[x] : reinterpret_cast<const uint32_t*>(row)[x];
+        return bitCount == 16 ? reinterpret_cast<const uint16_t*>(row)[x]
+                              : reinterpret_cast<const uint32_t*>(row)[x];
     }
     void Put(int x, int y, uint32_t v) const
     {
@@ -182,7 +184,8 @@ struct NativeBlend
             return Pack(((Spread(N & 0xFFFF, t->spread) * (factor[0] >> 3)) >> 5) & t->spread);
         }
         if (grey && t->bitCount == 32) {
-            return (((N & 0xFF00FF) * factor[0] >> 8) & 0xFF00FF) | (((N & 0xFF00) * factor[0] >> 8) & 0xFF00);
+            return (((N & 0xFF00FF) * factor[0] >> 8) & 0xFF00FF) |
+                   (((N & 0xFF00) * factor[0] >> 8) & 0xFF00);
         }
         uint32_t out = 0;
         for (int c = 0; c < 3; ++c) {
@@ -205,12 +208,15 @@ struct NativeBlend
                 }
                 return uint16_t(out);
             }
-            return N + ((((d & 0xFF00FF) * (256 - A)) >> 8) & 0xFF00FF) + ((((d & 0xFF00) * (256 - A)) >> 8) & 0xFF00);
+            return N + ((((d & 0xFF00FF) * (256 - A)) >> 8) & 0xFF00FF) +
+                   ((((d & 0xFF00) * (256 - A)) >> 8) & 0xFF00);
         }
         const uint32_t q = 256 - (A * colorAlpha) / 255;
         if (grey && t->spread != 0) {
-            return Pack((((Spread(N & 0xFFFF, t->spread) * (factor[0] >> 3)) + (Spread(d, t->spread) * (q >> 3))) >> 5) &
-                        t->spread);
+            return Pack(
+                (((Spread(N & 0xFFFF, t->spread) * (factor[0] >> 3)) + (Spread(d, t->spread) * (q >> 3))) >>
+                 5) &
+                t->spread);
         }
         if (grey && t->bitCount == 32) {
             return ((((d & 0xFF00FF) * q + (N & 0xFF00FF) * factor[0]) >> 8) & 0xFF00FF) |
@@ -237,18 +243,33 @@ NativeBlend MakeNativeBlend(const Target& t, const ColorRgba& color)
     return b;
 }
 
-// Stores one value count times: the plain loop the compiler turns into wide stores.
-template <typename Pixel> void FillRow(Pixel* out, int count, Pixel value)
+// Stores one value count times, with the widest stores the processor has: 16-bit pixels go
+// out in pairs once the row is aligned to four bytes.
+void FillRow(uint32_t* out, int count, uint32_t value)
 {
-    for (int i = 0; i < count; ++i) {
-        out[i] = value;
+    BlendRows::Solid(out, count, value);
+}
+
+void FillRow(uint16_t* out, int count, uint16_t value)
+{
+    if (count <= 0) {
+        return;
+    }
+    if ((reinterpret_cast<uintptr_t>(out) & 2) != 0) {
+        *out++ = value;
+        --count;
+    }
+    BlendRows::Solid(reinterpret_cast<uint32_t*>(out), count / 2, uint32_t(value) * 0x10001u);
+    if ((count & 1) != 0) {
+        out[count - 1] = value;
     }
 }
 
 // Copies a row of native words (their low 16 bits into 16-bit surfaces), skipping words of
 // alpha 0 when keyed.
 template <typename Pixel>
-void CopyNativeRow(Pixel* out, const uint32_t* native, const uint8_t* indices, size_t at, int count, bool keyed)
+void CopyNativeRow(Pixel* out, const uint32_t* native, const uint8_t* indices, size_t at, int count,
+                   bool keyed)
 {
     if (indices != nullptr) {
         for (int i = 0; i < count; ++i) {
@@ -279,7 +300,8 @@ template <int Kind> inline uint32_t WhiteBlend(const Target& t, uint32_t d, uint
 {
     const uint32_t A = N >> 24;
     if constexpr (Kind == 2) {
-        return N + ((((d & 0xFF00FF) * (256 - A)) >> 8) & 0xFF00FF) + ((((d & 0xFF00) * (256 - A)) >> 8) & 0xFF00);
+        return N + ((((d & 0xFF00FF) * (256 - A)) >> 8) & 0xFF00FF) +
+               ((((d & 0xFF00) * (256 - A)) >> 8) & 0xFF00);
     } else if constexpr (Kind == 1) {
         return uint16_t(Pack(((((256 - A) >> 3) * Spread(d, t.spread)) >> 5) & t.spread) + N);
     } else {
@@ -322,8 +344,9 @@ void WhiteRunLengthRows(const Target& t, const uint32_t* native, const uint8_t* 
 // The run-length walk shared by the plain and the mirrored blit: every source row is taken in
 // runs classed by their first pixel; destination columns come from column(i).
 template <typename Pixel, typename Column>
-void RunLengthRows(const Target& t, MemoryImage& source, const uint32_t* native, const uint8_t* runs, int x, int y,
-                   const IntRect& sourceRect, const NativeBlend& blend, const ColorRgba& color, Column column)
+void RunLengthRows(const Target& t, MemoryImage& source, const uint32_t* native, const uint8_t* runs, int x,
+                   int y, const IntRect& sourceRect, const NativeBlend& blend, const ColorRgba& color,
+                   Column column)
 {
     const uint8_t* indices = source.HasPalette() ? source.mIndices.get() : nullptr;
     const int sourceWidth = source.GetWidth();
@@ -388,8 +411,9 @@ void AdditiveRows(const Target& t, MemoryImage& source, const uint32_t* native, 
                 for (int c = 0; c < 3; ++c) {
                     const uint32_t m = t.mask[c];
                     const int s = t.shift[c];
-                    const uint32_t index = white ? ((d & m) + (N & m)) >> s
-                                                 : ((d & m) >> s) + uint32_t(factor[c]) * ((N & m) >> s) / 256;
+                    const uint32_t index = white
+                                               ? ((d & m) + (N & m)) >> s
+                                               : ((d & m) >> s) + uint32_t(factor[c]) * ((N & m) >> s) / 256;
                     out |= uint32_t(t.table[c][index]) << s;
                 }
                 d = Pixel(out);
@@ -397,6 +421,21 @@ void AdditiveRows(const Target& t, MemoryImage& source, const uint32_t* native, 
             i += run;
         }
     }
+}
+
+// The preamble and closing every surface drawing shares: makes sure the surface exists, locks
+// it, hands draw the locked target when it is 16 or 32 bits deep, and unlocks. draw returns
+// whether it drew; so does this (false too when the lock fails or the depth is another).
+template <typename Draw> bool DrawOnLockedTarget(DDImage& image, Draw draw)
+{
+    image.GetSurface();
+    if (!image.LockSurface()) {
+        return false;
+    }
+    const Target t = MakeTarget(image.mLocked, *image.mDisplay);
+    const bool drawn = t.bits != nullptr && (t.bitCount == 16 || t.bitCount == 32) && draw(t);
+    image.UnlockSurface();
+    return drawn;
 }
 
 } // namespace
@@ -408,12 +447,7 @@ void DDImage::FillRectOnSurface(const IntRect& rect, const ColorRgba& color)
     if (mNoLock) {
         return;
     }
-    GetSurface();
-    if (!LockSurface()) {
-        return;
-    }
-    const Target t = MakeTarget(mLocked, *mDisplay);
-    if (t.bits != nullptr && (t.bitCount == 16 || t.bitCount == 32)) {
+    const bool drawn = DrawOnLockedTarget(*this, [&](const Target& t) {
         const uint32_t a = uint32_t(color.mAlpha);
         const bool is16 = t.bitCount == 16;
         if (a == 255) {
@@ -450,9 +484,11 @@ void DDImage::FillRectOnSurface(const IntRect& rect, const ColorRgba& color)
                 }
             }
         }
+        return true;
+    });
+    if (drawn) {
         mSurfaceDrawn = true;
     }
-    UnlockSurface();
 }
 
 void DDImage::FillRectOnSurfaceAdditive(const IntRect& rect, const ColorRgba& color)
@@ -460,12 +496,7 @@ void DDImage::FillRectOnSurfaceAdditive(const IntRect& rect, const ColorRgba& co
     if (mNoLock) {
         return;
     }
-    GetSurface();
-    if (!LockSurface()) {
-        return;
-    }
-    const Target t = MakeTarget(mLocked, *mDisplay);
-    if (t.bits != nullptr && (t.bitCount == 16 || t.bitCount == 32)) {
+    const bool drawn = DrawOnLockedTarget(*this, [&](const Target& t) {
         uint32_t addend[3];
         for (int c = 0; c < 3; ++c) {
             addend[c] = uint32_t((int(Channel(color, c)) * color.mAlpha / 255) >> (8 - t.n[c]));
@@ -475,9 +506,11 @@ void DDImage::FillRectOnSurfaceAdditive(const IntRect& rect, const ColorRgba& co
                 t.Put(x, y, AddPixel(t, t.Get(x, y), addend));
             }
         }
+        return true;
+    });
+    if (drawn) {
         mSurfaceDrawn = true;
     }
-    UnlockSurface();
 }
 
 // ---- Lines -----------------------------------------------------------------------------
@@ -487,12 +520,7 @@ void DDImage::DrawLineOnSurface(double x1, double y1, double x2, double y2, cons
     if (mNoLock) {
         return;
     }
-    GetSurface();
-    if (!LockSurface()) {
-        return;
-    }
-    const Target t = MakeTarget(mLocked, *mDisplay);
-    if (t.bits != nullptr && (t.bitCount == 16 || t.bitCount == 32)) {
+    const bool drawn = DrawOnLockedTarget(*this, [&](const Target& t) {
         const uint32_t a = uint32_t(color.mAlpha);
         if (a == 255) {
             uint32_t v = 0;
@@ -518,9 +546,11 @@ void DDImage::DrawLineOnSurface(double x1, double y1, double x2, double y2, cons
                 t.Put(x, y, out);
             });
         }
+        return true;
+    });
+    if (drawn) {
         mSurfaceDrawn = true;
     }
-    UnlockSurface();
 }
 
 void DDImage::DrawLineOnSurfaceAdditive(double x1, double y1, double x2, double y2, const ColorRgba& color)
@@ -528,114 +558,106 @@ void DDImage::DrawLineOnSurfaceAdditive(double x1, double y1, double x2, double 
     if (mNoLock) {
         return;
     }
-    GetSurface();
-    if (!LockSurface()) {
-        return;
-    }
-    const Target t = MakeTarget(mLocked, *mDisplay);
-    if (t.bits != nullptr && (t.bitCount == 16 || t.bitCount == 32)) {
+    const bool drawn = DrawOnLockedTarget(*this, [&](const Target& t) {
         uint32_t addend[3];
         for (int c = 0; c < 3; ++c) {
             addend[c] = uint32_t((int(Channel(color, c)) * color.mAlpha / 255) >> (8 - t.n[c]));
         }
         StepLine(x1, y1, x2, y2, [&](int x, int y) { t.Put(x, y, AddPixel(t, t.Get(x, y), addend)); });
+        return true;
+    });
+    if (drawn) {
         mSurfaceDrawn = true;
     }
-    UnlockSurface();
 }
 
 void DDImage::DrawLineAntiAliasedOnSurface(double x1, double y1, double x2, double y2, const ColorRgba& color)
 {
-    GetSurface();
-    if (!LockSurface()) {
-        return;
-    }
-    const Target t = MakeTarget(mLocked, *mDisplay);
-    if (t.bits == nullptr || (t.bitCount != 16 && t.bitCount != 32)) {
-        UnlockSurface();
-        return;
-    }
-    uint32_t P = 0;
-    for (int c = 0; c < 3; ++c) {
-        P |= ((Channel(color, c) * t.mask[c]) >> 8) & t.mask[c];
-    }
-    const uint32_t alpha = uint32_t(color.mAlpha);
-    auto plot = [&](int x, int y, int weight) {
-        uint32_t w = uint32_t(weight);
-        if (alpha < 255) {
-            w = (w * (alpha + 1)) >> 8;
+    const bool drawn = DrawOnLockedTarget(*this, [&](const Target& t) {
+        uint32_t P = 0;
+        for (int c = 0; c < 3; ++c) {
+            P |= ((Channel(color, c) * t.mask[c]) >> 8) & t.mask[c];
         }
-        const uint32_t d = t.Get(x, y);
-        if (t.bitCount == 32) {
-            uint32_t out = 0;
-            for (uint32_t m : {0xFF0000u, 0xFF00u, 0xFFu}) {
-                out |= ((((P & m) * w) + ((d & m) * (256 - w))) >> 8) & m;
+        const uint32_t alpha = uint32_t(color.mAlpha);
+        auto plot = [&](int x, int y, int weight) {
+            uint32_t w = uint32_t(weight);
+            if (alpha < 255) {
+                w = (w * (alpha + 1)) >> 8;
             }
-            t.Put(x, y, out & 0xFFFFFF);
-        } else if (t.spread != 0) {
-            const uint32_t k = t.spread;
-            t.Put(x, y,
-                  uint16_t(Pack(((Spread(P, k) * (w >> 3)) >> 5) & k) +
-                           Pack(((Spread(d, k) * ((256 - w) >> 3)) >> 5) & k)));
-        } else {
-            uint32_t out = 0;
-            for (int c = 0; c < 3; ++c) {
-                out |= ((((P & t.mask[c]) * w) + ((d & t.mask[c]) * (256 - w))) >> 8) & t.mask[c];
+            const uint32_t d = t.Get(x, y);
+            if (t.bitCount == 32) {
+                uint32_t out = 0;
+                for (uint32_t m : {0xFF0000u, 0xFF00u, 0xFFu}) {
+                    out |= ((((P & m) * w) + ((d & m) * (256 - w))) >> 8) & m;
+                }
+                t.Put(x, y, out & 0xFFFFFF);
+            } else if (t.spread != 0) {
+                const uint32_t k = t.spread;
+                t.Put(x, y,
+                      uint16_t(Pack(((Spread(P, k) * (w >> 3)) >> 5) & k) +
+                               Pack(((Spread(d, k) * ((256 - w) >> 3)) >> 5) & k)));
+            } else {
+                uint32_t out = 0;
+                for (int c = 0; c < 3; ++c) {
+                    out |= ((((P & t.mask[c]) * w) + ((d & t.mask[c]) * (256 - w))) >> 8) & t.mask[c];
+                }
+                t.Put(x, y, out);
             }
-            t.Put(x, y, out);
-        }
-    };
+        };
 
-    int X1 = int(x1), Y1 = int(y1), X2 = int(x2), Y2 = int(y2);
-    if (Y2 < Y1) {
-        std::swap(X1, X2);
-        std::swap(Y1, Y2);
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    const int DY = Y2 - Y1;
-    const int DXi = X2 - X1;
-    const int sx = DXi >= 0 ? 1 : -1;
-    const int N = std::abs(DXi);
-    int err = int(std::fabs(y1 - Y1) * std::fabs(x1 - X1) * 65536);
-    const int rowPixels = t.pitch / (t.bitCount / 8);
-    int x = X1;
-    int y = Y1;
-    plot(x, y, 255 - (err >> 8));
-    if (N < DY) {
-        const int inc = int(std::fabs(x2 - x1) / (y2 - y1) * 65536);
-        for (int i = 0; i < DY - 1; ++i) {
-            err += inc;
-            if (err >= 65536) {
-                x += sx;
-                err &= 0xFFFF;
-            }
-            ++y;
-            const int e = err >> 8;
-            plot(x, y, 255 - e);
-            if (x + sx >= 0 && x + sx <= rowPixels - 1) {
-                plot(x + sx, y, e);
-            }
+        int X1 = int(x1), Y1 = int(y1), X2 = int(x2), Y2 = int(y2);
+        if (Y2 < Y1) {
+            std::swap(X1, X2);
+            std::swap(Y1, Y2);
+            std::swap(x1, x2);
+            std::swap(y1, y2);
         }
-    } else {
-        const int inc = N == 0 ? 0 : int((y2 - y1) / std::abs(x2 - x1) * 65536);
-        for (int i = 0; i < N - 1; ++i) {
-            err += inc;
-            if (err >= 65536) {
+        const int DY = Y2 - Y1;
+        const int DXi = X2 - X1;
+        const int sx = DXi >= 0 ? 1 : -1;
+        const int N = std::abs(DXi);
+        int err = int(std::fabs(y1 - Y1) * std::fabs(x1 - X1) * 65536);
+        const int rowPixels = t.pitch / (t.bitCount / 8);
+        int x = X1;
+        int y = Y1;
+        plot(x, y, 255 - (err >> 8));
+        if (N < DY) {
+            const int inc = int(std::fabs(x2 - x1) / (y2 - y1) * 65536);
+            for (int i = 0; i < DY - 1; ++i) {
+                err += inc;
+                if (err >= 65536) {
+                    x += sx;
+                    err &= 0xFFFF;
+                }
                 ++y;
-                err &= 0xFFFF;
+                const int e = err >> 8;
+                plot(x, y, 255 - e);
+                if (x + sx >= 0 && x + sx <= rowPixels - 1) {
+                    plot(x + sx, y, e);
+                }
             }
-            x += sx;
-            const int e = err >> 8;
-            plot(x, y, 255 - e);
-            if (y < mHeight - 1) {
-                plot(x, y + 1, e);
+        } else {
+            const int inc = N == 0 ? 0 : int((y2 - y1) / std::abs(x2 - x1) * 65536);
+            for (int i = 0; i < N - 1; ++i) {
+                err += inc;
+                if (err >= 65536) {
+                    ++y;
+                    err &= 0xFFFF;
+                }
+                x += sx;
+                const int e = err >> 8;
+                plot(x, y, 255 - e);
+                if (y < mHeight - 1) {
+                    plot(x, y + 1, e);
+                }
             }
         }
+        plot(X2, Y2, 255 - (err >> 8));
+        return true;
+    });
+    if (drawn) {
+        mSurfaceDrawn = true;
     }
-    plot(X2, Y2, 255 - (err >> 8));
-    mSurfaceDrawn = true;
-    UnlockSurface();
 }
 
 void DDImage::DrawLineAntiAliasedOnSurfaceAdditive(double x1, double y1, double x2, double y2,
@@ -657,169 +679,162 @@ void DDImage::BlitOnSurface(Image* source, int x, int y, const IntRect& sourceRe
     if (mNoLock || memory == nullptr) {
         return;
     }
-    GetSurface();
-    if (!LockSurface()) {
-        return;
-    }
-    const Target t = MakeTarget(mLocked, *mDisplay);
-    if (t.bits == nullptr || (t.bitCount != 16 && t.bitCount != 32)) {
-        UnlockSurface();
-        return;
-    }
-    memory->UpdateTransparencyFlags();
-    auto* surfaceSource = dynamic_cast<DDImage*>(source);
-    const bool sourceHasSurface = surfaceSource != nullptr && surfaceSource->HasSurface();
-    const bool white = color == ColorRgba::White;
-    const bool order = PrimaryChannelOrder();
+    const bool drawn = DrawOnLockedTarget(*this, [&](const Target& t) {
+        memory->UpdateTransparencyFlags();
+        auto* surfaceSource = dynamic_cast<DDImage*>(source);
+        const bool sourceHasSurface = surfaceSource != nullptr && surfaceSource->HasSurface();
+        const bool white = color == ColorRgba::White;
+        const bool order = PrimaryChannelOrder();
 
-    if (memory->mIsVolatile && !sourceHasSurface && white) {
-        const uint32_t* pixels = memory->HasPalette() ? memory->mPalette.get() : memory->GetPixels();
-        const uint8_t* indices = memory->HasPalette() ? memory->mIndices.get() : nullptr;
-        if (pixels != nullptr) {
-            const int sourceWidth = memory->GetWidth();
-            for (int j = 0; j < sourceRect.mHeight; ++j) {
-                for (int i = 0; i < sourceRect.mWidth; ++i) {
-                    const size_t at = size_t(sourceRect.mY + j) * sourceWidth + sourceRect.mX + i;
-                    const uint32_t p = pixels[indices ? indices[at] : at];
-                    const uint32_t A = p >> 24;
-                    const uint32_t d = t.Get(x + i, y + j);
-                    uint32_t out = 0;
-                    if (t.bitCount == 16 && order && (t.mask[1] == 0x7E0 || t.mask[1] == 0x3E0)) {
-                        const bool is565 = t.mask[1] == 0x7E0;
-                        const uint32_t k = is565 ? kSpread565 : kSpread555;
-                        const uint32_t s = is565 ? ((p & 0xFC00) << 11) + ((p >> 3) & 0x1F) + ((p >> 8) & 0xF800)
-                                                 : ((p >> 3) & 0x1F) + ((p >> 9) & 0x7C00) + ((p & 0xF800) << 10);
-                        const uint32_t dd = Spread(d, k);
-                        out = Pack((dd + (((s - dd) * (A >> 3)) >> 5)) & k);
-                    } else if (t.bitCount == 32 && order) {
-                        const uint32_t rb =
-                            ((d & 0xFF00FF) + ((((p & 0xFF00FF) - (d & 0xFF00FF)) * A) >> 8)) & 0xFF00FF;
-                        const uint32_t g = ((d & 0xFF00) + ((((p & 0xFF00) - (d & 0xFF00)) * A) >> 8)) & 0xFF00;
-                        out = rb | g;
-                    } else {
-                        for (int c = 0; c < 3; ++c) {
-                            const uint32_t m = t.mask[c];
-                            const uint32_t c8 = (p >> (16 - 8 * c)) & 0xFF;
-                            const uint32_t sourceTerm =
-                                t.bitCount == 16 ? (c8 * A * m) >> 8 : ((c8 * A) >> 8) * m;
-                            out += ((((d & m) * (256 - A)) + sourceTerm + (m >> 1)) >> 8) & m;
+        if (memory->mIsVolatile && !sourceHasSurface && white) {
+            const uint32_t* pixels = memory->HasPalette() ? memory->mPalette.get() : memory->GetPixels();
+            const uint8_t* indices = memory->HasPalette() ? memory->mIndices.get() : nullptr;
+            if (pixels != nullptr) {
+                const int sourceWidth = memory->GetWidth();
+                for (int j = 0; j < sourceRect.mHeight; ++j) {
+                    for (int i = 0; i < sourceRect.mWidth; ++i) {
+                        const size_t at = size_t(sourceRect.mY + j) * sourceWidth + sourceRect.mX + i;
+                        const uint32_t p = pixels[indices ? indices[at] : at];
+                        const uint32_t A = p >> 24;
+                        const uint32_t d = t.Get(x + i, y + j);
+                        uint32_t out = 0;
+                        if (t.bitCount == 16 && order && (t.mask[1] == 0x7E0 || t.mask[1] == 0x3E0)) {
+                            const bool is565 = t.mask[1] == 0x7E0;
+                            const uint32_t k = is565 ? kSpread565 : kSpread555;
+                            const uint32_t s =
+                                is565 ? ((p & 0xFC00) << 11) + ((p >> 3) & 0x1F) + ((p >> 8) & 0xF800)
+                                      : ((p >> 3) & 0x1F) + ((p >> 9) & 0x7C00) + ((p & 0xF800) << 10);
+                            const uint32_t dd = Spread(d, k);
+                            out = Pack((dd + (((s - dd) * (A >> 3)) >> 5)) & k);
+                        } else if (t.bitCount == 32 && order) {
+                            const uint32_t rb =
+                                ((d & 0xFF00FF) + ((((p & 0xFF00FF) - (d & 0xFF00FF)) * A) >> 8)) & 0xFF00FF;
+                            const uint32_t g =
+                                ((d & 0xFF00) + ((((p & 0xFF00) - (d & 0xFF00)) * A) >> 8)) & 0xFF00;
+                            out = rb | g;
+                        } else {
+                            for (int c = 0; c < 3; ++c) {
+                                const uint32_t m = t.mask[c];
+                                const uint32_t c8 = (p >> (16 - 8 * c)) & 0xFF;
+                                const uint32_t sourceTerm =
+                                    t.bitCount == 16 ? (c8 * A * m) >> 8 : ((c8 * A) >> 8) * m;
+                                out += ((((d & m) * (256 - A)) + sourceTerm + (m >> 1)) >> 8) & m;
+                            }
                         }
+                        t.Put(x + i, y + j, out);
                     }
-                    t.Put(x + i, y + j, out);
                 }
             }
-            mSurfaceDrawn = true;
+            return pixels != nullptr;
         }
-        UnlockSurface();
-        return;
-    }
 
-    if (memory->mHasAlpha || !white) {
+        if (memory->mHasAlpha || !white) {
+            const uint32_t* native = memory->GetNativeData(*mDisplay);
+            const uint8_t* runs = memory->GetRunLengthAlpha();
+            if (native != nullptr && runs != nullptr) {
+                const NativeBlend blend = MakeNativeBlend(t, color);
+                auto column = [x](int i) { return x + i; };
+                const uint8_t* indices = memory->HasPalette() ? memory->mIndices.get() : nullptr;
+                const int sourceWidth = memory->GetWidth();
+                if (white && t.bitCount == 32) {
+                    WhiteRunLengthRows<uint32_t, 2>(t, native, indices, runs, sourceWidth, x, y, sourceRect);
+                } else if (white && t.spread != 0) {
+                    WhiteRunLengthRows<uint16_t, 1>(t, native, indices, runs, sourceWidth, x, y, sourceRect);
+                } else if (white) {
+                    WhiteRunLengthRows<uint16_t, 0>(t, native, indices, runs, sourceWidth, x, y, sourceRect);
+                } else if (t.bitCount == 16) {
+                    RunLengthRows<uint16_t>(t, *memory, native, runs, x, y, sourceRect, blend, color, column);
+                } else {
+                    RunLengthRows<uint32_t>(t, *memory, native, runs, x, y, sourceRect, blend, color, column);
+                }
+            }
+            return native != nullptr && runs != nullptr;
+        }
+
+        if (sourceHasSurface && !(!mVideoMemory && surfaceSource->mVideoMemory)) {
+            // A plain copy between surfaces: the surface must be unlocked for the copy.
+            if (mLockCount > 0) {
+                mSurface->Unlock();
+            }
+            const Platform::SurfaceRect to{x, y, x + sourceRect.mWidth, y + sourceRect.mHeight};
+            const Platform::SurfaceRect from{sourceRect.mX, sourceRect.mY, sourceRect.mX + sourceRect.mWidth,
+                                             sourceRect.mY + sourceRect.mHeight};
+            const uint32_t flags = Platform::kBltWait | (memory->mHasTrans ? Platform::kBltKeySrc : 0u);
+            mSurface->Blt(&to, surfaceSource->mSurface.get(), &from, flags);
+            if (mLockCount > 0 && Platform::Failed(mSurface->Lock(&mLocked))) {
+                // The surface could not be locked again: forget this lock so nothing unlocks it twice
+                // (the closing unlock does nothing without a lock).
+                mLockCount = 0;
+            }
+            return true;
+        }
+
         const uint32_t* native = memory->GetNativeData(*mDisplay);
-        const uint8_t* runs = memory->GetRunLengthAlpha();
-        if (native != nullptr && runs != nullptr) {
-            const NativeBlend blend = MakeNativeBlend(t, color);
-            auto column = [x](int i) { return x + i; };
+        if (native != nullptr) {
             const uint8_t* indices = memory->HasPalette() ? memory->mIndices.get() : nullptr;
+            const bool keyed = memory->mHasTrans;
             const int sourceWidth = memory->GetWidth();
-            if (white && t.bitCount == 32) {
-                WhiteRunLengthRows<uint32_t, 2>(t, native, indices, runs, sourceWidth, x, y, sourceRect);
-            } else if (white && t.spread != 0) {
-                WhiteRunLengthRows<uint16_t, 1>(t, native, indices, runs, sourceWidth, x, y, sourceRect);
-            } else if (white) {
-                WhiteRunLengthRows<uint16_t, 0>(t, native, indices, runs, sourceWidth, x, y, sourceRect);
-            } else if (t.bitCount == 16) {
-                RunLengthRows<uint16_t>(t, *memory, native, runs, x, y, sourceRect, blend, color, column);
-            } else {
-                RunLengthRows<uint32_t>(t, *memory, native, runs, x, y, sourceRect, blend, color, column);
-            }
-            mSurfaceDrawn = true;
-        }
-        UnlockSurface();
-        return;
-    }
-
-    if (sourceHasSurface && !(!mVideoMemory && surfaceSource->mVideoMemory)) {
-        // A plain copy between surfaces: the surface must be unlocked for the copy.
-        if (mLockCount > 0) {
-            mSurface->Unlock();
-        }
-        const Platform::SurfaceRect to{x, y, x + sourceRect.mWidth, y + sourceRect.mHeight};
-        const Platform::SurfaceRect from{sourceRect.mX, sourceRect.mY, sourceRect.mX + sourceRect.mWidth,
-                                         sourceRect.mY + sourceRect.mHeight};
-        const uint32_t flags = Platform::kBltWait | (memory->mHasTrans ? Platform::kBltKeySrc : 0u);
-        mSurface->Blt(&to, surfaceSource->mSurface.get(), &from, flags);
-        mSurfaceDrawn = true;
-        if (mLockCount > 0 && Platform::Failed(mSurface->Lock(&mLocked))) {
-            // The surface could not be locked again: forget this lock so nothing unlocks it twice.
-            mLockCount = 0;
-            return;
-        }
-        UnlockSurface();
-        return;
-    }
-
-    const uint32_t* native = memory->GetNativeData(*mDisplay);
-    if (native != nullptr) {
-        const uint8_t* indices = memory->HasPalette() ? memory->mIndices.get() : nullptr;
-        const bool keyed = memory->mHasTrans;
-        const int sourceWidth = memory->GetWidth();
-        for (int j = 0; j < sourceRect.mHeight; ++j) {
-            const size_t rowStart = size_t(sourceRect.mY + j) * sourceWidth + sourceRect.mX;
-            uint8_t* row = t.bits + size_t(y + j) * t.pitch;
-            if (t.bitCount == 16) {
-                CopyNativeRow(reinterpret_cast<uint16_t*>(row) + x, native, indices, rowStart, sourceRect.mWidth, keyed);
-            } else {
-                CopyNativeRow(reinterpret_cast<uint32_t*>(row) + x, native, indices, rowStart, sourceRect.mWidth, keyed);
+            for (int j = 0; j < sourceRect.mHeight; ++j) {
+                const size_t rowStart = size_t(sourceRect.mY + j) * sourceWidth + sourceRect.mX;
+                uint8_t* row = t.bits + size_t(y + j) * t.pitch;
+                if (t.bitCount == 16) {
+                    CopyNativeRow(reinterpret_cast<uint16_t*>(row) + x, native, indices, rowStart,
+                                  sourceRect.mWidth, keyed);
+                } else {
+                    CopyNativeRow(reinterpret_cast<uint32_t*>(row) + x, native, indices, rowStart,
+                                  sourceRect.mWidth, keyed);
+                }
             }
         }
+        return native != nullptr;
+    });
+    if (drawn) {
         mSurfaceDrawn = true;
     }
-    UnlockSurface();
 }
 
-void DDImage::BlitOnSurfaceAdditive(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color)
+void DDImage::BlitOnSurfaceAdditive(Image* source, int x, int y, const IntRect& sourceRect,
+                                    const ColorRgba& color)
 {
     source->mDrawn = true;
     auto* memory = dynamic_cast<MemoryImage*>(source);
     if (mNoLock || memory == nullptr) {
         return;
     }
-    GetSurface();
-    if (!LockSurface()) {
-        return;
-    }
-    const Target t = MakeTarget(mLocked, *mDisplay);
-    const uint32_t* native = memory->GetNativeData(*mDisplay);
-    const uint8_t* runs = memory->GetRunLengthAdditive(*mDisplay);
-    if (t.bits != nullptr && native != nullptr && runs != nullptr && (t.bitCount == 16 || t.bitCount == 32)) {
+    const bool drawn = DrawOnLockedTarget(*this, [&](const Target& t) {
+        const uint32_t* native = memory->GetNativeData(*mDisplay);
+        const uint8_t* runs = memory->GetRunLengthAdditive(*mDisplay);
+        if (native == nullptr || runs == nullptr) {
+            return false;
+        }
         auto column = [x](int i) { return x + i; };
         if (t.bitCount == 16) {
             AdditiveRows<uint16_t>(t, *memory, native, runs, y, sourceRect, color, column);
         } else {
             AdditiveRows<uint32_t>(t, *memory, native, runs, y, sourceRect, color, column);
         }
+        return true;
+    });
+    if (drawn) {
         mSurfaceDrawn = true;
     }
-    UnlockSurface();
 }
 
-void DDImage::BlitMirroredOnSurface(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color)
+void DDImage::BlitMirroredOnSurface(Image* source, int x, int y, const IntRect& sourceRect,
+                                    const ColorRgba& color)
 {
     source->mDrawn = true;
     auto* memory = dynamic_cast<MemoryImage*>(source);
     if (mNoLock || memory == nullptr) {
         return;
     }
-    GetSurface();
-    if (!LockSurface()) {
-        return;
-    }
-    const Target t = MakeTarget(mLocked, *mDisplay);
-    memory->UpdateTransparencyFlags();
-    const uint32_t* native = memory->GetNativeData(*mDisplay);
-    const uint8_t* runs = memory->GetRunLengthAlpha();
-    if (t.bits != nullptr && native != nullptr && runs != nullptr && (t.bitCount == 16 || t.bitCount == 32)) {
+    const bool drawn = DrawOnLockedTarget(*this, [&](const Target& t) {
+        memory->UpdateTransparencyFlags();
+        const uint32_t* native = memory->GetNativeData(*mDisplay);
+        const uint8_t* runs = memory->GetRunLengthAlpha();
+        if (native == nullptr || runs == nullptr) {
+            return false;
+        }
         const NativeBlend blend = MakeNativeBlend(t, color);
         const int last = x + sourceRect.mWidth - 1;
         auto column = [last](int i) { return last - i; };
@@ -828,9 +843,11 @@ void DDImage::BlitMirroredOnSurface(Image* source, int x, int y, const IntRect& 
         } else {
             RunLengthRows<uint32_t>(t, *memory, native, runs, x, y, sourceRect, blend, color, column);
         }
+        return true;
+    });
+    if (drawn) {
         mSurfaceDrawn = true;
     }
-    UnlockSurface();
 }
 
 void DDImage::BlitMirroredOnSurfaceAdditive(Image* source, int x, int y, const IntRect& sourceRect,
@@ -841,14 +858,12 @@ void DDImage::BlitMirroredOnSurfaceAdditive(Image* source, int x, int y, const I
     if (mNoLock || memory == nullptr) {
         return;
     }
-    GetSurface();
-    if (!LockSurface()) {
-        return;
-    }
-    const Target t = MakeTarget(mLocked, *mDisplay);
-    const uint32_t* native = memory->GetNativeData(*mDisplay);
-    const uint8_t* runs = memory->GetRunLengthAdditive(*mDisplay);
-    if (t.bits != nullptr && native != nullptr && runs != nullptr && (t.bitCount == 16 || t.bitCount == 32)) {
+    const bool drawn = DrawOnLockedTarget(*this, [&](const Target& t) {
+        const uint32_t* native = memory->GetNativeData(*mDisplay);
+        const uint8_t* runs = memory->GetRunLengthAdditive(*mDisplay);
+        if (native == nullptr || runs == nullptr) {
+            return false;
+        }
         const int last = x + sourceRect.mWidth - 1;
         auto column = [last](int i) { return last - i; };
         if (t.bitCount == 16) {
@@ -856,9 +871,11 @@ void DDImage::BlitMirroredOnSurfaceAdditive(Image* source, int x, int y, const I
         } else {
             AdditiveRows<uint32_t>(t, *memory, native, runs, y, sourceRect, color, column);
         }
+        return true;
+    });
+    if (drawn) {
         mSurfaceDrawn = true;
     }
-    UnlockSurface();
 }
 
 // ---- Coverage spans --------------------------------------------------------------------
@@ -869,12 +886,7 @@ void DDImage::FillSpansWithCoverageOnSurface(const ScanSpan* spans, int spanCoun
     if (mNoLock) {
         return;
     }
-    GetSurface();
-    if (!LockSurface()) {
-        return;
-    }
-    const Target t = MakeTarget(mLocked, *mDisplay);
-    if (t.bits != nullptr && (t.bitCount == 16 || t.bitCount == 32)) {
+    const bool drawn = DrawOnLockedTarget(*this, [&](const Target& t) {
         uint32_t P = 0;
         for (int c = 0; c < 3; ++c) {
             P |= ((Channel(color, c) * t.mask[c]) >> 8) & t.mask[c];
@@ -893,9 +905,11 @@ void DDImage::FillSpansWithCoverageOnSurface(const ScanSpan* spans, int spanCoun
                 t.Put(px, span.y, out);
             }
         }
+        return true;
+    });
+    if (drawn) {
         mSurfaceDrawn = true;
     }
-    UnlockSurface();
 }
 
 } // namespace Kesto

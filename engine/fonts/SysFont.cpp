@@ -18,25 +18,35 @@ uint32_t Channel(uint32_t pixel, int shift)
     return (pixel >> shift) & 0xFF;
 }
 
-// Blends colour over every pixel of pixels by the coverage, as a text renderer does.
+// One pixel under colour blended by the coverage, as a text renderer does.
+uint32_t BlendCoveragePixel(uint32_t under, uint32_t coverage, const uint32_t source[3])
+{
+    if (coverage == 0)
+        return under;
+    uint32_t result = 0;
+    for (int c = 0; c < 3; ++c)
+    {
+        const int shift = 16 - 8 * c;
+        const uint32_t value = (source[c] * coverage + Channel(under, shift) * (255 - coverage) + 127) / 255;
+        result |= value << shift;
+    }
+    return result;
+}
+
+void SourceChannels(const ColorRgba& color, uint32_t source[3])
+{
+    source[0] = uint32_t(color.mRed) & 0xFF;
+    source[1] = uint32_t(color.mGreen) & 0xFF;
+    source[2] = uint32_t(color.mBlue) & 0xFF;
+}
+
+// Blends colour over every pixel of pixels by the coverage.
 void BlendCoverage(std::vector<uint32_t>& pixels, const Platform::CoverageMap& map, const ColorRgba& color)
 {
-    const uint32_t source[3] = {uint32_t(color.mRed) & 0xFF, uint32_t(color.mGreen) & 0xFF, uint32_t(color.mBlue) & 0xFF};
+    uint32_t source[3];
+    SourceChannels(color, source);
     for (size_t i = 0; i < pixels.size(); ++i)
-    {
-        const uint32_t coverage = map.mCoverage[i];
-        if (coverage == 0)
-            continue;
-        uint32_t result = 0;
-        for (int c = 0; c < 3; ++c)
-        {
-            const int shift = 16 - 8 * c;
-            const uint32_t under = Channel(pixels[i], shift);
-            const uint32_t value = (source[c] * coverage + under * (255 - coverage) + 127) / 255;
-            result |= value << shift;
-        }
-        pixels[i] = result;
-    }
+        pixels[i] = BlendCoveragePixel(pixels[i], map.mCoverage[i], source);
 }
 
 } // namespace
@@ -144,26 +154,42 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::u16string& text, 
         passes.push_back({1, 0, color});
 
     const size_t count = size_t(width) * size_t(height);
-    std::vector<uint32_t> overWhite(count, 0xFFFFFF);
-    std::vector<uint32_t> overBlack(count, 0);
     Platform::CoverageMap map;
     map.mWidth = width;
     map.mHeight = height;
-    for (const Pass& pass : passes)
-    {
-        map.mCoverage.assign(count, 0);
-        mFace->Render(text, pass.mX, pass.mY, map);
-        BlendCoverage(overWhite, map, pass.mColor);
-        BlendCoverage(overBlack, map, pass.mColor);
-    }
-
     MemoryImage image;
     image.Create(width, height);
     uint32_t* pixels = image.GetPixels();
     if (!pixels)
         return;
-    for (size_t i = 0; i < count; ++i)
-        pixels[i] = RecoverTextPixel(overWhite[i], overBlack[i]);
+    if (passes.size() == 1)
+    {
+        // One colour over white and over black gives pixels that depend on the coverage
+        // alone, so the recovered pixel is looked up once per coverage value.
+        uint32_t source[3];
+        SourceChannels(passes[0].mColor, source);
+        uint32_t recovered[256];
+        for (uint32_t c = 0; c < 256; ++c)
+            recovered[c] = RecoverTextPixel(BlendCoveragePixel(0xFFFFFF, c, source), BlendCoveragePixel(0, c, source));
+        map.mCoverage.assign(count, 0);
+        mFace->Render(text, passes[0].mX, passes[0].mY, map);
+        for (size_t i = 0; i < count; ++i)
+            pixels[i] = recovered[map.mCoverage[i]];
+    }
+    else
+    {
+        std::vector<uint32_t> overWhite(count, 0xFFFFFF);
+        std::vector<uint32_t> overBlack(count, 0);
+        for (const Pass& pass : passes)
+        {
+            map.mCoverage.assign(count, 0);
+            mFace->Render(text, pass.mX, pass.mY, map);
+            BlendCoverage(overWhite, map, pass.mColor);
+            BlendCoverage(overBlack, map, pass.mColor);
+        }
+        for (size_t i = 0; i < count; ++i)
+            pixels[i] = RecoverTextPixel(overWhite[i], overBlack[i]);
+    }
     image.MarkBitsChanged();
     g->DrawImage(&image, x, y - mAscent);
 }

@@ -58,34 +58,34 @@ void AddRow(uint32_t* dst, const uint32_t* src, int count, bool sourceHasAlpha, 
 namespace {
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+bool gWide = kHasAvx2;
 
 // AddRow's loop for a source with partial alpha over whole rows: groups of eight transparent
-// pixels are skipped, opaque ones take the c - 1 shortcut and the rest are weighted.
+// pixels are skipped and every other group is weighted without further branching, as
+// (c * 255) >> 8 is c - 1 (or 0) and (c * 0) >> 8 is 0, so opaque and transparent pixels inside
+// a group need no path of their own. (c * a) >> 8 is the high half of (c << 8) * a.
 __attribute__((target("avx2"))) int AddByGroupsWide(uint32_t* dst, const uint32_t* src, int count)
 {
     const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
-    const __m256i subtract = _mm256_set1_epi32(int(0xFF010101u));
     const __m256i zero = _mm256_setzero_si256();
+    // Each pixel's alpha byte into the low byte of its four 16-bit lanes, zero above.
+    const __m256i spreadLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1,
+                                               3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i spreadHigh =
+        _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11, -1, 11,
+                         -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const __m256i alphas = _mm256_and_si256(s, alphaMask);
         if (_mm256_testz_si256(s, alphaMask)) {
             continue;
         }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        __m256i k;
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, alphaMask)) == -1) {
-            k = _mm256_subs_epu8(s, subtract);
-        } else {
-            __m256i lo = _mm256_unpacklo_epi8(s, zero);
-            __m256i hi = _mm256_unpackhi_epi8(s, zero);
-            const __m256i alphaLo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF);
-            const __m256i alphaHi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF);
-            lo = _mm256_srli_epi16(_mm256_mullo_epi16(lo, alphaLo), 8);
-            hi = _mm256_srli_epi16(_mm256_mullo_epi16(hi, alphaHi), 8);
-            k = _mm256_andnot_si256(alphaMask, _mm256_packus_epi16(lo, hi));
-        }
+        const __m256i lo =
+            _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), _mm256_shuffle_epi8(s, spreadLow));
+        const __m256i hi =
+            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), _mm256_shuffle_epi8(s, spreadHigh));
+        const __m256i k = _mm256_andnot_si256(alphaMask, _mm256_packus_epi16(lo, hi));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, k));
     }
     return i;
@@ -100,7 +100,7 @@ void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int c
 #if defined(KESTO_WIDE_ROWS)
     // Eight pixels at a time sort themselves into transparent, opaque and partial groups faster
     // than the run table can be walked, whose runs at soft edges are a pixel or two long.
-    if (kHasAvx2) {
+    if (gWide) {
         const int i = AddByGroupsWide(dst, src, count);
         AddRowScalar(dst + i, src + i, count - i, true, clamp);
         return;
@@ -128,6 +128,18 @@ void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int c
         }
         x += run;
     }
+}
+
+bool EnableWideAddRows(bool enable)
+{
+#if defined(KESTO_WIDE_ROWS)
+    const bool previous = gWide;
+    gWide = enable && kHasAvx2;
+    return previous;
+#else
+    (void)enable;
+    return false;
+#endif
 }
 
 } // namespace Kesto

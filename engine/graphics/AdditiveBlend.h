@@ -29,6 +29,11 @@ void AddRow(uint32_t* dst, const uint32_t* src, int count, bool sourceHasAlpha, 
 // alpha table): transparent runs are skipped and opaque runs take a shorter path.
 void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int count, const uint8_t* clamp);
 
+// Whether AddRowByRuns uses its 256-bit loop where the processor has it (the default); off, it
+// walks the runs with the 128-bit loop, so tests can hold both against the reference. Returns
+// the previous setting.
+bool EnableWideAddRows(bool enable);
+
 // The plain per-pixel loop, kept beside the vector one as its reference.
 void AddRowScalar(uint32_t* dst, const uint32_t* src, int count, bool sourceHasAlpha, const uint8_t* clamp);
 

@@ -23,6 +23,18 @@ void OverOpaqueScalar(uint32_t* dst, const uint32_t* src, int count)
     }
 }
 
+void CopyOrOverOpaqueScalar(uint32_t* dst, const uint32_t* src, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint32_t a = src[i] >> 24;
+        if (a == 255) {
+            dst[i] = src[i];
+        } else if (a != 0) {
+            dst[i] = BlendOpaque(dst[i], src[i], a);
+        }
+    }
+}
+
 void OverScalar(uint32_t* dst, const uint32_t* src, int count)
 {
     const uint16_t* table = AlphaWeightTable();
@@ -44,6 +56,7 @@ void FillScalar(uint32_t* dst, int count, uint32_t color)
 namespace {
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+bool gWide = kHasAvx2;
 
 __attribute__((target("avx2"))) int SolidWide(uint32_t* dst, int count, uint32_t color)
 {
@@ -86,6 +99,69 @@ __attribute__((target("avx2"))) int OverOpaqueWide(uint32_t* dst, const uint32_t
         const __m256i sLow = _mm256_unpacklo_epi8(s, zero), sHigh = _mm256_unpackhi_epi8(s, zero);
         const __m256i low = MixHalfWide(_mm256_unpacklo_epi8(d, zero), sLow, SpreadAlphaWide(sLow));
         const __m256i high = MixHalfWide(_mm256_unpackhi_epi8(d, zero), sHigh, SpreadAlphaWide(sHigh));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_or_si256(_mm256_packus_epi16(low, high), alphaMask));
+    }
+    return i;
+}
+
+// CopyOrOverOpaque's loop eight pixels at a time; returns how many pixels it did. Groups of
+// eight transparent pixels are skipped and groups of eight opaque ones stored as they are, so
+// whole runs cost a load and a test per group; mixed groups blend and then keep the copied and
+// the untouched lanes.
+__attribute__((target("avx2"))) int CopyOrOverOpaqueWide(uint32_t* dst, const uint32_t* src, int count)
+{
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        if (_mm256_testz_si256(s, alphaMask)) {
+            continue;
+        }
+        const __m256i alphas = _mm256_and_si256(s, alphaMask);
+        const __m256i opaque = _mm256_cmpeq_epi32(alphas, alphaMask);
+        if (_mm256_movemask_epi8(opaque) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i sLow = _mm256_unpacklo_epi8(s, zero), sHigh = _mm256_unpackhi_epi8(s, zero);
+        const __m256i low = MixHalfWide(_mm256_unpacklo_epi8(d, zero), sLow, SpreadAlphaWide(sLow));
+        const __m256i high = MixHalfWide(_mm256_unpackhi_epi8(d, zero), sHigh, SpreadAlphaWide(sHigh));
+        __m256i out = _mm256_or_si256(_mm256_packus_epi16(low, high), alphaMask);
+        out = _mm256_blendv_epi8(out, s, opaque);
+        out = _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(alphas, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    return i;
+}
+
+// Fill's loop eight pixels at a time over opaque groups; a group with any other alpha takes
+// the per-pixel weights. Returns how many pixels it did.
+__attribute__((target("avx2"))) int FillWide(uint32_t* dst, int count, uint32_t color)
+{
+    const uint16_t* table = AlphaWeightTable();
+    const uint32_t ca = color >> 24;
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+    // Over an opaque pixel the alpha stays 255 and the weight is the colour's alpha; the
+    // colour's part of every sum is the same, so it is worked out once.
+    const __m256i weight = _mm256_set1_epi16(short(LookUpAlphaWeight(table, ca, 255).weight));
+    const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), weight);
+    const __m256i colorPart = _mm256_mullo_epi16(c, weight);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(d, alphaMask), alphaMask)) != -1) {
+            FillScalar(dst + i, 8, color);
+            continue;
+        }
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inverse), colorPart), 8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inverse), colorPart), 8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
                             _mm256_or_si256(_mm256_packus_epi16(low, high), alphaMask));
     }
@@ -183,7 +259,7 @@ void Solid(uint32_t* dst, int count, uint32_t color)
 {
     int i = 0;
 #if defined(KESTO_WIDE_ROWS)
-    if (kHasAvx2) {
+    if (gWide) {
         i = SolidWide(dst, count, color);
     }
 #endif
@@ -262,7 +338,7 @@ void OverOpaque(uint32_t* dst, const uint32_t* src, int count)
     const __m128i zero = _mm_setzero_si128();
     int i = 0;
 #if defined(KESTO_WIDE_ROWS)
-    if (kHasAvx2) {
+    if (gWide) {
         i = OverOpaqueWide(dst, src, count);
     }
 #endif
@@ -278,13 +354,46 @@ void OverOpaque(uint32_t* dst, const uint32_t* src, int count)
     OverOpaqueScalar(dst + i, src + i, count - i);
 }
 
+void CopyOrOverOpaque(uint32_t* dst, const uint32_t* src, int count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+#if defined(KESTO_WIDE_ROWS)
+    if (gWide) {
+        i = CopyOrOverOpaqueWide(dst, src, count);
+    }
+#endif
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i alphas = _mm_and_si128(s, kAlphaMask);
+        const __m128i clear = _mm_cmpeq_epi32(alphas, zero);
+        if (_mm_movemask_epi8(clear) == 0xFFFF) {
+            continue;
+        }
+        const __m128i opaque = _mm_cmpeq_epi32(alphas, kAlphaMask);
+        if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i sLow = _mm_unpacklo_epi8(s, zero), sHigh = _mm_unpackhi_epi8(s, zero);
+        const __m128i low = MixHalf(_mm_unpacklo_epi8(d, zero), sLow, SpreadAlpha(sLow), false);
+        const __m128i high = MixHalf(_mm_unpackhi_epi8(d, zero), sHigh, SpreadAlpha(sHigh), false);
+        __m128i out = _mm_or_si128(_mm_packus_epi16(low, high), kAlphaMask);
+        out = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, out));
+        out = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+    CopyOrOverOpaqueScalar(dst + i, src + i, count - i);
+}
+
 void Over(uint32_t* dst, const uint32_t* src, int count)
 {
     const uint16_t* table = AlphaWeightTable();
     const __m128i zero = _mm_setzero_si128();
     int i = 0;
 #if defined(KESTO_WIDE_ROWS)
-    if (kHasAvx2) {
+    if (gWide) {
         i = OverWide(dst, src, count);
     }
 #endif
@@ -332,6 +441,11 @@ void Fill(uint32_t* dst, int count, uint32_t color)
     // Over an opaque pixel the alpha stays 255 and the weight is the colour's alpha.
     const __m128i opaqueWeight = _mm_set1_epi16(short(LookUpAlphaWeight(table, ca, 255).weight));
     int i = 0;
+#if defined(KESTO_WIDE_ROWS)
+    if (gWide) {
+        i = FillWide(dst, count, color);
+    }
+#endif
     for (; i + 4 <= count; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         if (AllOpaque(d)) {
@@ -368,7 +482,7 @@ void Filtered(uint32_t* dst, const float* sums, int count)
     const __m128i one = _mm_set1_epi16(1);
     int j = 0;
 #if defined(KESTO_WIDE_ROWS)
-    if (kHasAvx2) {
+    if (gWide) {
         j = FilteredWide(dst, sums, count);
     }
 #endif
@@ -413,11 +527,28 @@ void Over(uint32_t* dst, const uint32_t* src, int count)
     OverScalar(dst, src, count);
 }
 
+void CopyOrOverOpaque(uint32_t* dst, const uint32_t* src, int count)
+{
+    CopyOrOverOpaqueScalar(dst, src, count);
+}
+
 void Fill(uint32_t* dst, int count, uint32_t color)
 {
     FillScalar(dst, count, color);
 }
 
 #endif
+
+bool EnableWideRows(bool enable)
+{
+#if defined(KESTO_WIDE_ROWS)
+    const bool previous = gWide;
+    gWide = enable && kHasAvx2;
+    return previous;
+#else
+    (void)enable;
+    return false;
+#endif
+}
 
 } // namespace Kesto::BlendRows

@@ -11,6 +11,11 @@ namespace Kesto::BlendRows {
 void OverOpaque(uint32_t* dst, const uint32_t* src, int count);
 void OverOpaqueScalar(uint32_t* dst, const uint32_t* src, int count);
 
+// A sprite row onto an opaque destination, as its alpha classes have it: alpha 0 leaves the
+// destination pixel, alpha 255 replaces it, any other alpha blends as OverOpaque.
+void CopyOrOverOpaque(uint32_t* dst, const uint32_t* src, int count);
+void CopyOrOverOpaqueScalar(uint32_t* dst, const uint32_t* src, int count);
+
 // The general normal blend of each source pixel by its own alpha over any destination alpha.
 void Over(uint32_t* dst, const uint32_t* src, int count);
 void OverScalar(uint32_t* dst, const uint32_t* src, int count);
@@ -27,5 +32,10 @@ void FillScalar(uint32_t* dst, int count, uint32_t color);
 // filtered pixel, and blends it by its alpha. Pixels whose alpha comes out 0 stay.
 void Filtered(uint32_t* dst, const float* sums, int count);
 void FilteredScalar(uint32_t* dst, const float* sums, int count);
+
+// Whether the 256-bit loops run where the processor has them (the default). Off, the 128-bit
+// loops do all the work, so tests can hold both against the scalar references. Returns the
+// previous setting.
+bool EnableWideRows(bool enable);
 
 } // namespace Kesto::BlendRows

@@ -1,11 +1,6 @@
 // Software drawing of memory images: fills, lines, span fills, normal and additive blits, and
 // the triangle paths into the software rasteriser.
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <type_traits>
-
 #include "engine/core/Matrix3.h"
 #include "engine/graphics/AdditiveBlend.h"
 #include "engine/graphics/BlendRows.h"
@@ -14,6 +9,11 @@
 #include "engine/graphics/PixelBlend.h"
 #include "engine/graphics/SourcePixels.h"
 #include "engine/raster/TriangleRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace Kesto {
 
@@ -269,8 +269,14 @@ void MemoryImage::FillScanLinesWithCoverage(const ScanSpan* spans, int spanCount
 
 namespace {
 
-// Normal blit onto a destination known to be opaque, white colour: whole runs of the source's
-// alpha-class table are copied or skipped; only partly transparent pixels are blended.
+// Transparent runs at least this long are skipped whole; shorter ones are left to the row loop,
+// whose groups of eight sort themselves faster than short runs can be walked.
+constexpr int kLongRun = 32;
+
+// Normal blit onto a destination known to be opaque, white colour: long transparent runs of the
+// source's alpha-class table are skipped; everything between goes through one copy-or-blend row
+// loop, which stores opaque groups as they are (as fast as a copy for runs of a sprite's size,
+// without a copy call's start-up cost per run).
 template <typename Rows>
 void BlitOpaqueDestination(uint32_t* dst, size_t dstStride, const Rows& rows, const uint8_t* runLengths,
                            int sourceStride, int sx, int sy, int w, int h)
@@ -278,31 +284,29 @@ void BlitOpaqueDestination(uint32_t* dst, size_t dstStride, const Rows& rows, co
     for (int y = 0; y < h; ++y) {
         uint32_t* out = dst + size_t(y) * dstStride;
         const auto row = rows.Row(sy + y);
-        const uint8_t* runs = runLengths + ptrdiff_t(sy + y) * sourceStride;
-        int x = 0;
-        while (x < w) {
-            const int run = std::min<int>(runs[sx + x], w - x);
-            const uint32_t first = row[sx + x];
-            const uint32_t alpha = first >> 24;
-            if (alpha == 255) {
-                if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
-                    std::memcpy(out + x, rows.RowPointer(sy + y) + sx + x, size_t(run) * sizeof(uint32_t));
-                } else {
+        const uint8_t* runs = runLengths + ptrdiff_t(sy + y) * sourceStride + sx;
+        if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
+            const uint32_t* in = rows.RowPointer(sy + y) + sx;
+            // A leading transparent run is skipped whole.
+            const int skip = in[0] >> 24 == 0 && runs[0] >= kLongRun ? std::min<int>(runs[0], w) : 0;
+            BlendRows::CopyOrOverOpaque(out + skip, in + skip, w - skip);
+        } else {
+            int x = 0;
+            while (x < w) {
+                const int run = std::min<int>(std::max<int>(runs[x], 1), w - x);
+                const uint32_t alpha = row[sx + x] >> 24;
+                if (alpha == 255) {
                     for (int i = 0; i < run; ++i) {
                         out[x + i] = row[sx + x + i];
                     }
-                }
-            } else if (alpha != 0) {
-                if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
-                    BlendRows::OverOpaque(out + x, rows.RowPointer(sy + y) + sx + x, run);
-                } else {
+                } else if (alpha != 0) {
                     for (int i = 0; i < run; ++i) {
                         const uint32_t s = row[sx + x + i];
                         out[x + i] = BlendOpaque(out[x + i], s, s >> 24);
                     }
                 }
+                x += run;
             }
-            x += run;
         }
     }
 }
@@ -358,7 +362,8 @@ void BlitNormalColored(uint32_t* dst, size_t dstStride, const Rows& rows, int sx
             } else {
                 const uint32_t red =
                     (((((((s & 0xFF0000) * wt) >> 8) * r) >> 8)) + (((d & 0xFF0000) * inv) >> 8)) & 0xFF0000;
-                const uint32_t green = ((((s & 0xFF00) * wt * g) >> 16) + (((d & 0xFF00) * inv) >> 8)) & 0xFF00;
+                const uint32_t green =
+                    ((((s & 0xFF00) * wt * g) >> 16) + (((d & 0xFF00) * inv) >> 8)) & 0xFF00;
                 const uint32_t blue = ((((s & 0xFF) * wt * b) >> 16) + (((d & 0xFF) * inv) >> 8)) & 0xFF;
                 rgb = red | green | blue;
             }
@@ -401,7 +406,8 @@ void BlitAdditiveColored(uint32_t* dst, size_t dstStride, const Rows& rows, int 
 
 } // namespace
 
-void MemoryImage::Blit(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color, int drawMode)
+void MemoryImage::Blit(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color,
+                       int drawMode)
 {
     if (source != nullptr) {
         source->mDrawn = true;
@@ -437,12 +443,14 @@ void MemoryImage::Blit(Image* source, int x, int y, const IntRect& sourceRect, c
             } else if (white) {
                 src.Visit([&](const auto& rows) { BlitNormalWhite(dst, stride, rows, sx, sy, w, h); });
             } else {
-                src.Visit([&](const auto& rows) { BlitNormalColored(dst, stride, rows, sx, sy, w, h, color); });
+                src.Visit(
+                    [&](const auto& rows) { BlitNormalColored(dst, stride, rows, sx, sy, w, h, color); });
             }
         } else {
             const uint8_t* clamp = mHost->GetAddClampTable();
             const bool sourceHasAlpha = src.image->mHasAlpha;
-            const uint8_t* runs = white && sourceHasAlpha && src.palette == nullptr ? src.image->GetRunLengthAlpha() : nullptr;
+            const uint8_t* runs =
+                white && sourceHasAlpha && src.palette == nullptr ? src.image->GetRunLengthAlpha() : nullptr;
             if (runs != nullptr && src.Load(source) && src.palette == nullptr) {
                 for (int row = 0; row < h; ++row) {
                     const size_t at = size_t(sy + row) * size_t(src.width) + size_t(sx);
@@ -473,8 +481,8 @@ void MemoryImage::Blit(Image* source, int x, int y, const IntRect& sourceRect, c
 }
 
 void MemoryImage::BlitTransformed(Image* source, float x, float y, const Matrix3& matrix, const IntRect& clip,
-                                  const ColorRgba& color, int drawMode, const IntRect& sourceRect, bool linearFilter,
-                                  Image*, const IntRect&, const IntRect&, const Matrix3&)
+                                  const ColorRgba& color, int drawMode, const IntRect& sourceRect,
+                                  bool linearFilter, Image*, const IntRect&, const IntRect&, const Matrix3&)
 {
     if (source != nullptr) {
         source->mDrawn = true;
@@ -489,8 +497,9 @@ void MemoryImage::BlitTransformed(Image* source, float x, float y, const Matrix3
     MarkBitsChanged();
 }
 
-void MemoryImage::BlitTriangles(Image* source, const TriVertex* vertices, int triangleCount, const IntRect& clip,
-                                const ColorRgba& color, int drawMode, float offsetX, float offsetY, bool blend)
+void MemoryImage::BlitTriangles(Image* source, const TriVertex* vertices, int triangleCount,
+                                const IntRect& clip, const ColorRgba& color, int drawMode, float offsetX,
+                                float offsetY, bool blend)
 {
     if (source != nullptr) {
         source->mDrawn = true;
@@ -500,8 +509,8 @@ void MemoryImage::BlitTriangles(Image* source, const TriVertex* vertices, int tr
         return;
     }
     const int format = mForcedFlags && !mHasTrans && !mHasAlpha ? kRasterFormat888 : kRasterFormat8888;
-    BlitTrianglesToBuffer(source, vertices, triangleCount, clip, color, drawMode, bits, mWidth * 4, format, offsetX,
-                          offsetY, blend);
+    BlitTrianglesToBuffer(source, vertices, triangleCount, clip, color, drawMode, bits, mWidth * 4, format,
+                          offsetX, offsetY, blend);
     MarkBitsChanged();
 }
 
@@ -554,12 +563,14 @@ void MemoryImage::BlitTransformedToBuffer(Image* source, float x, float y, const
         vertices[i].v = corners[i][3];
         vertices[i].color = 0xFFFFFFFF;
     }
-    DrawTriangleStrip(vertices, 4, &texture, color, drawMode, clip, bits, pitch, formatCode, linearFilter, false);
+    DrawTriangleStrip(vertices, 4, &texture, color, drawMode, clip, bits, pitch, formatCode, linearFilter,
+                      false);
 }
 
 void MemoryImage::BlitTrianglesToBuffer(Image* source, const TriVertex* vertices, int triangleCount,
                                         const IntRect& clip, const ColorRgba& color, int drawMode, void* bits,
-                                        int pitch, int formatCode, float offsetX, float offsetY, bool linearFilter)
+                                        int pitch, int formatCode, float offsetX, float offsetY,
+                                        bool linearFilter)
 {
     if (triangleCount <= 0) {
         return;
@@ -582,8 +593,8 @@ void MemoryImage::BlitTrianglesToBuffer(Image* source, const TriVertex* vertices
             triangle[i].y += offsetY;
             vertexColors = vertexColors || triangle[i].color != 0;
         }
-        DrawTriangleStrip(triangle, 3, texturePointer, color, drawMode, clip, bits, pitch, formatCode, linearFilter,
-                          vertexColors);
+        DrawTriangleStrip(triangle, 3, texturePointer, color, drawMode, clip, bits, pitch, formatCode,
+                          linearFilter, vertexColors);
     }
 }
 

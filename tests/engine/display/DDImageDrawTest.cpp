@@ -67,6 +67,40 @@ TEST(DDImageSurfaceDraw, FillRectPixels)
     }
 }
 
+// Opaque fills store whole rows with wide stores (16-bit pixels in pairs): every start column
+// (either parity) and width, short and long, fills exactly its rectangle.
+TEST(DDImageSurfaceDraw, OpaqueFillCoversExactlyItsRectangle)
+{
+    for (Format format : {Format::Rgb565, Format::Rgb555, Format::Xrgb8888}) {
+        SCOPED_TRACE(FormatName(format));
+        TestDisplay t(format);
+        DDImage& screen = *t.display->GetScreenImage();
+        const int width = screen.GetWidth();
+        for (int x : {0, 1, 2, 3}) {
+            for (int w : {1, 2, 3, 7, 16, 17, 33, 40}) {
+                const uint32_t before = format == Format::Xrgb8888 ? 0x123456u : 0x1234u;
+                for (int y = 0; y < 4; ++y) {
+                    for (int i = 0; i < width; ++i) {
+                        screen.GetSurface()->SetPixel(i, y, before);
+                    }
+                }
+                screen.FillRect(IntRect(x, 1, w, 2), ColorRgba(255, 0, 0), 0);
+                const uint32_t red = format == Format::Rgb565   ? 0xF800u
+                                     : format == Format::Rgb555 ? 0x7C00u
+                                                                : 0xFE0000u;
+                for (int y = 0; y < 4; ++y) {
+                    for (int i = 0; i < width; ++i) {
+                        const bool inside = y >= 1 && y <= 2 && i >= x && i < x + w;
+                        EXPECT_EQ(Picture(format, SurfacePixel(screen, i, y)),
+                                  inside ? red : Picture(format, before))
+                            << "fill at " << x << " width " << w << ", pixel " << i << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(DDImageSurfaceDraw, SteppedLineWritesOnePixelPerRow)
 {
     for (Format format : {Format::Rgb565, Format::Xrgb8888}) {
@@ -170,9 +204,11 @@ TEST(DDImageSurfaceDraw, BlitPixels)
         {"888 grey colour halves", Format::Xrgb8888, 0, 0xFFFF8040, ColorRgba(128, 128, 128), 0, 0x7F4020},
         {"565 grey colour halves", Format::Rgb565, 0, 0xFFFFFFFF, ColorRgba(128, 128, 128), 0, 0x7BEF},
         {"888 red colour keeps red", Format::Xrgb8888, 0, 0xFFFFFFFF, ColorRgba(255, 0, 0), 0, 0xFE0000},
-        {"888 colour alpha blends", Format::Xrgb8888, 0, 0xFFFFFFFF, ColorRgba(255, 0, 255, 128), 0, 0x7F007F},
+        {"888 colour alpha blends", Format::Xrgb8888, 0, 0xFFFFFFFF, ColorRgba(255, 0, 255, 128), 0,
+         0x7F007F},
         {"888 add white", Format::Xrgb8888, 0xA0A0A0, 0xFF808080, white, 1, 0xFFFFFF},
-        {"888 add with colour", Format::Xrgb8888, 0x101010, 0xFF808080, ColorRgba(255, 255, 255, 128), 1, 0x505050},
+        {"888 add with colour", Format::Xrgb8888, 0x101010, 0xFF808080, ColorRgba(255, 255, 255, 128), 1,
+         0x505050},
         {"565 add white", Format::Rgb565, 0x8410, 0xFF808080, white, 1, 0xFFFF},
         {"888 add black draws nothing", Format::Xrgb8888, 0x102030, 0xFF000000, white, 1, 0x102030},
     };
@@ -295,7 +331,8 @@ TEST(DDImageSurfaceDraw, StretchedBlitOnTheSurfaceWritesOpaqueSourcePixels)
             before.push_back(SurfacePixel(screen, x, y) & 0xFFFFFF);
         }
     }
-    screen.BlitStretched(sprite.get(), IntRect(4, 4, 4, 2), IntRect(0, 0, 2, 1), clip, ColorRgba::White, 0, true);
+    screen.BlitStretched(sprite.get(), IntRect(4, 4, 4, 2), IntRect(0, 0, 2, 1), clip, ColorRgba::White, 0,
+                         true);
     // The nearest-pixel stretch doubles each source pixel; opaque pixels replace the surface
     // exactly, and nothing outside the destination rectangle changes.
     size_t i = 0;
@@ -309,8 +346,8 @@ TEST(DDImageSurfaceDraw, StretchedBlitOnTheSurfaceWritesOpaqueSourcePixels)
     EXPECT_NE(SurfacePixel(screen, 4, 4), 0u);
     EXPECT_NE(SurfacePixel(screen, 4, 4), SurfacePixel(screen, 7, 5));
     // Mirrored: the blue column comes first.
-    screen.BlitStretchedMirrored(sprite.get(), IntRect(4, 10, 4, 1), IntRect(0, 0, 2, 1), clip, ColorRgba::White, 0,
-                                 true);
+    screen.BlitStretchedMirrored(sprite.get(), IntRect(4, 10, 4, 1), IntRect(0, 0, 2, 1), clip,
+                                 ColorRgba::White, 0, true);
     EXPECT_EQ(SurfacePixel(screen, 4, 10), SurfacePixel(screen, 7, 4));
     EXPECT_EQ(SurfacePixel(screen, 7, 10), SurfacePixel(screen, 4, 4));
     // The screen keeps its surface.
@@ -360,7 +397,8 @@ TEST(DDImageSurfaceDraw, PalettisedSourcesDrawLikeTheirPixels)
             std::vector<uint32_t> words;
             for (int i = 0; i < 40; ++i) {
                 const uint32_t alpha = !r.alpha ? 0xFF : i % 5 == 0 ? 0 : i % 5 == 1 ? 0x80 : 0xFF;
-                words.push_back(alpha << 24 | uint32_t(i * 6) << 16 | uint32_t(255 - i * 6) << 8 | uint32_t(i * 3));
+                words.push_back(alpha << 24 | uint32_t(i * 6) << 16 | uint32_t(255 - i * 6) << 8 |
+                                uint32_t(i * 3));
             }
             if (std::string(r.name) == "keyed copy") {
                 for (uint32_t& w : words) {

@@ -1,7 +1,9 @@
 #include "engine/graphics/AdditiveBlend.h"
 #include "engine/graphics/BlendRows.h"
+#include "engine/graphics/PixelBlend.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
@@ -121,7 +123,11 @@ TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
             for (int i = 0; i < count; ++i) {
                 // Runs of opaque and of transparent pixels take their own vector paths.
                 const uint32_t kind = uint32_t(i / runLength) % 3;
-                const uint32_t alpha = kind == 0 ? 0xFF000000u : kind == 1 ? 0u : random() & 0xFF000000u;
+                const uint32_t pick = random() % 4;
+                const uint32_t partial = pick == 0   ? 0x01000000u
+                                         : pick == 1 ? 0xFE000000u
+                                                     : random() & 0xFF000000u;
+                const uint32_t alpha = kind == 0 ? 0xFF000000u : kind == 1 ? 0u : partial;
                 src[size_t(i)] = alpha | (random() & 0xFFFFFF);
                 dst[size_t(i)] = random();
             }
@@ -133,8 +139,13 @@ TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
             if (hasAlpha && count > 0) {
                 MemoryImage source;
                 source.SetPixels(src.data(), count, 1, true);
-                AddRowByRuns(byRuns.data(), src.data(), source.GetRunLengthAlpha(), count, clamp);
-                EXPECT_EQ(byRuns, reference) << count << " by runs";
+                for (bool wide : {true, false}) {
+                    const bool previous = EnableWideAddRows(wide);
+                    std::vector<uint32_t> out = byRuns;
+                    AddRowByRuns(out.data(), src.data(), source.GetRunLengthAlpha(), count, clamp);
+                    EnableWideAddRows(previous);
+                    EXPECT_EQ(out, reference) << count << " by runs" << (wide ? ", 256-bit" : ", 128-bit");
+                }
             }
         }
     }
@@ -413,46 +424,131 @@ TEST(MemoryImage, RandomDrawingSequenceIsPinned)
 namespace Kesto {
 namespace {
 
+// Runs the body once with the 256-bit row loops (where the processor has them) and once with
+// the 128-bit ones only, so both are held against the scalar references.
+template <typename Body> void ForBothVectorWidths(Body body)
+{
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "256-bit rows" : "128-bit rows");
+        const bool previous = BlendRows::EnableWideRows(wide);
+        body();
+        BlendRows::EnableWideRows(previous);
+    }
+}
+
 // The vector row loops must give exactly the words of their scalar references.
 TEST(MemoryImage, VectorBlendRowsMatchScalar)
 {
-    std::mt19937 random(5);
-    auto pixel = [&] {
-        const uint32_t pick = random() % 4;
-        const uint32_t alpha = pick == 0 ? 0 : pick == 1 ? 255 : random() & 0xFF;
-        return (alpha << 24) | (random() & 0xFFFFFF);
-    };
-    for (int count : {0, 1, 3, 4, 5, 8, 63, 130}) {
-        std::vector<uint32_t> src(static_cast<size_t>(count));
-        std::vector<uint32_t> dst(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            src[size_t(i)] = pixel();
-            dst[size_t(i)] = pixel();
-        }
-        std::vector<uint32_t> opaque = dst;
-        for (uint32_t& p : opaque) {
-            p |= 0xFF000000;
-        }
-        auto a = opaque, b = opaque;
-        BlendRows::OverOpaque(a.data(), src.data(), count);
-        BlendRows::OverOpaqueScalar(b.data(), src.data(), count);
-        EXPECT_EQ(a, b) << "over opaque, " << count;
-        for (const auto* background : {&dst, &opaque}) {
-            a = *background;
-            b = *background;
-            BlendRows::Over(a.data(), src.data(), count);
-            BlendRows::OverScalar(b.data(), src.data(), count);
-            EXPECT_EQ(a, b) << "over, " << count;
-            for (uint32_t alpha : {1u, 128u, 254u}) {
-                const uint32_t color = (alpha << 24) | (random() & 0xFFFFFF);
+    ForBothVectorWidths([] {
+        std::mt19937 random(5);
+        auto pixel = [&] {
+            const uint32_t pick = random() % 6;
+            const uint32_t alpha = pick == 0   ? 0
+                                   : pick == 1 ? 255
+                                   : pick == 2 ? 1
+                                   : pick == 3 ? 254
+                                               : random() & 0xFF;
+            return (alpha << 24) | (random() & 0xFFFFFF);
+        };
+        for (int count : {0, 1, 3, 4, 5, 8, 9, 15, 63, 130}) {
+            std::vector<uint32_t> src(static_cast<size_t>(count));
+            std::vector<uint32_t> dst(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                src[size_t(i)] = pixel();
+                dst[size_t(i)] = pixel();
+            }
+            std::vector<uint32_t> opaque = dst;
+            for (uint32_t& p : opaque) {
+                p |= 0xFF000000;
+            }
+            auto a = opaque, b = opaque;
+            BlendRows::OverOpaque(a.data(), src.data(), count);
+            BlendRows::OverOpaqueScalar(b.data(), src.data(), count);
+            EXPECT_EQ(a, b) << "over opaque, " << count;
+            a = opaque;
+            b = opaque;
+            BlendRows::CopyOrOverOpaque(a.data(), src.data(), count);
+            BlendRows::CopyOrOverOpaqueScalar(b.data(), src.data(), count);
+            EXPECT_EQ(a, b) << "copy or over opaque, " << count;
+            for (const auto* background : {&dst, &opaque}) {
                 a = *background;
                 b = *background;
-                BlendRows::Fill(a.data(), count, color);
-                BlendRows::FillScalar(b.data(), count, color);
-                EXPECT_EQ(a, b) << "fill, " << count;
+                BlendRows::Over(a.data(), src.data(), count);
+                BlendRows::OverScalar(b.data(), src.data(), count);
+                EXPECT_EQ(a, b) << "over, " << count;
+                for (uint32_t alpha : {1u, 128u, 254u}) {
+                    const uint32_t color = (alpha << 24) | (random() & 0xFFFFFF);
+                    a = *background;
+                    b = *background;
+                    BlendRows::Fill(a.data(), count, color);
+                    BlendRows::FillScalar(b.data(), count, color);
+                    EXPECT_EQ(a, b) << "fill, " << count;
+                }
             }
         }
-    }
+    });
+}
+
+// The opaque-destination blit (long runs skipped or copied whole, the rest through the row loop)
+// against the plain per-pixel rule: alpha 0 leaves the pixel, 255 copies it, any other alpha
+// blends. Sprites hold runs of every class and length (some long enough to be skipped or
+// copied whole), alphas 0, 1, 254, 255 and between; blits are clipped at odd offsets and widths.
+TEST(MemoryImage, OpaqueDestinationBlitMatchesPerPixelRule)
+{
+    ForBothVectorWidths([] {
+        std::mt19937 random(41);
+        const int width = 301;
+        const int height = 9;
+        std::vector<uint32_t> sprite(size_t(width) * height);
+        for (int y = 0; y < height; ++y) {
+            int x = 0;
+            while (x < width) {
+                const int run = 1 + int(random() % 70);
+                const uint32_t kind = random() % 6;
+                for (int i = 0; i < run && x < width; ++i, ++x) {
+                    const uint32_t alpha = kind == 0   ? 0
+                                           : kind == 1 ? 255
+                                           : kind == 2 ? 1
+                                           : kind == 3 ? 254
+                                                       : 1 + random() % 254;
+                    sprite[size_t(y) * width + size_t(x)] = (alpha << 24) | (random() & 0xFFFFFF);
+                }
+            }
+        }
+        MemoryImage source;
+        source.SetPixels(sprite.data(), width, height, true);
+        struct Clip
+        {
+            IntRect from;
+            int x, y;
+        };
+        const Clip clips[] = {{{0, 0, width, height}, 0, 0},
+                              {{1, 2, 299, 7}, 5, 1},
+                              {{37, 0, 33, 9}, 3, 0},
+                              {{250, 4, 51, 5}, 11, 3},
+                              {{100, 1, 7, 1}, 2, 2}};
+        for (const Clip& c : clips) {
+            SCOPED_TRACE(c.from.mX);
+            std::vector<uint32_t> background(size_t(320) * 16);
+            for (uint32_t& p : background) {
+                p = 0xFF000000 | (random() & 0xFFFFFF);
+            }
+            MemoryImage dest;
+            dest.SetPixels(background.data(), 320, 16, true);
+            std::vector<uint32_t> expected = background;
+            for (int j = 0; j < c.from.mHeight; ++j) {
+                for (int i = 0; i < c.from.mWidth; ++i) {
+                    const uint32_t s = sprite[size_t(c.from.mY + j) * width + size_t(c.from.mX + i)];
+                    uint32_t& d = expected[size_t(c.y + j) * 320 + size_t(c.x + i)];
+                    const uint32_t a = s >> 24;
+                    d = a == 255 ? s : a == 0 ? d : PixelBlend::BlendOpaque(d, s, a);
+                }
+            }
+            dest.Blit(&source, c.x, c.y, c.from, ColorRgba::White, 0);
+            const uint32_t* out = dest.GetPixels();
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out));
+        }
+    });
 }
 
 // Sprites come in runs: whole groups of transparent source pixels, opaque or partly covered
