@@ -1,4 +1,4 @@
-#include "game/shell/SoundLibrary.h"
+#include "platform/sound/SoundLibrary.h"
 #include "platform/sound/SdlSoundLibrary.h"
 #include "tests/data/DataDocuments.h"
 
