@@ -114,18 +114,9 @@ void MakeLoop(const std::vector<RecipeLine>& lines, Context& context)
 
 void MakeMusic(Context& context)
 {
-    const fs::path folder = fs::path(context.sources) / "music";
-    if (!fs::is_directory(folder))
-        return;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().extension() == ".txt")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        const std::string shown =
-            (fs::path(context.sources).filename() / "music" / file.filename()).generic_string();
-        const std::vector<RecipeLine> lines = ReadRecipeFile(file.string(), shown);
+    for (const RecipeSource& source : ListRecipeFiles(context.sources, "music")) {
+        const std::string& shown = source.shown;
+        const std::vector<RecipeLine> lines = ReadRecipeFile(source.path, shown);
         if (lines.empty())
             throw SourceError(shown, 0, "empty music file");
         MakeLoop(lines, context);

@@ -310,17 +310,8 @@ Picture ContactSheet(const std::vector<Made>& made)
 
 void MakePictures(Context& context)
 {
-    const fs::path folder = fs::path(context.sources) / "pictures";
-    if (!fs::is_directory(folder))
-        return;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().extension() == ".txt")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        const std::string shown =
-            (fs::path(context.sources).filename() / "pictures" / file.filename()).generic_string();
+    for (const RecipeSource& source : ListRecipeFiles(context.sources, "pictures")) {
+        const std::string& shown = source.shown;
         std::vector<Made> made;
         std::unique_ptr<Painter> painter;
         std::string path;
@@ -341,7 +332,7 @@ void MakePictures(Context& context)
                 painter.reset();
             }
         };
-        for (const RecipeLine& line : ReadRecipeFile(file.string(), shown)) {
+        for (const RecipeLine& line : ReadRecipeFile(source.path, shown)) {
             if (line.words[0] == "atlas") {
                 finish();
                 if (!atlas.empty())
@@ -378,7 +369,7 @@ void MakePictures(Context& context)
         if (!atlas.empty())
             throw SourceError(shown, 0, "atlas " + atlas + " without endatlas");
         if (!made.empty())
-            context.out.Write("review/" + file.stem().string() + ".png", EncodePng(ContactSheet(made)));
+            context.out.Write("review/" + fs::path(source.path).stem().string() + ".png", EncodePng(ContactSheet(made)));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "tools/mkdata/RecipeFile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -203,6 +205,22 @@ std::vector<RecipeLine> ReadRecipeFile(const std::string& path, const std::strin
         throw SourceError(shownName, 0, "cannot read the file");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return ParseRecipeText(text, shownName, std::move(values));
+}
+
+std::vector<RecipeSource> ListRecipeFiles(const std::string& sources, const std::string& family)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(sources) / family;
+    std::vector<RecipeSource> files;
+    if (!fs::is_directory(folder))
+        return files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() == ".txt")
+            files.push_back({entry.path().string(),
+                             (fs::path(sources).filename() / family / entry.path().filename()).generic_string()});
+    std::sort(files.begin(), files.end(),
+              [](const RecipeSource& a, const RecipeSource& b) { return a.path < b.path; });
+    return files;
 }
 
 } // namespace Mkdata

@@ -43,4 +43,16 @@ std::vector<RecipeLine> ReadRecipeFile(const std::string& path, const std::strin
 std::vector<RecipeLine> ParseRecipeText(const std::string& text, const std::string& shownName,
                                         Values values = {});
 
+// One recipe file of a family folder: its path, and the name errors show for it
+// ("<sources folder name>/<family>/<file>").
+struct RecipeSource
+{
+    std::string path;
+    std::string shown;
+};
+
+// The "*.txt" recipe files directly in SOURCES/family, in name order; none when the folder is
+// missing.
+std::vector<RecipeSource> ListRecipeFiles(const std::string& sources, const std::string& family);
+
 } // namespace Mkdata
