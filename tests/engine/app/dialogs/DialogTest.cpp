@@ -9,6 +9,7 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/DialogButton.h"
 #include "engine/widgets/WidgetManager.h"
+#include "tests/engine/app/base/TestApp.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace Kesto;
+using KestoTest::FakeServices;
 
 // Every character is 7 pixels wide; ascent 12, height 16, ascent padding 2.
 class FixedFont : public Font
@@ -33,31 +35,11 @@ public:
     Font* Duplicate() override { return new FixedFont(*this); }
 };
 
-struct Fakes
-{
-    Platform::ManualClock clock{1000};
-    Platform::ScriptedMessageBox boxes;
-    Platform::MemoryClipboard clipboard;
-    Platform::RecordingUrlOpener urls;
-    Platform::FakeVideoSystem video;
-
-    AppServices Services()
-    {
-        AppServices services;
-        services.clock = &clock;
-        services.messageBox = &boxes;
-        services.clipboard = &clipboard;
-        services.urlOpener = &urls;
-        services.video = &video;
-        return services;
-    }
-};
-
 // Records the button calls and the modal hooks; its step runs a scripted callback.
 class DialogApp : public KestoAppBase
 {
 public:
-    explicit DialogApp(Fakes& fakes) : KestoAppBase(fakes.Services())
+    explicit DialogApp(FakeServices& fakes) : KestoAppBase(fakes.Services())
     {
         mSingleInstanceEnforced = false;
         Manager()->SetScreenRects(IntRect(0, 0, mWidth, mHeight), IntRect(0, 0, mWidth, mHeight));
@@ -96,7 +78,7 @@ Dialog* MakeFixedDialog(int id, bool modal, const std::u16string& header, const 
 
 TEST(Dialog, AddDialogSizesAnUnsizedDialog)
 {
-    Fakes fakes;
+    FakeServices fakes;
     DialogApp app(fakes);
     const std::u16string lines = u"Some words that wrap over more than one line of the dialog body text here";
     Dialog* dialog = MakeFixedDialog(4, false, u"Title", lines, u"Footer", Dialog::kButtonsYesNo);
@@ -187,7 +169,7 @@ TEST(Dialog, LabelColoursOfPlainButtonsStayWithTheirDialog)
 
 TEST(Dialog, NoClickReachesTheApplication)
 {
-    Fakes fakes;
+    FakeServices fakes;
     DialogApp app(fakes);
     Dialog* dialog = app.ShowDialog(7, false, u"Quit?", u"", u"", Dialog::kButtonsYesNo);
     WidgetManager* manager = app.Manager();
@@ -211,7 +193,7 @@ TEST(Dialog, NoClickReachesTheApplication)
 
 TEST(Dialog, ShowDialogReplacesTheDialogOfAUsedId)
 {
-    Fakes fakes;
+    FakeServices fakes;
     DialogApp app(fakes);
     Dialog* first = app.ShowDialog(3, false, u"One", u"", u"", 0);
     Dialog* second = app.ShowDialog(3, false, u"Two", u"", u"", 0);
@@ -226,7 +208,7 @@ TEST(Dialog, ShowDialogReplacesTheDialogOfAUsedId)
 
 TEST(Dialog, ModalLayerAndHooks)
 {
-    Fakes fakes;
+    FakeServices fakes;
     DialogApp app(fakes);
     Dialog* dialog = app.ShowDialog(9, true, u"Modal", u"", u"", Dialog::kButtonsOkCancel);
     EXPECT_TRUE(app.Manager()->HasModalLayers());
@@ -245,7 +227,7 @@ TEST(Dialog, ModalLayerAndHooks)
 
 TEST(Dialog, DraggingClampsToTheScreen)
 {
-    Fakes fakes;
+    FakeServices fakes;
     DialogApp app(fakes);
     struct Case
     {
@@ -282,7 +264,7 @@ TEST(Dialog, DraggingClampsToTheScreen)
 
 TEST(Dialog, WaitForResultEndsByAnswerRemovalOrStop)
 {
-    Fakes fakes;
+    FakeServices fakes;
     DialogApp app(fakes);
     struct Case
     {
@@ -333,7 +315,7 @@ TEST(Dialog, WaitForResultEndsByAnswerRemovalOrStop)
 
 TEST(Dialog, TheApplicationDeletesItsDialogs)
 {
-    Fakes fakes;
+    FakeServices fakes;
     auto app = std::make_unique<DialogApp>(fakes);
     app->ShowDialog(1, true, u"A", u"", u"", Dialog::kButtonsYesNo);
     app->ShowDialog(2, false, u"B", u"", u"", 0);
