@@ -85,6 +85,16 @@ std::string KestoAppBase::GetClipboardText()
     return mServices.clipboard->GetText();
 }
 
+void KestoAppBase::CopyToClipboardWide(const std::u16string& text)
+{
+    mServices.clipboard->SetWideText(text);
+}
+
+std::u16string KestoAppBase::GetClipboardTextWide()
+{
+    return mServices.clipboard->GetWideText();
+}
+
 bool KestoAppBase::OpenUrl(const std::string& url, bool shutdownAfter)
 {
     // The same address is not opened twice while the first open is pending.

@@ -253,6 +253,9 @@ public:
     virtual void LogScreenSaverError(const std::string& text);
     void CopyToClipboard(const std::string& text);
     std::string GetClipboardText();
+    // The same with UTF-16 text, so texts beyond Latin-1 survive a copy and paste.
+    void CopyToClipboardWide(const std::u16string& text);
+    std::u16string GetClipboardTextWide();
     virtual bool OpenUrl(const std::string& url, bool shutdownAfter);
     virtual void OnUrlOpenFailed(const std::string& url);
     virtual void OnUrlOpened(const std::string& url);

@@ -123,6 +123,25 @@ public:
         SDL_free(text);
         return result;
     }
+
+    bool SetWideText(const std::u16string& text) override
+    {
+        if (!SDL_WasInit(SDL_INIT_VIDEO))
+            return false;
+        return SDL_SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
+    }
+
+    std::u16string GetWideText() override
+    {
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText())
+            return u"";
+        char* text = SDL_GetClipboardText();
+        if (!text)
+            return u"";
+        std::u16string result = Utf8ToUtf16(text);
+        SDL_free(text);
+        return result;
+    }
 };
 
 class SdlUrlOpener final : public UrlOpener
