@@ -143,7 +143,9 @@ void KtTexture::Draw(Kesto::Graphics& g)
         return;
     if (mAdditive)
         g.SetDrawMode(1);
-    g.SetClipRect(mClipRect);
+    // The clip is the screen rectangle the widget computed, whatever the context's translation.
+    g.mClipRect = mClipRect.Intersection(Kesto::IntRect(0, 0, g.mDestImage ? g.mDestImage->GetWidth() : 0,
+                                                        g.mDestImage ? g.mDestImage->GetHeight() : 0));
     // Locked before the rectangle is asked for, so only a file that failed to decode warns.
     Kesto::MemoryImage* image = frame->GetImage();
     frame->GetDesc()->GetRect();

@@ -45,12 +45,16 @@ public:
     bool IsEmpty() const;
     void Rewind();
     bool IsPlaying() const { return mPlaying; }
+    // Shows that frame; the animation time and playing state stay.
+    void SetFrame(int frame) { mFrame = frame; }
     void SetVisible(bool visible) { mVisible = visible; }
     bool IsVisible() const { return mVisible; }
 
     // At most one frame per call; the remainder carries over.
     void Advance(float seconds);
-    // The current frame through the transform, clipped, from the source rectangle at 0, 0.
+    // The current frame through the transform, clipped, from the source rectangle at 0, 0. The
+    // transform and the clip rectangle are in the destination's own coordinates: the context's
+    // translation does not apply to them.
     // Nothing while the frame index is outside the frames.
     void Draw(Kesto::Graphics& g);
     // The current frame's source rectangle stretched into the destination.
