@@ -182,6 +182,9 @@ TEST_F(Program, WorksFromAFolderWithAPathLongerThan256Characters)
     fs::create_directories(folder);
     fs::path copy = folder / "zavette-cafe";
     fs::copy_file(ZAVETTE_PROGRAM, copy);
+    // The game's data lies beside the program.
+    for (const char* archive : {"data.pak", "loc.pak", "mod.pak"})
+        fs::copy_file(fs::path(ZAVETTE_PROGRAM).parent_path() / archive, folder / archive);
 
     pid_t pid = Start({}, copy.string());
     ASSERT_TRUE(WaitUntilRunning(pid));

@@ -1,0 +1,263 @@
+#include "game/board/KtEngine.h"
+
+#include "engine/fonts/AppFontHost.h"
+#include "engine/pak/PakInterface.h"
+#include "engine/widgets/Widget.h"
+#include "engine/widgets/WidgetManager.h"
+#include "game/effects/EffectDocument.h"
+#include "game/effects/EffectServices.h"
+#include "game/effects/ParticleSystem.h"
+#include "game/shell/GameLog.h"
+#include "game/shell/KtMusic.h"
+#include "game/shell/KtSoundManager.h"
+#include "game/shell/LocTable.h"
+#include "game/shell/ProfileStore.h"
+#include "game/shell/SquallDevice.h"
+#include "game/shell/TextureLibrary.h"
+#include "game/ui/CursorManager.h"
+#include "game/ui/KtFont.h"
+#include "platform/sound/SdlSoundLibrary.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+std::atomic<KtEngine*> gEngine{nullptr};
+
+// The root input blocker: a hidden widget over the whole screen. Shown above everything, it
+// takes every click (it has no handlers of its own), so nothing below reacts while an effect
+// runs.
+class KtInputBlocker final : public Kesto::Widget
+{
+public:
+    KtInputBlocker()
+    {
+        mVisible = false;
+        Resize(0, 0, 1024, 768);
+    }
+};
+
+Kesto::WidgetManager* ManagerOf(const Kesto::KestoAppBase* app)
+{
+    return Kesto::WidgetManager::OfApp(app);
+}
+
+} // namespace
+
+KtEngine* GetKtEngine()
+{
+    return gEngine.load();
+}
+
+KtEngine::KtEngine(KtEngineSetup setup)
+    : KestoAppBase(setup.services), mProfiles(setup.profiles ? setup.profiles : &GetProfileStore())
+{
+    // The program's folder is already the working folder (the entry made it so): the
+    // archives are found there.
+    if (setup.mountArchives) {
+        mPak = std::make_unique<PakInterface>();
+        for (const char* archive : {"data.pak", "loc.pak", "mod.pak"})
+            mPak->AddPakFile(archive);
+    }
+    mProductName = "Zavette.Gloamtide";
+    mTitle = u"";
+    mProductVersion = "1.0";
+    mRegistryKey = "Ostrel Games\\Zavette.Gloamtide";
+    gEngine.store(this);
+    mWidth = 1024;
+    mHeight = 768;
+    mExitAfterMs = setup.exitAfterMs;
+
+    mFontHost = std::make_unique<Kesto::AppFontHost>(this);
+    mTextures = std::make_unique<TextureLibrary>();
+    mCursors = std::make_unique<CursorManager>(this, mTextures.get());
+    mSoundDevice = std::make_unique<SquallDevice>(
+        setup.soundLibrary ? std::move(setup.soundLibrary) : Kesto::Platform::CreateSdlSoundLibrary());
+    mSounds = std::make_unique<KtSoundManager>();
+    mMusic = std::make_unique<KtMusic>();
+    mFonts = std::make_unique<KtFont>(mFontHost.get());
+    mLoc = std::make_unique<LocTable>();
+    SetLocTable(mLoc.get());
+    mTextVars = std::make_unique<TextVarTable>();
+    SetTextVarTable(mTextVars.get());
+    mParticleSystems = std::make_unique<ParticleSystemRegistry>();
+
+    EffectServices services;
+    services.particles = mParticleSystems.get();
+    services.textures = mTextures.get();
+    services.showInputBlocker = [this] { ShowInputBlocker(); };
+    services.hideInputBlocker = [this] { HideInputBlocker(); };
+    SetEffectServices(services);
+
+    // Hidden until an effect locks the widgets.
+    mInputBlocker = new KtInputBlocker();
+    if (Kesto::WidgetManager* manager = ManagerOf(this))
+        manager->AddChild(mInputBlocker);
+}
+
+KtEngine::~KtEngine()
+{
+    // Nothing may still be loading into the managers deleted below.
+    WaitForLoadingThread();
+    SetEffectServices(EffectServices());
+
+    // The screens, boxes and the input blocker go with the widget manager's children.
+    if (Kesto::WidgetManager* manager = ManagerOf(this)) {
+        manager->RemoveAllChildren(true, false);
+    } else {
+        delete mInputBlocker;
+    }
+    mInputBlocker = nullptr;
+
+    mCursors.reset();
+    SetTextVarTable(nullptr);
+    mTextVars.reset();
+    SetLocTable(nullptr);
+    mLoc.reset();
+    mSounds.reset();
+    mMusic.reset();
+    mSoundDevice->Release();
+    mParticleSystems.reset();
+    mTextures->Clear();
+    mTextures.reset();
+    mFonts.reset();
+    FreeEffectFile();
+    mPak.reset();
+    mSoundDevice.reset();
+    mFontHost.reset();
+    gEngine.store(nullptr);
+}
+
+bool KtEngine::IsMainThread() const
+{
+    return !mMainThreadSet.load() || std::this_thread::get_id() == mMainThread;
+}
+
+void KtEngine::OnKeyUp(int keyCode)
+{
+    // The developer key commands take key-ups once the developer tools exist.
+}
+
+void KtEngine::OnResourcesLoaded()
+{
+    if (!mStartupError.empty())
+        return;
+    // The cursor the loading thread chose is shown from here: only the main thread talks to
+    // the window system.
+    mCursors->SetCursor("normal");
+    mCursors->Enable();
+}
+
+XmlNode KtEngine::OpenRequiredDocument(const char* fileName, std::unique_ptr<XmlDocument>& document)
+{
+    document = XmlOpen(fileName);
+    XmlNode root = document ? document->child("root") : XmlNode();
+    if (!root) {
+        mStartupError =
+            std::string(fileName) + (document ? " has no element \"root\"" : " is missing or unreadable");
+        document.reset();
+    }
+    return root;
+}
+
+void KtEngine::LoadResources()
+{
+    if (IsLoadingCancelled())
+        return;
+    LoadCallbackParamDecls();
+    if (IsLoadingCancelled())
+        return;
+    {
+        std::unique_ptr<XmlDocument> document;
+        XmlNode root = OpenRequiredDocument("cfg\\cfg.xml", document);
+        if (!root)
+            return;
+        mMusic->LoadMusic(root);
+        mSounds->LoadSounds(root);
+    }
+    if (IsLoadingCancelled())
+        return;
+    std::unique_ptr<XmlDocument> document;
+    XmlNode root = OpenRequiredDocument("cfg\\ui.xml", document);
+    if (!root)
+        return;
+    mTextures->Load(root);
+    mFonts->Load(root);
+    mCursors->Load(root);
+    // Drawn only once loading is over.
+    mCursors->Disable();
+}
+
+bool KtEngine::HandleStartupFailure()
+{
+    if (mStartupError.empty())
+        return false;
+    Log("ERROR: %s; the game cannot start", mStartupError.c_str());
+    ErrorBoxNarrow("The game's data is damaged: " + mStartupError + ". Please reinstall the game.");
+    mExitCode = 1;
+    KestoAppBase::Shutdown();
+    return true;
+}
+
+void KtEngine::Init()
+{
+    mMainThread = std::this_thread::get_id();
+    mMainThreadSet.store(true);
+    KestoAppBase::Init();
+    if (IsShutdownSet())
+        return;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    LoadEffectFile();
+    mSoundDevice->Start(GetMainWindowHandle());
+    mInitDoneTime = GetClock().NowMs();
+}
+
+void KtEngine::OnGotFocus()
+{
+    KestoAppBase::OnGotFocus();
+    mSoundDevice->Pause(false);
+}
+
+void KtEngine::OnLostFocus()
+{
+    KestoAppBase::OnLostFocus();
+    mSoundDevice->Pause(true);
+}
+
+void KtEngine::UpdateApp()
+{
+    KestoAppBase::UpdateApp();
+    // Fades advance by the update step.
+    mMusic->Update(mFrameTime);
+    CheckDemoTimer();
+}
+
+void KtEngine::CheckDemoTimer()
+{
+    if (mExitAfterMs == 0 || !IsInitialised())
+        return;
+    if (GetClock().NowMs() - mInitDoneTime >= mExitAfterMs)
+        ShutdownRequestFlag().store(true);
+}
+
+void KtEngine::DrawOverlay(Kesto::Graphics* g)
+{
+    if (mCursors && g)
+        mCursors->Draw(*g);
+}
+
+void KtEngine::ShowInputBlocker()
+{
+    Kesto::WidgetManager* manager = ManagerOf(this);
+    if (!manager || !mInputBlocker)
+        return;
+    manager->RaiseToTop(mInputBlocker);
+    mInputBlocker->SetVisible(true);
+}
+
+void KtEngine::HideInputBlocker()
+{
+    if (mInputBlocker)
+        mInputBlocker->SetVisible(false);
+}

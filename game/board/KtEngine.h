@@ -1,0 +1,137 @@
+#pragma once
+// The game's shell on the engine's application base: it mounts the three archives, owns the
+// game's managers (cursors, sound, music, textures, fonts, texts, particle systems), loads the
+// shared resources on the loading thread and keeps the root input blocker. The concrete game
+// (KtEngine3) builds its screens on top of it.
+#include "engine/app/KestoAppBase.h"
+#include "game/shell/XmlHelpers.h"
+#include "platform/sound/SoundLibrary.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CursorManager;
+class KtFont;
+class KtMusic;
+class KtSoundManager;
+class LocTable;
+class ParticleSystemRegistry;
+class PakInterface;
+class ProfileStore;
+class SquallDevice;
+class TextVarTable;
+class TextureLibrary;
+
+namespace Kesto {
+class FontHost;
+class Widget;
+} // namespace Kesto
+
+// What the program hands the application and tests replace.
+struct KtEngineSetup
+{
+    // Clock, message boxes, URL opener...; empty entries are the system's.
+    Kesto::AppServices services;
+    // The sound library the game plays through; null: the SDL mixer library.
+    std::unique_ptr<SoundLibrary> soundLibrary;
+    // The profile file; null: the process's store on "pref.dat" (GetProfileStore).
+    ProfileStore* profiles = nullptr;
+    // Mounts "data.pak", "loc.pak" and "mod.pak" from the working folder.
+    bool mountArchives = true;
+    // The demo timer: the program ends by itself this many ms after Init (0: never).
+    uint32_t exitAfterMs = 0;
+};
+
+class KtEngine : public Kesto::KestoAppBase
+{
+public:
+    explicit KtEngine(KtEngineSetup setup);
+    ~KtEngine() override;
+
+    // ---- Hooks of the base ------------------------------------------------------------
+    void OnKeyUp(int keyCode) override;
+    void OnResourcesLoaded() override;
+    // Loading thread: the callback declarations of the effect document, music and sounds from
+    // "cfg\cfg.xml", textures, fonts and cursors from "cfg\ui.xml".
+    void LoadResources() override;
+    void Init() override;
+    void OnGotFocus() override;
+    void OnLostFocus() override;
+    void UpdateApp() override;
+    void DrawOverlay(Kesto::Graphics* g) override;
+
+    // A level load starts and ends (the concrete game shows its load screen).
+    virtual void ShowLoadScreen(int picture, int level) {}
+    virtual void HideLoadScreen() {}
+
+    // ---- Input blocker ------------------------------------------------------------------
+    // Raises the full-screen blocker to the top and shows it: every click lands on it.
+    void ShowInputBlocker();
+    void HideInputBlocker();
+    Kesto::Widget* GetInputBlocker() const { return mInputBlocker; }
+
+    // ---- State --------------------------------------------------------------------------
+    // True exactly while a question or notice box waits for its answer.
+    bool boxRunning = false;
+
+    CursorManager* GetCursors() const { return mCursors.get(); }
+    KtSoundManager* GetSounds() const { return mSounds.get(); }
+    KtMusic* GetMusicManager() const { return mMusic.get(); }
+    TextureLibrary* GetTextures() const { return mTextures.get(); }
+    KtFont* GetFonts() const { return mFonts.get(); }
+    LocTable* GetLoc() const { return mLoc.get(); }
+    TextVarTable* GetTextVars() const { return mTextVars.get(); }
+    ParticleSystemRegistry* GetParticleSystems() const { return mParticleSystems.get(); }
+    SquallDevice* GetSoundDevice() const { return mSoundDevice.get(); }
+    ProfileStore& GetProfiles() const { return *mProfiles; }
+    bool AreArchivesMounted() const { return mPak != nullptr; }
+
+    // What the program returns: 0, or 1 after a start-up failure.
+    int GetExitCode() const { return mExitCode; }
+    // The start-up failure found by the loading thread ("" when none).
+    const std::string& GetStartupError() const { return mStartupError; }
+    // Whether the calling thread is the one that ran Init.
+    bool IsMainThread() const;
+
+protected:
+    // The loading thread stops between documents once the program is asked to end.
+    bool IsLoadingCancelled() const { return IsShutdownSet() || IsShutdownRequested(); }
+    // Opens a required document of the game and selects its "root"; on failure records the
+    // start-up error (the main thread reports it) and returns a null node.
+    XmlNode OpenRequiredDocument(const char* fileName, std::unique_ptr<XmlDocument>& document);
+    // Main thread, after loading: reports a start-up failure (one ERROR line, the error box)
+    // and ends the program with exit code 1. False when there was none.
+    bool HandleStartupFailure();
+
+    int mExitCode = 0;
+
+private:
+    void CheckDemoTimer();
+
+    std::unique_ptr<PakInterface> mPak;
+    std::unique_ptr<Kesto::FontHost> mFontHost;
+    std::unique_ptr<SquallDevice> mSoundDevice;
+    std::unique_ptr<CursorManager> mCursors;
+    std::unique_ptr<ParticleSystemRegistry> mParticleSystems;
+    std::unique_ptr<KtSoundManager> mSounds;
+    std::unique_ptr<KtMusic> mMusic;
+    std::unique_ptr<TextureLibrary> mTextures;
+    std::unique_ptr<KtFont> mFonts;
+    std::unique_ptr<LocTable> mLoc;
+    std::unique_ptr<TextVarTable> mTextVars;
+    ProfileStore* mProfiles;
+    // Owned by the widget manager once added.
+    Kesto::Widget* mInputBlocker = nullptr;
+
+    // Written by the loading thread before it ends; read by the main thread after.
+    std::string mStartupError;
+    uint32_t mExitAfterMs = 0;
+    uint32_t mInitDoneTime = 0;
+    std::atomic<bool> mMainThreadSet{false};
+    std::thread::id mMainThread;
+};
+
+// The application object while it exists, else null.
+KtEngine* GetKtEngine();

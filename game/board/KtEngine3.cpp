@@ -1,0 +1,189 @@
+#include "game/board/KtEngine3.h"
+
+#include "engine/core/FileUtils.h"
+#include "game/board/PlayUrl.h"
+#include "game/shell/GameLog.h"
+#include "game/shell/KtMusic.h"
+#include "game/shell/KtSoundManager.h"
+#include "game/shell/LocTable.h"
+#include "platform/MessageBox.h"
+#include "platform/PlainFile.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+std::atomic<KtEngine3*> gEngine3{nullptr};
+
+// The whole of a small plain file beside the program; "" when it cannot be read.
+std::string ReadSmallFile(const std::string& path)
+{
+    std::FILE* file = Kesto::Platform::OpenPlainFile(path, "rb");
+    if (!file)
+        return "";
+    std::string text;
+    char buffer[1024];
+    size_t got = 0;
+    // A shortcut is a few lines; anything past 64 KiB is not one.
+    while (text.size() < 65536 && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+
+} // namespace
+
+KtEngine3* GetKtEngine3()
+{
+    return gEngine3.load();
+}
+
+KtEngine3::KtEngine3(KtEngineSetup setup) : KtEngine(std::move(setup))
+{
+    gEngine3.store(this);
+    mProductName = "Zavette Cafe.Gloamtide";
+    mTitle = u"";
+    mProductVersion = "1.0";
+    mRegistryKey = "Ostrel Games\\Zavette Cafe Gloamtide";
+}
+
+KtEngine3::~KtEngine3()
+{
+    WaitForLoadingThread();
+    GetProfiles().SetSettingsTarget(nullptr);
+    gEngine3.store(nullptr);
+}
+
+void KtEngine3::Init()
+{
+    // A signal that came before the start ends the program before anything is read.
+    if (IsShutdownSet() || IsShutdownRequested()) {
+        KestoAppBase::Shutdown();
+        return;
+    }
+    mVSyncUpdates = true;
+    mAuto3D = true;
+    GetLoc()->Load();
+    mTitle = GetLoc()->GetString("app_title");
+    ProfileStore& profiles = GetProfiles();
+    profiles.SetTexts(GetLoc());
+    profiles.SetSettingsTarget(&mProfileTarget);
+    profiles.Load();
+    mProfileRead = true;
+    KtEngine::Init();
+    if (!mFullScreenForced)
+        mWindowed = profiles.GetHeader().windowed != 0;
+}
+
+void KtEngine3::OnBeforeWindow()
+{
+    // The settings file was read just before: the profile file's window mode wins.
+    if (mProfileRead)
+        mWindowed = GetProfiles().GetHeader().windowed != 0;
+}
+
+void KtEngine3::LoadResources()
+{
+    KtEngine::LoadResources();
+    if (!GetStartupError().empty() || IsLoadingCancelled())
+        return;
+}
+
+void KtEngine3::OnResourcesLoaded()
+{
+    if (HandleStartupFailure())
+        return;
+    KtEngine::OnResourcesLoaded();
+}
+
+void KtEngine3::Shutdown()
+{
+    if (IsShutdownSet())
+        return;
+    // From another thread the base only raises the request the main loop acts on.
+    if (!IsMainThread()) {
+        KestoAppBase::Shutdown();
+        return;
+    }
+    if (IsShutdownRequested()) {
+        Quit(false);
+        return;
+    }
+    if (!mLoadingCompleted || IsSplashShowing())
+        return;
+    if (RunQuitQuestion() == 1)
+        Quit(true);
+}
+
+int KtEngine3::RunQuitQuestion()
+{
+    LocTable& loc = *GetLoc();
+    int answer = MessageBoxWide(loc.GetString("db01_text2_quit"), loc.GetString("db01_text1_quit"),
+                                Kesto::Platform::kMbYesNo | Kesto::Platform::kMbIconQuestion);
+    if (IsShutdownSet())
+        return INT_MAX;
+    return answer == Kesto::Platform::kIdYes ? 1 : 0;
+}
+
+bool KtEngine3::IsSplashShowing() const
+{
+    return false;
+}
+
+void KtEngine3::Quit(bool openFiles)
+{
+    if (mProfileRead)
+        GetProfiles().Save();
+    if (openFiles)
+        OpenFilesBesideProgram();
+    KestoAppBase::Shutdown();
+}
+
+void KtEngine3::OpenFilesBesideProgram()
+{
+    if (Kesto::FileExists("play.url")) {
+        const std::string url = ReadShortcutUrl(ReadSmallFile("play.url"));
+        if (IsWebUrl(url)) {
+            OpenUrl(url, false);
+        } else {
+            Log("WARNING: play.url names no web page (\"%s\"); nothing is opened", url.c_str());
+        }
+    }
+    if (Kesto::FileExists("fscommand/wgame.exe"))
+        Log("WARNING: fscommand\\wgame.exe is a Windows program and is not run here");
+}
+
+void KtEngine3::SwitchScreenMode(bool windowed, bool is3D, bool force)
+{
+    KtEngine::SwitchScreenMode(windowed, is3D, force);
+    GetProfiles().GetHeader().windowed = mWindowed ? 1 : 0;
+}
+
+void KtEngine3::ShowLoadScreen(int picture, int level)
+{}
+
+void KtEngine3::HideLoadScreen()
+{}
+
+void KtEngine3::ProfileTarget::SetSoundVolume(int volume)
+{
+    if (KtSoundManager* sounds = mEngine.GetSounds())
+        sounds->SetVolume(volume);
+}
+
+void KtEngine3::ProfileTarget::SetMusicVolume(int volume)
+{
+    KtMusic::SetVolume(volume);
+}
+
+void KtEngine3::ProfileTarget::SetWindowedMode(bool windowed)
+{
+    // Before the window exists this only decides the mode it opens in.
+    if (!mEngine.IsInitialised()) {
+        mEngine.mWindowed = windowed;
+        return;
+    }
+    mEngine.KestoAppBase::SetWindowedMode(windowed);
+}

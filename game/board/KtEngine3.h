@@ -1,0 +1,67 @@
+#pragma once
+// The game's application object: the product's names, its texts and profile file, every
+// screen built on the loading thread and added on the main thread, the splash as the first
+// thing shown, and the quit question.
+#include "game/board/KtEngine.h"
+#include "game/shell/ProfileStore.h"
+
+#include <string>
+
+class KtEngine3 : public KtEngine
+{
+public:
+    explicit KtEngine3(KtEngineSetup setup);
+    ~KtEngine3() override;
+
+    void OnResourcesLoaded() override;
+    // Loading thread: the shared resources, then the boxes and the screens from "cfg\ui.xml".
+    void LoadResources() override;
+    // A close request, the end of the session, or a request from a signal, the demo timer or
+    // another thread. Ignored while loading and during the splash; the player is asked "quit"
+    // otherwise. A request raised by a signal or the demo timer ends the game at once, saving
+    // the profile file as a yes would (and opening nothing).
+    void Shutdown() override;
+    // Texts, window title, the profile file, then the base's start-up.
+    void Init() override;
+    void SwitchScreenMode(bool windowed, bool is3D, bool force) override;
+    void OnBeforeWindow() override;
+    void ShowLoadScreen(int picture, int level) override;
+    void HideLoadScreen() override;
+
+    // The answer to "quit": saves the profile file, opens "play.url" when it names a web page
+    // (openFiles), and ends the main loop.
+    void Quit(bool openFiles);
+
+    // Whether the profile file has been read (only then is it saved).
+    bool IsProfileRead() const { return mProfileRead; }
+
+protected:
+    // Asks "quit" and returns 1 for yes (0 no; 2147483647 when the program stopped first).
+    virtual int RunQuitQuestion();
+    // True while the splash is on the screen.
+    virtual bool IsSplashShowing() const;
+
+private:
+    // Sends the stored options to the managers; before the window exists the window mode only
+    // sets the base's flag, so the window opens in it.
+    class ProfileTarget final : public ProfileSettingsTarget
+    {
+    public:
+        explicit ProfileTarget(KtEngine3& engine) : mEngine(engine) {}
+        void SetSoundVolume(int volume) override;
+        void SetMusicVolume(int volume) override;
+        void SetWindowedMode(bool windowed) override;
+
+    private:
+        KtEngine3& mEngine;
+    };
+
+    // "play.url" and "fscommand\wgame.exe" beside the program.
+    void OpenFilesBesideProgram();
+
+    ProfileTarget mProfileTarget{*this};
+    bool mProfileRead = false;
+};
+
+// The game's application object while it exists, else null.
+KtEngine3* GetKtEngine3();

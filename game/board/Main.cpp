@@ -1,0 +1,70 @@
+// Entry point of Zavette Cafe: Gloamtide.
+//
+// Makes the program's folder the working folder (the archives lie there), creates the game's
+// application object, starts it and runs its main loop until the player quits. SIGINT and
+// SIGTERM end the game at any stage without the quit question (the profile file is saved once
+// it has been read); ZAVETTE_EXIT_AFTER_MS=<n> makes it end the same way by itself after n ms,
+// for demonstration runs. The exit code is 0, or 1 when the game could not start.
+#include "engine/diag/AppCrashHooks.h"
+#include "game/board/KtEngine3.h"
+#include "game/shell/ShellUtils.h"
+#include "platform/Signals.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Receives SIGINT/SIGTERM until the application object exists.
+std::atomic<bool> gEarlyTermination{false};
+
+uint32_t ExitAfterMs()
+{
+    const char* text = std::getenv("ZAVETTE_EXIT_AFTER_MS");
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    unsigned long ms = std::strtoul(text, &end, 10);
+    if (*end != '\0' || ms > 0xFFFFFFFFul) {
+        std::fprintf(
+            stderr, "WARNING: ZAVETTE_EXIT_AFTER_MS=\"%s\" is not a number of milliseconds; ignored\n", text);
+        return 0;
+    }
+    return static_cast<uint32_t>(ms);
+}
+
+} // namespace
+
+// Leak checking in sanitizer builds: fontconfig keeps a few blocks of its own past FcFini in some
+// runs (its cache set-up for a fresh home folder); they are not the program's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+int main(int argc, char** argv)
+{
+    Kesto::InstallAppCrashHandler(argc, argv);
+    Kesto::Platform::SetTerminationFlag(&gEarlyTermination);
+    SetWorkingFolderToProgram();
+
+    KtEngineSetup setup;
+    setup.exitAfterMs = ExitAfterMs();
+    auto app = std::make_unique<KtEngine3>(std::move(setup));
+    // From here on the signals ask the application itself; one that came before is passed on.
+    Kesto::Platform::SetTerminationFlag(&app->ShutdownRequestFlag());
+    if (gEarlyTermination.load())
+        app->ShutdownRequestFlag().store(true);
+
+    std::puts("Zavette Cafe: Gloamtide - close its window or press Ctrl+C to stop it.");
+    std::fflush(stdout);
+    app->Init();
+    app->Run();
+
+    Kesto::Platform::SetTerminationFlag(&gEarlyTermination);
+    const int exitCode = app->GetExitCode();
+    app.reset();
+    return exitCode;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// "play.url" beside the program: an internet shortcut whose "URL=" line names the page the
+// game opens when the player quits.
+#include <string>
+
+// The address of the first "URL=" line (name in any case, spaces around "=" and the value dropped);
+// "" when there is none.
+std::string ReadShortcutUrl(const std::string& text);
+
+// Only web pages are opened: "http://" or "https://" (scheme in any case) and something after.
+bool IsWebUrl(const std::string& url);

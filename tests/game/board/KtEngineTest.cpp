@@ -1,0 +1,406 @@
+// The game's application in process: the start-up order, the resources the loading thread
+// reads, start-up failures, the quit flow with its endings, the demo timer, focus and the
+// input blocker.
+#include "EngineTestSupport.h"
+#include "engine/widgets/Widget.h"
+#include "engine/widgets/WidgetManager.h"
+#include "game/effects/EffectDocument.h"
+#include "game/effects/EffectServices.h"
+#include "game/shell/GameLog.h"
+#include "game/shell/KtMusic.h"
+#include "game/shell/LocTable.h"
+#include "game/shell/TextureLibrary.h"
+#include "game/ui/CursorManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace BoardTest;
+
+// A valid profile file with two players, a current one and both hi-score tables filled.
+std::vector<uint8_t> PreparedProfileFile(bool windowed)
+{
+    auto storage = std::make_unique<MemoryProfileStorage>();
+    MemoryProfileStorage* raw = storage.get();
+    ProfileStore store(std::move(storage));
+    store.Load();
+    store.GetHeader().windowed = windowed ? 1 : 0;
+    store.GetHeader().musicVolume = 41;
+    store.GetHeader().soundVolume = 52;
+    store.CreateProfile(u"Anna", [](PlayerProfile& profile) { profile.progress = 9; });
+    store.CreateProfile(u"Bea", [](PlayerProfile& profile) { profile.bestScores[2] = 1234; });
+    store.InsertHiScore(false, u"Bea", 5000);
+    store.InsertHiScore(true, u"Anna", 1450);
+    store.Save();
+    return *raw->mBytes;
+}
+
+// Collects the log lines of the test.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~LogLines() { SetLogCapture({}); }
+    int CountStartingWith(const std::string& prefix) const
+    {
+        int count = 0;
+        for (const std::string& line : lines)
+            count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        return count;
+    }
+    std::vector<std::string> lines;
+};
+
+TEST(KtEngine3, InitReadsTextsAndProfileBeforeTheWindowOpensInTheStoredMode)
+{
+    for (bool windowed : {true, false}) {
+        SCOPED_TRACE(windowed);
+        DataFolder folder;
+        auto storage = std::make_unique<MemoryProfileStorage>();
+        storage->mBytes = PreparedProfileFile(windowed);
+        const std::vector<uint8_t> before = *storage->mBytes;
+        EngineRig rig(std::move(storage));
+        TestEngine& engine = *rig.engine;
+
+        EXPECT_EQ(engine.mProductName, "Zavette Cafe.Gloamtide");
+        EXPECT_EQ(engine.mRegistryKey, "Ostrel Games\\Zavette Cafe Gloamtide");
+        EXPECT_EQ(engine.mProductVersion, "1.0");
+        EXPECT_EQ(GetKtEngine3(), &engine);
+        EXPECT_EQ(GetKtEngine(), &engine);
+
+        engine.Init();
+        EXPECT_EQ(engine.windows, 1);
+        EXPECT_TRUE(engine.profileReadAtWindow);
+        EXPECT_EQ(engine.titleAtWindow, u"Fixture Cafe");
+        EXPECT_EQ(engine.windowedAtWindow, windowed);
+        EXPECT_EQ(engine.mWindowed, windowed);
+        EXPECT_TRUE(engine.mVSyncUpdates);
+        EXPECT_EQ(KtMusic::GetVolume(), 41);
+        // The sound device is up and the effect document is read.
+        EXPECT_TRUE(rig.sound->IsInitialised());
+        EXPECT_EQ(GetEffectNames(), std::vector<std::string>{"dlg_still"});
+        // Reading a valid file writes it back unchanged.
+        EXPECT_EQ(*rig.storage->mBytes, before);
+        EXPECT_EQ(rig.profiles.GetProfile().GetName(), u"Bea");
+    }
+}
+
+TEST(KtEngine3, FirstStartWritesTheDefaultProfileFile)
+{
+    DataFolder folder;
+    EngineRig rig;
+    rig.engine->Init();
+    ASSERT_TRUE(rig.storage->mBytes.has_value());
+    EXPECT_FALSE(rig.profiles.HasProfile());
+    EXPECT_FALSE(rig.engine->mWindowed);
+}
+
+TEST(KtEngine3, LoadingFillsTheManagersAndTheMainThreadHandsOver)
+{
+    DataFolder folder;
+    EngineRig rig;
+    TestEngine& engine = *rig.engine;
+    engine.Init();
+    engine.StartLoadingThread();
+    engine.WaitForLoadingThread();
+    EXPECT_EQ(GetCallbackParamDecls().count("EffectJumpUp"), 1u);
+    EXPECT_NE(engine.GetMusicManager()->FindStream("main_menu"), nullptr);
+    EXPECT_EQ(engine.GetTextures()->Size(), 6u);
+    EXPECT_EQ(engine.GetCursors()->Size(), 1u);
+    // The custom cursor waits for the main thread.
+    EXPECT_FALSE(engine.GetCursors()->IsEnabled());
+    EXPECT_FALSE(engine.mLoadingCompleted);
+
+    engine.DoUpdateFrames();
+    EXPECT_TRUE(engine.mLoadingCompleted);
+    EXPECT_TRUE(engine.GetCursors()->IsEnabled());
+    EXPECT_EQ(engine.GetCursors()->GetCurrentMode(), "normal");
+    EXPECT_EQ(engine.GetExitCode(), 0);
+    EXPECT_FALSE(engine.IsShutdownSet());
+}
+
+TEST(KtEngine3, MissingOrRootlessConfigurationStopsWithExitCode1)
+{
+    struct Case
+    {
+        const char* file;
+        const char* text; // null: the file is removed
+    };
+    const Case cases[] = {
+        {"cfg/ui.xml", nullptr},
+        {"cfg/ui.xml", "<?xml version=\"1.0\"?><other/>"},
+        {"cfg/ui.xml", "<root><unclosed></root>"},
+        {"cfg/cfg.xml", nullptr},
+        {"cfg/cfg.xml", "<config/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + (c.text ? c.text : "(missing)"));
+        DataFolder folder;
+        if (c.text) {
+            folder.Write(c.file, c.text);
+        } else {
+            fs::remove(folder.Path() / c.file);
+        }
+        auto storage = std::make_unique<MemoryProfileStorage>();
+        storage->mBytes = PreparedProfileFile(true);
+        EngineRig rig(std::move(storage));
+        LogLines log;
+        TestEngine& engine = *rig.engine;
+        engine.Init();
+        const std::vector<uint8_t> loaded = *rig.storage->mBytes;
+        engine.GetProfiles().GetHeader().musicVolume = 3;
+
+        engine.LoadAndHandOver();
+        EXPECT_EQ(engine.GetExitCode(), 1);
+        EXPECT_TRUE(engine.IsShutdownSet());
+        EXPECT_EQ(log.CountStartingWith("ERROR: "), 1);
+        ASSERT_EQ(rig.fakes.boxes.shown.size(), 1u);
+        EXPECT_EQ(rig.fakes.boxes.shown[0].style & 0xF0, Kesto::Platform::kMbIconError);
+        EXPECT_EQ(*rig.storage->mBytes, loaded);
+        // Nothing asks: the question is for a running game.
+        EXPECT_EQ(engine.questions, 0);
+    }
+}
+
+TEST(KtEngine3, CloseIsIgnoredWhileLoadingAndNoKeepsPlayingWithoutSaving)
+{
+    DataFolder folder;
+    auto storage = std::make_unique<MemoryProfileStorage>();
+    storage->mBytes = PreparedProfileFile(false);
+    EngineRig rig(std::move(storage));
+    TestEngine& engine = *rig.engine;
+    engine.Init();
+    const std::vector<uint8_t> stored = *rig.storage->mBytes;
+    engine.GetProfiles().GetHeader().musicVolume = 77;
+
+    engine.Shutdown();
+    EXPECT_EQ(engine.questions, 0);
+    EXPECT_FALSE(engine.IsShutdownSet());
+
+    engine.LoadAndHandOver();
+    for (int answer : {0, INT_MAX}) {
+        engine.answers.push_back(answer);
+        engine.Shutdown();
+        EXPECT_FALSE(engine.IsShutdownSet());
+        EXPECT_EQ(*rig.storage->mBytes, stored);
+    }
+    EXPECT_EQ(engine.questions, 2);
+    EXPECT_TRUE(rig.fakes.urls.opened.empty());
+}
+
+TEST(KtEngine3, YesSavesHandlesPlayUrlAndEnds)
+{
+    struct Case
+    {
+        const char* playUrl; // null: no file
+        bool wgame;
+        std::vector<std::string> opened;
+        int warnings;
+    };
+    const Case cases[] = {
+        {nullptr, false, {}, 0},
+        {"[InternetShortcut]\r\nURL=https://example.org/cafe\r\n", false, {"https://example.org/cafe"}, 0},
+        {"[InternetShortcut]\nurl = HTTP://example.org/more\n", false, {"HTTP://example.org/more"}, 0},
+        {"[InternetShortcut]\r\nURL=file:///etc/passwd\r\n", false, {}, 1},
+        {"[InternetShortcut]\r\nURL=javascript:alert(1)\r\n", false, {}, 1},
+        {"no address here", false, {}, 1},
+        {nullptr, true, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.playUrl ? c.playUrl : "(no play.url)");
+        DataFolder folder;
+        if (c.playUrl)
+            folder.Write("play.url", c.playUrl);
+        if (c.wgame)
+            folder.Write("fscommand/wgame.exe", "MZ");
+        EngineRig rig;
+        LogLines log;
+        TestEngine& engine = *rig.engine;
+        engine.Init();
+        engine.LoadAndHandOver();
+        engine.GetProfiles().GetHeader().musicVolume = 77;
+
+        engine.answers.push_back(1);
+        engine.Shutdown();
+        EXPECT_TRUE(engine.IsShutdownSet());
+        EXPECT_EQ(engine.GetExitCode(), 0);
+        EXPECT_EQ(rig.fakes.urls.opened, c.opened);
+        EXPECT_EQ(log.CountStartingWith("WARNING: "), c.warnings);
+        ProfileStore reread(std::make_unique<MemoryProfileStorage>(*rig.storage));
+        reread.Load();
+        EXPECT_EQ(reread.GetHeader().musicVolume, 77);
+    }
+}
+
+TEST(KtEngine3, SignalsAndTheDemoTimerEndWithoutTheQuestionAndSaveAtAnyStage)
+{
+    enum class Stage
+    {
+        BeforeInit,
+        Loading,
+        Loaded,
+        Question
+    };
+    for (Stage stage : {Stage::BeforeInit, Stage::Loading, Stage::Loaded, Stage::Question}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        DataFolder folder;
+        folder.Write("play.url", "[InternetShortcut]\nURL=https://example.org/\n");
+        auto storage = std::make_unique<MemoryProfileStorage>();
+        storage->mBytes = PreparedProfileFile(true);
+        const std::vector<uint8_t> prepared = *storage->mBytes;
+        EngineRig rig(std::move(storage));
+        TestEngine& engine = *rig.engine;
+        if (stage == Stage::BeforeInit) {
+            engine.ShutdownRequestFlag().store(true);
+            engine.Init();
+            engine.Run();
+            EXPECT_FALSE(engine.IsProfileRead());
+            EXPECT_EQ(engine.windows, 0);
+            EXPECT_EQ(*rig.storage->mBytes, prepared);
+            continue;
+        }
+        engine.Init();
+        engine.GetProfiles().GetHeader().musicVolume = 66;
+        if (stage != Stage::Loading)
+            engine.LoadAndHandOver();
+        if (stage == Stage::Question) {
+            // The request comes while the question waits; the question then has no answer.
+            engine.onQuestion = [&] {
+                engine.ShutdownRequestFlag().store(true);
+                engine.PaceFrame(true);
+            };
+            engine.Shutdown();
+        } else {
+            engine.ShutdownRequestFlag().store(true);
+            engine.PaceFrame(true);
+        }
+        EXPECT_TRUE(engine.IsShutdownSet());
+        EXPECT_EQ(engine.questions, stage == Stage::Question ? 1 : 0);
+        EXPECT_TRUE(rig.fakes.urls.opened.empty());
+        ProfileStore reread(std::make_unique<MemoryProfileStorage>(*rig.storage));
+        reread.Load();
+        EXPECT_EQ(reread.GetHeader().musicVolume, 66);
+        EXPECT_EQ(reread.GetHiScoreTable(false)[0].score, 5000);
+        EXPECT_EQ(reread.GetHiScoreTable(true)[0].score, 1450);
+        std::vector<PlayerProfile> players;
+        reread.ListProfiles(players);
+        EXPECT_EQ(players.size(), 2u);
+    }
+}
+
+TEST(KtEngine3, LoadingStopsOnceTheProgramIsAskedToEnd)
+{
+    DataFolder folder;
+    EngineRig rig;
+    TestEngine& engine = *rig.engine;
+    engine.Init();
+    engine.ShutdownRequestFlag().store(true);
+    engine.StartLoadingThread();
+    engine.WaitForLoadingThread();
+    EXPECT_EQ(engine.GetTextures()->Size(), 0u);
+    EXPECT_EQ(engine.GetMusicManager()->FindStream("main_menu"), nullptr);
+    EXPECT_EQ(engine.GetStartupError(), "");
+}
+
+TEST(KtEngine3, DemoTimerRaisesTheRequestOnceItsTimeHasCome)
+{
+    DataFolder folder;
+    KestoTest::TempConfigHome config;
+    KestoTest::FakeServices fakes;
+    ProfileStore profiles(std::make_unique<MemoryProfileStorage>());
+    KtEngineSetup setup;
+    setup.services = fakes.Services();
+    setup.soundLibrary = std::make_unique<RecordingSoundLibrary>();
+    setup.profiles = &profiles;
+    setup.mountArchives = false;
+    setup.exitAfterMs = 500;
+    {
+        struct Engine : KtEngine3
+        {
+            using KtEngine3::KtEngine3;
+            void CreateMainWindow() override {}
+            bool KeepCurrentDirectory(const std::string&) override { return true; }
+        } engine(std::move(setup));
+        engine.mSingleInstanceEnforced = false;
+        engine.Init();
+        fakes.clock.Advance(499);
+        engine.UpdateApp();
+        EXPECT_FALSE(engine.IsShutdownRequested());
+        fakes.clock.Advance(1);
+        engine.UpdateApp();
+        EXPECT_TRUE(engine.IsShutdownRequested());
+    }
+}
+
+TEST(KtEngine3, FocusPausesAndResumesAllSound)
+{
+    DataFolder folder;
+    EngineRig rig;
+    rig.engine->Init();
+    rig.engine->OnLostFocus();
+    EXPECT_TRUE(rig.sound->IsPausedAll());
+    rig.engine->OnGotFocus();
+    EXPECT_FALSE(rig.sound->IsPausedAll());
+}
+
+TEST(KtEngine3, SwitchingTheWindowModeIsKeptForTheProfileFile)
+{
+    DataFolder folder;
+    EngineRig rig;
+    TestEngine& engine = *rig.engine;
+    engine.Init();
+    ASSERT_FALSE(engine.mWindowed);
+    engine.SwitchScreenMode(true, false, false);
+    EXPECT_EQ(rig.profiles.GetHeader().windowed, 1);
+    engine.answers.push_back(1);
+    engine.LoadAndHandOver();
+    engine.Shutdown();
+    ProfileStore reread(std::make_unique<MemoryProfileStorage>(*rig.storage));
+    reread.Load();
+    EXPECT_EQ(reread.GetHeader().windowed, 1);
+}
+
+TEST(KtEngine3, InputBlockerCoversTheScreenAboveEverythingWhileLocked)
+{
+    DataFolder folder;
+    EngineRig rig;
+    TestEngine& engine = *rig.engine;
+    auto* manager = Kesto::WidgetManager::OfApp(&engine);
+    ASSERT_NE(manager, nullptr);
+    Kesto::Widget* blocker = engine.GetInputBlocker();
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_FALSE(blocker->mVisible);
+    EXPECT_EQ(blocker->GetRect(), Kesto::IntRect(0, 0, 1024, 768));
+
+    Kesto::Widget other;
+    other.Resize(0, 0, 100, 100);
+    manager->AddChild(&other);
+    // The effect functions reach it through their services.
+    GetEffectServices().showInputBlocker();
+    EXPECT_TRUE(blocker->mVisible);
+    EXPECT_EQ(manager->GetChildren().back(), blocker);
+    GetEffectServices().hideInputBlocker();
+    EXPECT_FALSE(blocker->mVisible);
+    manager->RemoveChild(&other);
+}
+
+TEST(KtEngine3, DestructionReleasesTheProcessRegistrations)
+{
+    DataFolder folder;
+    EngineRig rig;
+    rig.engine->Init();
+    rig.engine->LoadAndHandOver();
+    EXPECT_EQ(&GetLocTable(), rig.engine->GetLoc());
+    rig.engine.reset();
+    EXPECT_EQ(GetKtEngine(), nullptr);
+    EXPECT_EQ(GetKtEngine3(), nullptr);
+    EXPECT_EQ(GetMusic(), nullptr);
+    EXPECT_FALSE(GetEffectServices().showInputBlocker);
+    EXPECT_TRUE(GetEffectNames().empty());
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+// The real program, headless, with a prepared profile file: the file survives a start that a
+// signal ends, at the first moment the program runs and once its resources are loaded; a first
+// start writes the default file. (This test drives a child process, so it uses POSIX directly.)
+#include "game/shell/ProfileStore.h"
+#include "tests/engine/app/base/TestApp.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Outcome
+{
+    bool exited = false;
+    int code = -1;
+};
+
+class ProgramStart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(ZAVETTE_PROGRAM))
+            GTEST_FAIL() << "build zavette-cafe first: " << ZAVETTE_PROGRAM;
+        mProfileFolder = mHome.Folder() / "data" / "Ostrel Games" / "Zavette Cafe Gloamtide";
+        mErrPath = mHome.Folder() / "stderr.txt";
+    }
+
+    // A profile file with two players, the current one, options and both hi-score tables.
+    std::vector<uint8_t> PrepareProfileFile()
+    {
+        ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
+        store.Load();
+        store.GetHeader().musicVolume = 41;
+        store.GetHeader().soundVolume = 52;
+        store.GetHeader().windowed = 1;
+        store.CreateProfile(u"Anna", [](PlayerProfile& profile) { profile.progress = 9; });
+        store.CreateProfile(u"Bea", [](PlayerProfile& profile) { profile.bestScores[2] = 1234; });
+        store.InsertHiScore(false, u"Bea", 5000);
+        store.InsertHiScore(true, u"Anna", 1450);
+        store.Save();
+        return ReadProfileFile();
+    }
+
+    std::vector<uint8_t> ReadProfileFile() const
+    {
+        std::ifstream in(mProfileFolder / ProfileStore::kFileName, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    pid_t Start(const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> env = extra;
+        env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1",
+                               "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
+                               "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
+                               "HOME=" + mHome.Folder().string()});
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("SDL_", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
+                entry.rfind("ZAVETTE_", 0) != 0 && entry.rfind("KESTO_", 0) != 0)
+                env.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, mErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string program = ZAVETTE_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    std::string ErrText() const
+    {
+        std::ifstream in(mErrPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Waits (bounded) until the program's diagnostic output holds the text.
+    bool WaitForOutput(pid_t pid, const std::string& text)
+    {
+        for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+            if (ErrText().find(text) != std::string::npos)
+                return true;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    Outcome Wait(pid_t pid)
+    {
+        Outcome outcome;
+        int status = 0;
+        auto until = std::chrono::steady_clock::now() + 30s;
+        while (waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > until) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the program did not end";
+                return outcome;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        outcome.exited = WIFEXITED(status);
+        outcome.code = outcome.exited ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+
+    KestoTest::TempConfigHome mHome;
+    fs::path mProfileFolder;
+    fs::path mErrPath;
+};
+
+TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
+{
+    struct Case
+    {
+        const char* name;
+        int signal;          // 0: the demo timer ends the run
+        const char* waitFor; // diagnostic text to wait for before the signal; null: none
+    };
+    const Case cases[] = {
+        // The window opens before the loading thread starts: mostly the loading is still running.
+        {"once the window is open", SIGTERM, "Draw buffer is"},
+        {"once loaded", SIGTERM, "Resource Loading Time"},
+        {"interrupted once loaded", SIGINT, "Resource Loading Time"},
+        {"demo timer", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mProfileFolder);
+        const std::vector<uint8_t> prepared = PrepareProfileFile();
+        pid_t pid = Start(c.signal ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"ZAVETTE_EXIT_AFTER_MS=300"});
+        if (c.waitFor) {
+            ASSERT_TRUE(WaitForOutput(pid, c.waitFor)) << ErrText();
+        }
+        if (c.signal)
+            kill(pid, c.signal);
+        Outcome outcome = Wait(pid);
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.code, 0) << ErrText();
+        // Saved as loaded: the same bytes.
+        EXPECT_EQ(ReadProfileFile(), prepared);
+        ProfileStore reread(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
+        reread.Load();
+        std::vector<PlayerProfile> players;
+        reread.ListProfiles(players);
+        ASSERT_EQ(players.size(), 2u);
+        EXPECT_EQ(players[0].GetName(), u"Anna");
+        EXPECT_EQ(reread.GetProfile().GetName(), u"Bea");
+        EXPECT_EQ(reread.GetHiScoreTable(false)[0].score, 5000);
+        EXPECT_EQ(reread.GetHiScoreTable(true)[0].score, 1450);
+        EXPECT_EQ(reread.GetHeader().musicVolume, 41);
+        EXPECT_EQ(reread.GetHeader().windowed, 1);
+        EXPECT_FALSE(fs::exists(mProfileFolder /
+                                (std::string(ProfileStore::kFileName) + ProfileStore::kBackupSuffix)));
+    }
+}
+
+TEST_F(ProgramStart, AFirstStartWritesTheDefaultFile)
+{
+    Outcome outcome = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=200"}));
+    EXPECT_EQ(outcome.code, 0) << ErrText();
+    ProfileStore reread(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
+    ASSERT_TRUE(fs::exists(mProfileFolder / ProfileStore::kFileName));
+    reread.Load();
+    EXPECT_FALSE(reread.HasProfile());
+    EXPECT_EQ(reread.GetHeader().musicVolume, ProfileHeader().musicVolume);
+}
+
+} // namespace
