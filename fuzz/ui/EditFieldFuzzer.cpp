@@ -1,0 +1,153 @@
+// Plays the input as edit-field steps (keys, characters, modifiers, clipboard texts, mouse
+// clicks and drags, field widths and maximum lengths) and checks after every step that the
+// caret, the anchor and the scroll lie in the text and that an edited text keeps its limits.
+#include "engine/fonts/Font.h"
+#include "game/ui/EditFieldModel.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Widths of 0 to 12 pixels by character, so some characters cannot be drawn at all.
+class VaryingFont : public Kesto::Font
+{
+public:
+    int CharWidth(char16_t c) override { return c < 32 ? 0 : int(c % 5) * 3; }
+    int StringWidth(const std::u16string& text) override
+    {
+        int width = 0;
+        for (char16_t c : text)
+            width += CharWidth(c);
+        return width;
+    }
+    Font* Duplicate() override { return new VaryingFont(*this); }
+};
+
+class FuzzClipboard : public EditFieldModel::Clipboard
+{
+public:
+    void Copy(const std::u16string& text) override { contents = text; }
+    std::u16string Paste() override { return contents; }
+    std::u16string contents;
+};
+
+class Reader
+{
+public:
+    Reader(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+    bool AtEnd() const { return mPos >= mSize; }
+    uint8_t Byte() { return mPos < mSize ? mData[mPos++] : 0; }
+    char16_t Character()
+    {
+        // Mostly the characters the field treats specially, sometimes any 16-bit value.
+        static const char16_t kCommon[] = {3,  8,    10,   13,   22,   24,    26,
+                                           32, u'a', u'_', u'-', u'Z', 0x416, 0x4E00};
+        uint8_t pick = Byte();
+        if (pick < 200)
+            return kCommon[pick % (sizeof kCommon / sizeof kCommon[0])];
+        return char16_t(Byte() | Byte() << 8);
+    }
+
+private:
+    const uint8_t* mData;
+    size_t mSize;
+    size_t mPos = 0;
+};
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void CheckInside(const EditFieldModel& model)
+{
+    const int length = int(model.GetText().size());
+    Check(model.GetCaret() >= 0 && model.GetCaret() <= length);
+    Check(model.GetAnchor() >= -1 && model.GetAnchor() <= length);
+    Check(model.GetScroll() >= 0 && model.GetScroll() <= length);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const int kKeys[] = {8, 13, 16, 17, 27, 35, 36, 37, 38, 39, 40, 46, 0x41, 0x70};
+    VaryingFont font;
+    FuzzClipboard clipboard;
+    EditFieldModel model;
+    model.SetFont(&font);
+    model.SetClipboard(&clipboard);
+    model.SetWidth(100);
+    Reader in(data, size);
+    for (int step = 0; step < 4096 && !in.AtEnd(); ++step) {
+        const uint8_t op = in.Byte();
+        const EditFieldModel::Modifiers modifiers{(op & 0x10) != 0, (op & 0x20) != 0};
+        switch (op & 0x0F) {
+        case 0:
+        case 1:
+        case 2: {
+            const uint8_t pick = in.Byte();
+            const int key = pick < 128 ? kKeys[pick % (sizeof kKeys / sizeof kKeys[0])] : pick;
+            if (model.ProcessKey(key, 0, modifiers)) {
+                Check(model.GetText().size() <= size_t(EditFieldModel::kHardLimit));
+                Check(model.GetMaxLength() < 0 || int(model.GetText().size()) <= model.GetMaxLength());
+            }
+            break;
+        }
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+            if (model.ProcessKey(0, in.Character(), modifiers)) {
+                Check(model.GetText().size() <= size_t(EditFieldModel::kHardLimit));
+                Check(model.GetMaxLength() < 0 || int(model.GetText().size()) <= model.GetMaxLength());
+            }
+            break;
+        case 7: {
+            std::u16string text;
+            for (int count = in.Byte() % 40; count > 0; --count)
+                text += in.Character();
+            clipboard.contents = text;
+            break;
+        }
+        case 8:
+            model.MouseDown(int(in.Byte()) - 20, 1 + in.Byte() % 3);
+            break;
+        case 9:
+            model.MouseDrag(int(in.Byte()) - 20);
+            break;
+        case 10:
+            model.MouseUp(int(in.Byte()) - 20);
+            break;
+        case 11:
+            // Widths from none to wider than the text can be, the narrow ones most often.
+            model.SetWidth(int(in.Byte() % 64) * (op & 0x10 ? 8 : 1) - 4);
+            model.ScrollToCaret(modifiers.ctrl);
+            break;
+        case 12:
+            model.SetMaxLength(int(in.Byte() % 20) - 1);
+            break;
+        case 13: {
+            std::u16string text;
+            for (int count = in.Byte() % 16; count > 0; --count)
+                text += in.Character();
+            model.SetText(text, modifiers.shift);
+            break;
+        }
+        case 14:
+            model.GotFocus();
+            for (int updates = in.Byte(); updates > 0; --updates)
+                model.Update();
+            break;
+        default:
+            model.SelectWord();
+            model.CharIndexAtX(int(in.Byte()) * 2 - 100);
+            break;
+        }
+        CheckInside(model);
+    }
+    return 0;
+}
