@@ -51,7 +51,7 @@ void KtEffect::Load(XmlNode node)
         XmlGetAttr(element, "name", name, sizeof(name));
         timer->Load(element);
         byName[name] = timer.get();
-        mTimers[index++] = std::move(timer);
+        AddTimerOwned(index++, std::move(timer));
     }
     for (XmlNode element : node.child("messages").children("message")) {
         std::string timerId;
@@ -128,9 +128,32 @@ void KtEffect::Update(float dt)
 {
     if (!mEnabled)
         return;
-    for (auto& [index, timer] : mTimers)
-        if (timer->IsRunning() && !timer->IsFinished())
-            timer->Advance(dt);
+    // A timer added by a call during the walk is visited when its index comes after the
+    // current one's.
+    for (size_t i = 0; i < mTimerOrder.size(); ++i) {
+        KtTimer* timer = mTimerOrder[i].timer;
+        if (!timer->IsRunning() || timer->IsFinished())
+            continue;
+        const int index = mTimerOrder[i].index;
+        const size_t count = mTimerOrder.size();
+        timer->Advance(dt);
+        if (mTimerOrder.size() != count) {
+            while (mTimerOrder[i].index != index)
+                ++i;
+        }
+    }
+}
+
+void KtEffect::AddTimerOwned(int index, std::unique_ptr<KtTimer> timer)
+{
+    auto at = mTimerOrder.begin();
+    while (at != mTimerOrder.end() && at->index < index)
+        ++at;
+    if (at != mTimerOrder.end() && at->index == index)
+        at->timer = timer.get();
+    else
+        mTimerOrder.insert(at, TimerSlot{index, timer.get()});
+    mTimers[index] = std::move(timer);
 }
 
 KtTimer* KtEffect::GetTimer(int index) const
@@ -143,7 +166,7 @@ bool KtEffect::AddTimer(int index)
 {
     if (mTimers.count(index))
         return false;
-    mTimers[index] = std::make_unique<KtTimer>(this);
+    AddTimerOwned(index, std::make_unique<KtTimer>(this));
     return true;
 }
 

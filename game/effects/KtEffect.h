@@ -129,9 +129,20 @@ private:
         EffectFunction function;
     };
 
-    std::string mName;
+    struct TimerSlot
+    {
+        int index;
+        KtTimer* timer;
+    };
+
+    void AddTimerOwned(int index, std::unique_ptr<KtTimer> timer);
+
+    // The timers in index order, for the walk of Update (first, with the flag, for the cache).
+    std::vector<TimerSlot> mTimerOrder;
     bool mEnabled = true;
+    std::string mName;
     KtIEffect* mOwner = nullptr;
+
     std::map<int, std::unique_ptr<KtTimer>> mTimers;
     std::map<int, Slot> mSlots;
     std::multimap<std::string, MessageEntry> mMessages;

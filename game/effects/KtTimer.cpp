@@ -5,8 +5,10 @@
 #include "game/effects/KtCallBackParams.h"
 #include "game/shell/GameLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 KtTimer::KtTimer(KtEffect* effect) : mEffect(effect)
 {}
@@ -147,6 +149,7 @@ bool KtTimer::AddControl(const TimerControl& control)
     copy.kind &= ~kControlFunctionValid;
     copy.inside = false;
     mControls.push_back(copy);
+    ControlsChanged();
     return true;
 }
 
@@ -156,6 +159,7 @@ bool KtTimer::ReplaceControl(const TimerControl& control)
         if (existing.id == control.id) {
             existing = control;
             existing.inside = false;
+            ControlsChanged();
             return true;
         }
     }
@@ -167,13 +171,14 @@ bool KtTimer::SetControlActive(int id, bool active)
     for (TimerControl& existing : mControls) {
         if (existing.id == id) {
             existing.active = active;
+            ControlsChanged();
             return true;
         }
     }
     return false;
 }
 
-void KtTimer::Advance(float dt)
+void KtTimer::AdvanceFull(float dt)
 {
     if (!mRunning)
         return;
@@ -331,8 +336,115 @@ void KtTimer::QueueEvents(std::vector<Event>& queue, double a, double b)
     }
 }
 
+void KtTimer::SetQuietSpanShortcut(bool enabled)
+{
+    mShortcutEnabled = enabled;
+    ControlsChanged();
+}
+
+void KtTimer::ControlsChanged()
+{
+    mBoundariesDirty = true;
+    mQuietLo = 0.0;
+    mQuietHi = -1.0;
+}
+
+bool KtTimer::FindQuietSpan(double lo, double hi)
+{
+    if (!mShortcutEnabled || !(lo <= hi))
+        return false;
+    // The usual miss: the pass reaches a boundary of the gap last used.
+    if (mQuietLo <= mQuietHi && ((lo <= mQuietHi && mQuietHi <= hi) || (lo <= mQuietLo && mQuietLo <= hi)))
+        return false;
+    if (mBoundariesDirty) {
+        mBoundariesDirty = false;
+        mBoundariesUsable = true;
+        mBoundaries.clear();
+        for (const TimerControl& control : mControls) {
+            if (!control.active)
+                continue;
+            const double s = control.startTime;
+            const double e = control.endTime;
+            if (control.kind == kControlPoint) {
+                mBoundariesUsable = mBoundariesUsable && !std::isnan(s);
+                mBoundaries.push_back(s);
+            } else if (control.kind == kControlRange) {
+                // A reversed range can open and close in a pass that holds neither end.
+                mBoundariesUsable = mBoundariesUsable && s <= e;
+                mBoundaries.push_back(s);
+                mBoundaries.push_back(e);
+            }
+        }
+        std::sort(mBoundaries.begin(), mBoundaries.end());
+    }
+    if (!mBoundariesUsable)
+        return false;
+    // Few boundaries: a count is quicker than a search.
+    size_t next = 0;
+    for (const double boundary : mBoundaries)
+        next += boundary < lo ? 1 : 0;
+    if (next < mBoundaries.size() && mBoundaries[next] <= hi)
+        return false;
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const double gapLo = next == 0 ? -kInfinity : mBoundaries[next - 1];
+    const double gapHi = next == mBoundaries.size() ? kInfinity : mBoundaries[next];
+    // A range spans the gap when it starts at or before its lower boundary and ends at or after
+    // its upper one: in any pass inside the gap it is entered and not left.
+    uint32_t count = 0;
+    for (const TimerControl& control : mControls) {
+        if (!control.active || control.kind != kControlRange || !control.function ||
+            !(double(control.startTime) <= gapLo && double(control.endTime) >= gapHi))
+            continue;
+        if (count == kMaxQuietRanges) {
+            ControlsChanged();
+            mBoundariesDirty = false;
+            return false;
+        }
+        mQuiet[count++] = QuietRange{control.function, control.params, control.effect,  control.startTime,
+                                     control.endTime,  control.id,     control.reserved};
+    }
+    mQuietCount = count;
+    mQuietLo = gapLo;
+    mQuietHi = gapHi;
+    return true;
+}
+
+bool KtTimer::FireQuietPass(double lo, double hi)
+{
+    if (!(mQuietLo < lo && hi < mQuietHi) && !FindQuietSpan(lo, hi))
+        return false;
+    FireQuietRanges();
+    return true;
+}
+
+void KtTimer::FireQuietRangesMany()
+{
+    // Every event of the pass is a range's progress, all at the same key, so they come in
+    // control order. All are worked out before the first call, as with the full queue, since a
+    // call may change the controls.
+    const uint32_t count = mQuietCount;
+    QuietRange ranges[kMaxQuietRanges];
+    float t[kMaxQuietRanges];
+    for (uint32_t i = 0; i < count; ++i) {
+        ranges[i] = mQuiet[i];
+        t[i] = QuietProgress(mTime, ranges[i].start, ranges[i].end);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        EffectControlContext context;
+        context.kind = kControlRange;
+        context.id = ranges[i].id;
+        context.effect = ranges[i].effect;
+        context.reserved = ranges[i].reserved;
+        context.t = t[i];
+        context.params = ranges[i].params;
+        ranges[i].function(EffectCall::ForControl(context));
+    }
+}
+
 void KtTimer::FireEvents(double a, double b)
 {
+    if (a <= b ? FireQuietPass(a, b) : FireQuietPass(b, a))
+        return;
     // A callback that fires events of this timer again gets a queue of its own.
     std::vector<Event> nested;
     std::vector<Event>& queue = mFiringDepth == 0 ? mQueue : nested;

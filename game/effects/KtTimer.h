@@ -7,6 +7,9 @@
 #include "game/effects/EffectCall.h"
 #include "game/shell/XmlHelpers.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -71,8 +74,9 @@ public:
     // Unknown words and function names are reported with one WARNING each. Not running after.
     void Load(XmlNode node);
 
-    // Moves the timeline on by dt seconds while running (see the implementation for the loop
-    // over whole lengths).
+    // Moves the timeline on by dt seconds while running (see AdvanceFull for the loop over
+    // whole lengths). A step that stays inside the length and crosses no control boundary is
+    // taken here, inline.
     void Advance(float dt);
     // One move of at most one length, firing the events it covers.
     void Step(float dt);
@@ -94,6 +98,10 @@ public:
     bool SetControlActive(int id, bool active);
     const std::vector<TimerControl>& GetControls() const { return mControls; }
 
+    // On by default: passes that cross no control boundary take a shortcut that fires the same
+    // calls as the full queue. Tests turn it off to compare the two.
+    void SetQuietSpanShortcut(bool enabled);
+
     // The time, read and written directly by the animation controller.
     double mTime = 0.0;
 
@@ -114,8 +122,40 @@ private:
 
     void Queue(std::vector<Event>& queue, const TimerControl& control, float t, double key);
     void QueueEvents(std::vector<Event>& queue, double a, double b);
+    // The shortcut: true when [lo, hi] holds no boundary (a point, a range's start or end) of an
+    // active control, and the quiet span around it is cached.
+    bool FindQuietSpan(double lo, double hi);
+    bool FireQuietPass(double lo, double hi);
+    // Calls the progress of the cached spanning ranges at mTime.
+    void FireQuietRanges();
+    void FireQuietRangesMany();
+    void AdvanceFull(float dt);
+    void ControlsChanged();
 
-    KtEffect* mEffect;
+    // What a spanning range's progress event needs (plain data: copied, never initialised).
+    struct QuietRange
+    {
+        EffectFunction function;
+        const KtCallBackParams* params;
+        KtEffect* effect;
+        float start;
+        float end;
+        int id;
+        int reserved;
+    };
+    static constexpr size_t kMaxQuietRanges = 4;
+    // A range's progress at time, as the full queue works it out for a range that does not
+    // end where it starts.
+    static float QuietProgress(double time, double start, double end)
+    {
+        double value = (time - start) / (end - start);
+        if (!std::isfinite(value))
+            value = 1.0;
+        return float(std::min(1.0, value));
+    }
+
+    // What a step reads is kept together, after mTime, in the timer's first cache line; the
+    // spanning ranges fill the next ones.
     float mLength = 0.0f;
     int mDirection = 0;
     int mType = 0;
@@ -124,9 +164,74 @@ private:
     bool mFinished = false;
     bool mSkipPeriods = false;
     bool mInterrupted = false;
+    // Between two neighbouring boundaries (a point, a range's start or end) of the active
+    // controls nothing opens, closes or fires, and the only events are the progress of the
+    // ranges that span the gap, in control order. The gap last used and its ranges with a
+    // function are cached; the sorted boundaries are kept until a control changes.
+    bool mBoundariesDirty = true;
+    // False while a control makes the shortcut unsound (a range that ends before it starts, a
+    // time that is no number) or while tests turn it off.
+    bool mBoundariesUsable = false;
+    bool mShortcutEnabled = true;
+    uint32_t mQuietCount = 0;
+    double mQuietLo = 0.0;
+    double mQuietHi = -1.0;
+    KtEffect* mEffect;
+    QuietRange mQuiet[kMaxQuietRanges];
+    std::vector<double> mBoundaries;
     std::vector<TimerControl> mControls;
     std::vector<std::unique_ptr<KtCallBackParams>> mOwnedParams;
     // The queue of the outermost firing pass, kept for its capacity.
     std::vector<Event> mQueue;
     int mFiringDepth = 0;
 };
+
+inline void KtTimer::Advance(float dt)
+{
+    if (!mRunning)
+        return;
+    const bool pingPong = mType == kPingPong;
+    const bool forward = pingPong ? mMovingForward : mDirection == kForward;
+    const bool backward = pingPong ? !mMovingForward : mDirection == kBackward;
+    const double t0 = mTime;
+    // The case of Step that neither reaches an end nor crosses a boundary of a control.
+    if (!(dt > mLength) && mLength >= 0.0f) {
+        if (forward) {
+            const double t1 = t0 + dt;
+            if (t1 < double(mLength) && mQuietLo < t0 && t0 <= t1 && t1 < mQuietHi) {
+                mInterrupted = false;
+                mTime = t1;
+                FireQuietRanges();
+                return;
+            }
+        } else if (backward) {
+            const double t1 = t0 - dt;
+            if (t1 > 0.0 && mQuietLo < t1 && t1 <= t0 && t0 < mQuietHi) {
+                mInterrupted = false;
+                mTime = t1;
+                FireQuietRanges();
+                return;
+            }
+        }
+    }
+    AdvanceFull(dt);
+}
+
+inline void KtTimer::FireQuietRanges()
+{
+    if (mQuietCount == 0)
+        return;
+    if (mQuietCount > 1) {
+        FireQuietRangesMany();
+        return;
+    }
+    const QuietRange& range = mQuiet[0];
+    EffectControlContext context;
+    context.kind = kControlRange;
+    context.id = range.id;
+    context.effect = range.effect;
+    context.reserved = range.reserved;
+    context.t = QuietProgress(mTime, range.start, range.end);
+    context.params = range.params;
+    range.function(EffectCall::ForControl(context));
+}

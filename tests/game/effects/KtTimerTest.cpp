@@ -1,7 +1,9 @@
 #include "EffectTestSupport.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 
 using namespace EffectTest;
 using Trace = std::vector<std::vector<std::string>>;
@@ -292,4 +294,210 @@ TEST(KtTimer, StateAndControls)
     EXPECT_FALSE(timer.ReplaceControl(Point(5, 0.0f)));
     EXPECT_TRUE(timer.SetControlActive(4, false));
     EXPECT_FALSE(timer.SetControlActive(5, false));
+}
+
+namespace {
+
+// The quiet-span shortcut against the full queue: the same random timers, controls, steps and
+// changes between steps, once with the shortcut and once without; every call (t to the bit) and
+// the final state must agree.
+std::vector<std::string>* sExactCalls = nullptr;
+KtTimer* sRunningTimer = nullptr;
+int sCallCount = 0;
+
+int RecordExact(const EffectCall& call)
+{
+    const EffectControlContext* context = call.Control();
+    char line[160];
+    std::snprintf(line, sizeof(line), "%d:%d:%a:%d:%p:%p", context->id, context->kind, double(context->t),
+                  context->reserved, static_cast<void*>(context->effect),
+                  static_cast<const void*>(context->params));
+    sExactCalls->push_back(line);
+    return 1;
+}
+
+// Also flips a control every fifth call, while the timer is firing.
+int RecordAndFlip(const EffectCall& call)
+{
+    RecordExact(call);
+    if (++sCallCount % 5 == 0)
+        sRunningTimer->SetControlActive(sCallCount % 4, sCallCount % 3 != 0);
+    return 1;
+}
+
+float RandomTime(std::mt19937& random)
+{
+    static const float kTimes[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.25f, 0.1f, 0.3f, 2.0f, -0.5f};
+    switch (random() % 8) {
+    case 0:
+        return std::uniform_real_distribution<float>(-0.5f, 2.5f)(random);
+    case 1:
+        if (random() % 8 == 0)
+            return random() % 2 ? std::numeric_limits<float>::infinity()
+                                : std::numeric_limits<float>::quiet_NaN();
+        return -std::numeric_limits<float>::infinity();
+    default:
+        return kTimes[random() % 10];
+    }
+}
+
+TimerControl RandomControl(std::mt19937& random, int id)
+{
+    TimerControl control =
+        random() % 2 ? Point(id, RandomTime(random)) : Range(id, RandomTime(random), RandomTime(random));
+    if (control.kind == (kControlRange | kControlFunctionValid) && random() % 3 != 0 &&
+        control.endTime < control.startTime)
+        std::swap(control.startTime, control.endTime);
+    control.function = random() % 6 == 0 ? nullptr : random() % 4 == 0 ? RecordAndFlip : RecordExact;
+    control.active = random() % 6 != 0;
+    control.reserved = int(random() % 3);
+    if (random() % 10 == 0)
+        control.kind = 0;
+    return control;
+}
+
+float RandomStep(std::mt19937& random)
+{
+    switch (random() % 10) {
+    case 0:
+        return std::uniform_real_distribution<float>(-0.3f, 2.6f)(random);
+    case 1:
+        return 0.0f;
+    case 2:
+        return 0.25f;
+    default:
+        return 0.01f;
+    }
+}
+
+std::vector<std::string> RunRandomTimer(uint32_t seed, bool shortcut)
+{
+    std::mt19937 random(seed);
+    KtEffect effect("e");
+    KtTimer timer(&effect);
+    KtCallBackParams params;
+    timer.SetQuietSpanShortcut(shortcut);
+    std::vector<std::string> calls;
+    sExactCalls = &calls;
+    sRunningTimer = &timer;
+    sCallCount = 0;
+
+    static const float kLengths[] = {1.0f, 1.25f, 0.5f, 2.0f, KtTimer::kEndless, 0.3f};
+    TimerState state;
+    state.flags = TimerState::kLengthValid | TimerState::kDirectionValid | TimerState::kTypeValid;
+    state.length = kLengths[random() % 6];
+    state.type = int(random() % 5);
+    state.direction = int(random() % 3);
+    state.running = true;
+    if (random() % 5 == 0)
+        state.flags |= TimerState::kSkipPeriods;
+    timer.SetState(state);
+    timer.SetRunning(true);
+    const int controlCount = int(random() % 7);
+    for (int id = 0; id < controlCount; ++id) {
+        TimerControl control = RandomControl(random, id);
+        if (random() % 4 == 0)
+            control.params = &params;
+        timer.AddControl(control);
+    }
+    for (int step = 0; step < 400; ++step) {
+        switch (random() % 40) {
+        case 0:
+            timer.ReplaceControl(RandomControl(random, int(random() % 8)));
+            break;
+        case 1:
+            timer.SetControlActive(int(random() % 8), random() % 2 == 0);
+            break;
+        case 2:
+            timer.Rewind();
+            break;
+        case 3:
+            timer.mTime = RandomTime(random);
+            break;
+        case 4:
+            timer.AddControl(RandomControl(random, int(random() % 8)));
+            break;
+        default:
+            break;
+        }
+        timer.Advance(RandomStep(random));
+        char line[96];
+        std::snprintf(line, sizeof(line), "step %d: %a %d %d %d", step, timer.mTime, int(timer.IsFinished()),
+                      int(timer.IsMovingForward()), int(timer.IsRunning()));
+        calls.push_back(line);
+    }
+    sExactCalls = nullptr;
+    sRunningTimer = nullptr;
+    return calls;
+}
+
+} // namespace
+
+TEST(KtTimer, QuietSpanShortcutMakesTheCallsOfTheFullQueue)
+{
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        const std::vector<std::string> full = RunRandomTimer(seed, false);
+        const std::vector<std::string> quick = RunRandomTimer(seed, true);
+        ASSERT_EQ(quick.size(), full.size()) << "seed " << seed;
+        for (size_t i = 0; i < full.size(); ++i)
+            ASSERT_EQ(quick[i], full[i]) << "seed " << seed << ", line " << i;
+    }
+}
+
+TEST(KtEffect, TimerAddedDuringAnUpdateRunsWhenItsIndexComesLater)
+{
+    static KtEffect* sEffect = nullptr;
+    static std::vector<std::string>* sLog = nullptr;
+    KtEffect effect("e");
+    std::vector<std::string> log;
+    sEffect = &effect;
+    sLog = &log;
+    // Timer 5's point adds timers 2 and 9 (both set running with a point at 0): 9 comes after
+    // 5 and runs in the same update, 2 waits for the next.
+    auto addTimers = [](const EffectCall& call) {
+        sLog->push_back("add " + std::to_string(call.Control()->id));
+        for (int index : {2, 9}) {
+            if (!sEffect->AddTimer(index))
+                continue;
+            KtTimer* added = sEffect->GetTimer(index);
+            TimerState state;
+            state.flags = TimerState::kLengthValid | TimerState::kDirectionValid | TimerState::kTypeValid;
+            state.length = 1.0f;
+            state.direction = KtTimer::kForward;
+            state.type = KtTimer::kCycle;
+            state.running = true;
+            added->SetState(state);
+            TimerControl point = Point(index, 0.0f);
+            point.function = [](const EffectCall& inner) {
+                sLog->push_back("fire " + std::to_string(inner.Control()->id));
+                return 1;
+            };
+            added->AddControl(point);
+        }
+        return 1;
+    };
+    EffectTimerEntry entries[2];
+    std::vector<TimerControl> controls[2];
+    for (int i = 0; i < 2; ++i) {
+        entries[i].index = i == 0 ? 0 : 5;
+        entries[i].state.flags =
+            TimerState::kLengthValid | TimerState::kDirectionValid | TimerState::kTypeValid;
+        entries[i].state.length = 1.0f;
+        entries[i].state.direction = KtTimer::kForward;
+        entries[i].state.type = KtTimer::kCycle;
+        entries[i].state.running = true;
+        TimerControl point = Point(entries[i].index, 0.25f);
+        point.function = i == 0 ? Record : +addTimers;
+        controls[i] = {point};
+    }
+    AddEffectTimers(effect, 2, entries, controls);
+    Take();
+    effect.Update(0.25f);
+    EXPECT_EQ(log, (std::vector<std::string>{"add 5", "fire 9"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"0:1:0.25"}));
+    log.clear();
+    effect.Update(0.25f);
+    EXPECT_EQ(log, (std::vector<std::string>{"fire 2", "add 5"}));
+    sEffect = nullptr;
+    sLog = nullptr;
 }
