@@ -389,15 +389,10 @@ struct RowTap
 // once the buffers have grown to its size.
 struct StretchBuffers
 {
-    std::vector<Tap> taps;
-    std::vector<uint32_t> cellStart;
-    std::vector<uint32_t> next;
-    std::vector<ColumnTap> cellTaps;
     std::vector<Accumulator> horizontal;
-    std::vector<RowTap> rowTaps;
     std::vector<Accumulator> line;
-    std::vector<int> pairColumns;
-    std::vector<float> pairWeights;
+    std::vector<Accumulator> channels;
+    std::vector<Accumulator> columns;
 };
 
 StretchBuffers& StretchScratch()
@@ -410,19 +405,37 @@ StretchBuffers& StretchScratch()
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
-// One row of the horizontal pass where every cell takes two source columns: both pixels'
-// channels are weighted in one 256-bit multiply (eight weights per cell: the first column's
-// four, then the second's) and the halves summed.
-__attribute__((target("avx2"))) void PairCellsWide(Accumulator* out, const uint32_t* row, const int* columns,
-                                                   const float* weights, int cells)
+// Float channels (blue, green, red, alpha) of count pixels.
+__attribute__((target("avx2"))) void ChannelsWide(float* channels, const uint32_t* row, int count)
+{
+    int k = 0;
+    for (; k + 2 <= count; k += 2) {
+        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + k));
+        _mm256_storeu_ps(channels + 4 * k, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two)));
+    }
+    if (k < count) {
+        _mm_storeu_ps(channels + 4 * k, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(row[k])))));
+    }
+}
+
+// One row of the horizontal pass over float channels: the taps of each cell are taken two at a
+// time (a cell with an odd count pairs its last tap with a zero weight), both columns' channels
+// weighted in one 256-bit multiply (eight weights per pair: the first column's four, then the
+// second's) and the halves summed. The sums are whole numbers below 2^24, so the order of the
+// additions does not change them.
+__attribute__((target("avx2"))) void PairCellsWide(Accumulator* out, const float* channels,
+                                                   const int* offsets, const float* weights,
+                                                   const uint32_t* pairStart, int cells)
 {
     for (int c = 0; c < cells; ++c) {
-        const __m128i two =
-            _mm_insert_epi32(_mm_cvtsi32_si128(int(row[columns[2 * c]])), int(row[columns[2 * c + 1]]), 1);
-        const __m256 channels = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(two));
-        const __m256 products = _mm256_mul_ps(channels, _mm256_loadu_ps(weights + 8 * c));
-        _mm_store_ps(out[c].sums,
-                     _mm_add_ps(_mm256_castps256_ps128(products), _mm256_extractf128_ps(products, 1)));
+        __m256 sum = _mm256_setzero_ps();
+        for (uint32_t p = pairStart[c]; p < pairStart[c + 1]; ++p) {
+            const __m256 pair =
+                _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(channels + offsets[2 * p])),
+                                     _mm_loadu_ps(channels + offsets[2 * p + 1]), 1);
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(pair, _mm256_loadu_ps(weights + 8 * p)));
+        }
+        _mm_store_ps(out[c].sums, _mm_add_ps(_mm256_castps256_ps128(sum), _mm256_extractf128_ps(sum, 1)));
     }
 }
 
@@ -462,26 +475,58 @@ double Fraction(double value)
     return value - std::floor(value);
 }
 
-// Two separable passes (horizontal into ny rows of cells, then vertical), then one blend per
-// destination pixel. Cell and row 1 hold destination column and row 0.
-template <typename Rows>
-void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRect& area, const IntRect& dest,
-                     int sourceWidth, int sourceHeight)
+// The horizontal weights of a stretch, the same for every row: each cell's taps (source column
+// and weight), and with the wide unit the same taps in pairs.
+struct HorizontalPlan
 {
-    const int x0 = std::max(0, int(std::floor(area.mX)));
-    const int y0 = std::max(0, int(std::floor(area.mY)));
-    const int nx = std::min(int(std::ceil(area.mX - x0 + area.mWidth)), sourceWidth - x0);
-    const int ny = std::min(int(std::ceil(area.mY - y0 + area.mHeight)), sourceHeight - y0);
-    if (nx < 1 || ny < 1) {
-        return;
-    }
-    const int dw = dest.mWidth;
-    const int dh = dest.mHeight;
+    double areaX = 0.0;
+    double areaWidth = -1.0;
+    int destWidth = 0;
+    int sourceWidth = 0;
+    bool pairs = false;
+    // The columns the pairs read, from firstColumn on; pairColumns hold float offsets into
+    // that stretch of channels.
+    int firstColumn = 0;
+    int columnCount = 0;
+    std::vector<uint32_t> cellStart;
+    std::vector<ColumnTap> cellTaps;
+    std::vector<int> pairColumns;
+    std::vector<float> pairWeights;
+    std::vector<uint32_t> pairStart;
+};
 
-    // The horizontal weights are the same for every row: each tap adds one source column to one
-    // cell with one weight (a zero weight where a column falls within a single cell).
-    StretchBuffers& buffers = StretchScratch();
-    std::vector<Tap>& taps = buffers.taps;
+// The vertical weights: for each destination row in order, the horizontal rows that reach it.
+struct VerticalPlan
+{
+    double areaY = 0.0;
+    double areaHeight = -1.0;
+    int destHeight = 0;
+    int sourceHeight = 0;
+    std::vector<RowTap> rowTaps;
+};
+
+// Plans depend only on the source area and the destination size, so the last few are kept:
+// sprites drawn again and again at a handful of sizes reuse them.
+struct StretchPlans
+{
+    static constexpr size_t kSlots = 32;
+    HorizontalPlan horizontal[kSlots];
+    VerticalPlan vertical[kSlots];
+    std::vector<Tap> taps;
+    std::vector<uint32_t> next;
+};
+
+StretchPlans& StretchPlanCache()
+{
+    thread_local StretchPlans plans;
+    return plans;
+}
+
+void BuildHorizontalPlan(HorizontalPlan& plan, std::vector<Tap>& taps, std::vector<uint32_t>& next,
+                         const RealRect& area, int dw, int x0, int nx, int sourceWidth, bool wantPairs)
+{
+    // Each tap adds one source column to one cell with one weight (a zero weight where a column
+    // falls within a single cell).
     taps.clear();
     if (dw <= area.mWidth) {
         const double scale = dw / area.mWidth;
@@ -513,8 +558,8 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
     }
     // Group the taps by cell (only cells 1..dw are ever read) so each cell's sum is gathered in
     // a register; the sums are whole numbers, so the order they are added in does not matter.
-    std::vector<uint32_t>& cellStart = buffers.cellStart;
-    std::vector<ColumnTap>& cellTaps = buffers.cellTaps;
+    std::vector<uint32_t>& cellStart = plan.cellStart;
+    std::vector<ColumnTap>& cellTaps = plan.cellTaps;
     cellStart.assign(size_t(dw) + 1, 0);
     for (const Tap& tap : taps) {
         if (tap.cell >= 1 && tap.cell <= dw) {
@@ -525,57 +570,57 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
         cellStart[size_t(c)] += cellStart[size_t(c - 1)];
     }
     cellTaps.resize(cellStart[size_t(dw)]);
-    {
-        std::vector<uint32_t>& next = buffers.next;
-        next.assign(cellStart.begin(), cellStart.end() - 1);
-        for (const Tap& tap : taps) {
-            if (tap.cell >= 1 && tap.cell <= dw) {
-                cellTaps[next[size_t(tap.cell - 1)]++] = {tap.column, tap.weight};
-            }
+    next.assign(cellStart.begin(), cellStart.end() - 1);
+    for (const Tap& tap : taps) {
+        if (tap.cell >= 1 && tap.cell <= dw) {
+            cellTaps[next[size_t(tap.cell - 1)]++] = {tap.column, tap.weight};
         }
     }
-    std::vector<Accumulator>& horizontal = buffers.horizontal;
-    horizontal.resize(size_t(ny) * size_t(dw));
-#if defined(KESTO_WIDE_ROWS)
-    // Enlarging, every cell takes exactly two columns.
-    bool pairs = kHasAvx2 && std::is_same_v<Rows, DirectSourceRows>;
-    for (int c = 0; pairs && c < dw; ++c) {
-        pairs = cellStart[size_t(c) + 1] - cellStart[size_t(c)] == 2;
-    }
-    if (pairs) {
-        std::vector<int>& columns = buffers.pairColumns;
-        std::vector<float>& weights = buffers.pairWeights;
-        columns.resize(size_t(dw) * 2);
-        weights.resize(size_t(dw) * 8);
-        for (size_t t = 0; t < columns.size(); ++t) {
-            columns[t] = cellTaps[t].column;
-            std::fill_n(&weights[4 * t], 4, cellTaps[t].weight);
-        }
-        for (int r = 0; r < ny; ++r) {
-            if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
-                PairCellsWide(&horizontal[size_t(r) * size_t(dw)], rows.RowPointer(y0 + r), columns.data(),
-                              weights.data(), dw);
-            }
-        }
-    }
-#else
-    const bool pairs = false;
-#endif
-    for (int r = 0; r < ny && !pairs; ++r) {
-        const auto row = rows.Row(y0 + r);
-        Accumulator* out = &horizontal[size_t(r) * size_t(dw)];
+    // The same taps two at a time, a cell with an odd count pairing its last with a zero weight.
+    plan.pairs = wantPairs;
+    if (wantPairs) {
+        std::vector<int>& columns = plan.pairColumns;
+        std::vector<float>& weights = plan.pairWeights;
+        std::vector<uint32_t>& pairStart = plan.pairStart;
+        pairStart.resize(size_t(dw) + 1);
+        columns.clear();
+        weights.clear();
         for (int c = 0; c < dw; ++c) {
-            Accumulator sum;
-            for (uint32_t t = cellStart[size_t(c)]; t < cellStart[size_t(c) + 1]; ++t) {
-                sum.Add(row[cellTaps[t].column], cellTaps[t].weight);
+            pairStart[size_t(c)] = uint32_t(columns.size() / 2);
+            const uint32_t first = cellStart[size_t(c)];
+            const uint32_t end = cellStart[size_t(c) + 1];
+            for (uint32_t t = first; t < end; ++t) {
+                columns.push_back(cellTaps[t].column);
+                weights.insert(weights.end(), 4, cellTaps[t].weight);
             }
-            out[c] = sum;
+            if ((end - first) % 2 != 0) {
+                columns.push_back(cellTaps[end - 1].column);
+                weights.insert(weights.end(), 4, 0.0f);
+            }
         }
+        pairStart[size_t(dw)] = uint32_t(columns.size() / 2);
+        int low = 0;
+        int high = -1;
+        if (!columns.empty()) {
+            low = *std::min_element(columns.begin(), columns.end());
+            high = *std::max_element(columns.begin(), columns.end());
+        }
+        for (int& column : columns) {
+            column = 4 * (column - low);
+        }
+        plan.firstColumn = low;
+        plan.columnCount = high - low + 1;
     }
+    plan.areaX = area.mX;
+    plan.areaWidth = area.mWidth;
+    plan.destWidth = dw;
+    plan.sourceWidth = sourceWidth;
+}
 
-    // The vertical pass gathers, for each destination row, the horizontal rows that reach it
-    // (rows that land on cells outside the destination are never read).
-    std::vector<RowTap>& rowTaps = buffers.rowTaps;
+void BuildVerticalPlan(VerticalPlan& plan, const RealRect& area, int dh, int y0, int ny, int sourceHeight)
+{
+    // Rows that land on cells outside the destination are never read.
+    std::vector<RowTap>& rowTaps = plan.rowTaps;
     rowTaps.clear();
     auto addRowTap = [&](int cell, int row, float weight) {
         if (cell >= 1 && cell <= dh) {
@@ -608,12 +653,147 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
             addRowTap(i, second, 256 - h);
         }
     }
-    // Destination rows in order (stable, so each row's taps keep their order).
-    std::stable_sort(rowTaps.begin(), rowTaps.end(),
-                     [](const RowTap& a, const RowTap& b) { return a.destRow < b.destRow; });
+    // Destination rows in order (stable, so each row's taps keep their order). They come in
+    // order but for rounding, so the sort, which allocates, is mostly skipped.
+    const auto byDestRow = [](const RowTap& a, const RowTap& b) { return a.destRow < b.destRow; };
+    if (!std::is_sorted(rowTaps.begin(), rowTaps.end(), byDestRow)) {
+        std::stable_sort(rowTaps.begin(), rowTaps.end(), byDestRow);
+    }
+    plan.areaY = area.mY;
+    plan.areaHeight = area.mHeight;
+    plan.destHeight = dh;
+    plan.sourceHeight = sourceHeight;
+}
+
+#if defined(KESTO_WIDE_ROWS)
+
+// The vertical pass over source channels, then the horizontal pass and the blend, row by row.
+void StretchRowsVerticalFirst(uint32_t* dst, int dstWidth, const IntRect& dest, const HorizontalPlan& hp,
+                              const VerticalPlan& vp, const Accumulator* channels, size_t span,
+                              StretchBuffers& buffers)
+{
+    const int dw = dest.mWidth;
+    const std::vector<RowTap>& rowTaps = vp.rowTaps;
+    std::vector<Accumulator>& columns = buffers.columns;
+    if (columns.size() < span) {
+        columns.resize(span);
+    }
+    std::vector<Accumulator>& line = buffers.line;
+    if (line.size() < size_t(dw)) {
+        line.resize(size_t(dw));
+    }
+    const int n = int(4 * span);
+    size_t next = 0;
+    for (int i = 0; i < dest.mHeight; ++i) {
+        size_t end = next;
+        while (end < rowTaps.size() && rowTaps[end].destRow == i) {
+            ++end;
+        }
+        if (end == next) {
+            continue; // no source row reaches it: every sum is 0 and the row stays
+        }
+        auto rowChannels = [&](size_t t) { return channels[size_t(rowTaps[t].row) * span].sums; };
+        float* sums = columns[0].sums;
+        const size_t second = end - next > 1 ? next + 1 : next;
+        WeighRows(sums, rowChannels(next), rowTaps[next].weight, rowChannels(second),
+                  second == next ? 0.0f : rowTaps[second].weight, n);
+        for (size_t t = second + 1; t < end; ++t) {
+            WeighRows(sums, sums, 1.0f, rowChannels(t), rowTaps[t].weight, n);
+        }
+        next = end;
+        PairCellsWide(line.data(), sums, hp.pairColumns.data(), hp.pairWeights.data(), hp.pairStart.data(),
+                      dw);
+        uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
+        BlendRows::Filtered(out, line[0].sums, dw);
+    }
+}
+
+#endif
+
+// Two separable passes (horizontal into ny rows of cells, then vertical), then one blend per
+// destination pixel. Cell and row 1 hold destination column and row 0.
+template <typename Rows>
+void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRect& area, const IntRect& dest,
+                     int sourceWidth, int sourceHeight)
+{
+    const int x0 = std::max(0, int(std::floor(area.mX)));
+    const int y0 = std::max(0, int(std::floor(area.mY)));
+    const int nx = std::min(int(std::ceil(area.mX - x0 + area.mWidth)), sourceWidth - x0);
+    const int ny = std::min(int(std::ceil(area.mY - y0 + area.mHeight)), sourceHeight - y0);
+    if (nx < 1 || ny < 1) {
+        return;
+    }
+    const int dw = dest.mWidth;
+    const int dh = dest.mHeight;
+
+#if defined(KESTO_WIDE_ROWS)
+    const bool wantPairs = kHasAvx2 && std::is_same_v<Rows, DirectSourceRows>;
+#else
+    const bool wantPairs = false;
+#endif
+    StretchPlans& plans = StretchPlanCache();
+    HorizontalPlan& hp = plans.horizontal[size_t(dw) % StretchPlans::kSlots];
+    if (!(hp.areaX == area.mX && hp.areaWidth == area.mWidth && hp.destWidth == dw &&
+          hp.sourceWidth == sourceWidth && hp.pairs == wantPairs)) {
+        BuildHorizontalPlan(hp, plans.taps, plans.next, area, dw, x0, nx, sourceWidth, wantPairs);
+    }
+    VerticalPlan& vp = plans.vertical[size_t(dh) % StretchPlans::kSlots];
+    if (!(vp.areaY == area.mY && vp.areaHeight == area.mHeight && vp.destHeight == dh &&
+          vp.sourceHeight == sourceHeight)) {
+        BuildVerticalPlan(vp, area, dh, y0, ny, sourceHeight);
+    }
+    const std::vector<uint32_t>& cellStart = hp.cellStart;
+    const std::vector<ColumnTap>& cellTaps = hp.cellTaps;
+    const std::vector<RowTap>& rowTaps = vp.rowTaps;
+
+    StretchBuffers& buffers = StretchScratch();
+    std::vector<Accumulator>& horizontal = buffers.horizontal;
+    if (horizontal.size() < size_t(ny) * size_t(dw)) {
+        horizontal.resize(size_t(ny) * size_t(dw));
+    }
+#if defined(KESTO_WIDE_ROWS)
+    if (hp.pairs) {
+        // The source rows as float channels.
+        std::vector<Accumulator>& channels = buffers.channels;
+        const size_t span = size_t(hp.columnCount);
+        if (channels.size() < size_t(ny) * span) {
+            channels.resize(size_t(ny) * span);
+        }
+        for (int r = 0; r < ny; ++r) {
+            if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
+                ChannelsWide(channels[size_t(r) * span].sums, rows.RowPointer(y0 + r) + hp.firstColumn,
+                             hp.columnCount);
+            }
+        }
+        if (dh < ny) {
+            // Fewer destination rows than source rows: each destination row's source rows are
+            // weighed first and the row of columns then gathered into cells. Whole numbers
+            // below 2^24 throughout, so the sums are those of the other order.
+            StretchRowsVerticalFirst(dst, dstWidth, dest, hp, vp, channels.data(), span, buffers);
+            return;
+        }
+        for (int r = 0; r < ny; ++r) {
+            PairCellsWide(&horizontal[size_t(r) * size_t(dw)], channels[size_t(r) * span].sums,
+                          hp.pairColumns.data(), hp.pairWeights.data(), hp.pairStart.data(), dw);
+        }
+    }
+#endif
+    for (int r = 0; r < ny && !hp.pairs; ++r) {
+        const auto row = rows.Row(y0 + r);
+        Accumulator* out = &horizontal[size_t(r) * size_t(dw)];
+        for (int c = 0; c < dw; ++c) {
+            Accumulator sum;
+            for (uint32_t t = cellStart[size_t(c)]; t < cellStart[size_t(c) + 1]; ++t) {
+                sum.Add(row[cellTaps[t].column], cellTaps[t].weight);
+            }
+            out[c] = sum;
+        }
+    }
 
     std::vector<Accumulator>& line = buffers.line;
-    line.resize(size_t(dw));
+    if (line.size() < size_t(dw)) {
+        line.resize(size_t(dw));
+    }
     size_t next = 0;
     for (int i = 0; i < dh; ++i) {
         size_t end = next;

@@ -166,8 +166,9 @@ TEST(MemoryImage, FilteredStretch)
     EXPECT_EQ(Checksum(tinted), Checksum(enlarged));
 }
 
-// A pixel-form source takes the vector horizontal pass when enlarging; the palette form of the
-// same picture takes the plain one. Both must give the same pixels, at the image's right edge too.
+// A pixel-form source takes the vector passes (the vertical pass first when shrinking in height);
+// the palette form of the same picture takes the plain horizontal-first one. Both must give the
+// same pixels, at the image's edges and for sizes met again from other source areas.
 TEST(MemoryImage, FilteredStretchFromPaletteFormMatchesPixelForm)
 {
     std::mt19937 random(29);
@@ -191,6 +192,14 @@ TEST(MemoryImage, FilteredStretchFromPaletteFormMatchesPixelForm)
         {IntRect(0, 0, 7, 26), IntRect(1, 0, 17, 13)},    // narrower, taller
         {IntRect(5, 4, 20, 20), IntRect(0, 0, 19, 13)},   // barely wider
         {IntRect(-6, -3, 50, 40), IntRect(2, 1, 15, 10)}, // clipped at the top left
+        {IntRect(3, 2, 9, 5), IntRect(0, 0, 19, 13)},     // shrunk both ways
+        {IntRect(1, 1, 9, 5), IntRect(2, 1, 15, 10)},     // the same size from another area
+        {IntRect(0, 7, 30, 6), IntRect(0, 0, 19, 13)},    // wider and shorter
+        {IntRect(-2, -1, 9, 5), IntRect(1, 2, 17, 11)},   // shrunk, clipped at the top left
+        {IntRect(58, 44, 9, 7), IntRect(0, 0, 19, 13)},   // shrunk, clipped at the bottom right
+        {IntRect(4, 4, 1, 1), IntRect(0, 0, 19, 13)},     // to one pixel
+        {IntRect(9, 9, 18, 12), IntRect(0, 0, 19, 13)},   // one column and row fewer
+        {IntRect(3, 2, 9, 5), IntRect(0, 0, 19, 13)},     // the first shrink again
     };
     for (const Case& c : cases) {
         MemoryImage direct;
