@@ -61,7 +61,8 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 bool gWide = kHasAvx2;
 
 // AddRow's loop for a source with partial alpha over whole rows: groups of eight transparent
-// pixels are skipped and every other group is weighted without further branching, as
+// pixels are skipped, groups of eight opaque ones take a subtraction, and every other group is
+// weighted without further branching, as
 // (c * 255) >> 8 is c - 1 (or 0) and (c * 0) >> 8 is 0, so opaque and transparent pixels inside
 // a group need no path of their own. (c * a) >> 8 is the high half of (c << 8) * a.
 __attribute__((target("avx2"))) int AddByGroupsWide(uint32_t* dst, const uint32_t* src, int count)
@@ -81,6 +82,13 @@ __attribute__((target("avx2"))) int AddByGroupsWide(uint32_t* dst, const uint32_
             continue;
         }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        if (_mm256_testc_si256(s, alphaMask)) {
+            // Eight opaque pixels: (c * 255) >> 8 is c - 1, or 0 for c = 0, and the alpha bytes
+            // are cleared.
+            const __m256i k = _mm256_subs_epu8(s, _mm256_set1_epi32(int(0xFF010101u)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, k));
+            continue;
+        }
         const __m256i lo =
             _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), _mm256_shuffle_epi8(s, spreadLow));
         const __m256i hi =
