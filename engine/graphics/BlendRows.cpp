@@ -255,6 +255,53 @@ __attribute__((target("avx2"))) int FilteredWide(uint32_t* dst, const float* sum
 
 #endif
 
+#if defined(KESTO_WIDE_ROWS)
+
+namespace {
+
+// Each row: a masked store up to the first 32-byte boundary, aligned eight-pixel stores, and a
+// masked store for the last few pixels.
+__attribute__((target("avx2"))) void SolidRectWide(uint32_t* dst, size_t stride, int width, int height,
+                                                   uint32_t color)
+{
+    const __m256i value = _mm256_set1_epi32(int(color));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int y = 0; y < height; ++y, dst += stride) {
+        // Pixels before the boundary (words are 4-byte aligned).
+        const int head = std::min(width, int((32 - (reinterpret_cast<uintptr_t>(dst) & 31)) / 4) & 7);
+        int i = 0;
+        if (head != 0) {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst),
+                                   _mm256_cmpgt_epi32(_mm256_set1_epi32(head), lanes), value);
+            i = head;
+        }
+        for (; i + 8 <= width; i += 8) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), value);
+        }
+        if (i < width) {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i),
+                                   _mm256_cmpgt_epi32(_mm256_set1_epi32(width - i), lanes), value);
+        }
+    }
+}
+
+} // namespace
+
+#endif
+
+void SolidRect(uint32_t* dst, size_t stride, int width, int height, uint32_t color)
+{
+#if defined(KESTO_WIDE_ROWS)
+    if (gWide) {
+        SolidRectWide(dst, stride, width, height, color);
+        return;
+    }
+#endif
+    for (int y = 0; y < height; ++y, dst += stride) {
+        Solid(dst, width, color);
+    }
+}
+
 void Solid(uint32_t* dst, int count, uint32_t color)
 {
     int i = 0;

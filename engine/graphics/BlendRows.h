@@ -3,6 +3,7 @@
 // Row loops of the normal blends, with vector versions where the processor has them. Each
 // vector loop gives exactly the words of the scalar loop beside it (PixelBlend.h).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kesto::BlendRows {
@@ -22,6 +23,8 @@ void OverScalar(uint32_t* dst, const uint32_t* src, int count);
 
 // Stores color into every word.
 void Solid(uint32_t* dst, int count, uint32_t color);
+// Solid over height rows of width pixels, stride pixels apart.
+void SolidRect(uint32_t* dst, size_t stride, int width, int height, uint32_t color);
 
 // The fill blend of colour c (alpha 1..254) over any destination alpha.
 void Fill(uint32_t* dst, int count, uint32_t color);

@@ -36,14 +36,13 @@ void MemoryImage::FillRect(const IntRect& rect, const ColorRgba& color, int)
     }
     const uint32_t c = color.ToArgb();
     const uint32_t ca = c >> 24;
-    if (rect.mWidth > 0 && rect.mHeight > 0 && ca != 0) {
+    if (rect.mWidth > 0 && rect.mHeight > 0 && ca == 255) {
+        BlendRows::SolidRect(bits + size_t(rect.mY) * size_t(mWidth) + size_t(rect.mX), size_t(mWidth),
+                             rect.mWidth, rect.mHeight, c);
+    } else if (rect.mWidth > 0 && rect.mHeight > 0 && ca != 0) {
         const size_t stride = size_t(mWidth);
         for (int y = 0; y < rect.mHeight; ++y) {
             uint32_t* row = bits + size_t(rect.mY + y) * stride + size_t(rect.mX);
-            if (ca == 255) {
-                BlendRows::Solid(row, rect.mWidth, c);
-                continue;
-            }
             BlendRows::Fill(row, rect.mWidth, c);
         }
     }

@@ -116,7 +116,8 @@ TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
     const uint8_t* clamp = StandardAddClampTable();
     for (bool hasAlpha : {false, true}) {
         for (int count : {0, 1, 3, 4, 7, 64, 257, 300}) {
-            // Short runs reach the four-pixel loops, long ones the eight-pixel loops.
+            // Short runs reach the four-pixel loops, long ones the eight-pixel loops (and whole
+            // groups of eight opaque or transparent pixels).
             const int runLength = count == 300 ? 21 : 4;
             std::vector<uint32_t> src(static_cast<size_t>(count));
             std::vector<uint32_t> dst(static_cast<size_t>(count));
@@ -129,6 +130,10 @@ TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
                                                      : random() & 0xFF000000u;
                 const uint32_t alpha = kind == 0 ? 0xFF000000u : kind == 1 ? 0u : partial;
                 src[size_t(i)] = alpha | (random() & 0xFFFFFF);
+                if (kind == 0 && i % 5 == 0) {
+                    // Channels 0 and 255 in opaque groups, which take a subtraction.
+                    src[size_t(i)] = i % 2 ? 0xFF00FF00u : 0xFFFF00FFu;
+                }
                 dst[size_t(i)] = random();
             }
             std::vector<uint32_t> reference = dst;
@@ -148,6 +153,27 @@ TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
                 }
             }
         }
+    }
+}
+
+// The opaque fill stores whole rows eight pixels at a time and the rest by a masked store:
+// every width writes exactly its rectangle.
+TEST(MemoryImage, OpaqueFillWritesExactlyTheRectangle)
+{
+    for (bool wide : {true, false}) {
+        const bool previous = BlendRows::EnableWideRows(wide);
+        for (int width : {1, 3, 7, 8, 9, 15, 16, 17, 33}) {
+            MemoryImage image = MakeImage(45, 5, 0x12345678);
+            image.FillRect(IntRect(3, 1, width, 3), ColorRgba(1, 2, 3), 0);
+            for (int y = 0; y < 5; ++y) {
+                for (int x = 0; x < 45; ++x) {
+                    const bool inside = x >= 3 && x < 3 + width && y >= 1 && y < 4;
+                    ASSERT_EQ(PixelAt(image, x, y), inside ? 0xFF010203u : 0x12345678u)
+                        << "width " << width << " at " << x << "," << y << (wide ? " wide" : "");
+                }
+            }
+        }
+        BlendRows::EnableWideRows(previous);
     }
 }
 
