@@ -456,6 +456,19 @@ void DDImage::FillRectOnSurface(const IntRect& rect, const ColorRgba& color)
                 const uint32_t ch = Channel(color, c);
                 v |= (((is16 ? ch + 1 : ch) * t.mask[c]) >> 8) & t.mask[c];
             }
+            uint8_t* first = t.bits + size_t(rect.mY) * t.pitch;
+            const size_t pixelBytes = is16 ? 2 : 4;
+            if (rect.mHeight > 0 && t.pitch % pixelBytes == 0) {
+                // One call for the rectangle.
+                if (is16) {
+                    BlendRows::SolidRect16(reinterpret_cast<uint16_t*>(first) + rect.mX, t.pitch / 2,
+                                           rect.mWidth, rect.mHeight, uint16_t(v));
+                } else {
+                    BlendRows::SolidRect(reinterpret_cast<uint32_t*>(first) + rect.mX, t.pitch / 4,
+                                         rect.mWidth, rect.mHeight, v);
+                }
+                return true;
+            }
             for (int y = rect.mY; y < rect.mY + rect.mHeight; ++y) {
                 uint8_t* row = t.bits + size_t(y) * t.pitch;
                 if (is16) {

@@ -259,28 +259,52 @@ __attribute__((target("avx2"))) int FilteredWide(uint32_t* dst, const float* sum
 
 namespace {
 
-// Each row: a masked store up to the first 32-byte boundary, aligned eight-pixel stores, and a
+// One row: a masked store up to the first 32-byte boundary, aligned eight-pixel stores, and a
 // masked store for the last few pixels.
+__attribute__((target("avx2"))) inline void SolidRowAligned(uint32_t* dst, int width, __m256i value)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Pixels before the boundary (words are 4-byte aligned).
+    const int head = std::min(width, int((32 - (reinterpret_cast<uintptr_t>(dst) & 31)) / 4) & 7);
+    int i = 0;
+    if (head != 0) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst),
+                               _mm256_cmpgt_epi32(_mm256_set1_epi32(head), lanes), value);
+        i = head;
+    }
+    for (; i + 8 <= width; i += 8) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), value);
+    }
+    if (i < width) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i),
+                               _mm256_cmpgt_epi32(_mm256_set1_epi32(width - i), lanes), value);
+    }
+}
+
 __attribute__((target("avx2"))) void SolidRectWide(uint32_t* dst, size_t stride, int width, int height,
                                                    uint32_t color)
 {
     const __m256i value = _mm256_set1_epi32(int(color));
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     for (int y = 0; y < height; ++y, dst += stride) {
-        // Pixels before the boundary (words are 4-byte aligned).
-        const int head = std::min(width, int((32 - (reinterpret_cast<uintptr_t>(dst) & 31)) / 4) & 7);
-        int i = 0;
-        if (head != 0) {
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst),
-                                   _mm256_cmpgt_epi32(_mm256_set1_epi32(head), lanes), value);
-            i = head;
+        SolidRowAligned(dst, width, value);
+    }
+}
+
+// 16-bit rows: a lone first pixel up to a 4-byte boundary, pairs as words, a lone last pixel.
+__attribute__((target("avx2"))) void SolidRect16Wide(uint16_t* dst, size_t stride, int width, int height,
+                                                     uint16_t color)
+{
+    const __m256i value = _mm256_set1_epi32(int(uint32_t(color) * 0x10001u));
+    for (int y = 0; y < height; ++y, dst += stride) {
+        uint16_t* out = dst;
+        int count = width;
+        if ((reinterpret_cast<uintptr_t>(out) & 2) != 0) {
+            *out++ = color;
+            --count;
         }
-        for (; i + 8 <= width; i += 8) {
-            _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), value);
-        }
-        if (i < width) {
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i),
-                                   _mm256_cmpgt_epi32(_mm256_set1_epi32(width - i), lanes), value);
+        SolidRowAligned(reinterpret_cast<uint32_t*>(out), count / 2, value);
+        if ((count & 1) != 0) {
+            out[count - 1] = color;
         }
     }
 }
@@ -299,6 +323,22 @@ void SolidRect(uint32_t* dst, size_t stride, int width, int height, uint32_t col
 #endif
     for (int y = 0; y < height; ++y, dst += stride) {
         Solid(dst, width, color);
+    }
+}
+
+void SolidRect16(uint16_t* dst, size_t stride, int width, int height, uint16_t color)
+{
+    if (width <= 0) {
+        return;
+    }
+#if defined(KESTO_WIDE_ROWS)
+    if (gWide) {
+        SolidRect16Wide(dst, stride, width, height, color);
+        return;
+    }
+#endif
+    for (int y = 0; y < height; ++y, dst += stride) {
+        std::fill_n(dst, width, color);
     }
 }
 

@@ -25,6 +25,8 @@ void OverScalar(uint32_t* dst, const uint32_t* src, int count);
 void Solid(uint32_t* dst, int count, uint32_t color);
 // Solid over height rows of width pixels, stride pixels apart.
 void SolidRect(uint32_t* dst, size_t stride, int width, int height, uint32_t color);
+// The same for 16-bit pixels.
+void SolidRect16(uint16_t* dst, size_t stride, int width, int height, uint16_t color);
 
 // The fill blend of colour c (alpha 1..254) over any destination alpha.
 void Fill(uint32_t* dst, int count, uint32_t color);

@@ -1,5 +1,6 @@
 // Pixel tables of the software drawing into 5-6-5, 5-5-5 and 8-8-8 surfaces.
 #include "DisplayTestSupport.h"
+#include "engine/graphics/BlendRows.h"
 
 namespace Kesto {
 namespace {
@@ -67,37 +68,43 @@ TEST(DDImageSurfaceDraw, FillRectPixels)
     }
 }
 
-// Opaque fills store whole rows with wide stores (16-bit pixels in pairs): every start column
-// (either parity) and width, short and long, fills exactly its rectangle.
+// Opaque fills store the rectangle with aligned wide stores after a masked head (16-bit pixels
+// in pairs): every start column (either parity, any place before a 32-byte boundary) and width,
+// short and long, fills exactly its rectangle, with and without the wide unit.
 TEST(DDImageSurfaceDraw, OpaqueFillCoversExactlyItsRectangle)
 {
-    for (Format format : {Format::Rgb565, Format::Rgb555, Format::Xrgb8888}) {
-        SCOPED_TRACE(FormatName(format));
-        TestDisplay t(format);
-        DDImage& screen = *t.display->GetScreenImage();
-        const int width = screen.GetWidth();
-        for (int x : {0, 1, 2, 3}) {
-            for (int w : {1, 2, 3, 7, 16, 17, 33, 40}) {
-                const uint32_t before = format == Format::Xrgb8888 ? 0x123456u : 0x1234u;
-                for (int y = 0; y < 4; ++y) {
-                    for (int i = 0; i < width; ++i) {
-                        screen.GetSurface()->SetPixel(i, y, before);
+    for (bool wide : {true, false}) {
+        const bool previous = BlendRows::EnableWideRows(wide);
+        for (Format format : {Format::Rgb565, Format::Rgb555, Format::Xrgb8888}) {
+            SCOPED_TRACE(FormatName(format));
+            TestDisplay t(format);
+            DDImage& screen = *t.display->GetScreenImage();
+            const int width = screen.GetWidth();
+            for (int x : {0, 1, 2, 3, 5, 7, 11, 14}) {
+                for (int w : {1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 40}) {
+                    const uint32_t before = format == Format::Xrgb8888 ? 0x123456u : 0x1234u;
+                    for (int y = 0; y < 5; ++y) {
+                        for (int i = 0; i < width; ++i) {
+                            screen.GetSurface()->SetPixel(i, y, before);
+                        }
                     }
-                }
-                screen.FillRect(IntRect(x, 1, w, 2), ColorRgba(255, 0, 0), 0);
-                const uint32_t red = format == Format::Rgb565   ? 0xF800u
-                                     : format == Format::Rgb555 ? 0x7C00u
-                                                                : 0xFE0000u;
-                for (int y = 0; y < 4; ++y) {
-                    for (int i = 0; i < width; ++i) {
-                        const bool inside = y >= 1 && y <= 2 && i >= x && i < x + w;
-                        EXPECT_EQ(Picture(format, SurfacePixel(screen, i, y)),
-                                  inside ? red : Picture(format, before))
-                            << "fill at " << x << " width " << w << ", pixel " << i << "," << y;
+                    screen.FillRect(IntRect(x, 1, w, 3), ColorRgba(255, 0, 0), 0);
+                    const uint32_t red = format == Format::Rgb565   ? 0xF800u
+                                         : format == Format::Rgb555 ? 0x7C00u
+                                                                    : 0xFE0000u;
+                    for (int y = 0; y < 5; ++y) {
+                        for (int i = 0; i < width; ++i) {
+                            const bool inside = y >= 1 && y <= 3 && i >= x && i < x + w;
+                            ASSERT_EQ(Picture(format, SurfacePixel(screen, i, y)),
+                                      inside ? red : Picture(format, before))
+                                << "fill at " << x << " width " << w << ", pixel " << i << "," << y
+                                << (wide ? ", wide" : "");
+                        }
                     }
                 }
             }
         }
+        BlendRows::EnableWideRows(previous);
     }
 }
 
