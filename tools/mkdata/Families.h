@@ -7,6 +7,7 @@
 //   pictures   pictures/*.txt           pictures drawn with cairo, contact sheets for review
 //   sounds     sounds/sounds.txt        sound effects synthesised to 16-bit WAV
 //   music      music/*.txt              music loops from a small score notation, Ogg Vorbis
+//   levels     levels/*                 the cafes' scene documents and the level documents
 
 #include "tools/mkdata/OutputTree.h"
 
@@ -26,6 +27,7 @@ void MakeFonts(Context& context);
 void MakePictures(Context& context);
 void MakeSounds(Context& context);
 void MakeMusic(Context& context);
+void MakeLevels(Context& context);
 
 // The family names in the order a whole run makes them.
 const std::vector<std::string>& FamilyNames();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 namespace Mkdata {
@@ -16,6 +17,15 @@ struct RawLine
     int line;
     std::vector<std::string> words;
 };
+
+// A template's lines (indexes into the file's raw lines) and its parameter names.
+struct Template
+{
+    size_t begin = 0;
+    size_t end = 0;
+    std::vector<std::string> parameters;
+};
+using Templates = std::map<std::string, Template>;
 
 std::vector<std::string> SplitWords(const std::string& text, const std::string& file, int line)
 {
@@ -60,7 +70,7 @@ std::vector<std::string> SplitWords(const std::string& text, const std::string& 
 }
 
 void Expand(const std::vector<RawLine>& raw, size_t begin, size_t end, Values& values,
-            const std::string& file, std::vector<RecipeLine>& out)
+            const std::string& file, Templates& templates, int depth, std::vector<RecipeLine>& out)
 {
     for (size_t i = begin; i < end; ++i) {
         const RawLine& source = raw[i];
@@ -103,11 +113,41 @@ void Expand(const std::vector<RawLine>& raw, size_t begin, size_t end, Values& v
             for (long long n = std::llround(first); n <= std::llround(last); ++n) {
                 Values inner = values;
                 inner[source.words[1]] = std::to_string(n);
-                Expand(raw, i + 1, close, inner, file, out);
+                Expand(raw, i + 1, close, inner, file, templates, depth, out);
             }
             i = close;
         } else if (command == "end") {
             throw SourceError(file, source.line, "end without repeat");
+        } else if (command == "template") {
+            if (source.words.size() < 2)
+                throw SourceError(file, source.line, "template takes a name and its parameters");
+            size_t close = i + 1;
+            while (close < end && raw[close].words[0] != "endtemplate")
+                ++close;
+            if (close >= end)
+                throw SourceError(file, source.line, "template without endtemplate");
+            Template made{i + 1, close, {source.words.begin() + 2, source.words.end()}};
+            templates[source.words[1]] = made;
+            i = close;
+        } else if (command == "endtemplate") {
+            throw SourceError(file, source.line, "endtemplate without template");
+        } else if (command == "use") {
+            if (source.words.size() < 2)
+                throw SourceError(file, source.line, "use takes a template name and its values");
+            const auto found = templates.find(source.words[1]);
+            if (found == templates.end())
+                throw SourceError(file, source.line, "unknown template '" + source.words[1] + "'");
+            const Template& made = found->second;
+            if (source.words.size() - 2 != made.parameters.size())
+                throw SourceError(file, source.line,
+                                  "template '" + source.words[1] + "' takes " +
+                                      std::to_string(made.parameters.size()) + " values");
+            if (depth > 16)
+                throw SourceError(file, source.line, "templates nest too deeply");
+            Values inner = values;
+            for (size_t k = 0; k < made.parameters.size(); ++k)
+                inner[made.parameters[k]] = expandWord(source.words[k + 2]);
+            Expand(raw, made.begin, made.end, inner, file, templates, depth + 1, out);
         } else {
             RecipeLine line;
             line.file = file;
@@ -194,7 +234,8 @@ std::vector<RecipeLine> ParseRecipeText(const std::string& text, const std::stri
         pos = next + 1;
     }
     std::vector<RecipeLine> out;
-    Expand(raw, 0, raw.size(), values, shownName, out);
+    Templates templates;
+    Expand(raw, 0, raw.size(), values, shownName, templates, 0, out);
     return out;
 }
 

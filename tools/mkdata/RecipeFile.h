@@ -3,11 +3,14 @@
 // The plain-text source format of pictures, fonts, sounds and music: one command per line,
 // words separated by blanks; a "double quoted" stretch of a word keeps its blanks (a backslash
 // inside quotes takes the next character as it is). A line opening with '#', or a lone '#'
-// word, starts a comment. Blanks inside ${...} belong to the expression. Three commands are the file's own
+// word, starts a comment. Blanks inside ${...} belong to the expression. These commands are the file's own
 // and never reach the reader:
 //   set NAME WORD            names a value for the ${...} expansion of the lines after it
 //   repeat NAME FROM TO      the lines up to the matching "end", once per integer FROM..TO
 //   end
+//   template NAME PARAM...   the lines up to "endtemplate" are kept, not read, until
+//   endtemplate
+//   use NAME VALUE...        reads the template's lines with each PARAM bound to its VALUE
 // Every other line comes out with its words expanded and its file and line kept for errors.
 
 #include "tools/mkdata/Expand.h"

@@ -12,7 +12,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: mkdata SOURCES OUT [--stamp FILE] [FAMILY...]\n"
-                         "families: documents fonts pictures sounds music (all when none is named)\n");
+                         "families: documents fonts pictures sounds music levels (all when none is named)\n");
     return 2;
 }
 
@@ -28,13 +28,15 @@ void RunFamily(const std::string& family, Context& context)
         MakeSounds(context);
     else if (family == "music")
         MakeMusic(context);
+    else if (family == "levels")
+        MakeLevels(context);
 }
 
 } // namespace
 
 const std::vector<std::string>& FamilyNames()
 {
-    static const std::vector<std::string> names = {"documents", "fonts", "pictures", "sounds", "music"};
+    static const std::vector<std::string> names = {"documents", "fonts", "pictures", "sounds", "music", "levels"};
     return names;
 }
 
