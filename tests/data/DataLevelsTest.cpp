@@ -72,10 +72,12 @@ TEST(DataLevels, EveryLevelCarriesItsSettings)
         const int normal = params.attribute("normal").as_int();
         const int expert = params.attribute("expert").as_int();
         if (!(0 < normal && normal < expert))
-            faults.push_back(level->name + ": goals " + std::to_string(normal) + " / " + std::to_string(expert));
+            faults.push_back(level->name + ": goals " + std::to_string(normal) + " / " +
+                             std::to_string(expert));
         const pugi::xml_node part = node.child("partparams");
         double sum = 0;
-        for (const char* kind : {"bonus_coin", "bonus_happy", "bonus_clean", "bonus_speed", "bonus_ice", "speed"})
+        for (const char* kind :
+             {"bonus_coin", "bonus_happy", "bonus_clean", "bonus_speed", "bonus_ice", "speed"})
             if (!part.attribute(kind))
                 faults.push_back(level->name + ": partparams without " + kind);
         for (const char* kind : {"bonus_coin", "bonus_happy", "bonus_clean", "bonus_speed", "bonus_ice"})
@@ -121,7 +123,8 @@ TEST(DataLevels, EveryUsedAccessPointIsReachableFromTheStart)
         for (const WalkEdge& edge : graph.Edges()) {
             int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
             if (!graph.GetPointPosition(edge.p1, x1, y1) || !graph.GetPointPosition(edge.p2, x2, y2))
-                faults.push_back(level->name + ": edge " + edge.p1 + "-" + edge.p2 + " names a missing point");
+                faults.push_back(level->name + ": edge " + edge.p1 + "-" + edge.p2 +
+                                 " names a missing point");
             else if (x1 == x2 && y1 == y2)
                 faults.push_back(level->name + ": edge " + edge.p1 + "-" + edge.p2 + " has no length");
         }
@@ -171,8 +174,10 @@ SceneParts PartsOf(const LevelFile& level)
             made->itemName = item;
             made->partName = name;
             for (int i = 0; i < 3; ++i) {
-                made->zLine[size_t(i)].x = part.attribute(("order" + std::to_string(i) + "_x").c_str()).as_int();
-                made->zLine[size_t(i)].y = part.attribute(("order" + std::to_string(i) + "_y").c_str()).as_int();
+                made->zLine[size_t(i)].x =
+                    part.attribute(("order" + std::to_string(i) + "_x").c_str()).as_int();
+                made->zLine[size_t(i)].y =
+                    part.attribute(("order" + std::to_string(i) + "_y").c_str()).as_int();
             }
             parentPaths.push_back(part.attribute("parent_z").value());
             made->hasZParentPath = !parentPaths.back().empty();
@@ -211,7 +216,8 @@ TEST(DataLevels, EverySceneHasASolvableDrawingOrder)
         for (size_t i = 0; i < scene.parts.size(); ++i) {
             const ZOrderPart* part = scene.parts[i].get();
             if (part->hasZParentPath && part->zParent == nullptr)
-                faults.push_back(doc + ": " + part->itemName + ":" + part->partName + " names a missing z-parent");
+                faults.push_back(doc + ": " + part->itemName + ":" + part->partName +
+                                 " names a missing z-parent");
             solver.AddPart(part, scene.movable[i]);
         }
         solver.Solve();
@@ -330,14 +336,16 @@ TEST(DataLevels, GoalsAreReachableAndOrdersCanBeMade)
             for (pugi::xml_node order : point.children("param")) {
                 perfect += best;
                 if (!Makeable(order.attribute("name").value(), products))
-                    faults.push_back(level->name + ": order " + order.attribute("name").value() + " cannot be made");
+                    faults.push_back(level->name + ": order " + order.attribute("name").value() +
+                                     " cannot be made");
             }
         }
         const int normal = level->Level().child("params").attribute("normal").as_int();
         const int expert = level->Level().child("params").attribute("expert").as_int();
         if (!(0 < normal && normal < expert && expert <= perfect))
-            faults.push_back(level->name + ": goals " + std::to_string(normal) + " / " + std::to_string(expert) +
-                             " against a perfect income of " + std::to_string(perfect));
+            faults.push_back(level->name + ": goals " + std::to_string(normal) + " / " +
+                             std::to_string(expert) + " against a perfect income of " +
+                             std::to_string(perfect));
     }
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
@@ -350,9 +358,15 @@ TEST(DataLevels, LevelOneFitsTheTutorial)
     const LevelFile& level = *AllLevels().front();
     ASSERT_EQ(level.name, "cfg\\l001.xml");
     const auto named = level.Named();
-    const std::vector<std::string> blocked = {"table01",       "table02",       "table03",
-                                              "client_place01", "client_place02", "client_place03",
-                                              "client_sit_place01", "client_sit_place02", "trash_bin",
+    const std::vector<std::string> blocked = {"table01",
+                                              "table02",
+                                              "table03",
+                                              "client_place01",
+                                              "client_place02",
+                                              "client_place03",
+                                              "client_sit_place01",
+                                              "client_sit_place02",
+                                              "trash_bin",
                                               "wash_stand"};
     for (const char* name :
          {"table01", "table02", "table03", "client_place01", "client_place02", "client_place03",
@@ -399,7 +413,8 @@ TEST(DataLevels, LevelOneFitsTheTutorial)
     // No group comes before the second customer, and five arrivals after it fill every place.
     EXPECT_GE(family[0].attribute("time").as_double(), stand[1].attribute("time").as_double());
     EXPECT_GE(stand[0].attribute("time").as_double(), 0.0);
-    const double later = std::max(stand[4].attribute("time").as_double(), family[1].attribute("time").as_double());
+    const double later =
+        std::max(stand[4].attribute("time").as_double(), family[1].attribute("time").as_double());
     for (size_t i = 5; i < stand.size(); ++i)
         EXPECT_GT(stand[i].attribute("time").as_double(), later + 60);
     for (size_t i = 2; i < family.size(); ++i)
@@ -416,9 +431,10 @@ TEST(DataLevels, LevelOneFitsTheTutorial)
     ASSERT_NE(boss, nullptr);
     auto mover = HeroineGraph(level);
     EXPECT_TRUE(mover->WorkingGraph().HasPoint("client_place02"));
-    const std::vector<std::string> order = {"client_place02", "table01",        "table02",
-                                            "table03",        "client_place01", "client_place02",
-                                            "client_place03", "client_sit_place02", "client_sit_place01"};
+    const std::vector<std::string> order = {
+        "client_place02",    "table01",        "table02",        "table03",
+        "client_place01",    "client_place02", "client_place03", "client_sit_place02",
+        "client_sit_place01"};
     for (size_t i = 0; i + 1 < order.size(); ++i) {
         WalkGraph graph;
         graph.Assign(mover->WorkingGraph());

@@ -1,4 +1,6 @@
+#include "game/ui/AnimClipFile.h"
 #include "tests/data/DataDocuments.h"
+#include "tests/data/DataLevels.h"
 #include "tools/mkdata/PngWriter.h"
 
 #include <functional>
@@ -442,6 +444,356 @@ TEST(DataReferences, DocumentsKeepTheirValueFormats)
         }
     }
     EXPECT_TRUE(bad.empty()) << ::testing::PrintToString(bad);
+}
+
+} // namespace
+} // namespace DataTest
+
+namespace DataTest {
+namespace {
+
+// The floor's configuration records: every record with every attribute its reader takes, a
+// record for every skin and period item the levels use, and the upgrade catalogue filling the
+// 29 bought-flag slots once each with objects the cafes hold.
+TEST(DataReferences, FloorRecordsAreCompleteAndCoverTheLevels)
+{
+    const Documents docs;
+    const pugi::xml_node root = docs.cfg.child("root");
+    std::vector<std::string> faults;
+    auto needAll = [&](pugi::xml_node node, std::initializer_list<const char*> keys,
+                       const std::string& what) {
+        for (const char* key : keys)
+            if (!node.attribute(key))
+                faults.push_back(what + " without " + key);
+    };
+    const pugi::xml_node boss = root.child("perses").find_child_by_attribute("pers", "name", "boss");
+    needAll(boss,
+            {"move_speed", "wash_time", "speed_add_upgrade", "speed_add_bonus", "bonus_speed_time3",
+             "bonus_speed_time4", "idle_rastart_time_min", "idle_rastart_time_max", "idle_stop_frame"},
+            "pers boss");
+    needAll(root.child("workers"),
+            {"tidiness_g_level", "tidiness_y_level", "tidiness_r_level", "cleanser_effect", "brush_effect",
+             "worker_alpha_blend_time"},
+            "workers");
+    std::map<std::string, int> workerNumber;
+    for (pugi::xml_node worker : root.child("workers").children("worker")) {
+        const std::string name = worker.attribute("name").value();
+        workerNumber[name] = static_cast<int>(workerNumber.size()) + 1;
+        needAll(worker,
+                {"work_time", "tidiness_up", "tidiness_down", "direct_character_break_frame",
+                 "direct_character_break_time", "upgrade_tidiness_down", "upgrade_work_speed",
+                 "idle_rastart_time_min", "idle_rastart_time_max", "idle_stop_frame", "snd_worker_begin",
+                 "product", "product_type"},
+                "worker " + name);
+        if (!docs.sounds.count(worker.attribute("snd_worker_begin").value()))
+            faults.push_back("worker " + name + " plays an unknown sound");
+    }
+    needAll(root.child("clients"),
+            {"patience_g_level", "patience_y_level", "patience_r_level", "scandal_effect",
+             "client_scandal_bubble_present", "patience_critical", "client_reminder_timeout",
+             "client_alpha_blend_time"},
+            "clients");
+    std::set<std::string> clientSkins;
+    for (pugi::xml_node client : root.child("clients").children("client")) {
+        clientSkins.insert(client.attribute("name").value());
+        needAll(client,
+                {"idle_stop_frame", "idle_restart_time_min", "idle_restart_time_max", "client_patience_speed",
+                 "client_decision_timeout", "client_eating_time", "client_money01_g", "client_money01_y",
+                 "client_money01_r", "client_losses_money", "client_scandal_level", "client_scandal_timeout",
+                 "client_bonus_timeout", "client_bonus_time_effect"},
+                std::string("client ") + client.attribute("name").value());
+    }
+    std::set<std::string> periodItems;
+    for (pugi::xml_node item : root.child("period_items").children("period_item")) {
+        periodItems.insert(item.attribute("name").value());
+        needAll(item, {"timeout_min", "timeout_max"},
+                std::string("period item ") + item.attribute("name").value());
+    }
+    needAll(root.child("level"),
+            {"valBonusCoin3", "valBonusCoin4", "valBonusCoin3Upgrade", "valBonusCoin4Upgrade",
+             "bonus_wstamina", "bonus_cstamina", "bonus_iceagetimeout", "client_pause"},
+            "level bonus values");
+    needAll(root.child("bonus_config"), {"rush_timeout", "start_count"}, "bonus_config");
+
+    // Skins and period items the levels use; the objects each cafe's scene holds.
+    std::map<int, std::set<std::string>> sceneObjects;
+    for (const auto& level : AllLevels()) {
+        for (pugi::xml_node object : level->Root().child("objects").children("object")) {
+            const std::string name = object.attribute("name").value();
+            sceneObjects[level->cafe].insert(name);
+            if (std::string(object.attribute("class").value()) == "period_item" && !periodItems.count(name))
+                faults.push_back(level->name + ": period item " + name + " has no record");
+        }
+        for (const auto& [name, entry] : level->Named())
+            if (std::string(level->SceneObject(name).attribute("class").value()) == "worker" &&
+                !workerNumber.count(entry.attribute("skin").value()))
+                faults.push_back(level->name + ": worker skin " + entry.attribute("skin").value() +
+                                 " has no record");
+        for (pugi::xpath_node found : level->Level().select_nodes("override_workers/worker"))
+            if (!workerNumber.count(found.node().attribute("name").value()))
+                faults.push_back(level->name + ": overrides an unknown worker record");
+        for (pugi::xpath_node found : level->Level().select_nodes("override_clients/client"))
+            if (!clientSkins.count(found.node().attribute("name").value()))
+                faults.push_back(level->name + ": overrides an unknown customer record");
+    }
+
+    // Upgrade slots: functional by object and name, visual by the object's prefix and cafe.
+    std::map<int, std::string> slots;
+    auto take = [&](int slot, const std::string& what) {
+        if (slot < 0 || slot > 28)
+            faults.push_back(what + " has no slot");
+        else if (!slots.emplace(slot, what).second)
+            faults.push_back(what + " shares slot " + std::to_string(slot) + " with " + slots[slot]);
+    };
+    const pugi::xml_node upgrades = root.child("upgrade");
+    for (pugi::xml_node entry : upgrades.children("functional")) {
+        const std::string object = entry.attribute("object").value();
+        const std::string name = entry.attribute("name").value();
+        const std::string what = "functional " + object + "/" + name;
+        if (object == "bonus" && name == "money")
+            take(13, what);
+        else if (object == "boss" && name == "speed")
+            take(12, what);
+        else if (workerNumber.count(object) && name == "speed")
+            take(workerNumber[object] + 5, what);
+        else if (workerNumber.count(object) && name == "tidiness")
+            take(workerNumber[object] - 1, what);
+        else
+            take(-1, what);
+    }
+    for (pugi::xml_node entry : upgrades.children("visual")) {
+        const std::string object = entry.attribute("object").value();
+        const int cafe = entry.attribute("min_level").as_int();
+        const std::string what = "visual " + object + "/" + entry.attribute("name").value();
+        int offset = -1;
+        const char* prefixes[] = {"floor", "worker_table", "bar", "decor", "client_table"};
+        for (int i = 0; i < 5; ++i)
+            if (object.rfind(prefixes[i], 0) == 0)
+                offset = i;
+        take(offset < 0 ? -1 : 5 * (cafe - 1) + 14 + offset, what);
+        for (int c = cafe; c <= entry.attribute("max_level").as_int(); ++c)
+            for (pugi::xml_node item : entry.children("object"))
+                if (!sceneObjects[c].count(item.attribute("name").value()))
+                    faults.push_back(what + ": cafe " + std::to_string(c) + " has no " +
+                                     item.attribute("name").value());
+    }
+    for (const char* kind : {"functional", "visual"})
+        for (pugi::xml_node entry : upgrades.children(kind)) {
+            const std::string key = std::string(entry.attribute("object").value()) + "_" + entry.attribute("name").value();
+            if (!docs.textures.count("mn09_char_small_" + key))
+                faults.push_back("upgrade " + key + " has no icon");
+            if (!docs.texts.count("mn09_desc_" + key))
+                faults.push_back("upgrade " + key + " has no description");
+        }
+    EXPECT_EQ(slots.size(), 29u);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+} // namespace
+} // namespace DataTest
+
+namespace DataTest {
+namespace {
+
+struct ClipFiles
+{
+    std::map<std::string, std::set<std::string>> clips; // anm name -> clip names
+    std::vector<std::string> faults;
+
+    const std::set<std::string>* Load(const std::string& anm)
+    {
+        if (auto found = clips.find(anm); found != clips.end())
+            return &found->second;
+        const std::string bytes = ReadFile(GeneratedFile("anm\\" + anm + ".anm"));
+        KtAnimClipFile file;
+        std::string error;
+        std::set<std::string>& names = clips[anm];
+        if (!ParseAnimClipFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file, error)) {
+            faults.push_back("anm\\" + anm + ".anm: " + error);
+            return &names;
+        }
+        for (const KtAnimClip& clip : file.clips) {
+            names.insert(clip.name);
+            std::string image = clip.imageFile;
+            if (image.find('.') == std::string::npos)
+                image += ".png";
+            // The picture exists and holds every frame.
+            const std::string png = ReadFile(GeneratedFile(image));
+            if (png.size() < 24) {
+                faults.push_back(anm + " clip " + clip.name + ": no picture " + image);
+                continue;
+            }
+            auto be32 = [&](size_t at) {
+                return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+                       (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+            };
+            const int width = static_cast<int>(be32(16));
+            const int height = static_cast<int>(be32(20));
+            for (const KtAnimFrame& frame : clip.track.frames)
+                if (frame.srcX < 0 || frame.srcY < 0 || frame.srcX + frame.width > width ||
+                    frame.srcY + frame.height > height)
+                    faults.push_back(anm + " clip " + clip.name + ": a frame outside " + image);
+        }
+        return &names;
+    }
+
+    // The clip, or its numbered variants.
+    void Need(const std::string& anm, const std::string& clip, const std::string& where)
+    {
+        const std::set<std::string>* names = Load(anm);
+        if (!names->count(clip) && !names->count(clip + "01"))
+            faults.push_back(where + ": anm\\" + anm + ".anm has no clip " + clip);
+    }
+};
+
+// Every part of every object a level uses can play what the game asks of it: the base clip of
+// its skin, the clips of its states, in every skin and facing it can take.
+TEST(DataReferences, EveryPartHasAClipForEverySkinAndFacing)
+{
+    const Documents docs;
+    ClipFiles files;
+    std::map<std::string, std::string> made;
+    for (pugi::xml_node worker : docs.cfg.child("root").child("workers").children("worker"))
+        made[worker.attribute("name").value()] = worker.attribute("product").value();
+    const char* facings[] = {"t", "tr", "r", "br", "b", "bl", "l", "tl"};
+    const std::vector<std::string> standStates = {"direct_green", "direct_yellow", "discontent",
+                                                  "go_happy",     "go_unhappy",    "idle_green",
+                                                  "idle_yellow",  "scandal",       "idle_thinking"};
+    const std::vector<std::string> workerClips = {
+        "idle_green",           "idle_red",           "ready_green_begin",  "ready_green_end",
+        "ready_green_action",   "switch_work",        "switch_idle",        "cooking_idle",
+        "cooking_process_01",   "cooking_process_02", "cooking_process_03", "direct_character",
+        "idle_broken_workplace"};
+    for (const auto& level : AllLevels()) {
+        // Skins of the customers and codes the level's orders and products can take.
+        std::set<std::string> persons;
+        std::set<std::string> codes;
+        for (pugi::xpath_node found : level->Level().select_nodes("events_queue//*[@person1]"))
+            for (const char* key : {"person1", "person2", "person3", "person4"})
+                if (const char* skin = found.node().attribute(key).value(); *skin)
+                    persons.insert(skin);
+        for (pugi::xpath_node found :
+             level->Level().select_nodes("events_queue//param | events_queue//order"))
+            codes.insert(found.node().attribute("name").value());
+        for (const auto& [name, entry] : level->Named()) {
+            const pugi::xml_node object = level->SceneObject(name);
+            const std::string cls = object.attribute("class").value();
+            if (cls == "worker")
+                codes.insert(made[entry.attribute("skin").value()]);
+            if ((cls == "tray" || cls == "period_item") && name != "wash_stand")
+                codes.insert(object.attribute("thing").value());
+        }
+        for (const auto& [name, entry] : level->Named()) {
+            const pugi::xml_node object = level->SceneObject(name);
+            const std::string cls = object.attribute("class").value();
+            const std::string skin = entry.attribute("skin").value();
+            const std::string where = level->name + " " + name;
+            for (pugi::xml_node part : object.children("part")) {
+                const std::string anm = part.attribute("name").value();
+                std::string orient = part.attribute("orient").value();
+                if (orient.empty())
+                    orient = object.attribute("orient").value();
+                if (!orient.empty() && orient[0] == 'm')
+                    orient.erase(0, 1);
+                if (anm == "checkmark") {
+                    files.Need(anm, "checkmark" + skin + "idle", where);
+                } else if (anm == "cash") {
+                    files.Need(anm, "cashidle", where);
+                } else if (cls == "boss" && anm == "boss") {
+                    for (const char* facing : facings)
+                        for (const char* clip :
+                             {"boss_idle_empty1", "boss_idle_empty2", "boss_idle_second", "boss_idle_full",
+                              "boss_idle_full_second", "boss_move_empty", "boss_move_second",
+                              "boss_move_full", "boss_move_full_second"})
+                            files.Need(anm, anm + facing + clip, where);
+                } else if (anm == "held_items") {
+                    std::set<std::string> carried = {"0000", "wash"};
+                    for (const std::string& code : codes) {
+                        for (const std::string& half : {code.substr(0, 2) + "00", code.substr(2) + "00"})
+                            if (half != "0000")
+                                carried.insert(half);
+                        carried.insert(code.substr(2) == "00" ? code : code.substr(2) + code.substr(0, 2));
+                    }
+                    for (const char* facing : facings)
+                        for (const std::string& code : carried)
+                            for (const char* pose :
+                                 {"boss_idle_full", "boss_idle_second", "boss_move_full", "boss_move_second"})
+                                files.Need(anm, anm + facing + code + pose, where);
+                } else if (cls == "worker") {
+                    if (anm == "worker_up")
+                        for (const std::string& clip : workerClips)
+                            files.Need(anm, anm + skin + clip, where);
+                    else
+                        files.Need(anm, anm + skin, where);
+                } else if (cls == "client" || cls == "client_sit") {
+                    std::set<std::string> skins = persons;
+                    if (cls == "client_sit")
+                        skins.insert("empty");
+                    for (const std::string& person : skins) {
+                        for (const std::string& state : standStates)
+                            files.Need(anm, anm + person + orient + state, where);
+                        if (cls == "client_sit")
+                            files.Need(anm, anm + person + orient + "eating_process", where);
+                    }
+                } else if (anm == "status_bubble") {
+                    for (const char* group : {"client", "multi_client", "aggro", "worker", "broken"}) {
+                        files.Need(anm, anm + group, where);
+                        files.Need(anm, anm + group + "_active", where);
+                    }
+                } else if (anm == "status_production") {
+                    for (const std::string& code : codes)
+                        files.Need(anm, anm + code, where);
+                    for (const char* word : {"ready", "think", "scandal", "broken", "working"})
+                        files.Need(anm, anm + word, where);
+                } else if (anm == "status_hp_worker" || anm == "status_hp_client") {
+                    const int points = anm == "status_hp_worker" ? 12 : 6;
+                    for (int n = 0; n <= points; ++n) {
+                        char clip[32];
+                        std::snprintf(clip, sizeof clip,
+                                      anm == "status_hp_worker" ? "point%02didle" : "point0%didle", n);
+                        files.Need(anm, anm + clip, where);
+                    }
+                } else if (anm == "status_hp_client_smile") {
+                    for (const char* face : {"greenidle", "yellowidle", "redidle", "freezeidle"}) {
+                        files.Need(anm, anm + face, where);
+                        files.Need(anm, anm + "vip_" + face, where);
+                    }
+                } else if (anm == "status_hp_worker_back" || anm == "status_hp_client_back") {
+                    files.Need(anm, anm + "idle", where);
+                } else {
+                    if (!skin.empty())
+                        files.Need(anm, anm + skin + orient, where);
+                    if (cls == "tray" || cls == "trash_bin" || cls == "period_item")
+                        for (const char* clip : {"idle", "activation"})
+                            files.Need(anm, anm + skin + clip, where);
+                    if (cls == "period_item")
+                        for (const char* clip : {"ready", "deactivation"})
+                            files.Need(anm, anm + skin + clip, where);
+                    if (anm == "cleaning" || anm == "client_money")
+                        files.Need(anm, anm + skin + "activation", where);
+                    if (anm.rfind("bar01_shadow", 0) == 0)
+                        files.Need(anm, anm + skin + "shadow", where);
+                }
+            }
+        }
+    }
+    // Upgraded skins too.
+    for (const auto& level : AllLevels()) {
+        const std::string upgraded = level->Root().child("param").attribute("upgrade_skin").value();
+        for (pugi::xpath_node found : docs.cfg.select_nodes("root/upgrade/visual/object")) {
+            const pugi::xml_node object = level->SceneObject(found.node().attribute("name").value());
+            if (found.node().parent().attribute("min_level").as_int() != level->cafe)
+                continue;
+            for (pugi::xml_node part : object.children("part"))
+                if (std::string(part.attribute("name").value()) != "checkmark")
+                    files.Need(part.attribute("name").value(),
+                               std::string(part.attribute("name").value()) + upgraded,
+                               level->name + " upgraded " + object.attribute("name").value());
+        }
+    }
+    std::sort(files.faults.begin(), files.faults.end());
+    files.faults.erase(std::unique(files.faults.begin(), files.faults.end()), files.faults.end());
+    EXPECT_TRUE(files.faults.empty()) << ::testing::PrintToString(files.faults);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 //   sounds     sounds/sounds.txt        sound effects synthesised to 16-bit WAV
 //   music      music/*.txt              music loops from a small score notation, Ogg Vorbis
 //   levels     levels/*                 the cafes' scene documents and the level documents
+//   sprites    sprites/*.txt            the floor's clip files and their pictures
 
 #include "tools/mkdata/OutputTree.h"
 
@@ -28,6 +29,7 @@ void MakePictures(Context& context);
 void MakeSounds(Context& context);
 void MakeMusic(Context& context);
 void MakeLevels(Context& context);
+void MakeSprites(Context& context);
 
 // The family names in the order a whole run makes them.
 const std::vector<std::string>& FamilyNames();

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <tuple>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
+#include <tuple>
 
 namespace Mkdata {
 
@@ -281,7 +281,8 @@ std::string SceneDocument(const Layout& layout)
             SetAttribute(partNode, "offs_y", std::to_string(part.y));
             if (part.hasZLine)
                 for (int i = 0; i < 3; ++i) {
-                    SetAttribute(partNode, "order" + std::to_string(i) + "_x", std::to_string(part.zLine[2 * i]));
+                    SetAttribute(partNode, "order" + std::to_string(i) + "_x",
+                                 std::to_string(part.zLine[2 * i]));
                     SetAttribute(partNode, "order" + std::to_string(i) + "_y",
                                  std::to_string(part.zLine[2 * i + 1]));
                 }

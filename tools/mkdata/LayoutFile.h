@@ -92,8 +92,8 @@ struct Layout
 
 // Reads and checks a layout file, after the templates of templatesPath when that is not empty.
 // Throws SourceError.
-Layout ReadLayout(const std::string& path, const std::string& shownName, const std::string& templatesPath = "",
-                  const std::string& templatesShown = "");
+Layout ReadLayout(const std::string& path, const std::string& shownName,
+                  const std::string& templatesPath = "", const std::string& templatesShown = "");
 
 // The scene document of a layout.
 std::string SceneDocument(const Layout& layout);

@@ -239,8 +239,9 @@ private:
             if (command == "cafe") {
                 const int cafe = line.Int(1, "cafe number");
                 const std::string file = line.Word(2, "layout file");
-                mLayouts[cafe] = ReadLayout((folder / file).string(), shownFolder + "/" + file,
-                                            (folder / "templates.txt").string(), shownFolder + "/templates.txt");
+                mLayouts[cafe] =
+                    ReadLayout((folder / file).string(), shownFolder + "/" + file,
+                               (folder / "templates.txt").string(), shownFolder + "/templates.txt");
             } else if (command == "career" || command == "survival") {
                 Level level;
                 level.survival = command == "survival";
@@ -272,7 +273,8 @@ private:
                     level.clientOverrides.push_back(MakeRow(line, 1));
                 } else if (command == "stage") {
                     const Row row = MakeRow(line, 1);
-                    level.stages.push_back({line, row.Int("num", 0), row.Text("upgrade"), SplitList(row.Text("objects"))});
+                    level.stages.push_back(
+                        {line, row.Int("num", 0), row.Text("upgrade"), SplitList(row.Text("objects"))});
                 } else if (command == "order_template" || command == "order_list" || command == "flow" ||
                            command == "arrival") {
                     AddFlow(level, line);
@@ -321,7 +323,9 @@ private:
                 pugi::xml_node order = list.append_child("order");
                 Attr(order, "name", code);
                 Attr(order, "prob",
-                     colon == std::string::npos ? "1" : FormatNumber(line.OptionNumber("weight", option.substr(colon + 1))));
+                     colon == std::string::npos
+                         ? "1"
+                         : FormatNumber(line.OptionNumber("weight", option.substr(colon + 1))));
             }
         } else if (command == "flow") {
             pugi::xml_node stages = queue.child("stages");
@@ -411,7 +415,8 @@ private:
             event.time = start + slot * i + slot * (0.2 + 0.6 * dice.Unit());
             event.persons.push_back(looks[dice.Pick(looks.size())]);
             // VIPs come spread over the level.
-            if (vips > 0 && (i + 1) % std::max(1, stand / vips) == 0 && (i + 1) / std::max(1, stand / vips) <= vips) {
+            if (vips > 0 && (i + 1) % std::max(1, stand / vips) == 0 &&
+                (i + 1) / std::max(1, stand / vips) <= vips) {
                 event.persons[0] = "vip";
                 event.vip = true;
             }
@@ -655,6 +660,9 @@ private:
 
 void MakeLevels(Context& context)
 {
+    // Sources without cafes have no levels.
+    if (!fs::is_directory(fs::path(context.sources) / "levels"))
+        return;
     LevelMaker(context).Run();
 }
 

@@ -14,6 +14,7 @@
 //   text X Y SIZE COLOR FACE "TEXT" [align=left|center|right] [bold=1] [line=WIDTH:COLOR]
 // Colours are #rrggbb or #rrggbbaa.
 #include "tools/mkdata/AtlasPacker.h"
+#include "tools/mkdata/CairoPictures.h"
 #include "tools/mkdata/Families.h"
 #include "tools/mkdata/PngWriter.h"
 #include "tools/mkdata/RecipeFile.h"
@@ -48,6 +49,8 @@ Colour ParseColour(const RecipeLine& line, const std::string& text)
 using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using CairoPtr = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
+} // namespace
+
 Picture FromSurface(cairo_surface_t* surface)
 {
     cairo_surface_flush(surface);
@@ -71,6 +74,8 @@ Picture FromSurface(cairo_surface_t* surface)
         }
     return picture;
 }
+
+namespace {
 
 class Painter
 {
@@ -243,11 +248,7 @@ private:
     CairoPtr mCairo;
 };
 
-struct Made
-{
-    std::string path;
-    Picture picture;
-};
+} // namespace
 
 // A grid of every picture of one file, each scaled into a 160 x 160 box and labelled.
 Picture ContactSheet(const std::vector<Made>& made)
@@ -305,8 +306,6 @@ Picture ContactSheet(const std::vector<Made>& made)
     }
     return FromSurface(painter.Surface());
 }
-
-} // namespace
 
 void MakePictures(Context& context)
 {
@@ -369,7 +368,8 @@ void MakePictures(Context& context)
         if (!atlas.empty())
             throw SourceError(shown, 0, "atlas " + atlas + " without endatlas");
         if (!made.empty())
-            context.out.Write("review/" + fs::path(source.path).stem().string() + ".png", EncodePng(ContactSheet(made)));
+            context.out.Write("review/" + fs::path(source.path).stem().string() + ".png",
+                              EncodePng(ContactSheet(made)));
     }
 }
 

@@ -257,8 +257,9 @@ std::vector<RecipeSource> ListRecipeFiles(const std::string& sources, const std:
         return files;
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.is_regular_file() && entry.path().extension() == ".txt")
-            files.push_back({entry.path().string(),
-                             (fs::path(sources).filename() / family / entry.path().filename()).generic_string()});
+            files.push_back(
+                {entry.path().string(),
+                 (fs::path(sources).filename() / family / entry.path().filename()).generic_string()});
     std::sort(files.begin(), files.end(),
               [](const RecipeSource& a, const RecipeSource& b) { return a.path < b.path; });
     return files;

@@ -11,8 +11,9 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: mkdata SOURCES OUT [--stamp FILE] [FAMILY...]\n"
-                         "families: documents fonts pictures sounds music levels (all when none is named)\n");
+    std::fprintf(stderr,
+                 "usage: mkdata SOURCES OUT [--stamp FILE] [FAMILY...]\n"
+                 "families: documents fonts pictures sounds music levels sprites (all when none is named)\n");
     return 2;
 }
 
@@ -30,13 +31,16 @@ void RunFamily(const std::string& family, Context& context)
         MakeMusic(context);
     else if (family == "levels")
         MakeLevels(context);
+    else if (family == "sprites")
+        MakeSprites(context);
 }
 
 } // namespace
 
 const std::vector<std::string>& FamilyNames()
 {
-    static const std::vector<std::string> names = {"documents", "fonts", "pictures", "sounds", "music", "levels"};
+    static const std::vector<std::string> names = {"documents", "fonts",  "pictures", "sounds",
+                                                   "music",     "levels", "sprites"};
     return names;
 }
 

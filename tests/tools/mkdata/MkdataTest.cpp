@@ -103,6 +103,27 @@ TEST(MkdataRecipe, RepeatsSetsQuotesAndComments)
     EXPECT_EQ(lines[3].file, "x.txt");
 }
 
+TEST(MkdataRecipe, TemplatesExpandWithTheirValuesAndKeepTheirLines)
+{
+    const std::string text = "set base 10\n"
+                             "template box n x\n"
+                             "rect ${n} ${x + base}\n"
+                             "endtemplate\n"
+                             "use box a 1\n"
+                             "template two n\n"
+                             "use box ${n}1 0\n"
+                             "use box ${n}2 5\n"
+                             "endtemplate\n"
+                             "use two b\n";
+    const std::vector<RecipeLine> lines = ParseRecipeText(text, "t.txt");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].words, (std::vector<std::string>{"rect", "a", "11"}));
+    EXPECT_EQ(lines[1].words, (std::vector<std::string>{"rect", "b1", "10"}));
+    EXPECT_EQ(lines[2].words, (std::vector<std::string>{"rect", "b2", "15"}));
+    // Errors and lines point into the template's body.
+    EXPECT_EQ(lines[2].line, 3);
+}
+
 // A bad source stops the tool with "ERROR: file:line: reason" and a non-zero exit.
 TEST(MkdataRecipe, RefusesBadSourcesNamingFileAndLine)
 {
@@ -118,6 +139,11 @@ TEST(MkdataRecipe, RefusesBadSourcesNamingFileAndLine)
         {"a \"open\n", 1, "unterminated"},
         {"\n\nset a ${b}\n", 3, "unknown value 'b'"},
         {"set a\n", 1, "set takes"},
+        {"template t a\nx ${a}\n", 1, "template without endtemplate"},
+        {"endtemplate\n", 1, "endtemplate without template"},
+        {"use nothing 1\n", 1, "unknown template 'nothing'"},
+        {"template t a b\nx\nendtemplate\nuse t 1\n", 4, "takes 2 values"},
+        {"template t a\nx ${b}\nendtemplate\n\nuse t 1\n", 2, "unknown value 'b'"},
     };
     for (const Case& c : cases) {
         try {
@@ -213,6 +239,98 @@ TEST(Mkdata, PngRoundTripKeepsStraightColour)
         const Rgba& p = picture.pixels[i];
         const Rgba& q = back.pixels[i];
         EXPECT_EQ(std::vector<int>({p.r, p.g, p.b, p.a}), std::vector<int>({q.r, q.g, q.b, q.a})) << i;
+    }
+}
+
+} // namespace
+} // namespace Mkdata
+
+namespace Mkdata {
+namespace {
+
+// A small cafe: one cook, one standing place, the heroine; and a table of one career level.
+const char* kTemplates =
+    "template floor\nobject item floor @skin=x\npart floor 0 0 z=0,0,10,0,20,0\nendtemplate\n";
+const char* kLayout = "scene levels\\s.xml\n"
+                      "param upgrade_skin=xu default_skin=x\n"
+                      "use floor\n"
+                      "object worker worker01 @opt=1\n"
+                      "object pickable table01 @with=worker01\n"
+                      "rgn 0 0 10 0 10 10\n"
+                      "access boss 50 50 t\n"
+                      "object client client01\n"
+                      "object pickable client_place01\n"
+                      "rgn 20 0 30 0 30 10\n"
+                      "access boss 80 50 t\n"
+                      "object boss boss start_point=s\n"
+                      "point s 60 60\n"
+                      "edge s table01 client_place01\n";
+const char* kConfig = "<root><workers><worker name=\"cook\" product=\"0600\"/></workers>"
+                      "<clients><client name=\"kid\" client_money01_g=\"10\"/></clients></root>";
+const char* kTable = "cafe 1 cafe1.txt\n"
+                     "career 1 cafe=1 workers=cook stand=4 family=0 start=2 span=60 looks=kid menu=0600 "
+                     "normal=0.5 expert=0.8 weights=coin:1 belt=100 upgrade=func\n";
+
+TEST(MkdataLevels, WritesSceneAndLevelWithGoalsFromTheSchedule)
+{
+    Scratch scratch;
+    scratch.Write("levels/templates.txt", kTemplates);
+    scratch.Write("levels/cafe1.txt", kLayout);
+    scratch.Write("levels/levels.txt", kTable);
+    scratch.Write("documents/data/cfg/cfg.xml", kConfig);
+    const auto [code, errors] = scratch.Run("levels");
+    ASSERT_EQ(code, 0) << errors;
+    const std::string scene = scratch.Read("data/levels/s.xml");
+    EXPECT_NE(scene.find("<param upgrade_skin=\"xu\" default_skin=\"x\""), std::string::npos) << scene;
+    EXPECT_NE(scene.find("order0_x=\"0\""), std::string::npos);
+    EXPECT_NE(scene.find("<point owner=\"boss\" direction=\"t\" offs_x=\"50\" offs_y=\"50\""),
+              std::string::npos);
+    const std::string level = scratch.Read("data/cfg/l001.xml");
+    // Four single orders at 10 each: a perfect day earns 40.
+    EXPECT_NE(level.find("<params normal=\"20\" expert=\"32\""), std::string::npos) << level;
+    EXPECT_NE(level.find("<object name=\"worker01\" skin=\"cook\""), std::string::npos);
+    EXPECT_NE(level.find("<object name=\"table01\" skin=\"\""), std::string::npos);
+    EXPECT_EQ(level.find("client01\" stop"), std::string::npos);
+}
+
+TEST(MkdataLevels, RefusesLayoutsAndRowsThatCannotWork)
+{
+    struct Case
+    {
+        const char* layoutFrom;
+        const char* layoutTo;
+        const char* tableFrom;
+        const char* tableTo;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"point s 60 60", "point s 50 50", "", "", "edge s-table01 has no length"},
+        {"edge s table01", "edge s nowhere", "", "", "edge end 'nowhere' is no point"},
+        {"access boss 80 50 t", "access boss 80 50 up", "", "", "not a direction"},
+        {"", "", "menu=0600", "menu=0700", "the order 0700 cannot be made"},
+        {"", "", "menu=0600", "menu=0006", "not an order code"},
+        {"", "", "normal=0.5", "normal=0.9", "do not fit the perfect income"},
+        {"", "", "looks=kid", "looks=ghost", "no customer record for the skin 'ghost'"},
+        {"", "", "weights=coin:1", "weights=coin:0", "weights must add up"},
+        {"", "", "workers=cook", "workers=cook,cook", "the layout has no worker02"},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        std::string layout = kLayout;
+        std::string table = kTable;
+        if (*c.layoutFrom)
+            layout.replace(layout.find(c.layoutFrom), std::string(c.layoutFrom).size(), c.layoutTo);
+        if (*c.tableFrom)
+            table.replace(table.find(c.tableFrom), std::string(c.tableFrom).size(), c.tableTo);
+        scratch.Write("levels/templates.txt", kTemplates);
+        scratch.Write("levels/cafe1.txt", layout);
+        scratch.Write("levels/levels.txt", table);
+        scratch.Write("documents/data/cfg/cfg.xml", kConfig);
+        const auto [code, errors] = scratch.Run("levels");
+        EXPECT_EQ(code, 1) << c.reason;
+        EXPECT_NE(errors.find("ERROR: "), std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_FALSE(scratch.Exists("data/cfg/l001.xml")) << c.reason;
     }
 }
 
