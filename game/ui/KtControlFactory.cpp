@@ -3,8 +3,14 @@
 
 #include "game/ui/KtControlFactory.h"
 
+#include "game/ui/KtAnim.h"
+#include "game/ui/KtBar.h"
 #include "game/ui/KtButton.h"
+#include "game/ui/KtCheckBox.h"
 #include "game/ui/KtDialog.h"
+#include "game/ui/KtList.h"
+#include "game/ui/KtScrollBar.h"
+#include "game/ui/KtSlider.h"
 #include "game/ui/KtText.h"
 #include "game/ui/KtTutorialDialog.h"
 
@@ -46,6 +52,12 @@ const ControlType kControlTypes[] = {
     {"kttext", Create<KtText>},
     {"ktdialog", CreateDialog<KtDialog>},
     {"kttutorial", CreateDialog<KtTutorialDialog>},
+    {"ktbar", Create<KtBar>},
+    {"ktlist", Create<KtList>},
+    {"ktscroll", Create<KtScrollBar>},
+    {"ktcheckbox", Create<KtCheckBox>},
+    {"ktslider", Create<KtSlider>},
+    {"ktanim", Create<KtAnim>},
 };
 
 } // namespace
