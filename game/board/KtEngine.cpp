@@ -15,6 +15,7 @@
 #include "game/shell/SquallDevice.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/CursorManager.h"
+#include "game/ui/KtDialog.h"
 #include "game/ui/KtFont.h"
 #include "platform/sound/SdlSoundLibrary.h"
 
@@ -24,19 +25,6 @@
 namespace {
 
 std::atomic<KtEngine*> gEngine{nullptr};
-
-// The root input blocker: a hidden widget over the whole screen. Shown above everything, it
-// takes every click (it has no handlers of its own), so nothing below reacts while an effect
-// runs.
-class KtInputBlocker final : public Kesto::Widget
-{
-public:
-    KtInputBlocker()
-    {
-        mVisible = false;
-        Resize(0, 0, 1024, 768);
-    }
-};
 
 Kesto::WidgetManager* ManagerOf(const Kesto::KestoAppBase* app)
 {
@@ -90,8 +78,21 @@ KtEngine::KtEngine(KtEngineSetup setup)
     services.hideInputBlocker = [this] { HideInputBlocker(); };
     SetEffectServices(services);
 
-    // Hidden until an effect locks the widgets.
-    mInputBlocker = new KtInputBlocker();
+    mUiServices.app = this;
+    mUiServices.widgets = ManagerOf(this);
+    mUiServices.textures = mTextures.get();
+    mUiServices.fonts = mFonts.get();
+    mUiServices.cursors = mCursors.get();
+    mUiServices.sounds = mSounds.get();
+    mUiServices.particles = mParticleSystems.get();
+    mUiServices.loc = mLoc.get();
+    mUiServices.textVars = mTextVars.get();
+
+    // The root input blocker: a plain dialog over the whole screen, hidden (so input passes)
+    // until an effect locks the widgets. Shown above everything it takes every click.
+    auto* blocker = new KtDialog(nullptr, &mUiServices);
+    blocker->Resize(0, 0, 1024, 768);
+    mInputBlocker = blocker;
     if (Kesto::WidgetManager* manager = ManagerOf(this))
         manager->AddChild(mInputBlocker);
 }
@@ -102,7 +103,8 @@ KtEngine::~KtEngine()
     WaitForLoadingThread();
     SetEffectServices(EffectServices());
 
-    // The screens, boxes and the input blocker go with the widget manager's children.
+    // The screens, boxes and the input blocker go with the widget manager's children (the
+    // widgets use the managers deleted below).
     if (Kesto::WidgetManager* manager = ManagerOf(this)) {
         manager->RemoveAllChildren(true, false);
     } else {

@@ -5,6 +5,7 @@
 // (KtEngine3) builds its screens on top of it.
 #include "engine/app/KestoAppBase.h"
 #include "game/shell/XmlHelpers.h"
+#include "game/ui/KtUiServices.h"
 #include "platform/sound/SoundLibrary.h"
 
 #include <atomic>
@@ -86,6 +87,8 @@ public:
     ParticleSystemRegistry* GetParticleSystems() const { return mParticleSystems.get(); }
     SquallDevice* GetSoundDevice() const { return mSoundDevice.get(); }
     ProfileStore& GetProfiles() const { return *mProfiles; }
+    // What the game's widgets use of the application; top-level dialogs get this record.
+    const KtUiServices* GetUiServices() const { return &mUiServices; }
     bool AreArchivesMounted() const { return mPak != nullptr; }
 
     // What the program returns: 0, or 1 after a start-up failure.
@@ -122,6 +125,7 @@ private:
     std::unique_ptr<LocTable> mLoc;
     std::unique_ptr<TextVarTable> mTextVars;
     ProfileStore* mProfiles;
+    KtUiServices mUiServices;
     // Owned by the widget manager once added.
     Kesto::Widget* mInputBlocker = nullptr;
 

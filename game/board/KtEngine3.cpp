@@ -1,16 +1,20 @@
 #include "game/board/KtEngine3.h"
 
 #include "engine/core/FileUtils.h"
+#include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_LoadScreen.h"
+#include "game/board/KtBoard_Menu.h"
+#include "game/board/KtBoard_Splash.h"
+#include "game/board/KtConfirmBoxes.h"
 #include "game/board/PlayUrl.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtMusic.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/LocTable.h"
-#include "platform/MessageBox.h"
+#include "platform/DebugOutput.h"
 #include "platform/PlainFile.h"
 
 #include <atomic>
-#include <climits>
 #include <cstdio>
 
 namespace {
@@ -52,6 +56,9 @@ KtEngine3::KtEngine3(KtEngineSetup setup) : KtEngine(std::move(setup))
 KtEngine3::~KtEngine3()
 {
     WaitForLoadingThread();
+    // The boxes and screens the widget manager holds go with it (KtEngine); the others here.
+    ForgetConfirmBoxes();
+    DeleteScreensNotAdded();
     GetProfiles().SetSettingsTarget(nullptr);
     gEngine3.store(nullptr);
 }
@@ -84,11 +91,40 @@ void KtEngine3::OnBeforeWindow()
         mWindowed = GetProfiles().GetHeader().windowed != 0;
 }
 
+void KtEngine3::DeleteScreensNotAdded()
+{
+    if (!mScreensAdded) {
+        delete mMenu;
+        delete mLoadScreen;
+        delete mSplash;
+    }
+    mMenu = nullptr;
+    mLoadScreen = nullptr;
+    mSplash = nullptr;
+}
+
 void KtEngine3::LoadResources()
 {
     KtEngine::LoadResources();
     if (!GetStartupError().empty() || IsLoadingCancelled())
         return;
+    std::unique_ptr<XmlDocument> document;
+    XmlNode root = OpenRequiredDocument("cfg\\ui.xml", document);
+    if (!root)
+        return;
+    const KtUiServices* services = GetUiServices();
+    CreateConfirmBoxes(services, root);
+    // The screens, each from its element; the loading stops between them once the program is
+    // asked to end.
+    if (IsLoadingCancelled())
+        return;
+    mLoadScreen = new KtBoard_LoadScreen(services, root);
+    if (IsLoadingCancelled())
+        return;
+    mMenu = new KtBoard_Menu(this, services, root);
+    if (IsLoadingCancelled())
+        return;
+    mSplash = new KtBoard_Splash(this, services, root);
 }
 
 void KtEngine3::OnResourcesLoaded()
@@ -96,6 +132,23 @@ void KtEngine3::OnResourcesLoaded()
     if (HandleStartupFailure())
         return;
     KtEngine::OnResourcesLoaded();
+    Kesto::WidgetManager* manager = Kesto::WidgetManager::OfApp(this);
+    if (!manager || !mSplash || IsLoadingCancelled())
+        return;
+    // Each one added later lies above the earlier ones.
+    AddConfirmBoxes(*manager);
+    manager->AddChild(mMenu);
+    manager->AddChild(mLoadScreen);
+    manager->AddChild(mSplash);
+    mScreensAdded = true;
+    mSplash->Show();
+    Kesto::Platform::OutputDebugText("Start-up: the splash shows\r\n");
+}
+
+void KtEngine3::ShowMenus()
+{
+    if (mMenu)
+        mMenu->Show();
 }
 
 void KtEngine3::Shutdown()
@@ -119,17 +172,12 @@ void KtEngine3::Shutdown()
 
 int KtEngine3::RunQuitQuestion()
 {
-    LocTable& loc = *GetLoc();
-    int answer = MessageBoxWide(loc.GetString("db01_text2_quit"), loc.GetString("db01_text1_quit"),
-                                Kesto::Platform::kMbYesNo | Kesto::Platform::kMbIconQuestion);
-    if (IsShutdownSet())
-        return INT_MAX;
-    return answer == Kesto::Platform::kIdYes ? 1 : 0;
+    return RunConfirm("quit");
 }
 
 bool KtEngine3::IsSplashShowing() const
 {
-    return false;
+    return mSplash && mSplash->mVisible;
 }
 
 void KtEngine3::Quit(bool openFiles)
@@ -162,10 +210,22 @@ void KtEngine3::SwitchScreenMode(bool windowed, bool is3D, bool force)
 }
 
 void KtEngine3::ShowLoadScreen(int picture, int level)
-{}
+{
+    Kesto::WidgetManager* manager = Kesto::WidgetManager::OfApp(this);
+    if (!mLoadScreen || !manager)
+        return;
+    manager->SetFocus(mLoadScreen);
+    manager->RaiseToTop(mLoadScreen);
+    mLoadScreen->SelectPicture(picture, level);
+    if (mMenu)
+        mMenu->Hide();
+}
 
 void KtEngine3::HideLoadScreen()
-{}
+{
+    if (mLoadScreen)
+        mLoadScreen->Hide();
+}
 
 void KtEngine3::ProfileTarget::SetSoundVolume(int volume)
 {

@@ -7,6 +7,10 @@
 
 #include <string>
 
+class KtBoard_LoadScreen;
+class KtBoard_Menu;
+class KtBoard_Splash;
+
 class KtEngine3 : public KtEngine
 {
 public:
@@ -35,6 +39,14 @@ public:
     // Whether the profile file has been read (only then is it saved).
     bool IsProfileRead() const { return mProfileRead; }
 
+    // The splash has ended: the menu background (and the main menu) appear.
+    void ShowMenus();
+
+    // The screens (null until loaded; the widget manager owns them once added).
+    KtBoard_Menu* GetMenu() const { return mMenu; }
+    KtBoard_LoadScreen* GetLoadScreen() const { return mLoadScreen; }
+    KtBoard_Splash* GetSplash() const { return mSplash; }
+
 protected:
     // Asks "quit" and returns 1 for yes (0 no; 2147483647 when the program stopped first).
     virtual int RunQuitQuestion();
@@ -59,8 +71,15 @@ private:
     // "play.url" and "fscommand\wgame.exe" beside the program.
     void OpenFilesBesideProgram();
 
+    // Deletes the screens that never joined the widget manager.
+    void DeleteScreensNotAdded();
+
     ProfileTarget mProfileTarget{*this};
     bool mProfileRead = false;
+    KtBoard_Menu* mMenu = nullptr;
+    KtBoard_LoadScreen* mLoadScreen = nullptr;
+    KtBoard_Splash* mSplash = nullptr;
+    bool mScreensAdded = false;
 };
 
 // The game's application object while it exists, else null.

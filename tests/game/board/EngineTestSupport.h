@@ -1,6 +1,7 @@
 #pragma once
 // The game's application in process on a copy of a small data folder: fake clock, message
 // boxes and URL opener, a recording sound library, the profile file in memory, no window.
+#include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/RecordingSoundLibrary.h"
@@ -86,6 +87,13 @@ public:
             DoUpdateFrames();
     }
 
+    // Skips every splash picture: the menus follow and close requests ask again.
+    void EndSplash()
+    {
+        for (int i = 0; i < 100 && IsSplashShowing(); ++i)
+            GetSplash()->NextPicture();
+    }
+
     int RunQuitQuestion() override
     {
         ++questions;
@@ -100,6 +108,13 @@ public:
         return answer;
     }
 
+    void UpdateApp() override
+    {
+        KtEngine3::UpdateApp();
+        if (onUpdate)
+            onUpdate();
+    }
+
     using KtEngine3::IsSplashShowing;
 
     int windows = 0;
@@ -111,6 +126,8 @@ public:
     bool useRealQuestion = false;
     std::deque<int> answers;
     std::function<void()> onQuestion;
+    // Runs after every update step (also inside a question's own loop).
+    std::function<void()> onUpdate;
 
 private:
     static KtEngineSetup MakeSetup(KestoTest::FakeServices& fakes, ProfileStore& profiles,

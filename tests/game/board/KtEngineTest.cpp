@@ -117,8 +117,12 @@ TEST(KtEngine3, LoadingFillsTheManagersAndTheMainThreadHandsOver)
 
     engine.DoUpdateFrames();
     EXPECT_TRUE(engine.mLoadingCompleted);
-    EXPECT_TRUE(engine.GetCursors()->IsEnabled());
     EXPECT_EQ(engine.GetCursors()->GetCurrentMode(), "normal");
+    // The splash shows now; the custom cursor is drawn again after it.
+    EXPECT_TRUE(engine.IsSplashShowing());
+    EXPECT_FALSE(engine.GetCursors()->IsEnabled());
+    engine.EndSplash();
+    EXPECT_TRUE(engine.GetCursors()->IsEnabled());
     EXPECT_EQ(engine.GetExitCode(), 0);
     EXPECT_FALSE(engine.IsShutdownSet());
 }
@@ -182,6 +186,7 @@ TEST(KtEngine3, CloseIsIgnoredWhileLoadingAndNoKeepsPlayingWithoutSaving)
     EXPECT_FALSE(engine.IsShutdownSet());
 
     engine.LoadAndHandOver();
+    engine.EndSplash();
     for (int answer : {0, INT_MAX}) {
         engine.answers.push_back(answer);
         engine.Shutdown();
@@ -222,6 +227,7 @@ TEST(KtEngine3, YesSavesHandlesPlayUrlAndEnds)
         TestEngine& engine = *rig.engine;
         engine.Init();
         engine.LoadAndHandOver();
+        engine.EndSplash();
         engine.GetProfiles().GetHeader().musicVolume = 77;
 
         engine.answers.push_back(1);
@@ -265,9 +271,11 @@ TEST(KtEngine3, SignalsAndTheDemoTimerEndWithoutTheQuestionAndSaveAtAnyStage)
         }
         engine.Init();
         engine.GetProfiles().GetHeader().musicVolume = 66;
+        // Loaded: the splash is showing.
         if (stage != Stage::Loading)
             engine.LoadAndHandOver();
         if (stage == Stage::Question) {
+            engine.EndSplash();
             // The request comes while the question waits; the question then has no answer.
             engine.onQuestion = [&] {
                 engine.ShutdownRequestFlag().store(true);
@@ -358,6 +366,7 @@ TEST(KtEngine3, SwitchingTheWindowModeIsKeptForTheProfileFile)
     EXPECT_EQ(rig.profiles.GetHeader().windowed, 1);
     engine.answers.push_back(1);
     engine.LoadAndHandOver();
+    engine.EndSplash();
     engine.Shutdown();
     ProfileStore reread(std::make_unique<MemoryProfileStorage>(*rig.storage));
     reread.Load();
