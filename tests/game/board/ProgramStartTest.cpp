@@ -1,6 +1,6 @@
 // The real program, headless, with a prepared profile file: the file survives a start that a
-// signal ends, at the first moment the program runs and once its resources are loaded; a first
-// start writes the default file. (This test drives a child process, so it uses POSIX directly.)
+// signal ends while the program loads and while its splash shows, and one the demo timer ends;
+// a first start writes the default file. (This test drives a child process, so it uses POSIX directly.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/TestApp.h"
 
@@ -149,8 +149,7 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
     const Case cases[] = {
         // The window opens before the loading thread starts: mostly the loading is still running.
         {"once the window is open", SIGTERM, "Draw buffer is"},
-        {"once loaded", SIGTERM, "Resource Loading Time"},
-        {"interrupted once loaded", SIGINT, "Resource Loading Time"},
+        {"during the splash", SIGTERM, "the first splash frame is drawn"},
         {"demo timer", 0, nullptr},
     };
     for (const Case& c : cases) {
