@@ -8,6 +8,8 @@
 #include "game/effects/EffectServices.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtMusic.h"
+#include "game/shell/KtMusicTrack.h"
+#include "game/shell/KtTracks.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/CursorManager.h"
@@ -353,6 +355,25 @@ TEST(KtEngine3, FocusPausesAndResumesAllSound)
     EXPECT_TRUE(rig.sound->IsPausedAll());
     rig.engine->OnGotFocus();
     EXPECT_FALSE(rig.sound->IsPausedAll());
+}
+
+TEST(KtEngine3, EveryUpdateStepAdvancesTheMusicFades)
+{
+    DataFolder folder;
+    EngineRig rig;
+    TestEngine& engine = *rig.engine;
+    engine.Init();
+    engine.LoadAndHandOver();
+    engine.GetMusicManager()->Change("main_menu");
+    KtMusicTrack* track = engine.GetMusicManager()->FindStream("main_menu")->GetCurrent();
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(track->GetChannel(), 0);
+    const float start = track->GetLevel();
+    for (int i = 0; i < 500; ++i)
+        engine.DoUpdateFrames();
+    EXPECT_LT(start, 0.5f);
+    // A track started with a fade is heard once the fade is through.
+    EXPECT_FLOAT_EQ(track->GetLevel(), 1.0f);
 }
 
 TEST(KtEngine3, SwitchingTheWindowModeIsKeptForTheProfileFile)
