@@ -1,8 +1,15 @@
 // Plays the input as edit-field steps (keys, characters, modifiers, clipboard texts, mouse
-// clicks and drags, field widths and maximum lengths) and checks after every step that the
-// caret, the anchor and the scroll lie in the text and that an edited text keeps its limits.
+// clicks and drags, field widths and maximum lengths) on the editing rules and, without a
+// clipboard, on a field widget inside a small dialog tree fed through a widget manager and drawn
+// now and then. After every step the caret, the anchor and the scroll lie in the text, and an
+// edited text keeps its limits.
 #include "engine/fonts/Font.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/widgets/WidgetManager.h"
 #include "game/ui/EditFieldModel.h"
+#include "game/ui/KtEditWidget.h"
+#include "game/ui/KtUiServices.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +21,11 @@ namespace {
 class VaryingFont : public Kesto::Font
 {
 public:
+    VaryingFont()
+    {
+        mAscent = 9;
+        mHeight = 12;
+    }
     int CharWidth(char16_t c) override { return c < 32 ? 0 : int(c % 5) * 3; }
     int StringWidth(const std::u16string& text) override
     {
@@ -70,6 +82,77 @@ void CheckInside(const EditFieldModel& model)
     Check(model.GetScroll() >= 0 && model.GetScroll() <= length);
 }
 
+void CheckLimits(const EditFieldModel& model)
+{
+    Check(model.GetText().size() <= size_t(EditFieldModel::kHardLimit));
+    Check(model.GetMaxLength() < 0 || int(model.GetText().size()) <= model.GetMaxLength());
+}
+
+// The field two levels below a top-level widget, fed through the manager.
+class WidgetHarness
+{
+public:
+    WidgetHarness() : manager(nullptr)
+    {
+        services.widgets = &manager;
+        top = new KtCandyWidget(nullptr, &services);
+        auto* middle = new KtCandyWidget(top);
+        top->AddNamedChild("middle", middle);
+        field = new KtEditWidget(middle);
+        middle->AddNamedChild("field", field);
+        field->SetTextAttr(KtEditWidget::kNormalAttr, &font, Kesto::ColorRgba(0, 0, 0),
+                           Kesto::ColorRgba(9, 9, 9));
+        field->Resize(0, 0, 100, 20);
+        manager.AddChild(top);
+        top->SetVisible(true);
+        middle->SetVisible(true);
+        field->SetVisible(true);
+        manager.SetFocus(field);
+        screen.Create(128, 32);
+    }
+    ~WidgetHarness()
+    {
+        manager.SetFocus(nullptr);
+        manager.RemoveChild(top);
+        delete top;
+    }
+
+    void Key(int key, EditFieldModel::Modifiers modifiers)
+    {
+        Hold(modifiers, true);
+        manager.KeyDown(key);
+        manager.KeyUp(key);
+        Hold(modifiers, false);
+    }
+    void Char(char16_t character, EditFieldModel::Modifiers modifiers)
+    {
+        Hold(modifiers, true);
+        manager.KeyChar(character);
+        Hold(modifiers, false);
+    }
+    void Draw()
+    {
+        Kesto::Graphics g(&screen);
+        field->Draw(&g);
+    }
+
+    VaryingFont font;
+    Kesto::WidgetManager manager;
+    KtUiServices services;
+    KtCandyWidget* top = nullptr;
+    KtEditWidget* field = nullptr;
+    Kesto::MemoryImage screen;
+
+private:
+    void Hold(EditFieldModel::Modifiers modifiers, bool down)
+    {
+        if (modifiers.shift)
+            down ? manager.KeyDown(0x10) : manager.KeyUp(0x10);
+        if (modifiers.ctrl)
+            down ? manager.KeyDown(0x11) : manager.KeyUp(0x11);
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -81,6 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     model.SetFont(&font);
     model.SetClipboard(&clipboard);
     model.SetWidth(100);
+    WidgetHarness harness;
+    KtEditWidget& field = *harness.field;
     Reader in(data, size);
     for (int step = 0; step < 4096 && !in.AtEnd(); ++step) {
         const uint8_t op = in.Byte();
@@ -91,21 +176,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 2: {
             const uint8_t pick = in.Byte();
             const int key = pick < 128 ? kKeys[pick % (sizeof kKeys / sizeof kKeys[0])] : pick;
-            if (model.ProcessKey(key, 0, modifiers)) {
-                Check(model.GetText().size() <= size_t(EditFieldModel::kHardLimit));
-                Check(model.GetMaxLength() < 0 || int(model.GetText().size()) <= model.GetMaxLength());
-            }
+            if (model.ProcessKey(key, 0, modifiers))
+                CheckLimits(model);
+            harness.Key(key, modifiers);
             break;
         }
         case 3:
         case 4:
         case 5:
-        case 6:
-            if (model.ProcessKey(0, in.Character(), modifiers)) {
-                Check(model.GetText().size() <= size_t(EditFieldModel::kHardLimit));
-                Check(model.GetMaxLength() < 0 || int(model.GetText().size()) <= model.GetMaxLength());
-            }
+        case 6: {
+            const char16_t character = in.Character();
+            if (model.ProcessKey(0, character, modifiers))
+                CheckLimits(model);
+            harness.Char(character, modifiers);
             break;
+        }
         case 7: {
             std::u16string text;
             for (int count = in.Byte() % 40; count > 0; --count)
@@ -113,41 +198,67 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             clipboard.contents = text;
             break;
         }
-        case 8:
-            model.MouseDown(int(in.Byte()) - 20, 1 + in.Byte() % 3);
+        case 8: {
+            const int x = int(in.Byte()) - 20;
+            const int clicks = 1 + in.Byte() % 3;
+            model.MouseDown(x, clicks);
+            field.MouseDown(x, 5, 0, clicks);
             break;
-        case 9:
-            model.MouseDrag(int(in.Byte()) - 20);
+        }
+        case 9: {
+            const int x = int(in.Byte()) - 20;
+            model.MouseDrag(x);
+            field.MouseDrag(x, 5);
             break;
-        case 10:
-            model.MouseUp(int(in.Byte()) - 20);
+        }
+        case 10: {
+            const int x = int(in.Byte()) - 20;
+            model.MouseUp(x);
+            field.MouseUp(x, 5, 0, 1);
             break;
-        case 11:
+        }
+        case 11: {
             // Widths from none to wider than the text can be, the narrow ones most often.
-            model.SetWidth(int(in.Byte() % 64) * (op & 0x10 ? 8 : 1) - 4);
+            const int width = int(in.Byte() % 64) * (op & 0x10 ? 8 : 1) - 4;
+            model.SetWidth(width);
             model.ScrollToCaret(modifiers.ctrl);
+            field.Resize(0, 0, width, 20);
             break;
-        case 12:
-            model.SetMaxLength(int(in.Byte() % 20) - 1);
+        }
+        case 12: {
+            const int length = int(in.Byte() % 20) - 1;
+            model.SetMaxLength(length);
+            field.SetMaxLength(length);
             break;
+        }
         case 13: {
             std::u16string text;
             for (int count = in.Byte() % 16; count > 0; --count)
                 text += in.Character();
             model.SetText(text, modifiers.shift);
+            field.SetText(text, modifiers.shift);
             break;
         }
         case 14:
             model.GotFocus();
-            for (int updates = in.Byte(); updates > 0; --updates)
+            for (int updates = in.Byte(); updates > 0; --updates) {
                 model.Update();
+                field.Update();
+            }
+            harness.Draw();
             break;
-        default:
+        default: {
+            const int x = int(in.Byte()) * 2 - 100;
             model.SelectWord();
-            model.CharIndexAtX(int(in.Byte()) * 2 - 100);
+            model.CharIndexAtX(x);
+            field.SelectWord();
+            field.CharIndexAtX(x, 5);
+            harness.Draw();
             break;
         }
+        }
         CheckInside(model);
+        CheckInside(field.GetModel());
     }
     return 0;
 }
