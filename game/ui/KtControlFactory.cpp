@@ -8,6 +8,7 @@
 #include "game/ui/KtButton.h"
 #include "game/ui/KtCheckBox.h"
 #include "game/ui/KtDialog.h"
+#include "game/ui/KtEditWidget.h"
 #include "game/ui/KtList.h"
 #include "game/ui/KtScrollBar.h"
 #include "game/ui/KtSlider.h"
@@ -58,6 +59,7 @@ const ControlType kControlTypes[] = {
     {"ktcheckbox", Create<KtCheckBox>},
     {"ktslider", Create<KtSlider>},
     {"ktanim", Create<KtAnim>},
+    {"ktedit", Create<KtEditWidget>},
 };
 
 } // namespace
