@@ -62,8 +62,9 @@ public:
     virtual KtCandyWidget* GetChild(const std::string& name) const;
     virtual KtDialog* AsDialog() { return nullptr; }
     virtual KtText* AsText() { return nullptr; }
-    // One line describing what the user set in a control ("checked=1", "text=\"...\""), or ""
-    // for widgets that hold no such state. Tools print it.
+    // One line describing what the user set in a control, or "" for widgets that hold no such
+    // state; tools print it. An edit field gives text="..." (UTF-8), a check box checked=0|1, a
+    // slider value=N, a list selected=N.
     virtual std::string DescribeState() const { return ""; }
 
     // ---- Engine widget ---------------------------------------------------------------------------

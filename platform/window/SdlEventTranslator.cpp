@@ -317,11 +317,13 @@ void SdlEventTranslator::Translate(const void* eventPointer, std::vector<WindowM
     }
 }
 
-void TranslateInjected(const SdlEventTranslator& translator, const InjectedInput& input,
-                       std::vector<WindowMessageRecord>& out)
+namespace {
+
+// The SDL event of an injected input, with the modifier keys it names; windowId goes into the
+// event's window field (0: no window).
+uint16_t MakeInjectedEvent(const InjectedInput& input, uint32_t windowId, SDL_Event& event)
 {
     using Kind = InjectedInput::Kind;
-    SDL_Event event;
     std::memset(&event, 0, sizeof event);
     uint16_t mods = 0;
     if (input.modifiers & InjectedInput::kShift)
@@ -330,11 +332,10 @@ void TranslateInjected(const SdlEventTranslator& translator, const InjectedInput
         mods |= KMOD_LCTRL;
     if (input.modifiers & InjectedInput::kAlt)
         mods |= KMOD_LALT;
-    // Text input and the mouse read the modifier state as SDL keeps it.
-    SDL_SetModState(static_cast<SDL_Keymod>(mods));
 
     auto windowEvent = [&](uint8_t kind, int data1 = 0, int data2 = 0) {
         event.type = SDL_WINDOWEVENT;
+        event.window.windowID = windowId;
         event.window.event = kind;
         event.window.data1 = data1;
         event.window.data2 = data2;
@@ -343,6 +344,7 @@ void TranslateInjected(const SdlEventTranslator& translator, const InjectedInput
     case Kind::KeyDown:
     case Kind::KeyUp: {
         event.type = input.kind == Kind::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = windowId;
         event.key.state = input.kind == Kind::KeyDown ? SDL_PRESSED : SDL_RELEASED;
         event.key.repeat = input.repeat ? 1 : 0;
         event.key.keysym.scancode = SDL_GetScancodeFromName(input.key.c_str());
@@ -352,10 +354,12 @@ void TranslateInjected(const SdlEventTranslator& translator, const InjectedInput
     }
     case Kind::Text:
         event.type = SDL_TEXTINPUT;
+        event.text.windowID = windowId;
         std::strncpy(event.text.text, input.text.c_str(), sizeof event.text.text - 1);
         break;
     case Kind::MouseMove:
         event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = windowId;
         event.motion.x = input.x;
         event.motion.y = input.y;
         event.motion.state = input.buttonsHeld;
@@ -363,6 +367,7 @@ void TranslateInjected(const SdlEventTranslator& translator, const InjectedInput
     case Kind::ButtonDown:
     case Kind::ButtonUp:
         event.type = input.kind == Kind::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = windowId;
         event.button.button = static_cast<uint8_t>(input.button);
         event.button.clicks = static_cast<uint8_t>(input.clicks);
         event.button.x = input.x;
@@ -370,6 +375,7 @@ void TranslateInjected(const SdlEventTranslator& translator, const InjectedInput
         break;
     case Kind::Wheel:
         event.type = SDL_MOUSEWHEEL;
+        event.wheel.windowID = windowId;
         event.wheel.preciseY = input.wheel;
         event.wheel.y = static_cast<int>(input.wheel);
         event.wheel.direction = input.flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
@@ -408,8 +414,28 @@ void TranslateInjected(const SdlEventTranslator& translator, const InjectedInput
         event.display.event = SDL_DISPLAYEVENT_CONNECTED;
         break;
     }
+    return mods;
+}
+
+} // namespace
+
+void TranslateInjected(const SdlEventTranslator& translator, const InjectedInput& input,
+                       std::vector<WindowMessageRecord>& out)
+{
+    SDL_Event event;
+    const uint16_t mods = MakeInjectedEvent(input, 0, event);
+    // Text input and the mouse read the modifier state as SDL keeps it.
+    SDL_SetModState(static_cast<SDL_Keymod>(mods));
     translator.Translate(&event, out);
     SDL_SetModState(KMOD_NONE);
+}
+
+bool PostInjected(const InjectedInput& input, WindowHandle window)
+{
+    SDL_Event event;
+    const uint32_t windowId = window ? SDL_GetWindowID(static_cast<SDL_Window*>(window)) : 0;
+    MakeInjectedEvent(input, windowId, event);
+    return SDL_PushEvent(&event) == 1;
 }
 
 } // namespace Kesto::Platform

@@ -79,4 +79,9 @@ struct InjectedInput
 void TranslateInjected(const SdlEventTranslator& translator, const InjectedInput& input,
                        std::vector<WindowMessageRecord>& out);
 
+// Puts the input, as a real SDL event of the window (null: of no window), into SDL's own event
+// queue, where the window's message pump takes it like any other event. The modifiers are
+// carried by key events only. False when SDL refused the event.
+bool PostInjected(const InjectedInput& input, WindowHandle window);
+
 } // namespace Kesto::Platform
