@@ -260,14 +260,24 @@ std::u16string DecodeXmlEntities(const std::u16string& text)
         {u"apos", u'\''}, {u"nbsp", u' '}, {u"cr", u'\n'},
     };
 
-    std::u16string result;
+    const size_t firstAmpersand = text.find(u'&');
+    if (firstAmpersand == std::u16string::npos)
+        return text;
+    std::u16string result(text, 0, firstAmpersand);
     result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        size_t semicolon = c == u'&' ? text.find(u';', i + 1) : std::u16string::npos;
-        if (semicolon == std::u16string::npos) {
+    // Each search for a ';' either consumes what it passed over (the entity up to that ';') or
+    // finds none, and then no later '&' has one either: the rest is copied as it is. So every
+    // character is looked at a bounded number of times.
+    for (size_t i = firstAmpersand; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c != u'&') {
             result.push_back(c);
             continue;
+        }
+        const size_t semicolon = text.find(u';', i + 1);
+        if (semicolon == std::u16string::npos) {
+            result.append(text, i, std::u16string::npos);
+            break;
         }
         std::u16string_view name(text.data() + i + 1, semicolon - i - 1);
         char16_t decoded = u'&';

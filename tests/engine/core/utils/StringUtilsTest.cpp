@@ -164,9 +164,42 @@ TEST(StringUtils, DecodeXmlEntitiesTable)
         {u"&LT;", u"&"},          // names are case-sensitive
         {u"tail&", u"tail&"},
         {u"", u""},
+        // Character references are names like any other: not known, so a single '&'.
+        {u"&#65;", u"&"},
+        {u"&#x41;B", u"&B"},
+        // Unterminated: no ';' after the '&' leaves it and the rest as they are.
+        {u"&lt", u"&lt"},
+        {u"&lt;&gt", u"<&gt"},
+        {u"a&b&c", u"a&b&c"},
+        {u"&&&", u"&&&"},
+        // The first ';' after an '&' ends its name, whatever comes between.
+        {u"&&lt;x", u"&x"},
+        {u"&a&b;c&d", u"&c&d"},
+        // At the ends.
+        {u"&amp;", u"&"},
+        {u"&gt;tail", u">tail"},
+        {u"head&lt;", u"head<"},
+        {u"&", u"&"},
+        {u";&", u";&"},
+        {u"&amp;&", u"&&"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeXmlEntities(c.mText), c.mDecoded) << NarrowString(c.mText);
+}
+
+TEST(StringUtils, DecodeXmlEntitiesOfLongTextsWithManyAmpersands)
+{
+    // Ampersands without any ';' after them, and entities back to back: the long inputs a
+    // damaged document can hold come out as the short cases say.
+    const std::u16string ampersands(200000, u'&');
+    EXPECT_EQ(DecodeXmlEntities(ampersands + u"tail"), ampersands + u"tail");
+    std::u16string entities;
+    std::u16string decoded;
+    for (int i = 0; i < 50000; ++i) {
+        entities += u"&lt;&foo;x";
+        decoded += u"<&x";
+    }
+    EXPECT_EQ(DecodeXmlEntities(entities + u"&"), decoded + u"&");
 }
 
 TEST(StringUtils, FindNoCaseTable)
