@@ -20,10 +20,11 @@ const std::string& Description()
             for (int i = 0; i < 20; ++i) {
                 const std::string id = std::to_string(n * 100 + i);
                 doc += "    <Image id=\"PIC_" + id + "\" path=\"picture_" + id +
-                       ".png\" nopal rows=\"2\" cols=\"4\" anim=\"loop\" framedelay=\"5\"/>\n";
+                       ".png\" nopal=\"true\" rows=\"2\" cols=\"4\" anim=\"loop\" framedelay=\"5\"/>\n";
                 doc += "    <!-- cel grid of picture " + id + " -->\n";
             }
-            doc += "    <Font id=\"FONT_" + std::to_string(n) + "\" path=\"!sys:Arial\" size=\"12\" bold/>\n";
+            doc += "    <Font id=\"FONT_" + std::to_string(n) +
+                   "\" path=\"!sys:Arial\" size=\"12\" bold=\"true\"/>\n";
             doc += "  </Resources>\n";
             ++n;
         }
