@@ -1,5 +1,7 @@
 #include "game/shell/TextureLibrary.h"
 
+#include "engine/app/KestoAppBase.h"
+#include "engine/display/DDImage.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/SharedImageRegistry.h"
 #include "engine/pak/PakFile.h"
@@ -9,6 +11,13 @@ TextureLibrary::TextureLibrary()
     mLoader = [](const std::string& path) -> std::unique_ptr<Kesto::MemoryImage> {
         Kesto::SharedImageLoader loader;
         return loader.LoadImageFile(path);
+    };
+}
+
+TextureLibrary::TextureLibrary(Kesto::KestoAppBase& app)
+{
+    mLoader = [&app](const std::string& path) -> std::unique_ptr<Kesto::MemoryImage> {
+        return app.LoadImageFile(path, true);
     };
 }
 

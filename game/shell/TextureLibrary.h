@@ -11,14 +11,21 @@
 #include <memory>
 #include <string>
 
+namespace Kesto {
+class KestoAppBase;
+}
+
 class TextureLibrary
 {
 public:
     // Decodes an image file into a new image; null when it does not load.
     using ImageLoader = std::function<std::unique_ptr<Kesto::MemoryImage>(const std::string& path)>;
 
-    // The loader defaults to the application's image loading.
+    // Without an application, images are decoded into plain memory images (tools, tests).
     TextureLibrary();
+    // The application's library: images are loaded as display images through the
+    // application's image loading (KestoAppBase::LoadImageFile, transparency flags updated).
+    explicit TextureLibrary(Kesto::KestoAppBase& app);
     ~TextureLibrary();
     TextureLibrary(const TextureLibrary&) = delete;
     TextureLibrary& operator=(const TextureLibrary&) = delete;
