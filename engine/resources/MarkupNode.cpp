@@ -27,7 +27,18 @@ MarkupNode& MarkupNode::operator=(const MarkupNode& other)
 
 void MarkupNode::AddAttribute(const std::u16string& name, const std::u16string& newValue)
 {
-    auto entry = attributes.insert_or_assign(name, newValue).first;
+    auto entry = attributes.find(name);
+    if (entry != attributes.end()) {
+        entry->second = newValue;
+    } else if (!mSpareEntries.empty()) {
+        AttributeMap::node_type spare = std::move(mSpareEntries.back());
+        mSpareEntries.pop_back();
+        spare.key() = name;
+        spare.mapped() = newValue;
+        entry = attributes.insert(std::move(spare)).position;
+    } else {
+        entry = attributes.emplace(name, newValue).first;
+    }
     if (name != u"/")
         attributeOrder.push_back(entry);
 }
@@ -38,8 +49,9 @@ void MarkupNode::Clear()
     section.clear();
     value.clear();
     instruction.clear();
-    attributes.clear();
     attributeOrder.clear();
+    while (!attributes.empty())
+        mSpareEntries.push_back(attributes.extract(attributes.begin()));
 }
 
 } // namespace Kesto

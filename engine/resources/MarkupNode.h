@@ -43,6 +43,11 @@ public:
     AttributeMap attributes;
     // The attributes in the order written; a name written twice is listed twice.
     std::vector<AttributeMap::iterator> attributeOrder;
+
+private:
+    // Entries taken out of the map by Clear, kept with their strings' storage for the next
+    // attributes, so a node reused for a whole document stops allocating.
+    std::vector<AttributeMap::node_type> mSpareEntries;
 };
 
 } // namespace Kesto

@@ -1,5 +1,6 @@
 #include "engine/resources/MarkupReader.h"
 
+#include "engine/core/StringUtils.h"
 #include "engine/pak/PakFile.h"
 
 #include <cstring>
@@ -21,52 +22,16 @@ bool IsWideSpace(char16_t c)
 // name, value or text being read.
 bool IsRunCharacter(char16_t c)
 {
-    return c > 32 && c != u'<' && c != u'>' && c != u'"' && c != u'/' && c != u'?' && c != u'=' && !IsWideSpace(c);
+    return c > 32 && c != u'<' && c != u'>' && c != u'"' && c != u'/' && c != u'?' && c != u'=' &&
+           !IsWideSpace(c);
 }
 
-// The engine's entity decoding (&lt; &amp; &gt; &quot; &apos; &nbsp; &cr;, any other name up to
-// the next ';' becoming '&'), in one pass: the next ';' is searched for once, not at every '&'.
-std::u16string DecodeEntities(const std::u16string& text)
+// Decodes the entities of text where it stands (DecodeXmlEntities); text without an '&' is left
+// alone without a copy.
+void DecodeEntities(std::u16string& text)
 {
-    if (text.find(u'&') == std::u16string::npos)
-        return text;
-    struct Entity
-    {
-        std::u16string_view name;
-        char16_t value;
-    };
-    static constexpr Entity kEntities[] = {
-        {u"lt", u'<'}, {u"amp", u'&'}, {u"gt", u'>'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", u' '}, {u"cr", u'\n'},
-    };
-    std::u16string result;
-    result.reserve(text.size());
-    size_t semicolon = 0;
-    bool searched = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c != u'&') {
-            result.push_back(c);
-            continue;
-        }
-        if (!searched || (semicolon != std::u16string::npos && semicolon <= i)) {
-            semicolon = text.find(u';', i + 1);
-            searched = true;
-        }
-        if (semicolon == std::u16string::npos) {
-            result.push_back(c);
-            continue;
-        }
-        const std::u16string_view name(text.data() + i + 1, semicolon - i - 1);
-        char16_t decoded = u'&';
-        for (const Entity& entity : kEntities)
-            if (entity.name == name) {
-                decoded = entity.value;
-                break;
-            }
-        result.push_back(decoded);
-        i = semicolon;
-    }
-    return result;
+    if (text.find(u'&') != std::u16string::npos)
+        text = DecodeXmlEntities(text);
 }
 
 bool EndsWith(const std::u16string& text, const char16_t* tail)
@@ -145,8 +110,16 @@ void MarkupReader::DecodeUtf8(const std::vector<uint8_t>& bytes, size_t start)
     while (position < size) {
         const uint8_t lead = bytes[position];
         if (lead < 0x80) {
-            mText.push_back(lead);
-            ++position;
+            // A run of ASCII bytes widens in one tight loop.
+            size_t end = position + 1;
+            while (end < size && bytes[end] < 0x80)
+                ++end;
+            const size_t at = mText.size();
+            mText.resize(at + (end - position));
+            char16_t* out = mText.data() + at;
+            for (size_t i = position; i < end; ++i)
+                *out++ = char16_t(bytes[i]);
+            position = end;
             continue;
         }
         int extra = 0;
@@ -223,8 +196,11 @@ bool MarkupReader::NextNode(MarkupNode& node)
     for (;;) {
         node.Clear();
         node.section = mSection;
-        std::u16string name;
-        std::u16string value;
+        // The pending attribute's name and value keep their storage from node to node.
+        std::u16string& name = mPendingName;
+        std::u16string& value = mPendingValue;
+        name.clear();
+        value.clear();
         bool haveAttribute = false;
         bool quoted = false;
         bool attributeMode = false;
@@ -233,8 +209,11 @@ bool MarkupReader::NextNode(MarkupNode& node)
         bool quoteClosed = false;
 
         auto completeAttribute = [&] {
-            if (attributeMode && (haveAttribute || !name.empty() || !value.empty()))
-                node.AddAttribute(DecodeEntities(name), DecodeEntities(value));
+            if (attributeMode && (haveAttribute || !name.empty() || !value.empty())) {
+                DecodeEntities(name);
+                DecodeEntities(value);
+                node.AddAttribute(name, value);
+            }
             name.clear();
             value.clear();
             haveAttribute = false;
@@ -323,7 +302,7 @@ bool MarkupReader::NextNode(MarkupNode& node)
                             std::u16string& last = node.attributeOrder.back()->second;
                             if (!last.empty() && last.back() == u'/') {
                                 last.pop_back();
-                                last = DecodeEntities(last);
+                                DecodeEntities(last);
                                 selfClosing = true;
                             }
                         } else if (!node.value.empty() && node.value.back() == u'/') {
@@ -373,8 +352,17 @@ bool MarkupReader::NextNode(MarkupNode& node)
                 if (IsWideSpace(c)) {
                     if (!node.value.empty())
                         seenSpace = true;
-                    if (node.kind == MarkupNode::kStartTag && node.value == u"!--")
+                    if (node.kind == MarkupNode::kStartTag && node.value == u"!--") {
                         node.kind = MarkupNode::kComment;
+                    } else if (mPushBack.empty()) {
+                        // Further whitespace would change nothing more: pass over it at once,
+                        // counting its lines.
+                        while (mPosition < mText.size() && IsWideSpace(mText[mPosition])) {
+                            if (mText[mPosition] == 10)
+                                ++mLine;
+                            ++mPosition;
+                        }
+                    }
                     continue;
                 }
                 if (c <= 32) {
@@ -433,7 +421,7 @@ bool MarkupReader::NextNode(MarkupNode& node)
 
         // Finishing the node.
         completeAttribute();
-        node.value = DecodeEntities(node.value);
+        DecodeEntities(node.value);
         if (node.kind == MarkupNode::kComment && !mKeepComments)
             continue;
         return true;

@@ -82,6 +82,9 @@ private:
     std::u16string mSection;
     int mDepth = 0;
 
+    // The name and value of the attribute being read.
+    std::u16string mPendingName;
+    std::u16string mPendingValue;
     // The whole input as 16-bit characters; an illegal byte sequence ends it early.
     std::u16string mText;
     size_t mPosition = 0;
