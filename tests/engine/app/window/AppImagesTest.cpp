@@ -192,5 +192,61 @@ TEST(AppImages, CopyImageRectCutsOutARectangleAndKeepsTheCelLayout)
     EXPECT_EQ(app.CopyImage(nullptr), nullptr);
 }
 
+TEST(AppImages, CopyImageGivesBackEveryPixelExactly)
+{
+    VideoScope video;
+    ASSERT_TRUE(video.Started());
+    // Opaque and translucent pixels of every channel value, in the three forms a source can
+    // take: plain pixels, a palette, and a surface image of the display.
+    std::vector<uint32_t> opaque;
+    std::vector<uint32_t> translucent;
+    for (uint32_t v = 0; v < 256; ++v) {
+        opaque.push_back(0xFF000000u | v << 16 | (255 - v) << 8 | (v * 7 & 0xFF));
+        // A transparent pixel draws nothing: it stays the blank copy's 0.
+        translucent.push_back(v == 0 ? 0 : v << 24 | (v * 3 & 0xFF) << 16 | v << 8 | (255 - v));
+    }
+    for (int depth : {16, 32}) {
+        TestServices services;
+        FakeDisplayHost host;
+        host.desktop.bitsPerPixel = depth;
+        WindowTestApp app(services.Services(), &host);
+        app.mWindowed = true;
+        app.CreateMainWindow();
+        ASSERT_NE(app.GetDDInterface(), nullptr);
+
+        struct Case
+        {
+            const char* name;
+            const std::vector<uint32_t>* pixels;
+            bool palette;
+            bool surfaceImage;
+        };
+        const Case cases[] = {
+            {"opaque pixels", &opaque, false, false},
+            {"translucent pixels", &translucent, false, false},
+            {"opaque palette", &opaque, true, false},
+            {"translucent palette", &translucent, true, false},
+            {"opaque surface image", &opaque, false, true},
+            {"translucent surface image", &translucent, false, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " on a " + std::to_string(depth) + "-bit display");
+            std::unique_ptr<MemoryImage> source;
+            if (c.surfaceImage) {
+                source = std::make_unique<DDImage>(app.GetDDInterface());
+            } else {
+                source = std::make_unique<MemoryImage>();
+            }
+            source->SetPixels(c.pixels->data(), 16, 16, true);
+            if (c.palette) {
+                ASSERT_TRUE(source->Palettize());
+            }
+            std::unique_ptr<DDImage> copy = app.CopyImage(source.get());
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(PixelsOf(copy.get()), *c.pixels);
+        }
+    }
+}
+
 } // namespace
 } // namespace KestoWindowTest
