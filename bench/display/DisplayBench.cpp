@@ -1,24 +1,23 @@
 // Drawing into 5-6-5 and 8-8-8 display surfaces against pixman (OVER onto r5g6b5 and
-// x8r8g8b8, the opaque sprite in the screen's own format as ours has it, fills with pixman_fill), and the present's frame conversion against
-// SDL_ConvertPixels, on identical bytes. Ratios ours/other are printed after the run.
-// Run with SDL_VIDEODRIVER=dummy where there is no screen (the whole-present family needs a
+// x8r8g8b8, the opaque sprite in the screen's own format as ours has it, fills with pixman_fill), and the
+// present's frame conversion against SDL_ConvertPixels, on identical bytes. Ratios ours/other are printed
+// after the run. Run with SDL_VIDEODRIVER=dummy where there is no screen (the whole-present family needs a
 // window).
-
-#include <SDL.h>
-#include <benchmark/benchmark.h>
-#include <pixman.h>
-
-#include <cmath>
-#include <cstdio>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "engine/display/DDImage.h"
 #include "engine/display/DDInterface.h"
 #include "platform/display/DisplayHost.h"
 #include "platform/display/FrameConvert.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <pixman.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,8 +43,12 @@ std::vector<uint32_t> MakeSprite(bool opaque)
         for (int x = 0; x < kSprite; ++x) {
             const double dx = x - 63.5, dy = y - 63.5;
             const double r = std::sqrt(dx * dx + dy * dy) / 64.0;
-            const uint32_t a = opaque ? 255 : r >= 1.0 ? 0 : r < 0.8 ? 255 : uint32_t((1.0 - r) / 0.2 * 255.0);
-            const uint32_t red = (uint32_t(x) * 2 * a) / 255, green = (uint32_t(y) * 2 * a) / 255, blue = a / 2;
+            const uint32_t a = opaque     ? 255
+                               : r >= 1.0 ? 0
+                               : r < 0.8  ? 255
+                                          : uint32_t((1.0 - r) / 0.2 * 255.0);
+            const uint32_t red = (uint32_t(x) * 2 * a) / 255, green = (uint32_t(y) * 2 * a) / 255,
+                           blue = a / 2;
             pixels[size_t(y) * kSprite + size_t(x)] = (a << 24) | (red << 16) | (green << 8) | blue;
         }
     }
@@ -108,12 +111,14 @@ struct PixmanScene
         alphaBits = MakeSprite(false);
         if (depth == 16) {
             for (uint32_t p : opaqueBits) {
-                opaque565Bits.push_back(uint16_t(((p >> 8) & 0xF800) | ((p >> 5) & 0x7E0) | ((p >> 3) & 0x1F)));
+                opaque565Bits.push_back(
+                    uint16_t(((p >> 8) & 0xF800) | ((p >> 5) & 0x7E0) | ((p >> 3) & 0x1F)));
             }
             opaque = pixman_image_create_bits(PIXMAN_r5g6b5, kSprite, kSprite,
                                               reinterpret_cast<uint32_t*>(opaque565Bits.data()), kSprite * 2);
         } else {
-            opaque = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSprite, kSprite, opaqueBits.data(), kSprite * 4);
+            opaque =
+                pixman_image_create_bits(PIXMAN_x8r8g8b8, kSprite, kSprite, opaqueBits.data(), kSprite * 4);
         }
         alpha = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, alphaBits.data(), kSprite * 4);
     }
@@ -128,8 +133,8 @@ PixmanScene& Pixman(int depth)
 
 void PerPixel(benchmark::State& state, double pixels)
 {
-    state.counters["ns_per_pixel"] = benchmark::Counter(double(state.iterations()) * pixels,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_pixel"] = benchmark::Counter(
+        double(state.iterations()) * pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void FillOurs(benchmark::State& state, int depth)
@@ -147,7 +152,8 @@ void FillPixman(benchmark::State& state, int depth)
     PixmanScene& p = Pixman(depth);
     uint32_t i = 0;
     for (auto _ : state) {
-        pixman_fill(p.screenBits.data(), kScreenW * depth / 32, depth, kX, kY, kSprite, kSprite, 0x2850 + (i++ & 0xFF));
+        pixman_fill(p.screenBits.data(), kScreenW * depth / 32, depth, kX, kY, kSprite, kSprite,
+                    0x2850 + (i++ & 0xFF));
         benchmark::ClobberMemory();
     }
     PerPixel(state, kSprite * kSprite);
@@ -168,8 +174,8 @@ void BlitPixman(benchmark::State& state, int depth, bool opaque)
 {
     PixmanScene& p = Pixman(depth);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, opaque ? p.opaque : p.alpha, nullptr, p.screen, 0, 0, 0, 0, kX, kY,
-                                 kSprite, kSprite);
+        pixman_image_composite32(PIXMAN_OP_OVER, opaque ? p.opaque : p.alpha, nullptr, p.screen, 0, 0, 0, 0,
+                                 kX, kY, kSprite, kSprite);
         benchmark::ClobberMemory();
     }
     PerPixel(state, kSprite * kSprite);
@@ -182,7 +188,9 @@ struct Frame
 
     explicit Frame(int depth)
         : surface(kScreenW, kScreenH,
-                  depth == 16 ? Platform::SurfacePixelFormat::Rgb565() : Platform::SurfacePixelFormat::Xrgb8888(), 0),
+                  depth == 16 ? Platform::SurfacePixelFormat::Rgb565()
+                              : Platform::SurfacePixelFormat::Xrgb8888(),
+                  0),
           out(size_t(kScreenW) * kScreenH)
     {
         for (int y = 0; y < kScreenH; ++y) {
@@ -204,8 +212,8 @@ void ConvertOurs(benchmark::State& state, int depth)
 {
     Frame& f = FrameOf(depth);
     for (auto _ : state) {
-        Platform::ConvertToXrgb(f.surface.GetBits(), f.surface.GetPitch(), f.surface.GetFormat(), f.out.data(),
-                                kScreenW * 4, kScreenW, kScreenH);
+        Platform::ConvertToXrgb(f.surface.GetBits(), f.surface.GetPitch(), f.surface.GetFormat(),
+                                f.out.data(), kScreenW * 4, kScreenW, kScreenH);
         benchmark::ClobberMemory();
     }
     PerPixel(state, double(kScreenW) * kScreenH);

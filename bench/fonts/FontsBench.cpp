@@ -22,8 +22,7 @@ public:
     SharedImageHandle GetSharedImage(const std::string& file, const std::string&, bool* created) override
     {
         SharedImageHandle handle;
-        if (ImageLib::ImagePtr png = ImageLib::ReadPng(file))
-        {
+        if (ImageLib::ImagePtr png = ImageLib::ReadPng(file)) {
             auto* image = new MemoryImage();
             image->SetPixels(png->GetBits(), png->GetWidth(), png->GetHeight(), true);
             handle.Assign(image);
@@ -60,8 +59,7 @@ void PlainBlit(benchmark::State& state, int pixels)
     for (int i = 0; i < source.GetWidth() * source.GetHeight(); ++i)
         bits[i] = (i % 3) ? 0xFFFFFFFF : 0x80FFFFFF;
     source.MarkBitsChanged();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         frame.g->DrawImage(&source, 10, 10);
         benchmark::ClobberMemory();
     }
@@ -75,9 +73,9 @@ int ImageFontPixels()
     Frame frame;
     std::vector<IntRect> rects;
     int total = 0;
-    for (int line = 0; line < kLines; ++line)
-    {
-        font.DrawStringEx(frame.g.get(), 0, 20 + line * 20, kLine, ColorRgba::White, IntRect(), &rects, nullptr);
+    for (int line = 0; line < kLines; ++line) {
+        font.DrawStringEx(frame.g.get(), 0, 20 + line * 20, kLine, ColorRgba::White, IntRect(), &rects,
+                          nullptr);
         for (const IntRect& r : rects)
             total += r.mWidth * r.mHeight;
     }
@@ -89,8 +87,7 @@ void BM_LayeredImageFont400(benchmark::State& state)
     PngHost host;
     ImageFont font(&host, KESTO_SAMPLE_FONT);
     Frame frame;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         for (int line = 0; line < kLines; ++line)
             font.DrawString(frame.g.get(), 0, 20 + line * 20, kLine, ColorRgba(255, 230, 200), IntRect());
         benchmark::ClobberMemory();
@@ -106,8 +103,7 @@ void BM_SysFont400(benchmark::State& state)
 {
     SysFont font("DejaVu Sans", 12);
     Frame frame;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         for (int line = 0; line < kLines; ++line)
             font.DrawString(frame.g.get(), 0, 20 + line * 20, kLine, ColorRgba(255, 230, 200), IntRect());
         benchmark::ClobberMemory();

@@ -2,11 +2,10 @@
 // fread. Both sides read every byte into a buffer of the file's size; the archive side is a
 // map lookup and a decoding copy out of the mapped archive, the plain side opens, reads and
 // closes each file through the C library. The ratio of the two is printed at the end.
+#include "bench/common/BenchRunner.h"
 #include "engine/pak/PakFile.h"
 #include "engine/pak/PakInterface.h"
 #include "engine/pak/PakWriter.h"
-
-#include "bench/common/BenchRunner.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

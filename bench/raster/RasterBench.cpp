@@ -6,9 +6,8 @@
 // against SDL's geometry with vertex colours and, as pixman has no shading, against its
 // composite of the same two triangles in one translucent colour. Each family prints pixels
 // per second; the ratios against ours are printed at the end.
-#include "engine/raster/TriangleRaster.h"
-
 #include "bench/common/BenchRunner.h"
+#include "engine/raster/TriangleRaster.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

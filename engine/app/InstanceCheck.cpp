@@ -32,8 +32,8 @@ bool KestoAppBase::CheckSingleInstance()
     if (!mSingleInstanceEnforced || mInstanceLock)
         return true;
     Platform::SingleInstance::Status status = Platform::SingleInstance::Status::Unavailable;
-    mInstanceLock =
-        Platform::SingleInstance::Acquire(Platform::SingleInstance::DefaultFolder(), InstanceName(mProductName), &status);
+    mInstanceLock = Platform::SingleInstance::Acquire(Platform::SingleInstance::DefaultFolder(),
+                                                      InstanceName(mProductName), &status);
     if (status != Platform::SingleInstance::Status::AlreadyRunning)
         return true;
     OnSecondInstance();
@@ -44,7 +44,8 @@ void KestoAppBase::OnSecondInstance()
 {
     if (!mSingleInstanceEnforced)
         return;
-    Platform::SingleInstance::NotifyRunning(Platform::SingleInstance::DefaultFolder(), InstanceName(mProductName));
+    Platform::SingleInstance::NotifyRunning(Platform::SingleInstance::DefaultFolder(),
+                                            InstanceName(mProductName));
     DoExit(0);
 }
 

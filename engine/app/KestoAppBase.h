@@ -36,7 +36,7 @@ namespace Kesto::Platform {
 class ColorCursor;
 class SettingsFile;
 class SingleInstance;
-}
+} // namespace Kesto::Platform
 
 namespace Kesto {
 
@@ -116,7 +116,8 @@ public:
     void Set3DAcceleration(bool on, bool reinitialise);
     void SetDisplayDrawFlag(bool separateSurface);
     // The procedure every window message passes through; queues input for the dispatcher.
-    virtual int32_t WindowProc(Platform::WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
+    virtual int32_t WindowProc(Platform::WindowHandle window, uint32_t message, uint32_t wParam,
+                               int32_t lParam);
     virtual bool ProcessDeferredMessage(bool oneOnly);
     void DispatchDeferredMessage(const DeferredMessage& entry);
     DeferredMessageQueue& GetDeferredQueue() { return mDeferredQueue; }

@@ -9,7 +9,8 @@ namespace Kesto {
 
 using namespace Platform;
 
-MainWindow::MainWindow(KestoAppBase* app, std::unique_ptr<SdlWindow> window) : mApp(app), mWindow(std::move(window))
+MainWindow::MainWindow(KestoAppBase* app, std::unique_ptr<SdlWindow> window)
+    : mApp(app), mWindow(std::move(window))
 {
     mApp->mWindowObject = this;
 }

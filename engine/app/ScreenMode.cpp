@@ -3,8 +3,8 @@
 #include "engine/app/KestoAppBase.h"
 #include "engine/app/MainWindow.h"
 #include "engine/app/WindowPlacement.h"
-#include "engine/display/DDInterface.h"
 #include "engine/display/DDImage.h"
+#include "engine/display/DDInterface.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/window/SdlWindow.h"
 
@@ -44,7 +44,8 @@ void KestoAppBase::CreateMainWindow()
         int x = 64;
         int y = 64;
         if (haveArea) {
-            const WindowPosition position = PlaceWindow(mPreferredX, mPreferredY, w, h, IntRect(areaX, areaY, areaW, areaH));
+            const WindowPosition position =
+                PlaceWindow(mPreferredX, mPreferredY, w, h, IntRect(areaX, areaY, areaW, areaH));
             x = position.x;
             y = position.y;
         } else if (mPreferredX != -1) {
@@ -79,7 +80,8 @@ void KestoAppBase::CreateMainWindow()
     // New results of the 3D test govern the next start, not the stored choice.
     if (const D3DTester* tester = mDD->GetTester(); tester != nullptr && tester->mNewResultsNotice)
         RegistryEraseValue(u"Is3D");
-    const std::u16string failedText = GetString("FAILED_INIT_DIRECTDRAW", u"Failed to initialize DirectDraw: ");
+    const std::u16string failedText =
+        GetString("FAILED_INIT_DIRECTDRAW", u"Failed to initialize DirectDraw: ");
     auto fatal = [&](int code) {
         std::string name = DDInterface::DisplayResultName(code) + " " + mDD->GetErrorText();
         ErrorBoxWide(failedText + std::u16string(name.begin(), name.end()));
@@ -87,7 +89,8 @@ void KestoAppBase::CreateMainWindow()
     };
     if (mWindowed && result == RESULT_INVALID_COLORDEPTH) {
         if (mWindowedForced) {
-            ErrorBoxWide(GetString("PLEASE_SET_COLOR_DEPTH", u"Please set your desktop color depth to 16 bit."));
+            ErrorBoxWide(
+                GetString("PLEASE_SET_COLOR_DEPTH", u"Please set your desktop color depth to 16 bit."));
             DoExit(1);
         }
         mFullScreenForced = true;
@@ -227,7 +230,8 @@ void KestoAppBase::RecoverLostDisplay()
     if (mWindowed && mServices.video->GetDesktopSize(&desktopWidth, &desktopHeight) &&
         (mWidth >= desktopWidth || mHeight >= desktopHeight)) {
         if (mWindowedForced) {
-            ErrorBoxWide(GetString("PLEASE_SET_COLOR_DEPTH", u"Please set your desktop color depth to 16 bit."));
+            ErrorBoxWide(
+                GetString("PLEASE_SET_COLOR_DEPTH", u"Please set your desktop color depth to 16 bit."));
             Shutdown();
         } else {
             mFullScreenForced = true;

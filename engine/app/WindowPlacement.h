@@ -15,7 +15,8 @@ struct WindowPosition
 inline WindowPosition PlaceWindow(int preferredX, int preferredY, int width, int height, const IntRect& area)
 {
     if (preferredX == -1)
-        return {area.mX + (area.mWidth - width) / 2, area.mY + static_cast<int>(0.382 * (area.mHeight - height))};
+        return {area.mX + (area.mWidth - width) / 2,
+                area.mY + static_cast<int>(0.382 * (area.mHeight - height))};
     int x = preferredX;
     int y = preferredY;
     const int right = area.mX + area.mWidth;

@@ -16,14 +16,12 @@ struct ColorRgba
     constexpr ColorRgba() = default;
     constexpr ColorRgba(int red, int green, int blue, int alpha = 255)
         : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha)
-    {
-    }
+    {}
     // From a packed 0xAARRGGBB value; an alpha byte of 0 gives alpha 0.
     constexpr explicit ColorRgba(uint32_t argb)
         : mRed(int((argb >> 16) & 0xFF)), mGreen(int((argb >> 8) & 0xFF)), mBlue(int(argb & 0xFF)),
           mAlpha(int(argb >> 24))
-    {
-    }
+    {}
     // From three consecutive ints red, green, blue; alpha 255.
     constexpr explicit ColorRgba(const int* rgb) : mRed(rgb[0]), mGreen(rgb[1]), mBlue(rgb[2]) {}
 

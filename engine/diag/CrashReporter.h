@@ -20,7 +20,7 @@ namespace Kesto::Platform {
 struct CrashEvent;
 class CrashWindows;
 class Clock;
-}
+} // namespace Kesto::Platform
 
 namespace Kesto {
 
@@ -93,8 +93,8 @@ public:
     // The crash window, then, when the upload is offered and chosen, the details window and the
     // progress window, which polls the upload every 20 ms and offers a retry on failure.
     // Returns when they are closed.
-    static void ShowCrashWindow(Platform::CrashWindows& windows, Platform::Clock& clock, const std::string& title,
-                                const std::string& report);
+    static void ShowCrashWindow(Platform::CrashWindows& windows, Platform::Clock& clock,
+                                const std::string& title, const std::string& report);
     // The upload request built from the current state.
     static std::string BuildUploadRequest();
     // Thread procedure: builds the request and hands it to the upload transfer, which sends it

@@ -18,11 +18,16 @@ namespace {
 float Component(const RenderVertex& v, VertexComponent component)
 {
     switch (component) {
-    case VertexComponent::X: return v.x;
-    case VertexComponent::Y: return v.y;
-    case VertexComponent::Z: return v.z;
-    case VertexComponent::U: return v.u;
-    case VertexComponent::V: return v.v;
+    case VertexComponent::X:
+        return v.x;
+    case VertexComponent::Y:
+        return v.y;
+    case VertexComponent::Z:
+        return v.z;
+    case VertexComponent::U:
+        return v.u;
+    case VertexComponent::V:
+        return v.v;
     }
     return 0.0f;
 }
@@ -130,7 +135,8 @@ std::optional<Matrix3> InvertMatrix3(const Matrix3& m)
     return out;
 }
 
-D3DInterface::D3DInterface(KestoAppBase* app) : mApp(app) {}
+D3DInterface::D3DInterface(KestoAppBase* app) : mApp(app)
+{}
 
 D3DInterface::~D3DInterface()
 {
@@ -379,8 +385,8 @@ void D3DInterface::FillRect(const IntRect& rect, const ColorRgba& color, int dra
     CheckResult(mDevice->DrawPrimitive(Primitive::TriangleStrip, vertices, 4), "DrawPrimitive (Rect)");
 }
 
-void D3DInterface::FillPolygon(const PolygonPoint* points, int count, const IntRect* clip, const ColorRgba& color,
-                               int drawMode, int offsetX, int offsetY)
+void D3DInterface::FillPolygon(const PolygonPoint* points, int count, const IntRect* clip,
+                               const ColorRgba& color, int drawMode, int offsetX, int offsetY)
 {
     if (count < 3 || !BeginDraw()) {
         return;
@@ -401,7 +407,8 @@ void D3DInterface::FillPolygon(const PolygonPoint* points, int count, const IntR
         ClipPolygonToRect(*clip, std::move(polygon));
         return;
     }
-    CheckResult(mDevice->DrawPrimitive(Primitive::TriangleFan, polygon.data(), count), "DrawPrimitive (FillPoly)");
+    CheckResult(mDevice->DrawPrimitive(Primitive::TriangleFan, polygon.data(), count),
+                "DrawPrimitive (FillPoly)");
 }
 
 void D3DInterface::ClipPolygonToRect(const IntRect& clip, VertexList polygon)
@@ -451,7 +458,8 @@ void D3DInterface::Blit(MemoryImage* image, float x, float y, const IntRect& sou
                 MakeVertex(dx - 0.5f + w, dy - 0.5f, packed, area.right, area.top),
                 MakeVertex(dx - 0.5f + w, dy - 0.5f + h, packed, area.right, area.bottom)};
             CheckResult(mDevice->SetTexture(area.texture), "SetTexture gTexture");
-            CheckResult(mDevice->DrawPrimitive(Primitive::TriangleStrip, vertices, 4), "DrawPrimitive (Tri) 1");
+            CheckResult(mDevice->DrawPrimitive(Primitive::TriangleStrip, vertices, 4),
+                        "DrawPrimitive (Tri) 1");
             dx += w;
             sx += area.width;
             bandHeight = area.height;
@@ -464,16 +472,16 @@ void D3DInterface::Blit(MemoryImage* image, float x, float y, const IntRect& sou
     }
 }
 
-void D3DInterface::BlitTranslated(MemoryImage* image, float x, float y, const IntRect& source, const IntRect* clip,
-                                  const ColorRgba& color, int drawMode)
+void D3DInterface::BlitTranslated(MemoryImage* image, float x, float y, const IntRect& source,
+                                  const IntRect* clip, const ColorRgba& color, int drawMode)
 {
     Matrix3 matrix;
     matrix.Translate(x, y);
     BlitTransformed(image, clip, color, drawMode, source, matrix, true, 0.0f, 0.0f, false);
 }
 
-void D3DInterface::BlitMirrored(MemoryImage* image, float x, float y, const IntRect& source, const ColorRgba& color,
-                                int drawMode, bool linear)
+void D3DInterface::BlitMirrored(MemoryImage* image, float x, float y, const IntRect& source,
+                                const ColorRgba& color, int drawMode, bool linear)
 {
     Matrix3 matrix;
     matrix.Translate(-float(source.mWidth), 0.0f);
@@ -501,8 +509,9 @@ void D3DInterface::BlitStretchedMaybeMirrored(MemoryImage* image, const IntRect&
     BlitTransformed(image, clip, color, drawMode, source, matrix, !fastStretch, 0.0f, 0.0f, false);
 }
 
-void D3DInterface::BlitRotated(MemoryImage* image, float x, float y, const IntRect* clip, const ColorRgba& color,
-                               int drawMode, double angle, float centerX, float centerY, const IntRect& source)
+void D3DInterface::BlitRotated(MemoryImage* image, float x, float y, const IntRect* clip,
+                               const ColorRgba& color, int drawMode, double angle, float centerX,
+                               float centerY, const IntRect& source)
 {
     Matrix3 matrix;
     matrix.Translate(-centerX, -centerY);
@@ -511,10 +520,11 @@ void D3DInterface::BlitRotated(MemoryImage* image, float x, float y, const IntRe
     BlitTransformed(image, clip, color, drawMode, source, matrix, true, 0.0f, 0.0f, false);
 }
 
-void D3DInterface::BlitTransformed(MemoryImage* image, const IntRect* clip, const ColorRgba& color, int drawMode,
-                                   const IntRect& source, const Matrix3& matrix, bool linear, float x, float y,
-                                   bool centered, MemoryImage* secondImage, const IntRect& secondSource,
-                                   const IntRect& secondOffset, const Matrix3& secondMatrix)
+void D3DInterface::BlitTransformed(MemoryImage* image, const IntRect* clip, const ColorRgba& color,
+                                   int drawMode, const IntRect& source, const Matrix3& matrix, bool linear,
+                                   float x, float y, bool centered, MemoryImage* secondImage,
+                                   const IntRect& secondSource, const IntRect& secondOffset,
+                                   const Matrix3& secondMatrix)
 {
     if (!BeginDraw() || !EnsureImageTexture(image)) {
         return;
@@ -529,7 +539,8 @@ void D3DInterface::BlitTransformed(MemoryImage* image, const IntRect* clip, cons
         Matrix3 m = matrix;
         if (x != 0.0f || y != 0.0f) {
             if (centered) {
-                m = m.Multiply(TranslationMatrix(-float(source.mWidth) / 2.0f, -float(source.mHeight) / 2.0f));
+                m = m.Multiply(
+                    TranslationMatrix(-float(source.mWidth) / 2.0f, -float(source.mHeight) / 2.0f));
             }
             m = TranslationMatrix(x, y).Multiply(m);
             x = y = 0.0f;
@@ -541,15 +552,15 @@ void D3DInterface::BlitTransformed(MemoryImage* image, const IntRect* clip, cons
     }
     SetTextureFilter(linear);
     if (secondImage != nullptr) {
-        DrawQuadTwoTextures(*image, matrix, source, packed, clip, x, y, *secondImage, secondSource, secondOffset,
-                            secondMatrix);
+        DrawQuadTwoTextures(*image, matrix, source, packed, clip, x, y, *secondImage, secondSource,
+                            secondOffset, secondMatrix);
         return;
     }
     DrawQuad(*image->mTextureData, matrix, source, packed, clip, x, y, centered);
 }
 
-void D3DInterface::DrawQuad(TexturePieceGrid& grid, const Matrix3& matrix, const IntRect& source, uint32_t color,
-                            const IntRect* clip, float x, float y, bool centered)
+void D3DInterface::DrawQuad(TexturePieceGrid& grid, const Matrix3& matrix, const IntRect& source,
+                            uint32_t color, const IntRect* clip, float x, float y, bool centered)
 {
     if (!IsFinite(matrix)) {
         return;
@@ -576,13 +587,17 @@ void D3DInterface::DrawQuad(TexturePieceGrid& grid, const Matrix3& matrix, const
             const float w = float(area.width);
             const float h = float(area.height);
             const KestoVector2 corners[4] = {matrix.TransformPoint(px, py), matrix.TransformPoint(px, py + h),
-                                             matrix.TransformPoint(px + w, py), matrix.TransformPoint(px + w, py + h)};
-            const float uv[4][2] = {{area.left, area.top}, {area.left, area.bottom}, {area.right, area.top},
+                                             matrix.TransformPoint(px + w, py),
+                                             matrix.TransformPoint(px + w, py + h)};
+            const float uv[4][2] = {{area.left, area.top},
+                                    {area.left, area.bottom},
+                                    {area.right, area.top},
                                     {area.right, area.bottom}};
             RenderVertex vertices[4];
             bool outside = false;
             for (int i = 0; i < 4; ++i) {
-                vertices[i] = MakeVertex(corners[i].x + x - half, corners[i].y + y - half, color, uv[i][0], uv[i][1]);
+                vertices[i] =
+                    MakeVertex(corners[i].x + x - half, corners[i].y + y - half, color, uv[i][0], uv[i][1]);
                 if (clip != nullptr) {
                     const float vx = vertices[i].x;
                     const float vy = vertices[i].y;
@@ -594,7 +609,8 @@ void D3DInterface::DrawQuad(TexturePieceGrid& grid, const Matrix3& matrix, const
             if (outside) {
                 ClipPolygonToRect(*clip, {vertices[0], vertices[1], vertices[3], vertices[2]});
             } else {
-                CheckResult(mDevice->DrawPrimitive(Primitive::TriangleStrip, vertices, 4), "DrawPrimitive (Tri) 3");
+                CheckResult(mDevice->DrawPrimitive(Primitive::TriangleStrip, vertices, 4),
+                            "DrawPrimitive (Tri) 3");
             }
             px += w;
             sx += area.width;
@@ -609,9 +625,9 @@ void D3DInterface::DrawQuad(TexturePieceGrid& grid, const Matrix3& matrix, const
 }
 
 void D3DInterface::DrawQuadTwoTextures(MemoryImage& image, const Matrix3& matrix, const IntRect& source,
-                                       uint32_t color, const IntRect* clip, float x, float y, MemoryImage& second,
-                                       const IntRect& secondSource, const IntRect& secondOffset,
-                                       const Matrix3& secondMatrix)
+                                       uint32_t color, const IntRect* clip, float x, float y,
+                                       MemoryImage& second, const IntRect& secondSource,
+                                       const IntRect& secondOffset, const Matrix3& secondMatrix)
 {
     // The second image's alpha multiplies the first's. The device has one texture stage, so the
     // product is made here: a picture of the source rectangle whose alpha is scaled by the mask
@@ -621,8 +637,9 @@ void D3DInterface::DrawQuadTwoTextures(MemoryImage& image, const Matrix3& matrix
     if (!inverse) {
         return;
     }
-    const Matrix3 toFirst = inverse->Multiply(secondMatrix).Multiply(
-        TranslationMatrix(float(secondOffset.mX) - x, float(secondOffset.mY) - y));
+    const Matrix3 toFirst =
+        inverse->Multiply(secondMatrix)
+            .Multiply(TranslationMatrix(float(secondOffset.mX) - x, float(secondOffset.mY) - y));
     const std::optional<Matrix3> toMask = InvertMatrix3(toFirst);
     const IntRect clipped = source.Intersection(IntRect(0, 0, image.GetWidth(), image.GetHeight()));
     if (!toMask || clipped.mWidth <= 0 || clipped.mHeight <= 0 || secondSource.mWidth <= 0 ||
@@ -652,7 +669,8 @@ void D3DInterface::DrawQuadTwoTextures(MemoryImage& image, const Matrix3& matrix
                     maskAlpha = maskPixels[size_t(py) * size_t(maskWidth) + size_t(px)] >> 24;
                 }
             }
-            const uint32_t p = pixels[size_t(clipped.mY + j) * size_t(image.GetWidth()) + size_t(clipped.mX + i)];
+            const uint32_t p =
+                pixels[size_t(clipped.mY + j) * size_t(image.GetWidth()) + size_t(clipped.mX + i)];
             const uint32_t alpha = ((p >> 24) * maskAlpha + 127) / 255;
             composed[size_t(j) * size_t(clipped.mWidth) + size_t(i)] = (alpha << 24) | (p & 0x00FFFFFF);
         }
@@ -682,15 +700,15 @@ void D3DInterface::BlitTriangles(const TriVertex* triangles, int count, const Co
     DrawTriangles(*image->mTextureData, triangles, count, color.ToArgb(), offsetX, offsetY);
 }
 
-void D3DInterface::DrawTriangles(TexturePieceGrid& grid, const TriVertex* triangles, int count, uint32_t color,
-                                 float offsetX, float offsetY)
+void D3DInterface::DrawTriangles(TexturePieceGrid& grid, const TriVertex* triangles, int count,
+                                 uint32_t color, float offsetX, float offsetY)
 {
     if (grid.mPieces.empty() || count <= 0) {
         return;
     }
     const auto vertexOf = [&](const TriVertex& t) {
-        return MakeVertex(offsetX + t.x, offsetY + t.y, t.color != 0 ? t.color : color, t.u * grid.mColumnsReal,
-                          t.v * grid.mRowsReal);
+        return MakeVertex(offsetX + t.x, offsetY + t.y, t.color != 0 ? t.color : color,
+                          t.u * grid.mColumnsReal, t.v * grid.mRowsReal);
     };
     if (grid.mColumnsReal <= 1.0f && grid.mRowsReal <= 1.0f) {
         CheckResult(mDevice->SetTexture(grid.mPieces[0].texture), "SetTexture gTexture");
@@ -743,8 +761,9 @@ void D3DInterface::DrawTriangles(TexturePieceGrid& grid, const TriVertex* triang
                 polygon = ClipPolygonAgainstPlane(polygon, VertexComponent::V, 1.0f, false);
                 if (polygon.size() > 2) {
                     CheckResult(mDevice->SetTexture(piece.texture), "SetTexture gTexture");
-                    CheckResult(mDevice->DrawPrimitive(Primitive::TriangleFan, polygon.data(), int(polygon.size())),
-                                "DrawPrimitive (Tri) 4");
+                    CheckResult(
+                        mDevice->DrawPrimitive(Primitive::TriangleFan, polygon.data(), int(polygon.size())),
+                        "DrawPrimitive (Tri) 4");
                 }
             }
         }

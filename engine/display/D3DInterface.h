@@ -83,20 +83,20 @@ public:
     void FillRect(const IntRect& rect, const ColorRgba& color, int drawMode);
     void FillPolygon(const PolygonPoint* points, int count, const IntRect* clip, const ColorRgba& color,
                      int drawMode, int offsetX, int offsetY);
-    void Blit(MemoryImage* image, float x, float y, const IntRect& source, const ColorRgba& color, int drawMode,
-              bool linear);
+    void Blit(MemoryImage* image, float x, float y, const IntRect& source, const ColorRgba& color,
+              int drawMode, bool linear);
     void BlitTranslated(MemoryImage* image, float x, float y, const IntRect& source, const IntRect* clip,
                         const ColorRgba& color, int drawMode);
     void BlitMirrored(MemoryImage* image, float x, float y, const IntRect& source, const ColorRgba& color,
                       int drawMode, bool linear);
     void BlitStretchedMaybeMirrored(MemoryImage* image, const IntRect& dest, const IntRect& source,
-                                    const IntRect* clip, const ColorRgba& color, int drawMode, bool fastStretch,
-                                    bool mirror);
+                                    const IntRect* clip, const ColorRgba& color, int drawMode,
+                                    bool fastStretch, bool mirror);
     void BlitRotated(MemoryImage* image, float x, float y, const IntRect* clip, const ColorRgba& color,
                      int drawMode, double angle, float centerX, float centerY, const IntRect& source);
     void BlitTransformed(MemoryImage* image, const IntRect* clip, const ColorRgba& color, int drawMode,
-                         const IntRect& source, const Matrix3& matrix, bool linear, float x, float y, bool centered,
-                         MemoryImage* secondImage = nullptr, const IntRect& secondSource = {},
+                         const IntRect& source, const Matrix3& matrix, bool linear, float x, float y,
+                         bool centered, MemoryImage* secondImage = nullptr, const IntRect& secondSource = {},
                          const IntRect& secondOffset = {}, const Matrix3& secondMatrix = Matrix3());
     void BlitTriangles(const TriVertex* triangles, int count, const ColorRgba& color, int drawMode,
                        MemoryImage* image, float offsetX, float offsetY, bool linear);
@@ -121,10 +121,11 @@ private:
     void DrawQuad(TexturePieceGrid& grid, const Matrix3& matrix, const IntRect& source, uint32_t color,
                   const IntRect* clip, float x, float y, bool centered);
     void DrawQuadTwoTextures(MemoryImage& image, const Matrix3& matrix, const IntRect& source, uint32_t color,
-                             const IntRect* clip, float x, float y, MemoryImage& second, const IntRect& secondSource,
-                             const IntRect& secondOffset, const Matrix3& secondMatrix);
-    void DrawTriangles(TexturePieceGrid& grid, const TriVertex* triangles, int count, uint32_t color, float offsetX,
-                       float offsetY);
+                             const IntRect* clip, float x, float y, MemoryImage& second,
+                             const IntRect& secondSource, const IntRect& secondOffset,
+                             const Matrix3& secondMatrix);
+    void DrawTriangles(TexturePieceGrid& grid, const TriVertex* triangles, int count, uint32_t color,
+                       float offsetX, float offsetY);
     bool IsMinimized() const;
 
     KestoAppBase* mApp;

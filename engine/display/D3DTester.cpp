@@ -269,8 +269,8 @@ bool D3DTester::RunBlendTests()
          "Additive blend not supported.", "Additive blend test not uniform."},
         {BlendFactor::SrcAlpha, BlendFactor::One, 0xFF404040u, kWhite, 0x80808080u, kWhite, 0x808080u,
          "AlphaAdd blend not supported.", "AlphaAdd blend test not uniform."},
-        {BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha, 0xFF0000FFu, kWhite, 0xFFFF0000u, 0x80FFFFFFu, 0x7F007Fu,
-         "AlphaModulated blend not supported.", "AlphaModulated blend test not uniform."},
+        {BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha, 0xFF0000FFu, kWhite, 0xFFFF0000u, 0x80FFFFFFu,
+         0x7F007Fu, "AlphaModulated blend not supported.", "AlphaModulated blend test not uniform."},
     };
     for (const BlendTest& test : kTests) {
         if (!RunBlendTest(test)) {
@@ -383,8 +383,8 @@ void D3DTester::UploadTexture(const D3DTestImage& image, int sourceX, int source
             if (mA8R8G8B8) {
                 std::copy_n(reinterpret_cast<const uint8_t*>(&p), 4, out + size_t(i) * 4);
             } else {
-                const uint16_t t = uint16_t(((p >> 16) & 0xF000) | ((p >> 12) & 0x0F00) | ((p >> 8) & 0x00F0) |
-                                            ((p >> 4) & 0x000F));
+                const uint16_t t = uint16_t(((p >> 16) & 0xF000) | ((p >> 12) & 0x0F00) |
+                                            ((p >> 8) & 0x00F0) | ((p >> 4) & 0x000F));
                 std::copy_n(reinterpret_cast<const uint8_t*>(&t), 2, out + size_t(i) * 2);
             }
         }

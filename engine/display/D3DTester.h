@@ -62,8 +62,8 @@ class D3DTester
 {
 public:
     // A device on a width x height target; null with the failing result when none can be made.
-    using DeviceFactory =
-        std::function<std::unique_ptr<Platform::RenderDevice>(int width, int height, Platform::DDResult* result)>;
+    using DeviceFactory = std::function<std::unique_ptr<Platform::RenderDevice>(int width, int height,
+                                                                                Platform::DDResult* result)>;
 
     class TestException : public std::exception
     {
@@ -117,8 +117,8 @@ private:
     bool RunClipTest();
     void DXError(Platform::DDResult result, const char* label) const;
     void DrawTestImage(const D3DTestImage& image, float x, float y, uint32_t diffuse);
-    void DrawQuad(const D3DTestImage& image, float x, float y, int sourceX, int sourceY, int width, int height,
-                  uint32_t diffuse);
+    void DrawQuad(const D3DTestImage& image, float x, float y, int sourceX, int sourceY, int width,
+                  int height, uint32_t diffuse);
     void UploadTexture(const D3DTestImage& image, int sourceX, int sourceY, int width, int height);
     void CopyPrimary();
     void ReleaseAll();

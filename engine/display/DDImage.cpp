@@ -1,9 +1,9 @@
 // The surface image: its surface, colour key, locking, read-back, cache operations and the
 // routing of every drawing call.
 #include "engine/display/DDImage.h"
-#include "engine/display/DDImageSurfaceResample.h"
 
 #include "engine/core/Matrix3.h"
+#include "engine/display/DDImageSurfaceResample.h"
 #include "engine/display/DDInterface.h"
 #include "engine/graphics/ImageHost.h"
 
@@ -71,7 +71,8 @@ uint32_t DDImage::PackForSurface(uint32_t argb) const
         const uint32_t value = right >= 0 ? argb >> right : argb << -right;
         return (value << shift) & mask;
     };
-    return channel(24, d.mRedBits, d.mRedShift, f.redMask) | channel(16, d.mGreenBits, d.mGreenShift, f.greenMask) |
+    return channel(24, d.mRedBits, d.mRedShift, f.redMask) |
+           channel(16, d.mGreenBits, d.mGreenShift, f.greenMask) |
            channel(8, d.mBlueBits, d.mBlueShift, f.blueMask);
 }
 
@@ -148,7 +149,9 @@ bool DDImage::GenerateSurface()
                         size_t(mWidth) * 2);
         }
     } else if (mLocked.bits != nullptr && mLocked.format.bitCount == 32) {
-        auto row = [&](int y) { return reinterpret_cast<uint32_t*>(mLocked.bits + size_t(y) * mLocked.pitch); };
+        auto row = [&](int y) {
+            return reinterpret_cast<uint32_t*>(mLocked.bits + size_t(y) * mLocked.pitch);
+        };
         if (keyed) {
             if (mFirstPixelKey) {
                 key = count > 0 ? PackForSurface(pixels[0]) : 0;
@@ -433,8 +436,8 @@ bool DDImage::Palettize()
 
 // ---- Routing ---------------------------------------------------------------------------
 
-bool DDImage::FillPolygon(const PolygonPoint* points, int pointCount, const IntRect& clip, const ColorRgba& color,
-                          int drawMode, int offsetX, int offsetY)
+bool DDImage::FillPolygon(const PolygonPoint* points, int pointCount, const IntRect& clip,
+                          const ColorRgba& color, int drawMode, int offsetX, int offsetY)
 {
     // Only the Direct3D renderer fills polygons; elsewhere the caller falls back to scan lines.
     D3DInterface* renderer = RendererFor3D();
@@ -509,7 +512,8 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const ColorRg
     FinishSurfaceDrawing();
 }
 
-void DDImage::DrawLineAntiAliased(double x1, double y1, double x2, double y2, const ColorRgba& color, int drawMode)
+void DDImage::DrawLineAntiAliased(double x1, double y1, double x2, double y2, const ColorRgba& color,
+                                  int drawMode)
 {
     if (D3DInterface* renderer = RendererFor3D()) {
         renderer->DrawLine(x1, y1, x2, y2, color, drawMode);
@@ -532,8 +536,9 @@ void DDImage::DrawLineAntiAliased(double x1, double y1, double x2, double y2, co
     FinishSurfaceDrawing();
 }
 
-void DDImage::FillScanLinesWithCoverage(const ScanSpan* spans, int spanCount, const ColorRgba& color, int drawMode,
-                                        const uint8_t* coverage, int mapX, int mapY, int mapPitch, int extra)
+void DDImage::FillScanLinesWithCoverage(const ScanSpan* spans, int spanCount, const ColorRgba& color,
+                                        int drawMode, const uint8_t* coverage, int mapX, int mapY,
+                                        int mapPitch, int extra)
 {
     (void)drawMode;
     (void)extra;
@@ -545,7 +550,8 @@ void DDImage::FillScanLinesWithCoverage(const ScanSpan* spans, int spanCount, co
     FinishSurfaceDrawing();
 }
 
-void DDImage::Blit(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color, int drawMode)
+void DDImage::Blit(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color,
+                   int drawMode)
 {
     if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
         source->mDrawn = true;
@@ -605,16 +611,17 @@ template <typename Draw> void DDImage::DrawRegionThroughMemory(const IntRect& re
     const NativeDisplay& d = *mDisplay;
     auto widen = [&d](uint32_t v) {
         auto channel = [v](int shift, int bits) { return ((v >> shift) << (8 - bits)) & 0xFF; };
-        return 0xFF000000u | (channel(d.mRedShift, d.mRedBits) << 16) | (channel(d.mGreenShift, d.mGreenBits) << 8) |
-               channel(d.mBlueShift, d.mBlueBits);
+        return 0xFF000000u | (channel(d.mRedShift, d.mRedBits) << 16) |
+               (channel(d.mGreenShift, d.mGreenBits) << 8) | channel(d.mBlueShift, d.mBlueBits);
     };
     std::vector<uint32_t> words(size_t(area.mWidth) * area.mHeight);
     for (int y = 0; y < area.mHeight; ++y) {
         const uint8_t* row = mLocked.bits + size_t(area.mY + y) * mLocked.pitch;
         for (int x = 0; x < area.mWidth; ++x) {
             const int sx = area.mX + x;
-            words[size_t(y) * area.mWidth + x] = widen(bitCount == 16 ? reinterpret_cast<const uint16_t*>(row)[sx]
-                                                                       : reinterpret_cast<const uint32_t*>(row)[sx]);
+            words[size_t(y) * area.mWidth + x] =
+                widen(bitCount == 16 ? reinterpret_cast<const uint16_t*>(row)[sx]
+                                     : reinterpret_cast<const uint32_t*>(row)[sx]);
         }
     }
     MemoryImage scratch(mHost);
@@ -659,13 +666,13 @@ void DDImage::BlitRotated(Image* source, float x, float y, const IntRect& source
     RotateOntoSurfaceImage(*this, source, x, y, sourceRect, clip, color, drawMode, angle, centerX, centerY);
 }
 
-void DDImage::BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
-                            const ColorRgba& color, int drawMode, bool fastStretch)
+void DDImage::BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                            const IntRect& clip, const ColorRgba& color, int drawMode, bool fastStretch)
 {
     if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
         source->mDrawn = true;
-        renderer->BlitStretchedMaybeMirrored(AsMemoryImage(source), destRect, sourceRect, &clip, color, drawMode,
-                                             fastStretch, false);
+        renderer->BlitStretchedMaybeMirrored(AsMemoryImage(source), destRect, sourceRect, &clip, color,
+                                             drawMode, fastStretch, false);
         return;
     }
     source->mDrawn = true;
@@ -688,12 +695,13 @@ void DDImage::BlitStretched(Image* source, const IntRect& destRect, const IntRec
 }
 
 void DDImage::BlitStretchedMirrored(Image* source, const IntRect& destRect, const IntRect& sourceRect,
-                                    const IntRect& clip, const ColorRgba& color, int drawMode, bool fastStretch)
+                                    const IntRect& clip, const ColorRgba& color, int drawMode,
+                                    bool fastStretch)
 {
     if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
         source->mDrawn = true;
-        renderer->BlitStretchedMaybeMirrored(AsMemoryImage(source), destRect, sourceRect, &clip, color, drawMode,
-                                             fastStretch, true);
+        renderer->BlitStretchedMaybeMirrored(AsMemoryImage(source), destRect, sourceRect, &clip, color,
+                                             drawMode, fastStretch, true);
         return;
     }
     source->mDrawn = true;
@@ -730,18 +738,20 @@ void DDImage::BlitStretchedMirrored(Image* source, const IntRect& destRect, cons
     }
     MemoryImage flipped(mHost);
     flipped.SetPixels(mirrored.data(), part.mWidth, part.mHeight, true);
-    BlitStretched(&flipped, destRect, IntRect(0, 0, part.mWidth, part.mHeight), clip, color, drawMode, fastStretch);
+    BlitStretched(&flipped, destRect, IntRect(0, 0, part.mWidth, part.mHeight), clip, color, drawMode,
+                  fastStretch);
 }
 
 void DDImage::BlitTransformed(Image* source, float x, float y, const Matrix3& matrix, const IntRect& clip,
-                              const ColorRgba& color, int drawMode, const IntRect& sourceRect, bool linearFilter,
-                              Image* secondTexture, const IntRect& secondRect1, const IntRect& secondRect2,
-                              const Matrix3& secondMatrix)
+                              const ColorRgba& color, int drawMode, const IntRect& sourceRect,
+                              bool linearFilter, Image* secondTexture, const IntRect& secondRect1,
+                              const IntRect& secondRect2, const Matrix3& secondMatrix)
 {
     if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
         source->mDrawn = true;
-        renderer->BlitTransformed(AsMemoryImage(source), &clip, color, drawMode, sourceRect, matrix, linearFilter, x, y,
-                                  false, AsMemoryImage(secondTexture), secondRect1, secondRect2, secondMatrix);
+        renderer->BlitTransformed(AsMemoryImage(source), &clip, color, drawMode, sourceRect, matrix,
+                                  linearFilter, x, y, false, AsMemoryImage(secondTexture), secondRect1,
+                                  secondRect2, secondMatrix);
         return;
     }
     (void)secondTexture;
@@ -753,9 +763,12 @@ void DDImage::BlitTransformed(Image* source, float x, float y, const Matrix3& ma
         return;
     }
     const Platform::SurfacePixelFormat& f = mLocked.format;
-    const int code = f.bitCount == 32 ? 0x888 : f.greenMask == 0x7E0 ? 0x565 : f.greenMask == 0x3E0 ? 0x555 : 0;
-    MemoryImage::BlitTransformedToBuffer(source, x, y, matrix, clip, color, drawMode, sourceRect, mLocked.bits,
-                                         mLocked.pitch, code, linearFilter);
+    const int code = f.bitCount == 32       ? 0x888
+                     : f.greenMask == 0x7E0 ? 0x565
+                     : f.greenMask == 0x3E0 ? 0x555
+                                            : 0;
+    MemoryImage::BlitTransformedToBuffer(source, x, y, matrix, clip, color, drawMode, sourceRect,
+                                         mLocked.bits, mLocked.pitch, code, linearFilter);
     UnlockSurface();
     FreeMemoryCopies();
 }
@@ -765,8 +778,8 @@ void DDImage::BlitTriangles(Image* source, const TriVertex* vertices, int triang
 {
     if (D3DInterface* renderer = RendererFor3D(); renderer != nullptr && AsMemoryImage(source) != nullptr) {
         source->mDrawn = true;
-        renderer->BlitTriangles(vertices, triangleCount, color, drawMode, AsMemoryImage(source), offsetX, offsetY,
-                                blend);
+        renderer->BlitTriangles(vertices, triangleCount, color, drawMode, AsMemoryImage(source), offsetX,
+                                offsetY, blend);
         return;
     }
     GetSurface();
@@ -774,7 +787,10 @@ void DDImage::BlitTriangles(Image* source, const TriVertex* vertices, int triang
         return;
     }
     const Platform::SurfacePixelFormat& f = mLocked.format;
-    const int code = f.bitCount == 32 ? 0x888 : f.greenMask == 0x7E0 ? 0x565 : f.greenMask == 0x3E0 ? 0x555 : 0;
+    const int code = f.bitCount == 32       ? 0x888
+                     : f.greenMask == 0x7E0 ? 0x565
+                     : f.greenMask == 0x3E0 ? 0x555
+                                            : 0;
     MemoryImage::BlitTrianglesToBuffer(source, vertices, triangleCount, clip, color, drawMode, mLocked.bits,
                                        mLocked.pitch, code, offsetX, offsetY, blend);
     UnlockSurface();

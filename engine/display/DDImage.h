@@ -30,13 +30,15 @@ public:
     void DrawLineAntiAliased(double x1, double y1, double x2, double y2, const ColorRgba& color,
                              int drawMode) override;
     void FillScanLinesWithCoverage(const ScanSpan* spans, int spanCount, const ColorRgba& color, int drawMode,
-                                   const uint8_t* coverage, int mapX, int mapY, int mapPitch, int extra) override;
+                                   const uint8_t* coverage, int mapX, int mapY, int mapPitch,
+                                   int extra) override;
     void Blit(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color,
               int drawMode) override;
     void BlitAtFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
                      const ColorRgba& color, int drawMode) override;
     void BlitRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                     const ColorRgba& color, int drawMode, double angle, float centerX, float centerY) override;
+                     const ColorRgba& color, int drawMode, double angle, float centerX,
+                     float centerY) override;
     void BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
                        const ColorRgba& color, int drawMode, bool fastStretch) override;
     void BlitTransformed(Image* source, float x, float y, const Matrix3& matrix, const IntRect& clip,
@@ -44,11 +46,13 @@ public:
                          Image* secondTexture, const IntRect& secondRect1, const IntRect& secondRect2,
                          const Matrix3& secondMatrix) override;
     void BlitTriangles(Image* source, const TriVertex* vertices, int triangleCount, const IntRect& clip,
-                       const ColorRgba& color, int drawMode, float offsetX, float offsetY, bool blend) override;
+                       const ColorRgba& color, int drawMode, float offsetX, float offsetY,
+                       bool blend) override;
     void BlitMirrored(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color,
                       int drawMode) override;
     void BlitStretchedMirrored(Image* source, const IntRect& destRect, const IntRect& sourceRect,
-                               const IntRect& clip, const ColorRgba& color, int drawMode, bool fastStretch) override;
+                               const IntRect& clip, const ColorRgba& color, int drawMode,
+                               bool fastStretch) override;
 
     // ---- Storage ------------------------------------------------------------------------
     void PurgeBits() override;
@@ -69,12 +73,15 @@ public:
     // ---- Software drawing into the locked surface ----------------------------------------
     virtual void FillRectOnSurface(const IntRect& rect, const ColorRgba& color);
     virtual void FillRectOnSurfaceAdditive(const IntRect& rect, const ColorRgba& color);
-    virtual void BlitOnSurface(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color);
+    virtual void BlitOnSurface(Image* source, int x, int y, const IntRect& sourceRect,
+                               const ColorRgba& color);
     virtual void BlitOnSurfaceAdditive(Image* source, int x, int y, const IntRect& sourceRect,
                                        const ColorRgba& color);
     virtual void DrawLineOnSurface(double x1, double y1, double x2, double y2, const ColorRgba& color);
-    virtual void DrawLineOnSurfaceAdditive(double x1, double y1, double x2, double y2, const ColorRgba& color);
-    virtual void DrawLineAntiAliasedOnSurface(double x1, double y1, double x2, double y2, const ColorRgba& color);
+    virtual void DrawLineOnSurfaceAdditive(double x1, double y1, double x2, double y2,
+                                           const ColorRgba& color);
+    virtual void DrawLineAntiAliasedOnSurface(double x1, double y1, double x2, double y2,
+                                              const ColorRgba& color);
     virtual void DrawLineAntiAliasedOnSurfaceAdditive(double x1, double y1, double x2, double y2,
                                                       const ColorRgba& color);
     virtual void BlitMirroredOnSurface(Image* source, int x, int y, const IntRect& sourceRect,
@@ -135,7 +142,8 @@ private:
     // memory, or its picture has alpha or transparency, or the display is in 3D.
     bool DrawsThroughMemory() const;
     // A horizontal or vertical line is drawn as a one-pixel-wide fill; false for any other line.
-    bool FillAxisAlignedLine(double x1, double y1, double x2, double y2, const ColorRgba& color, int drawMode);
+    bool FillAxisAlignedLine(double x1, double y1, double x2, double y2, const ColorRgba& color,
+                             int drawMode);
 };
 
 } // namespace Kesto

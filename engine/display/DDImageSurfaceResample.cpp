@@ -13,8 +13,8 @@
 
 namespace Kesto {
 
-ResampleTarget ResampleTarget::From(uint8_t* bits, int pitch, int bitCount, uint32_t redMask, uint32_t greenMask,
-                                    uint32_t blueMask, const NativeDisplay& display)
+ResampleTarget ResampleTarget::From(uint8_t* bits, int pitch, int bitCount, uint32_t redMask,
+                                    uint32_t greenMask, uint32_t blueMask, const NativeDisplay& display)
 {
     ResampleTarget t;
     t.bits = bits;
@@ -93,7 +93,8 @@ void StretchFormat(const ResampleTarget& t, const NativeSource& s, const RealRec
                 return false;
             }
             const uint32_t k = 256 - A;
-            r = ((((d & m0) * k) >> 8) & m0) + ((((d & m1) * k) >> 8) & m1) + ((((d & m2) * k) >> 8) & m2) + v;
+            r = ((((d & m0) * k) >> 8) & m0) + ((((d & m1) * k) >> 8) & m1) + ((((d & m2) * k) >> 8) & m2) +
+                v;
             return true;
         });
     } else if (drawMode == 0) {
@@ -103,7 +104,8 @@ void StretchFormat(const ResampleTarget& t, const NativeSource& s, const RealRec
                 return false;
             }
             const uint32_t k = 256 - W;
-            r = ((((d & m0) * k + (v & m0) * m[0]) >> 8) & m0) + ((((d & m1) * k + (v & m1) * m[1]) >> 8) & m1) +
+            r = ((((d & m0) * k + (v & m0) * m[0]) >> 8) & m0) +
+                ((((d & m1) * k + (v & m1) * m[1]) >> 8) & m1) +
                 ((((d & m2) * k + (v & m2) * m[2]) >> 8) & m2);
             return true;
         });
@@ -153,15 +155,13 @@ struct Sample
     uint32_t s[3] = {}; // weighted channel sums
 };
 
-template <bool Palette>
-inline uint32_t ArgbAt(const ArgbSource& s, int x, int y)
+template <bool Palette> inline uint32_t ArgbAt(const ArgbSource& s, int x, int y)
 {
     const size_t at = size_t(y) * size_t(s.stride) + size_t(x);
     return Palette ? s.pixels[s.indices[at]] : s.pixels[at];
 }
 
-template <bool Palette>
-inline Sample Bilinear(const ArgbSource& s, int srcX, int srcY, uint32_t alphaScale)
+template <bool Palette> inline Sample Bilinear(const ArgbSource& s, int srcX, int srcY, uint32_t alphaScale)
 {
     const int x0 = srcX >> 16;
     const int y0 = srcY >> 16;
@@ -188,8 +188,8 @@ inline Sample Bilinear(const ArgbSource& s, int srcX, int srcY, uint32_t alphaSc
 // Walks the bounding box row by row between each row's column limits, which keep the four
 // neighbours inside the source, and hands each pixel's sample to blend.
 template <typename Pixel, bool Palette, typename Blend>
-void RotateLoop(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box, double angle,
-                float cx, float cy, uint32_t alphaScale, Blend blend)
+void RotateLoop(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box,
+                double angle, float cx, float cy, uint32_t alphaScale, Blend blend)
 {
     const double cosA = std::cos(angle);
     const double sinA = std::sin(angle);
@@ -253,8 +253,8 @@ void RotateLoop(const ResampleTarget& t, const ArgbSource& s, float x, float y, 
 }
 
 template <typename Pixel, bool Palette>
-void RotateFormat(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box, double angle,
-                  float cx, float cy, const ColorRgba& color, int drawMode)
+void RotateFormat(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box,
+                  double angle, float cx, float cy, const ColorRgba& color, int drawMode)
 {
     const int* n = t.n;
     const int* shift = t.shift;
@@ -310,7 +310,8 @@ void RotateFormat(const ResampleTarget& t, const ArgbSource& s, float x, float y
             uint32_t r = 0;
             for (int c = 0; c < 3; ++c) {
                 const uint32_t dc = (d & mask[c]) >> shift[c];
-                const uint32_t src = c == 0 ? ((p.s[0] >> (16 - n[0])) * m[0]) >> 8 : (p.s[c] * m[c]) >> (24 - n[c]);
+                const uint32_t src =
+                    c == 0 ? ((p.s[0] >> (16 - n[0])) * m[0]) >> 8 : (p.s[c] * m[c]) >> (24 - n[c]);
                 r |= uint32_t(table[c][src + dc]) << shift[c];
             }
             return r;
@@ -319,8 +320,8 @@ void RotateFormat(const ResampleTarget& t, const ArgbSource& s, float x, float y
 }
 
 template <typename Pixel>
-void RotatePixel(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box, double angle,
-                 float cx, float cy, const ColorRgba& color, int drawMode)
+void RotatePixel(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box,
+                 double angle, float cx, float cy, const ColorRgba& color, int drawMode)
 {
     if (s.indices != nullptr) {
         RotateFormat<Pixel, true>(t, s, x, y, box, angle, cx, cy, color, drawMode);
@@ -334,7 +335,8 @@ void RotatePixel(const ResampleTarget& t, const ArgbSource& s, float x, float y,
 void StretchOnSurface(const ResampleTarget& target, const NativeSource& source, const RealRect& sourcePart,
                       const IntRect& dest, const ColorRgba& color, int drawMode, bool mirrored)
 {
-    if ((drawMode != 0 && drawMode != 1) || dest.mWidth <= 0 || dest.mHeight <= 0 || source.native == nullptr) {
+    if ((drawMode != 0 && drawMode != 1) || dest.mWidth <= 0 || dest.mHeight <= 0 ||
+        source.native == nullptr) {
         return;
     }
     if (target.bitCount == 16) {
@@ -348,7 +350,8 @@ void RotateOnSurface(const ResampleTarget& target, const ArgbSource& source, flo
                      const RealRect& bounds, double angle, float cx, float cy, const ColorRgba& color,
                      int drawMode)
 {
-    if ((drawMode != 0 && drawMode != 1) || source.pixels == nullptr || source.width < 2 || source.height < 2) {
+    if ((drawMode != 0 && drawMode != 1) || source.pixels == nullptr || source.width < 2 ||
+        source.height < 2) {
         return;
     }
     if (target.bitCount == 16) {
@@ -381,7 +384,8 @@ void SoftwareStretch(DDImage& dest, MemoryImage* source, const IntRect& sourceRe
     if (native == nullptr || !dest.LockSurface()) {
         return;
     }
-    const NativeSource from{native, source->HasPalette() ? source->mIndices.get() : nullptr, source->GetWidth()};
+    const NativeSource from{native, source->HasPalette() ? source->mIndices.get() : nullptr,
+                            source->GetWidth()};
     if (dest.mLocked.bits != nullptr) {
         StretchOnSurface(TargetOf(dest), from, part, area, color, drawMode, mirrored);
     }
@@ -443,8 +447,8 @@ void StretchMirroredOntoSurfaceImage(DDImage& dest, Image* source, const IntRect
 }
 
 void RotateOntoSurfaceImage(DDImage& dest, Image* source, float x, float y, const IntRect& sourceRect,
-                            const IntRect& clip, const ColorRgba& color, int drawMode, double angle, float centerX,
-                            float centerY)
+                            const IntRect& clip, const ColorRgba& color, int drawMode, double angle,
+                            float centerX, float centerY)
 {
     RealRect box;
     if (!MemoryImage::RotatedBounds(x, y, sourceRect, clip, angle, box, centerX, centerY)) {

@@ -19,10 +19,10 @@ struct ResampleTarget
     uint8_t* bits = nullptr;
     int pitch = 0;
     int bitCount = 0;
-    uint32_t mask[3] = {};   // red, green, blue
+    uint32_t mask[3] = {}; // red, green, blue
     int shift[3] = {};
-    int n[3] = {};           // bit count of each channel
-    const int* table[3] = {}; // saturation tables, 2 * max + 1 entries
+    int n[3] = {};             // bit count of each channel
+    const int* table[3] = {};  // saturation tables, 2 * max + 1 entries
     bool primaryOrder = false; // blue mask < green mask < red mask
 
     static ResampleTarget From(uint8_t* bits, int pitch, int bitCount, uint32_t redMask, uint32_t greenMask,
@@ -41,10 +41,10 @@ struct NativeSource
 // A source in ARGB, addressed from the top-left corner of the drawn rectangle.
 struct ArgbSource
 {
-    const uint32_t* pixels = nullptr;  // ARGB pixels, or the 256-entry palette with indices
+    const uint32_t* pixels = nullptr; // ARGB pixels, or the 256-entry palette with indices
     const uint8_t* indices = nullptr;
-    int stride = 0;                    // row length of the whole source in pixels
-    int width = 0;                     // size of the drawn rectangle
+    int stride = 0; // row length of the whole source in pixels
+    int width = 0;  // size of the drawn rectangle
     int height = 0;
 };
 
@@ -75,7 +75,7 @@ void StretchMirroredOntoSurfaceImage(DDImage& dest, Image* source, const IntRect
                                      int drawMode);
 // The bilinear rotated blit into the surface (the caller has ruled out the memory path).
 void RotateOntoSurfaceImage(DDImage& dest, Image* source, float x, float y, const IntRect& sourceRect,
-                            const IntRect& clip, const ColorRgba& color, int drawMode, double angle, float centerX,
-                            float centerY);
+                            const IntRect& clip, const ColorRgba& color, int drawMode, double angle,
+                            float centerX, float centerY);
 
 } // namespace Kesto

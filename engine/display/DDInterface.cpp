@@ -76,7 +76,8 @@ bool DDInterface::Run3DTest()
     }
     D3DTester::DeviceFactory factory = mTestDeviceFactory;
     if (!factory) {
-        factory = [](int width, int height, Platform::DDResult* result) -> std::unique_ptr<Platform::RenderDevice> {
+        factory = [](int width, int height,
+                     Platform::DDResult* result) -> std::unique_ptr<Platform::RenderDevice> {
             auto device = Platform::SdlRenderDevice::CreateSoftware(width, height);
             if (!device && result != nullptr) {
                 *result = Platform::kDDERR_GENERIC;
@@ -245,7 +246,8 @@ int DDInterface::Init(Platform::WindowHandle window, bool windowed)
             mRenderDevice = Platform::SdlRenderDevice::CreateSoftware(mDrawWidth, mDrawHeight);
         }
         if (!mRenderDevice || !mD3D.Init(mRenderDevice.get(), &mLock)) {
-            mErrorText = "3D init error: " + (mRenderDevice ? mD3D.GetRuntimeError() : std::string("no render device"));
+            mErrorText = "3D init error: " +
+                         (mRenderDevice ? mD3D.GetRuntimeError() : std::string("no render device"));
             return RESULT_3D_FAIL;
         }
     }
@@ -259,8 +261,8 @@ int DDInterface::InitWindowed()
     DebugLine("Window is            %4lu x %4lu [%2d:%2d]\n", mDisplayWidth, mDisplayHeight, mDisplayAspect);
     mHost->SetCooperativeLevel(mWindow, false);
 
-    Platform::DDResult result =
-        CreateSurface({0, 0, Platform::kCapsPrimarySurface | (mIs3D ? Platform::kCaps3DDevice : 0u), 0}, &mPrimary);
+    Platform::DDResult result = CreateSurface(
+        {0, 0, Platform::kCapsPrimarySurface | (mIs3D ? Platform::kCaps3DDevice : 0u), 0}, &mPrimary);
     if (result == Platform::kDDERR_INVALIDPIXELFORMAT) {
         CheckResult(result, "CreateSurface Windowed Primary");
         return RESULT_INVALID_COLORDEPTH;
@@ -268,7 +270,8 @@ int DDInterface::InitWindowed()
     if (CheckResult(result, "CreateSurface Windowed Primary")) {
         return RESULT_SURFACE_FAIL;
     }
-    if (CheckResult(CreateSurface({mDrawWidth, mDrawHeight, Platform::kCapsOffscreenPlain | Platform::kCapsSystemMemory, 0},
+    if (CheckResult(CreateSurface({mDrawWidth, mDrawHeight,
+                                   Platform::kCapsOffscreenPlain | Platform::kCapsSystemMemory, 0},
                                   &mDrawSurface),
                     "CreateSurface Windowed DrawSurface")) {
         return RESULT_SURFACE_FAIL;
@@ -301,8 +304,8 @@ int DDInterface::InitFullScreen()
                     "SetDisplayMode FullScreen")) {
         return RESULT_DISPCHANGE_FAIL;
     }
-    const uint32_t primaryCaps = Platform::kCapsPrimarySurface | Platform::kCapsFlip | Platform::kCapsComplex |
-                                 (mIs3D ? Platform::kCaps3DDevice : 0u);
+    const uint32_t primaryCaps = Platform::kCapsPrimarySurface | Platform::kCapsFlip |
+                                 Platform::kCapsComplex | (mIs3D ? Platform::kCaps3DDevice : 0u);
     if (CheckResult(CreateSurface({0, 0, primaryCaps, 1}, &mPrimary), "CreateSurface FullScreen Primary")) {
         return RESULT_SURFACE_FAIL;
     }
@@ -313,7 +316,8 @@ int DDInterface::InitFullScreen()
         ClearSurface(mPrimary.get());
         ClearSurface(mSecondSurface.get());
     }
-    if (CheckResult(CreateSurface({mDrawWidth, mDrawHeight, Platform::kCapsOffscreenPlain | Platform::kCapsSystemMemory, 0},
+    if (CheckResult(CreateSurface({mDrawWidth, mDrawHeight,
+                                   Platform::kCapsOffscreenPlain | Platform::kCapsSystemMemory, 0},
                                   &mDrawSurface),
                     "CreateSurface FullScreen DrawSurface")) {
         return RESULT_SURFACE_FAIL;
@@ -358,8 +362,8 @@ Platform::DDResult DDInterface::CreateSurface(const Platform::SurfaceRequest& re
     if (Platform::Failed(result)) {
         return result;
     }
-    const Platform::Surface* primary = (request.caps & Platform::kCapsPrimarySurface) != 0 ? surface->get()
-                                                                                        : mPrimary.get();
+    const Platform::Surface* primary =
+        (request.caps & Platform::kCapsPrimarySurface) != 0 ? surface->get() : mPrimary.get();
     if (primary == nullptr) {
         return result;
     }
@@ -393,9 +397,9 @@ void DDInterface::RebuildScreenImage(bool useSeparateSurface)
     std::lock_guard<CritSection> guard(mLock);
     mSeparateSurface = useSeparateSurface;
     if (mSeparateSurface && !mSecondSurface && mDrawSurface) {
-        if (Platform::Failed(CreateSurface({mDrawSurface->GetWidth(), mDrawSurface->GetHeight(),
-                                            Platform::kCapsVideoMemory, 0},
-                                           &mSecondSurface))) {
+        if (Platform::Failed(CreateSurface(
+                {mDrawSurface->GetWidth(), mDrawSurface->GetHeight(), Platform::kCapsVideoMemory, 0},
+                &mSecondSurface))) {
             mSeparateSurface = false;
         }
     }
@@ -547,7 +551,8 @@ bool DDInterface::Redraw(const IntRect* rect)
         dest = *rect;
         source = *rect;
     }
-    const Platform::Surface* frame = mSeparateSurface && mWindowed ? mSecondSurface.get() : mDrawSurface.get();
+    const Platform::Surface* frame =
+        mSeparateSurface && mWindowed ? mSecondSurface.get() : mDrawSurface.get();
 
     mDrawnCursorX = mRequestedCursorX.load();
     mDrawnCursorY = mRequestedCursorY.load();
@@ -557,8 +562,10 @@ bool DDInterface::Redraw(const IntRect* rect)
 
     Platform::DDResult result = Platform::kDDERR_SURFACELOST;
     if (frame != nullptr) {
-        const Platform::SurfaceRect from{source.mX, source.mY, source.mX + source.mWidth, source.mY + source.mHeight};
-        result = mHost->Present(mWindow, *frame, from, PresentDestination(dest), hasCursor ? &cursor : nullptr);
+        const Platform::SurfaceRect from{source.mX, source.mY, source.mX + source.mWidth,
+                                         source.mY + source.mHeight};
+        result =
+            mHost->Present(mWindow, *frame, from, PresentDestination(dest), hasCursor ? &cursor : nullptr);
     }
     mPresenting.store(false);
     return !CheckResult(result, mWindowed ? "Redraw Windowed" : "Redraw FullScreen Flip");

@@ -62,12 +62,15 @@ void ChooseTexturePieceSize(int& width, int& height, bool remainder, bool adjust
     }
     if (adjust) {
         if (remainder || (flags & kTextureMinimalSubdivide) != 0) {
-            width = width < limits.maxWidth ? std::min(NextPowerOfTwo(width), limits.maxWidth) : limits.maxWidth;
-            height = height < limits.maxHeight ? std::min(NextPowerOfTwo(height), limits.maxHeight) : limits.maxHeight;
+            width =
+                width < limits.maxWidth ? std::min(NextPowerOfTwo(width), limits.maxWidth) : limits.maxWidth;
+            height = height < limits.maxHeight ? std::min(NextPowerOfTwo(height), limits.maxHeight)
+                                               : limits.maxHeight;
         } else {
-            width = width < limits.maxWidth ? std::min(PieceSizeTableEntry(width), limits.maxWidth) : limits.maxWidth;
-            height =
-                height < limits.maxHeight ? std::min(PieceSizeTableEntry(height), limits.maxHeight) : limits.maxHeight;
+            width = width < limits.maxWidth ? std::min(PieceSizeTableEntry(width), limits.maxWidth)
+                                            : limits.maxWidth;
+            height = height < limits.maxHeight ? std::min(PieceSizeTableEntry(height), limits.maxHeight)
+                                               : limits.maxHeight;
         }
     }
     width = std::max(width, limits.minWidth);
@@ -89,8 +92,10 @@ uint32_t ArgbToTexel(int format, uint32_t c)
     switch (format) {
     case Platform::kTextureA4R4G4B4:
         return ((c >> 16) & 0xF000) | ((c >> 12) & 0x0F00) | ((c >> 8) & 0x00F0) | ((c >> 4) & 0x000F);
-    case Platform::kTextureR5G6B5: return ((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F);
-    default: return c;
+    case Platform::kTextureR5G6B5:
+        return ((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F);
+    default:
+        return c;
     }
 }
 
@@ -99,11 +104,14 @@ uint32_t TexelToArgb(int format, uint32_t t, const uint32_t* palette)
     switch (format) {
     case Platform::kTextureA4R4G4B4:
         // The alpha nibble comes back too (times 17, so 0xF is opaque).
-        return (((t >> 12) & 0xF) * 17u) << 24 | ((t >> 8) & 0xF) << 20 | ((t >> 4) & 0xF) << 12 | (t & 0xF) << 4;
+        return (((t >> 12) & 0xF) * 17u) << 24 | ((t >> 8) & 0xF) << 20 | ((t >> 4) & 0xF) << 12 |
+               (t & 0xF) << 4;
     case Platform::kTextureR5G6B5:
         return 0xFF000000u | ((t >> 11) & 0x1F) << 19 | ((t >> 5) & 0x3F) << 10 | (t & 0x1F) << 3;
-    case Platform::kTexturePal8: return palette != nullptr ? palette[t & 0xFF] : 0u;
-    default: return t;
+    case Platform::kTexturePal8:
+        return palette != nullptr ? palette[t & 0xFF] : 0u;
+    default:
+        return t;
     }
 }
 
@@ -147,9 +155,9 @@ void TexturePieceGrid::Create(MemoryImage& image, D3DInterface& renderer)
     if (palettised) {
         format = Platform::kTexturePal8;
     }
-    if (format == Platform::kTextureA8R8G8B8 &&
-        (((image.mTextureFlags & kTexturePreferA4R4G4B4) != 0 && (limits.formatMask & Platform::kTextureA4R4G4B4) != 0) ||
-         (limits.formatMask & Platform::kTextureA8R8G8B8) == 0)) {
+    if (format == Platform::kTextureA8R8G8B8 && (((image.mTextureFlags & kTexturePreferA4R4G4B4) != 0 &&
+                                                  (limits.formatMask & Platform::kTextureA4R4G4B4) != 0) ||
+                                                 (limits.formatMask & Platform::kTextureA8R8G8B8) == 0)) {
         format = Platform::kTextureA4R4G4B4;
     }
 
@@ -177,13 +185,15 @@ void TexturePieceGrid::Create(MemoryImage& image, D3DInterface& renderer)
                     return;
                 }
                 Platform::TextureId texture = 0;
-                if (Platform::Failed(device->CreateTexture(piece.width, piece.height, format, &texture)) || texture == 0) {
+                if (Platform::Failed(device->CreateTexture(piece.width, piece.height, format, &texture)) ||
+                    texture == 0) {
                     // Built again by the next Refresh.
                     mFormat = 0;
                     return;
                 }
                 piece.texture = texture;
-                mTextureMemory += int64_t(piece.width) * piece.height * Platform::TextureBytesPerTexel(format);
+                mTextureMemory +=
+                    int64_t(piece.width) * piece.height * Platform::TextureBytesPerTexel(format);
             }
             if (mHasPalette) {
                 device->SetTexturePalette(piece.texture, mPalette.data());
@@ -273,8 +283,9 @@ TexturePieceGrid::PieceArea TexturePieceGrid::GetPieceAt(int x, int y, int width
     return area;
 }
 
-void TexturePieceGrid::UploadPiece(D3DInterface& renderer, Platform::TextureId texture, const MemoryImage& image,
-                                   int x, int y, int textureWidth, int textureHeight, int format)
+void TexturePieceGrid::UploadPiece(D3DInterface& renderer, Platform::TextureId texture,
+                                   const MemoryImage& image, int x, int y, int textureWidth,
+                                   int textureHeight, int format)
 {
     if (texture == 0) {
         return;
@@ -290,7 +301,8 @@ void TexturePieceGrid::UploadPiece(D3DInterface& renderer, Platform::TextureId t
     const bool indexed = format == Platform::kTexturePal8;
     const uint8_t* indices = image.mIndices.get();
     const uint32_t* pixels = image.mBits.get();
-    if (copyWidth > 0 && copyHeight > 0 && (indexed ? indices != nullptr : pixels != nullptr || indices != nullptr)) {
+    if (copyWidth > 0 && copyHeight > 0 &&
+        (indexed ? indices != nullptr : pixels != nullptr || indices != nullptr)) {
         uint8_t* base = static_cast<uint8_t*>(lock.bits);
         const size_t stride = size_t(image.GetWidth());
         const int rowTexels = std::min(textureWidth, copyWidth + 1);
@@ -311,7 +323,8 @@ void TexturePieceGrid::UploadPiece(D3DInterface& renderer, Platform::TextureId t
         }
         if (copyHeight < textureHeight) {
             std::memcpy(base + size_t(copyHeight) * size_t(lock.pitch),
-                        base + size_t(copyHeight - 1) * size_t(lock.pitch), size_t(rowTexels) * size_t(bytes));
+                        base + size_t(copyHeight - 1) * size_t(lock.pitch),
+                        size_t(rowTexels) * size_t(bytes));
         }
     }
     renderer.CheckResult(device->UnlockTexture(texture), "Texture Unlock");

@@ -20,7 +20,7 @@ enum TextureFlag : int
     kTextureMinimalSubdivide = 1, // pieces are the next power of two of the image size
     kTextureFixed64 = 2,          // fixed 64 x 64 pieces
     kTexturePreferA4R4G4B4 = 4,
-    kTextureKeep32Bit = 8,        // never R5G6B5
+    kTextureKeep32Bit = 8, // never R5G6B5
 };
 
 // What the device allows, set when the renderer starts (64 x 64 and aspect 1 before).
@@ -86,8 +86,8 @@ public:
     PieceArea GetPieceAt(int x, int y, int width, int height) const;
     // Copies the image's pixels from (x, y) into a texture; one extra column and row repeat
     // the last copied ones when the texture is larger than what is left of the image.
-    static void UploadPiece(D3DInterface& renderer, Platform::TextureId texture, const MemoryImage& image, int x,
-                            int y, int textureWidth, int textureHeight, int format);
+    static void UploadPiece(D3DInterface& renderer, Platform::TextureId texture, const MemoryImage& image,
+                            int x, int y, int textureWidth, int textureHeight, int format);
 
     Piece& PieceAt(int column, int row) { return mPieces[size_t(row) * size_t(mColumns) + size_t(column)]; }
     const Piece& PieceAt(int column, int row) const

@@ -11,7 +11,8 @@ class AppFontHost final : public FontHost
 {
 public:
     explicit AppFontHost(KestoAppBase* app) : mApp(app) {}
-    SharedImageHandle GetSharedImage(const std::string& file, const std::string& variant, bool* created) override
+    SharedImageHandle GetSharedImage(const std::string& file, const std::string& variant,
+                                     bool* created) override
     {
         return mApp->GetSharedImage(file, variant, created);
     }

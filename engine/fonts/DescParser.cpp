@@ -122,17 +122,14 @@ bool DescParser::ReadCommands(const std::function<char16_t()>& next)
         escapePending = false;
     };
 
-    for (char16_t c = next(); ok && c != 0xFFFF; c = next())
-    {
+    for (char16_t c = next(); ok && c != 0xFFFF; c = next()) {
         if (c == u'\r')
             continue;
-        if (c == u'\n')
-        {
+        if (c == u'\n') {
             ++lineCounter;
             if (atLineStart)
                 continue;
-            if (inComment)
-            {
+            if (inComment) {
                 inComment = false;
                 atLineStart = true;
                 indented = false;
@@ -145,65 +142,51 @@ bool DescParser::ReadCommands(const std::function<char16_t()>& next)
         }
         if (inComment)
             continue;
-        if (atLineStart)
-        {
-            if (c == u' ' || c == u'\t')
-            {
+        if (atLineStart) {
+            if (c == u' ' || c == u'\t') {
                 indented = true;
                 continue;
             }
             atLineStart = false;
-            if ((mOptions & kUnindentedLineStartsCommand) && !indented && !mCurrentCommand.empty())
-            {
+            if ((mOptions & kUnindentedLineStartsCommand) && !indented && !mCurrentCommand.empty()) {
                 // The character begins the next command.
                 endCommand();
                 if (!ok)
                     break;
                 atLineStart = false;
             }
-            if (c == u'#')
-            {
+            if (c == u'#') {
                 inComment = true;
                 continue;
             }
         }
-        if (c == u'\\' && (inSingle || inDouble))
-        {
-            if (escapePending)
-            {
+        if (c == u'\\' && (inSingle || inDouble)) {
+            if (escapePending) {
                 append(u'\\');
                 append(u'\\');
                 escapePending = false;
-            }
-            else
-            {
+            } else {
                 escapePending = true;
             }
             continue;
         }
-        if ((c == u'\'' && !inDouble) || (c == u'"' && !inSingle))
-        {
-            if (escapePending)
-            {
+        if ((c == u'\'' && !inDouble) || (c == u'"' && !inSingle)) {
+            if (escapePending) {
                 append(u'\\');
                 append(c);
                 escapePending = false;
-            }
-            else
-            {
+            } else {
                 bool& state = c == u'\'' ? inSingle : inDouble;
                 state = !state;
                 append(c);
             }
             continue;
         }
-        if (c == u';' && !inSingle && !inDouble && (mOptions & kSemicolonEndsCommand))
-        {
+        if (c == u';' && !inSingle && !inDouble && (mOptions & kSemicolonEndsCommand)) {
             endCommand();
             continue;
         }
-        if (escapePending)
-        {
+        if (escapePending) {
             append(u'\\');
             escapePending = false;
         }
@@ -249,20 +232,16 @@ bool DescParser::ParseToListAt(const std::u16string& text, ListDataElement* list
     };
 
     size_t& i = *position;
-    while (i < text.size())
-    {
+    while (i < text.size()) {
         const char16_t c = text[i++];
-        if (c == u'\\')
-        {
-            if (i < text.size())
-            {
+        if (c == u'\\') {
+            if (i < text.size()) {
                 token += text[i++];
                 tokenOpen = true;
             }
             continue;
         }
-        if (inSingle || inDouble)
-        {
+        if (inSingle || inDouble) {
             token += c;
             if (c == u'\'' && inSingle)
                 inSingle = false;
@@ -270,15 +249,13 @@ bool DescParser::ParseToListAt(const std::u16string& text, ListDataElement* list
                 inDouble = false;
             continue;
         }
-        if (IsQuote(c))
-        {
+        if (IsQuote(c)) {
             (c == u'\'' ? inSingle : inDouble) = true;
             token += c;
             tokenOpen = true;
             continue;
         }
-        if (c == u'(')
-        {
+        if (c == u'(') {
             if (tokenOpen)
                 return Error(u"Unexpected List Start");
             if (depth >= kMaxListDepth)
@@ -289,15 +266,13 @@ bool DescParser::ParseToListAt(const std::u16string& text, ListDataElement* list
                 return false;
             continue;
         }
-        if (c == u')')
-        {
+        if (c == u')') {
             closeToken();
             if (nested)
                 return true;
             return Error(u"Unexpected List End");
         }
-        if (IsSeparator(c))
-        {
+        if (IsSeparator(c)) {
             closeToken();
             continue;
         }
@@ -340,8 +315,7 @@ std::u16string DescParser::DataElementToString(const DataElement* element)
         return static_cast<const SingleDataElement*>(element)->mText;
     std::u16string text = u"(";
     const auto& elements = static_cast<const ListDataElement*>(element)->mElements;
-    for (size_t i = 0; i < elements.size(); ++i)
-    {
+    for (size_t i = 0; i < elements.size(); ++i) {
         if (i > 0)
             text += u", ";
         text += DataElementToString(elements[i]);
@@ -358,11 +332,9 @@ bool DescParser::DereferenceList(const ListDataElement* source, ListDataElement*
 bool DescParser::DereferenceAt(const ListDataElement* source, ListDataElement* destination, int depth,
                                size_t* elements)
 {
-    for (const DataElement* element : source->mElements)
-    {
+    for (const DataElement* element : source->mElements) {
         ++*elements;
-        if (element->mIsList)
-        {
+        if (element->mIsList) {
             auto* sublist = new ListDataElement;
             destination->Append(sublist);
             if (depth >= kMaxListDepth)
@@ -372,16 +344,11 @@ bool DescParser::DereferenceAt(const ListDataElement* source, ListDataElement* d
             continue;
         }
         const std::u16string& text = static_cast<const SingleDataElement*>(element)->mText;
-        if (!text.empty() && IsQuote(text[0]))
-        {
+        if (!text.empty() && IsQuote(text[0])) {
             destination->Append(new SingleDataElement(Unquote(text)));
-        }
-        else if (IsImmediate(text))
-        {
+        } else if (IsImmediate(text)) {
             destination->Append(new SingleDataElement(text));
-        }
-        else
-        {
+        } else {
             const DataElement* define = GetDefine(text);
             if (!define)
                 return Error(u"Unable to Dereference \"" + text + u"\"");
@@ -404,8 +371,7 @@ bool DescParser::DataToString(const DataElement* value, std::u16string* text)
     if (value->mIsList)
         return false;
     const std::u16string& token = static_cast<const SingleDataElement*>(value)->mText;
-    if (const DataElement* define = GetDefine(token))
-    {
+    if (const DataElement* define = GetDefine(token)) {
         if (define->mIsList)
             return false;
         *text = Unquote(static_cast<const SingleDataElement*>(define)->mText);
@@ -430,13 +396,10 @@ bool DescParser::DataToStringVector(const DataElement* value, std::vector<std::u
 {
     strings->clear();
     ListDataElement list;
-    if (value->mIsList)
-    {
+    if (value->mIsList) {
         if (!DereferenceList(static_cast<const ListDataElement*>(value), &list))
             return false;
-    }
-    else
-    {
+    } else {
         const std::u16string& token = static_cast<const SingleDataElement*>(value)->mText;
         const DataElement* define = GetDefine(token);
         if (!define)
@@ -445,10 +408,8 @@ bool DescParser::DataToStringVector(const DataElement* value, std::vector<std::u
             return false;
         list = *static_cast<const ListDataElement*>(define);
     }
-    for (const DataElement* element : list.mElements)
-    {
-        if (element->mIsList)
-        {
+    for (const DataElement* element : list.mElements) {
+        if (element->mIsList) {
             strings->clear();
             return false;
         }
@@ -463,8 +424,7 @@ bool DescParser::DataToIntVector(const DataElement* value, std::vector<int>* int
     std::vector<std::u16string> strings;
     if (!DataToStringVector(value, &strings))
         return false;
-    for (const std::u16string& text : strings)
-    {
+    for (const std::u16string& text : strings) {
         int32_t number = 0;
         if (!ParseIntWide(text, &number))
             return false;
@@ -479,8 +439,7 @@ bool DescParser::DataToDoubleVector(const DataElement* value, std::vector<double
     std::vector<std::u16string> strings;
     if (!DataToStringVector(value, &strings))
         return false;
-    for (const std::u16string& text : strings)
-    {
+    for (const std::u16string& text : strings) {
         double number = 0;
         if (!ParseDoubleWide(text, &number))
             return false;
@@ -507,8 +466,7 @@ int ChannelFromReal(double value)
 
 bool DescParser::DataToColor(const DataElement* value, ColorRgba* color)
 {
-    if (value->mIsList)
-    {
+    if (value->mIsList) {
         std::vector<double> channels;
         if (!DataToDoubleVector(value, &channels) || channels.size() < 4)
             return false;

@@ -48,7 +48,7 @@ struct CommandInfo
 {
     const char* mName; // upper case
     Cmd mCmd;
-    int mParameters;   // -1: any number
+    int mParameters; // -1: any number
 };
 
 const CommandInfo kCommands[] = {
@@ -147,8 +147,7 @@ bool FontData::GetLayer(const DataElement* value, FontLayerSpec** layer)
     if (value->mIsList)
         return false;
     auto found = mLayerNames.find(TagText(static_cast<const SingleDataElement*>(value)->mText));
-    if (found == mLayerNames.end())
-    {
+    if (found == mLayerNames.end()) {
         Error(u"Undefined Layer");
         return false;
     }
@@ -160,8 +159,7 @@ bool FontData::AddLayer(const std::u16string& name, const FontLayerSpec& layer)
 {
     mLayers.push_back(layer);
     const std::string key = TagText(name);
-    if (mLayerNames.count(key))
-    {
+    if (mLayerNames.count(key)) {
         Error(u"Layer Already Exists");
         return true;
     }
@@ -189,8 +187,7 @@ bool FontData::HandleCommand(ListDataElement& command)
     auto invalid = [this] { return Error(kInvalidType); };
 
     // Commands that do not start with a layer.
-    switch (info->mCmd)
-    {
+    switch (info->mCmd) {
     case Cmd::Define: {
         if (param(0)->mIsList)
             return invalid();
@@ -199,22 +196,17 @@ bool FontData::HandleCommand(ListDataElement& command)
             return invalid();
         RemoveDefine(defineName);
         const DataElement* value = param(1);
-        if (value->mIsList)
-        {
+        if (value->mIsList) {
             auto* list = new ListDataElement;
-            if (!DereferenceList(static_cast<const ListDataElement*>(value), list))
-            {
+            if (!DereferenceList(static_cast<const ListDataElement*>(value), list)) {
                 delete list;
                 return false;
             }
             SetDefine(defineName, list);
-        }
-        else if (const DataElement* define = GetDefine(static_cast<const SingleDataElement*>(value)->mText))
-        {
+        } else if (const DataElement* define =
+                       GetDefine(static_cast<const SingleDataElement*>(value)->mText)) {
             SetDefine(defineName, define->Duplicate());
-        }
-        else
-        {
+        } else {
             SetDefine(defineName, value->Duplicate());
         }
         return true;
@@ -228,11 +220,11 @@ bool FontData::HandleCommand(ListDataElement& command)
             return invalid();
         auto* list = new ListDataElement;
         int64_t x = rect[0];
-        for (int width : widths)
-        {
+        for (int width : widths) {
             auto* entry = new ListDataElement;
             for (int64_t number : {x, int64_t(rect[1]), int64_t(width), int64_t(rect[3])})
-                entry->Append(new SingleDataElement(WidenString(FormatString("%d", int(int32_t(uint32_t(number)))))));
+                entry->Append(
+                    new SingleDataElement(WidenString(FormatString("%d", int(int32_t(uint32_t(number)))))));
             list->Append(entry);
             x += width;
         }
@@ -266,8 +258,7 @@ bool FontData::HandleCommand(ListDataElement& command)
     // The commands of two parallel lists: characters and a value per character.
     auto readChars = [&](std::vector<std::u16string>* chars) { return DataToStringVector(param(1), chars); };
 
-    switch (info->mCmd)
-    {
+    switch (info->mCmd) {
     case Cmd::LayerRequireTags:
     case Cmd::LayerExcludeTags: {
         std::vector<std::u16string> tags;
@@ -343,10 +334,8 @@ bool FontData::HandleCommand(ListDataElement& command)
         if (chars.size() != values.size())
             return Error(u"List Size Mismatch");
         bool allValid = true;
-        for (size_t i = 0; i < chars.size(); ++i)
-        {
-            if (chars[i].size() != 1)
-            {
+        for (size_t i = 0; i < chars.size(); ++i) {
+            if (chars[i].size() != 1) {
                 allValid = false;
                 continue;
             }
@@ -363,10 +352,8 @@ bool FontData::HandleCommand(ListDataElement& command)
         if (pairs.size() != values.size())
             return Error(u"List Size Mismatch");
         bool allValid = true;
-        for (size_t i = 0; i < pairs.size(); ++i)
-        {
-            if (pairs[i].size() != 2)
-            {
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].size() != 2) {
                 allValid = false;
                 continue;
             }
@@ -387,18 +374,15 @@ bool FontData::HandleCommand(ListDataElement& command)
         if (isImageMap && !image)
             return Error(u"Layer image not set");
         bool allValid = true;
-        for (size_t i = 0; i < chars.size(); ++i)
-        {
+        for (size_t i = 0; i < chars.size(); ++i) {
             std::vector<int> numbers;
             if (chars[i].size() != 1 || !DataToIntVector(values.mElements[i], &numbers) ||
-                numbers.size() != (isImageMap ? 4u : 2u))
-            {
+                numbers.size() != (isImageMap ? 4u : 2u)) {
                 allValid = false;
                 continue;
             }
             GlyphRecord& glyph = layer->mGlyphs[chars[i][0]];
-            if (!isImageMap)
-            {
+            if (!isImageMap) {
                 glyph.mOffsetX = numbers[0];
                 glyph.mOffsetY = numbers[1];
                 continue;
@@ -409,11 +393,9 @@ bool FontData::HandleCommand(ListDataElement& command)
                 return Error(u"Image rectangle out of bounds");
             glyph.mImageRect = IntRect(numbers[0], numbers[1], numbers[2], numbers[3]);
         }
-        if (isImageMap)
-        {
+        if (isImageMap) {
             int64_t tallest = 0;
-            for (int ch = 0; ch < 256; ++ch)
-            {
+            for (int ch = 0; ch < 256; ++ch) {
                 const GlyphRecord& glyph = layer->Glyph(char16_t(ch));
                 tallest = std::max<int64_t>(tallest, int64_t(glyph.mImageRect.mHeight) + glyph.mOffsetY);
             }

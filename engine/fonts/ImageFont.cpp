@@ -68,8 +68,7 @@ int ChannelTransform(int color, int multiplier, int adder)
 ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
     : mLayer(other.mLayer), mImage(other.mImage), mOwnsImage(other.mOwnsImage), mGlyphRects(other.mGlyphRects)
 {
-    if (other.mOwnedImage)
-    {
+    if (other.mOwnedImage) {
         mOwnedImage = std::make_unique<MemoryImage>(*other.mOwnedImage);
         mImage = mOwnedImage.get();
     }
@@ -118,11 +117,13 @@ void ImageFont::Prepare()
     mHeight = 0;
     mLineSpacingOffset = 0;
 
-    for (const FontLayerSpec& layer : mFontData->mLayers)
-    {
-        if (layer.mMinPointSize > mPointSize || (layer.mMaxPointSize != -1 && mPointSize > layer.mMaxPointSize))
+    for (const FontLayerSpec& layer : mFontData->mLayers) {
+        if (layer.mMinPointSize > mPointSize ||
+            (layer.mMaxPointSize != -1 && mPointSize > layer.mMaxPointSize))
             continue;
-        auto hasTag = [this](const std::string& tag) { return std::find(mTags.begin(), mTags.end(), tag) != mTags.end(); };
+        auto hasTag = [this](const std::string& tag) {
+            return std::find(mTags.begin(), mTags.end(), tag) != mTags.end();
+        };
         if (!std::all_of(layer.mRequiredTags.begin(), layer.mRequiredTags.end(), hasTag) ||
             std::any_of(layer.mExcludedTags.begin(), layer.mExcludedTags.end(), hasTag))
             continue;
@@ -132,20 +133,17 @@ void ImageFont::Prepare()
         const bool scaled = mScale != 1.0 || (layer.mPointSize != 0 && layer.mPointSize != mPointSize);
         double s = mScale;
         double d = 1.0;
-        if (layer.mPointSize != 0)
-        {
+        if (layer.mPointSize != 0) {
             s = double(mPointSize) * mScale;
             d = double(layer.mPointSize);
         }
         auto scale = [s, d](int value) { return int(double(value) * s / d); };
 
         MemoryImage* layerImage = layer.mImage.GetImage();
-        if (scaled)
-        {
+        if (scaled) {
             int stripWidth = 0;
             int stripHeight = 0;
-            for (const auto& [ch, glyph] : layer.mGlyphs)
-            {
+            for (const auto& [ch, glyph] : layer.mGlyphs) {
                 const int w = scale(glyph.mImageRect.mWidth);
                 const int h = scale(glyph.mImageRect.mHeight);
                 active->mGlyphRects[ch] = IntRect(stripWidth, 0, w, h);
@@ -154,14 +152,12 @@ void ImageFont::Prepare()
             }
             auto strip = std::make_unique<MemoryImage>();
             strip->Create(stripWidth, stripHeight);
-            if (layerImage)
-            {
+            if (layerImage) {
                 Graphics g(strip.get());
                 for (const auto& [ch, glyph] : layer.mGlyphs)
                     g.DrawImage(layerImage, active->mGlyphRects[ch], glyph.mImageRect);
             }
-            if (mForceWhite)
-            {
+            if (mForceWhite) {
                 uint32_t* pixels = strip->GetPixels();
                 const size_t count = size_t(strip->GetWidth()) * size_t(strip->GetHeight());
                 for (size_t i = 0; pixels && i < count; ++i)
@@ -172,9 +168,7 @@ void ImageFont::Prepare()
             active->mOwnedImage = std::move(strip);
             active->mImage = active->mOwnedImage.get();
             active->mOwnsImage = true;
-        }
-        else
-        {
+        } else {
             active->mImage = layerImage;
             for (const auto& [ch, glyph] : layer.mGlyphs)
                 active->mGlyphRects[ch] = glyph.mImageRect;
@@ -251,13 +245,11 @@ int ImageFont::CharWidthKern(char16_t ch, char16_t previousChar)
 {
     EnsurePrepared();
     int width = 0;
-    for (const auto& active : mActiveLayers)
-    {
+    for (const auto& active : mActiveLayers) {
         const FontLayerSpec& layer = *active->mLayer;
         const double m = LayerFactor(layer);
         int value = Scaled(layer.Glyph(ch).mWidth, m);
-        if (previousChar != 0)
-        {
+        if (previousChar != 0) {
             const auto& kerning = layer.Glyph(previousChar).mKerning;
             auto found = kerning.find(ch);
             value += ScaledSum(found == kerning.end() ? 0 : found->second, layer.mSpacing, m);
@@ -271,8 +263,7 @@ int ImageFont::StringWidth(const std::u16string& text)
 {
     int width = 0;
     char16_t previous = 0;
-    for (char16_t ch : text)
-    {
+    for (char16_t ch : text) {
         width += CharWidthKern(ch, previous);
         previous = ch;
     }
@@ -289,8 +280,7 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::u16string& te
     state.mPool.clear();
     if (rects)
         rects->clear();
-    if (!mFontData->mLoaded)
-    {
+    if (!mFontData->mLoaded) {
         if (width)
             *width = 0;
         return;
@@ -301,13 +291,11 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::u16string& te
     g->SetColorizeImages(true);
 
     int pen = x;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
+    for (size_t i = 0; i < text.size(); ++i) {
         const char16_t ch = text[i];
         const char16_t next = i + 1 < text.size() ? text[i + 1] : 0;
         int furthest = pen;
-        for (const auto& active : mActiveLayers)
-        {
+        for (const auto& active : mActiveLayers) {
             const FontLayerSpec& layer = *active->mLayer;
             const GlyphRecord& glyph = layer.Glyph(ch);
             const double m = LayerFactor(layer);
@@ -315,15 +303,15 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::u16string& te
             const int gy = y - int((double(layer.mAscent) - layer.mOffsetY - glyph.mOffsetY) * m);
             const int advance = Scaled(glyph.mWidth, m);
             int kern = 0;
-            if (next != 0)
-            {
+            if (next != 0) {
                 auto found = glyph.mKerning.find(next);
                 kern = ScaledSum(found == glyph.mKerning.end() ? 0 : found->second, layer.mSpacing, m);
             }
-            const ColorRgba glyphColor(ChannelTransform(color.mRed, layer.mColorMult.mRed, layer.mColorAdd.mRed),
-                                       ChannelTransform(color.mGreen, layer.mColorMult.mGreen, layer.mColorAdd.mGreen),
-                                       ChannelTransform(color.mBlue, layer.mColorMult.mBlue, layer.mColorAdd.mBlue),
-                                       ChannelTransform(color.mAlpha, layer.mColorMult.mAlpha, layer.mColorAdd.mAlpha));
+            const ColorRgba glyphColor(
+                ChannelTransform(color.mRed, layer.mColorMult.mRed, layer.mColorAdd.mRed),
+                ChannelTransform(color.mGreen, layer.mColorMult.mGreen, layer.mColorAdd.mGreen),
+                ChannelTransform(color.mBlue, layer.mColorMult.mBlue, layer.mColorAdd.mBlue),
+                ChannelTransform(color.mAlpha, layer.mColorMult.mAlpha, layer.mColorAdd.mAlpha));
             const int bucket = std::clamp(glyph.mOrder + layer.mBaseOrder + 128, 0, kBucketCount - 1);
 
             auto rect = active->mGlyphRects.find(ch);
@@ -346,10 +334,8 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::u16string& te
         *width = pen - x;
 
     const ColorRgba previousColor = g->GetColor();
-    for (int bucket = 0; bucket < kBucketCount; ++bucket)
-    {
-        for (int index = state.mFirst[size_t(bucket)]; index >= 0; index = state.mPool[size_t(index)].mNext)
-        {
+    for (int bucket = 0; bucket < kBucketCount; ++bucket) {
+        for (int index = state.mFirst[size_t(bucket)]; index >= 0; index = state.mPool[size_t(index)].mNext) {
             const GlyphEntry& entry = state.mPool[size_t(index)];
             const int previousMode = g->GetDrawMode();
             if (entry.mDrawMode != -1)

@@ -24,8 +24,7 @@ uint32_t BlendCoveragePixel(uint32_t under, uint32_t coverage, const uint32_t so
     if (coverage == 0)
         return under;
     uint32_t result = 0;
-    for (int c = 0; c < 3; ++c)
-    {
+    for (int c = 0; c < 3; ++c) {
         const int shift = 16 - 8 * c;
         const uint32_t value = (source[c] * coverage + Channel(under, shift) * (255 - coverage) + 127) / 255;
         result |= value << shift;
@@ -61,8 +60,7 @@ uint32_t RecoverTextPixel(uint32_t white, uint32_t black)
         return 0;
     uint32_t alpha = 255;
     uint32_t result = 0;
-    for (int shift = 16; shift >= 0; shift -= 8)
-    {
+    for (int shift = 16; shift >= 0; shift -= 8) {
         // The coverage seen through this channel, and the colour that gives.
         const int a = int(Channel(q, shift)) - int(Channel(p, shift)) + 255;
         const uint32_t value = a > 0 ? Channel(q, shift) * 255 / uint32_t(a) : 0;
@@ -111,8 +109,7 @@ void SysFont::Init(const std::string& faceName, int pointSize, bool bold, bool i
     request.mItalic = italic;
     request.mUnderline = underline;
     mFace = Platform::FontFace::Open(request);
-    if (mFace)
-    {
+    if (mFace) {
         mHeight = mFace->GetHeight();
         mAscent = mFace->GetAscent();
     }
@@ -143,8 +140,7 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::u16string& text, 
         ColorRgba mColor;
     };
     std::vector<Pass> passes;
-    if (mDrawShadow)
-    {
+    if (mDrawShadow) {
         passes.push_back({1, 1, ColorRgba::Black});
         if (mSimulateBold)
             passes.push_back({2, 1, ColorRgba::Black});
@@ -162,26 +158,23 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::u16string& text, 
     uint32_t* pixels = image.GetPixels();
     if (!pixels)
         return;
-    if (passes.size() == 1)
-    {
+    if (passes.size() == 1) {
         // One colour over white and over black gives pixels that depend on the coverage
         // alone, so the recovered pixel is looked up once per coverage value.
         uint32_t source[3];
         SourceChannels(passes[0].mColor, source);
         uint32_t recovered[256];
         for (uint32_t c = 0; c < 256; ++c)
-            recovered[c] = RecoverTextPixel(BlendCoveragePixel(0xFFFFFF, c, source), BlendCoveragePixel(0, c, source));
+            recovered[c] =
+                RecoverTextPixel(BlendCoveragePixel(0xFFFFFF, c, source), BlendCoveragePixel(0, c, source));
         map.mCoverage.assign(count, 0);
         mFace->Render(text, passes[0].mX, passes[0].mY, map);
         for (size_t i = 0; i < count; ++i)
             pixels[i] = recovered[map.mCoverage[i]];
-    }
-    else
-    {
+    } else {
         std::vector<uint32_t> overWhite(count, 0xFFFFFF);
         std::vector<uint32_t> overBlack(count, 0);
-        for (const Pass& pass : passes)
-        {
+        for (const Pass& pass : passes) {
             map.mCoverage.assign(count, 0);
             mFace->Render(text, pass.mX, pass.mY, map);
             BlendCoverage(overWhite, map, pass.mColor);

@@ -25,8 +25,8 @@ class SysFont : public Font
 {
 public:
     // The engine's own fonts; the character set is accepted for the callers' sake and unused.
-    SysFont(KestoAppBase* app, const std::string& faceName, int pointSize, int charSet, bool bold, bool italic,
-            bool underline);
+    SysFont(KestoAppBase* app, const std::string& faceName, int pointSize, int charSet, bool bold,
+            bool italic, bool underline);
     SysFont(const std::string& faceName, int pointSize, bool bold = false, bool italic = false,
             bool underline = false);
     // Same face and metrics; both drawing flags start off.

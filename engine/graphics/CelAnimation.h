@@ -9,7 +9,8 @@ namespace Kesto {
 class CelAnimation
 {
 public:
-    enum Type : int {
+    enum Type : int
+    {
         kNone = 0,
         kOnce = 1,
         kPingPong = 2,

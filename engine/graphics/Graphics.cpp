@@ -1,11 +1,11 @@
 #include "engine/graphics/Graphics.h"
 
-#include <atomic>
-#include <algorithm>
-#include <cmath>
-
 #include "engine/fonts/Font.h"
 #include "engine/graphics/Image.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 
 namespace Kesto {
 
@@ -48,7 +48,8 @@ Graphics::Graphics(Image* destination)
     mClipRect = IntRect(0, 0, mDestImage->GetWidth(), mDestImage->GetHeight());
 }
 
-Graphics::Graphics(const Graphics& other) : GraphicsState(other) {}
+Graphics::Graphics(const Graphics& other) : GraphicsState(other)
+{}
 
 Graphics::~Graphics() = default;
 
@@ -256,13 +257,13 @@ void Graphics::DrawImage(Image* image, const IntRect& destRect, const IntRect& s
     if (image == nullptr) {
         return;
     }
-    mDestImage->BlitStretched(image,
-                              IntRect(TranslatedX(destRect.mX), TranslatedY(destRect.mY), destRect.mWidth,
-                                      destRect.mHeight),
-                              sourceRect, mClipRect, ImageColor(), mDrawMode, mFastStretch);
+    mDestImage->BlitStretched(
+        image, IntRect(TranslatedX(destRect.mX), TranslatedY(destRect.mY), destRect.mWidth, destRect.mHeight),
+        sourceRect, mClipRect, ImageColor(), mDrawMode, mFastStretch);
 }
 
-void Graphics::DrawImageMirrored(Image* image, const IntRect& destRect, const IntRect& sourceRect, bool mirror)
+void Graphics::DrawImageMirrored(Image* image, const IntRect& destRect, const IntRect& sourceRect,
+                                 bool mirror)
 {
     if (!mirror) {
         DrawImage(image, destRect, sourceRect);
@@ -271,19 +272,19 @@ void Graphics::DrawImageMirrored(Image* image, const IntRect& destRect, const In
     if (image == nullptr) {
         return;
     }
-    mDestImage->BlitStretchedMirrored(image,
-                                      IntRect(TranslatedX(destRect.mX), TranslatedY(destRect.mY), destRect.mWidth,
-                                              destRect.mHeight),
-                                      sourceRect, mClipRect, ImageColor(), mDrawMode, mFastStretch);
+    mDestImage->BlitStretchedMirrored(
+        image, IntRect(TranslatedX(destRect.mX), TranslatedY(destRect.mY), destRect.mWidth, destRect.mHeight),
+        sourceRect, mClipRect, ImageColor(), mDrawMode, mFastStretch);
 }
 
-void Graphics::DrawImageTransformed(Image* image, const Matrix3& matrix, const IntRect& sourceRect, float x, float y)
+void Graphics::DrawImageTransformed(Image* image, const Matrix3& matrix, const IntRect& sourceRect, float x,
+                                    float y)
 {
     if (image == nullptr) {
         return;
     }
-    mDestImage->BlitTransformed(image, x, y, matrix, mClipRect, ImageColor(), mDrawMode, sourceRect, mLinearBlend,
-                                mSecondTexture, mSecondRect1, mSecondRect2, mSecondMatrix);
+    mDestImage->BlitTransformed(image, x, y, matrix, mClipRect, ImageColor(), mDrawMode, sourceRect,
+                                mLinearBlend, mSecondTexture, mSecondRect1, mSecondRect2, mSecondMatrix);
 }
 
 void Graphics::DrawNineCellBox(const IntRect& destRect, Image* image)
@@ -395,8 +396,8 @@ int Graphics::WriteString(const std::u16string& text, int x, int y, int width, i
         }
         if (draw) {
             DrawString(segment, x + written, y);
-            mColor = ColorRgba(int((codeColor >> 16) & 0xFF), int((codeColor >> 8) & 0xFF), int(codeColor & 0xFF),
-                               mColor.mAlpha);
+            mColor = ColorRgba(int((codeColor >> 16) & 0xFF), int((codeColor >> 8) & 0xFF),
+                               int(codeColor & 0xFF), mColor.mAlpha);
         }
         written += mFont->StringWidth(segment);
         segment.clear();
@@ -408,8 +409,8 @@ int Graphics::WriteString(const std::u16string& text, int x, int y, int width, i
     return written + mFont->StringWidth(segment);
 }
 
-int Graphics::WriteLineRange(const std::u16string& text, int x, int y, int width, int justification, int offset,
-                             int count, int charLimit, int color)
+int Graphics::WriteLineRange(const std::u16string& text, int x, int y, int width, int justification,
+                             int offset, int count, int charLimit, int color)
 {
     if (offset + count > charLimit) {
         count = charLimit - offset;
@@ -420,8 +421,8 @@ int Graphics::WriteLineRange(const std::u16string& text, int x, int y, int width
     return WriteString(text, x, y, width, justification, true, offset, count, color);
 }
 
-int Graphics::WriteWordWrapped(const IntRect& rect, const std::u16string& text, int lineSpacing, int justification,
-                               int* widest, int charLimit, int* indentInOut)
+int Graphics::WriteWordWrapped(const IntRect& rect, const std::u16string& text, int lineSpacing,
+                               int justification, int* widest, int charLimit, int* indentInOut)
 {
     if (mFont == nullptr) {
         return 0;
@@ -499,8 +500,8 @@ int Graphics::WriteWordWrapped(const IntRect& rect, const std::u16string& text, 
             if (i == lineStart) {
                 ++i;
             }
-            counted = WriteLineRange(text, rect.mX + indent, rect.mY + lineY, rect.mWidth, justification, lineStart,
-                                     i - lineStart, charLimit, color);
+            counted = WriteLineRange(text, rect.mX + indent, rect.mY + lineY, rect.mWidth, justification,
+                                     lineStart, i - lineStart, charLimit, color);
             if (widest != nullptr && counted > *widest) {
                 *widest = counted;
             }
@@ -521,8 +522,8 @@ int Graphics::WriteWordWrapped(const IntRect& rect, const std::u16string& text, 
     }
 
     if (lineStart < length) {
-        const int written = WriteLineRange(text, rect.mX + indent, rect.mY + lineY, rect.mWidth, justification,
-                                           lineStart, length - lineStart, charLimit, color);
+        const int written = WriteLineRange(text, rect.mX + indent, rect.mY + lineY, rect.mWidth,
+                                           justification, lineStart, length - lineStart, charLimit, color);
         if (written >= 0) {
             widestLine = std::max(widestLine, written);
             if (indentInOut != nullptr) {

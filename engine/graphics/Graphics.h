@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "engine/core/ColorRgba.h"
 #include "engine/core/Matrix3.h"
 #include "engine/core/Rect.h"
+
+#include <string>
+#include <vector>
 
 namespace Kesto {
 
@@ -101,7 +101,8 @@ public:
     void DrawImage(Image* image, const IntRect& destRect, const IntRect& sourceRect);
     void DrawImageMirrored(Image* image, const IntRect& destRect, const IntRect& sourceRect, bool mirror);
     // x, y and the matrix are in destination-image coordinates: no translation or scale.
-    void DrawImageTransformed(Image* image, const Matrix3& matrix, const IntRect& sourceRect, float x, float y);
+    void DrawImageTransformed(Image* image, const Matrix3& matrix, const IntRect& sourceRect, float x,
+                              float y);
     // Corners copied once, edges and centre tiled.
     void DrawNineCellBox(const IntRect& sourceRect, const IntRect& destRect, Image* image);
     void DrawNineCellBox(const IntRect& destRect, Image* image);
@@ -119,7 +120,8 @@ public:
                          int* indentInOut = nullptr);
     int WriteWordWrappedAtLine(const std::u16string& text, int x, int y, int width, int lineSpacing = -1,
                                int justification = -1, int* widest = nullptr);
-    int GetWordWrappedHeight(int width, const std::u16string& text, int lineSpacing = -1, int* widest = nullptr);
+    int GetWordWrappedHeight(int width, const std::u16string& text, int lineSpacing = -1,
+                             int* widest = nullptr);
 
     Image* mSecondTexture = nullptr;
     IntRect mSecondRect1;
@@ -131,8 +133,8 @@ private:
     int TranslatedX(int x) const { return int(mTransX + float(x)); }
     int TranslatedY(int y) const { return int(mTransY + float(y)); }
     const ColorRgba& ImageColor() const;
-    int WriteLineRange(const std::u16string& text, int x, int y, int width, int justification, int offset, int count,
-                       int charLimit, int color);
+    int WriteLineRange(const std::u16string& text, int x, int y, int width, int justification, int offset,
+                       int count, int charLimit, int color);
 };
 
 } // namespace Kesto

@@ -27,7 +27,8 @@ bool Image::FillPolygon(const PolygonPoint*, int, const IntRect&, const ColorRgb
     return false;
 }
 
-void Image::FillRect(const IntRect&, const ColorRgba&, int) {}
+void Image::FillRect(const IntRect&, const ColorRgba&, int)
+{}
 
 void Image::DrawRect(const IntRect& rect, const ColorRgba& color, int drawMode)
 {
@@ -41,11 +42,14 @@ void Image::DrawRect(const IntRect& rect, const ColorRgba& color, int drawMode)
     FillRect(IntRect(x + w, y + 1, 1, h - 1), color, drawMode);
 }
 
-void Image::ClearRect(const IntRect&) {}
+void Image::ClearRect(const IntRect&)
+{}
 
-void Image::DrawLine(double, double, double, double, const ColorRgba&, int) {}
+void Image::DrawLine(double, double, double, double, const ColorRgba&, int)
+{}
 
-void Image::DrawLineAntiAliased(double, double, double, double, const ColorRgba&, int) {}
+void Image::DrawLineAntiAliased(double, double, double, double, const ColorRgba&, int)
+{}
 
 void Image::FillScanLines(const ScanSpan* spans, int spanCount, const ColorRgba& color, int drawMode)
 {
@@ -54,34 +58,36 @@ void Image::FillScanLines(const ScanSpan* spans, int spanCount, const ColorRgba&
     }
 }
 
-void Image::FillScanLinesWithCoverage(const ScanSpan*, int, const ColorRgba&, int, const uint8_t*, int, int, int,
-                                      int)
-{
-}
+void Image::FillScanLinesWithCoverage(const ScanSpan*, int, const ColorRgba&, int, const uint8_t*, int, int,
+                                      int, int)
+{}
 
-void Image::Blit(Image*, int, int, const IntRect&, const ColorRgba&, int) {}
+void Image::Blit(Image*, int, int, const IntRect&, const ColorRgba&, int)
+{}
 
-void Image::BlitAtFloat(Image*, float, float, const IntRect&, const IntRect&, const ColorRgba&, int) {}
+void Image::BlitAtFloat(Image*, float, float, const IntRect&, const IntRect&, const ColorRgba&, int)
+{}
 
-void Image::BlitRotated(Image*, float, float, const IntRect&, const IntRect&, const ColorRgba&, int, double, float,
-                        float)
-{
-}
+void Image::BlitRotated(Image*, float, float, const IntRect&, const IntRect&, const ColorRgba&, int, double,
+                        float, float)
+{}
 
-void Image::BlitStretched(Image*, const IntRect&, const IntRect&, const IntRect&, const ColorRgba&, int, bool) {}
+void Image::BlitStretched(Image*, const IntRect&, const IntRect&, const IntRect&, const ColorRgba&, int, bool)
+{}
 
 void Image::BlitTransformed(Image*, float, float, const Matrix3&, const IntRect&, const ColorRgba&, int,
                             const IntRect&, bool, Image*, const IntRect&, const IntRect&, const Matrix3&)
-{
-}
+{}
 
-void Image::BlitTriangles(Image*, const TriVertex*, int, const IntRect&, const ColorRgba&, int, float, float, bool) {}
+void Image::BlitTriangles(Image*, const TriVertex*, int, const IntRect&, const ColorRgba&, int, float, float,
+                          bool)
+{}
 
-void Image::BlitMirrored(Image*, int, int, const IntRect&, const ColorRgba&, int) {}
+void Image::BlitMirrored(Image*, int, int, const IntRect&, const ColorRgba&, int)
+{}
 
-void Image::BlitStretchedMirrored(Image*, const IntRect&, const IntRect&, const IntRect&, const ColorRgba&, int,
-                                  bool)
-{
-}
+void Image::BlitStretchedMirrored(Image*, const IntRect&, const IntRect&, const IntRect&, const ColorRgba&,
+                                  int, bool)
+{}
 
 } // namespace Kesto

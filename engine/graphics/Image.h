@@ -1,14 +1,14 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <string>
-
 #include "engine/core/ColorRgba.h"
 #include "engine/core/Rect.h"
 #include "engine/graphics/CelAnimation.h"
 #include "engine/graphics/ScanSpan.h"
 #include "engine/graphics/TriVertex.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace Kesto {
 
@@ -38,8 +38,8 @@ public:
     Image& operator=(const Image&) = delete;
     virtual ~Image();
 
-    virtual bool FillPolygon(const PolygonPoint* points, int pointCount, const IntRect& clip, const ColorRgba& color,
-                             int drawMode, int offsetX, int offsetY);
+    virtual bool FillPolygon(const PolygonPoint* points, int pointCount, const IntRect& clip,
+                             const ColorRgba& color, int drawMode, int offsetX, int offsetY);
     virtual void FillRect(const IntRect& rect, const ColorRgba& color, int drawMode);
     // Outlines a box of rect.mWidth + 1 by rect.mHeight + 1 pixels with four FillRect calls.
     virtual void DrawRect(const IntRect& rect, const ColorRgba& color, int drawMode);
@@ -59,17 +59,19 @@ public:
     virtual void BlitAtFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
                              const ColorRgba& color, int drawMode);
     virtual void BlitRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                             const ColorRgba& color, int drawMode, double angle, float centerX, float centerY);
+                             const ColorRgba& color, int drawMode, double angle, float centerX,
+                             float centerY);
     virtual void BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect,
                                const IntRect& clip, const ColorRgba& color, int drawMode, bool fastStretch);
     // The second-texture arguments are used by the Direct3D path only.
     virtual void BlitTransformed(Image* source, float x, float y, const Matrix3& matrix, const IntRect& clip,
-                                 const ColorRgba& color, int drawMode, const IntRect& sourceRect, bool linearFilter,
-                                 Image* secondTexture, const IntRect& secondRect1, const IntRect& secondRect2,
-                                 const Matrix3& secondMatrix);
+                                 const ColorRgba& color, int drawMode, const IntRect& sourceRect,
+                                 bool linearFilter, Image* secondTexture, const IntRect& secondRect1,
+                                 const IntRect& secondRect2, const Matrix3& secondMatrix);
     // Three vertices per triangle.
-    virtual void BlitTriangles(Image* source, const TriVertex* vertices, int triangleCount, const IntRect& clip,
-                               const ColorRgba& color, int drawMode, float offsetX, float offsetY, bool blend);
+    virtual void BlitTriangles(Image* source, const TriVertex* vertices, int triangleCount,
+                               const IntRect& clip, const ColorRgba& color, int drawMode, float offsetX,
+                               float offsetY, bool blend);
     virtual void BlitMirrored(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color,
                               int drawMode);
     virtual void BlitStretchedMirrored(Image* source, const IntRect& destRect, const IntRect& sourceRect,

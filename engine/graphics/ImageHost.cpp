@@ -17,9 +17,11 @@ ImageHost& DefaultImageHost()
 
 } // namespace
 
-void ImageHost::AddMemoryImage(MemoryImage*) {}
+void ImageHost::AddMemoryImage(MemoryImage*)
+{}
 
-void ImageHost::RemoveMemoryImage(MemoryImage*) {}
+void ImageHost::RemoveMemoryImage(MemoryImage*)
+{}
 
 const uint8_t* ImageHost::GetAddClampTable() const
 {
@@ -36,7 +38,8 @@ bool ImageHost::Is3DAccelerated() const
     return false;
 }
 
-void ImageHost::ReleaseImage3DData(MemoryImage*) {}
+void ImageHost::ReleaseImage3DData(MemoryImage*)
+{}
 
 bool ImageHost::ReadBackTexture(MemoryImage*, uint32_t*)
 {

@@ -1,10 +1,10 @@
 #include "engine/graphics/MemoryImage.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "engine/display/NativeDisplay.h"
 #include "engine/graphics/ImageHost.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace Kesto {
 
@@ -34,7 +34,8 @@ int AlphaClass(uint32_t argb)
 
 } // namespace
 
-MemoryImage::MemoryImage() : MemoryImage(nullptr) {}
+MemoryImage::MemoryImage() : MemoryImage(nullptr)
+{}
 
 MemoryImage::MemoryImage(ImageHost* host) : mHost(host ? host : GetImageHost())
 {
@@ -330,7 +331,8 @@ uint8_t* MemoryImage::GetRunLengthAdditive(const NativeDisplay& display)
         WriteRunLengths(table.get(), mWidth, mHeight,
                         [=](size_t i) { return (native[indices[i]] & 0xFFFFFF) == 0 ? 0 : 1; });
     } else {
-        WriteRunLengths(table.get(), mWidth, mHeight, [=](size_t i) { return (native[i] & 0xFFFFFF) == 0 ? 0 : 1; });
+        WriteRunLengths(table.get(), mWidth, mHeight,
+                        [=](size_t i) { return (native[i] & 0xFFFFFF) == 0 ? 0 : 1; });
     }
     mRunLengthAdditive = std::move(table);
     return mRunLengthAdditive.get();

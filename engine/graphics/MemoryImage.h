@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/graphics/Image.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-#include "engine/graphics/Image.h"
 
 namespace Kesto {
 
@@ -49,13 +49,15 @@ public:
     void DrawLineAntiAliased(double x1, double y1, double x2, double y2, const ColorRgba& color,
                              int drawMode) override;
     void FillScanLinesWithCoverage(const ScanSpan* spans, int spanCount, const ColorRgba& color, int drawMode,
-                                   const uint8_t* coverage, int mapX, int mapY, int mapPitch, int extra) override;
+                                   const uint8_t* coverage, int mapX, int mapY, int mapPitch,
+                                   int extra) override;
     void Blit(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color,
               int drawMode) override;
     void BlitAtFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
                      const ColorRgba& color, int drawMode) override;
     void BlitRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                     const ColorRgba& color, int drawMode, double angle, float centerX, float centerY) override;
+                     const ColorRgba& color, int drawMode, double angle, float centerX,
+                     float centerY) override;
     void BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
                        const ColorRgba& color, int drawMode, bool fastStretch) override;
     void BlitTransformed(Image* source, float x, float y, const Matrix3& matrix, const IntRect& clip,
@@ -63,7 +65,8 @@ public:
                          Image* secondTexture, const IntRect& secondRect1, const IntRect& secondRect2,
                          const Matrix3& secondMatrix) override;
     void BlitTriangles(Image* source, const TriVertex* vertices, int triangleCount, const IntRect& clip,
-                       const ColorRgba& color, int drawMode, float offsetX, float offsetY, bool blend) override;
+                       const ColorRgba& color, int drawMode, float offsetX, float offsetY,
+                       bool blend) override;
 
     // Derived tables and storage.
     virtual uint32_t* GetNativeData(const NativeDisplay& display);
@@ -95,12 +98,14 @@ public:
     // The triangle paths over any 32-bit or 16-bit pixel buffer (the surface images use them
     // on their locked surfaces). A source that is not a memory image draws nothing
     // (transformed) or untextured (triangles).
-    static void BlitTransformedToBuffer(Image* source, float x, float y, const Matrix3& matrix, const IntRect& clip,
-                                        const ColorRgba& color, int drawMode, const IntRect& sourceRect, void* bits,
-                                        int pitch, int formatCode, bool linearFilter);
+    static void BlitTransformedToBuffer(Image* source, float x, float y, const Matrix3& matrix,
+                                        const IntRect& clip, const ColorRgba& color, int drawMode,
+                                        const IntRect& sourceRect, void* bits, int pitch, int formatCode,
+                                        bool linearFilter);
     static void BlitTrianglesToBuffer(Image* source, const TriVertex* vertices, int triangleCount,
                                       const IntRect& clip, const ColorRgba& color, int drawMode, void* bits,
-                                      int pitch, int formatCode, float offsetX, float offsetY, bool linearFilter);
+                                      int pitch, int formatCode, float offsetX, float offsetY,
+                                      bool linearFilter);
 
     // The destination area of a rotated blit, clipped; false when nothing is left.
     static bool RotatedBounds(float x, float y, const IntRect& sourceRect, const IntRect& clip, double angle,

@@ -16,7 +16,8 @@ namespace {
 class FuzzHost : public FontHost
 {
 public:
-    SharedImageHandle GetSharedImage(const std::string& file, const std::string& /*variant*/, bool* created) override
+    SharedImageHandle GetSharedImage(const std::string& file, const std::string& /*variant*/,
+                                     bool* created) override
     {
         SharedImageHandle handle;
         if (file.find("missing") != std::string::npos)

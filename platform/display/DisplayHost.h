@@ -47,7 +47,8 @@ public:
     // Surfaces without kCapsPrimarySurface take the primary's format; the primary takes the
     // desktop's (windowed) or the display mode's (full screen).
     virtual DDResult CreateSurface(const SurfaceRequest& request, std::shared_ptr<Surface>* surface) = 0;
-    virtual DDResult GetAttachedSurface(const std::shared_ptr<Surface>& primary, std::shared_ptr<Surface>* backBuffer) = 0;
+    virtual DDResult GetAttachedSurface(const std::shared_ptr<Surface>& primary,
+                                        std::shared_ptr<Surface>* backBuffer) = 0;
     virtual DDResult CreateClipper(WindowHandle window) = 0;
     virtual bool IsFullScreen() const = 0;
     // Shows the source part of frame in dest (window pixels) with the cursor as the last layer.
@@ -108,8 +109,8 @@ public:
     DDResult GetAttachedSurface(const std::shared_ptr<Surface>& primary,
                                 std::shared_ptr<Surface>* backBuffer) override;
     DDResult CreateClipper(WindowHandle window) override;
-    DDResult Present(WindowHandle window, const Surface& frame, const SurfaceRect& source, const SurfaceRect& dest,
-                     const CursorLayer* cursor) override;
+    DDResult Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
+                     const SurfaceRect& dest, const CursorLayer* cursor) override;
 
     struct PresentRecord
     {
@@ -162,8 +163,8 @@ public:
     bool GetDesktopMode(DisplayMode* mode) override;
     bool GetMonitorFrequency(int* hertz) override;
     void ReleaseDirectDraw() override;
-    DDResult Present(WindowHandle window, const Surface& frame, const SurfaceRect& source, const SurfaceRect& dest,
-                     const CursorLayer* cursor) override;
+    DDResult Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
+                     const SurfaceRect& dest, const CursorLayer* cursor) override;
 
 protected:
     void ApplyFullScreen(WindowHandle window, bool fullScreen) override;

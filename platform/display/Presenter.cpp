@@ -46,7 +46,8 @@ struct Presenter::Impl
     }
 };
 
-Presenter::Presenter(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
+Presenter::Presenter(std::unique_ptr<Impl> impl) : mImpl(std::move(impl))
+{}
 
 Presenter::~Presenter() = default;
 
@@ -90,9 +91,10 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
         return false;
     }
     const int bytesPerPixel = frame.GetFormat().bitCount / 8;
-    const uint8_t* first = frame.GetBits() + size_t(source.top) * frame.GetPitch() + size_t(source.left) * bytesPerPixel;
-    const bool converted = ConvertToXrgb(first, frame.GetPitch(), frame.GetFormat(), static_cast<uint32_t*>(texels),
-                                         texturePitch, width, height);
+    const uint8_t* first =
+        frame.GetBits() + size_t(source.top) * frame.GetPitch() + size_t(source.left) * bytesPerPixel;
+    const bool converted = ConvertToXrgb(first, frame.GetPitch(), frame.GetFormat(),
+                                         static_cast<uint32_t*>(texels), texturePitch, width, height);
     SDL_UnlockTexture(p.frame);
     if (!converted) {
         return false;
@@ -115,8 +117,9 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
         // The cursor is placed in frame coordinates and scaled with the frame.
         const double sx = double(dest.Width()) / width;
         const double sy = double(dest.Height()) / height;
-        const SDL_Rect at{dest.left + int((cursor->x - source.left) * sx), dest.top + int((cursor->y - source.top) * sy),
-                          int(cursor->width * sx + 0.5), int(cursor->height * sy + 0.5)};
+        const SDL_Rect at{dest.left + int((cursor->x - source.left) * sx),
+                          dest.top + int((cursor->y - source.top) * sy), int(cursor->width * sx + 0.5),
+                          int(cursor->height * sy + 0.5)};
         // The cursor shows only over the picture, never over the bars.
         SDL_RenderSetClipRect(p.renderer, &to);
         SDL_RenderCopy(p.renderer, p.cursor, nullptr, &at);
@@ -136,7 +139,8 @@ bool Presenter::ReadBack(std::vector<uint32_t>& pixels, int& width, int& height)
         return false;
     }
     pixels.assign(size_t(width) * size_t(height), 0);
-    return SDL_RenderReadPixels(mImpl->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+    return SDL_RenderReadPixels(mImpl->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                width * 4) == 0;
 }
 
 } // namespace Kesto::Platform

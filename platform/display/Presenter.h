@@ -36,7 +36,8 @@ public:
 
     // Draws the source part of the frame into dest (window pixels), black elsewhere, then the
     // cursor scaled the same way. False when the frame's format cannot be shown or SDL fails.
-    bool Compose(const Surface& frame, const SurfaceRect& source, const SurfaceRect& dest, const CursorLayer* cursor);
+    bool Compose(const Surface& frame, const SurfaceRect& source, const SurfaceRect& dest,
+                 const CursorLayer* cursor);
     // Shows what Compose drew.
     void Show();
     // The composed picture as 0xAARRGGBB words (call before Show); false when SDL cannot read it.

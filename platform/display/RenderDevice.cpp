@@ -7,29 +7,36 @@ namespace Kesto::Platform {
 int TextureBytesPerTexel(int format)
 {
     switch (format) {
-    case kTextureA8R8G8B8: return 4;
+    case kTextureA8R8G8B8:
+        return 4;
     case kTextureA4R4G4B4:
-    case kTextureR5G6B5: return 2;
-    case kTexturePal8: return 1;
-    default: return 0;
+    case kTextureR5G6B5:
+        return 2;
+    case kTexturePal8:
+        return 1;
+    default:
+        return 0;
     }
 }
 
 uint32_t ExpandTexel(int format, uint32_t t, const uint32_t* palette)
 {
     switch (format) {
-    case kTextureA8R8G8B8: return t;
+    case kTextureA8R8G8B8:
+        return t;
     case kTextureA4R4G4B4:
-        return (((t >> 12) & 0xF) * 17u) << 24 | (((t >> 8) & 0xF) * 17u) << 16 | (((t >> 4) & 0xF) * 17u) << 8 |
-               (t & 0xF) * 17u;
+        return (((t >> 12) & 0xF) * 17u) << 24 | (((t >> 8) & 0xF) * 17u) << 16 |
+               (((t >> 4) & 0xF) * 17u) << 8 | (t & 0xF) * 17u;
     case kTextureR5G6B5: {
         const uint32_t r = (t >> 11) & 0x1F;
         const uint32_t g = (t >> 5) & 0x3F;
         const uint32_t b = t & 0x1F;
         return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
     }
-    case kTexturePal8: return palette != nullptr ? palette[t & 0xFF] : 0u;
-    default: return 0;
+    case kTexturePal8:
+        return palette != nullptr ? palette[t & 0xFF] : 0u;
+    default:
+        return 0;
     }
 }
 

@@ -1,7 +1,6 @@
 #include "platform/display/SdlRenderDevice.h"
 
 #include <SDL.h>
-
 #include <algorithm>
 #include <map>
 
@@ -50,7 +49,8 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateSoftware(int width, int 
     }
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(state->renderer, &info) == 0) {
-        state->hardware = (info.flags & SDL_RENDERER_ACCELERATED) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+        state->hardware =
+            (info.flags & SDL_RENDERER_ACCELERATED) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
         if (info.max_texture_width > 0) {
             state->maxTextureWidth = std::min(2048, info.max_texture_width);
         }
@@ -63,8 +63,7 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateSoftware(int width, int 
 
 SdlRenderDevice::SdlRenderDevice(std::unique_ptr<State> state, int width, int height)
     : mState(std::move(state)), mWidth(width), mHeight(height)
-{
-}
+{}
 
 SdlRenderDevice::~SdlRenderDevice() = default;
 
@@ -104,7 +103,8 @@ DDResult SdlRenderDevice::EndScene()
 DDResult SdlRenderDevice::Clear(uint32_t argb)
 {
     SDL_SetRenderDrawBlendMode(mState->renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(mState->renderer, Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb), Uint8(argb >> 24));
+    SDL_SetRenderDrawColor(mState->renderer, Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb),
+                           Uint8(argb >> 24));
     const int failed = SDL_RenderClear(mState->renderer);
     return failed != 0 ? kDDERR_GENERIC : kDD_OK;
 }
@@ -119,8 +119,8 @@ DDResult SdlRenderDevice::CreateTexture(int width, int height, int format, Textu
     if (created == 0) {
         return kDDERR_INVALIDPIXELFORMAT;
     }
-    SDL_Texture* texture =
-        SDL_CreateTexture(mState->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    SDL_Texture* texture = SDL_CreateTexture(mState->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, width, height);
     if (texture == nullptr) {
         mState->store.Release(created);
         return kDDERR_OUTOFVIDEOMEMORY;
@@ -166,7 +166,8 @@ DDResult SdlRenderDevice::UnlockTexture(TextureId id)
     }
     texture->locked = false;
     const std::vector<uint32_t> argb = TextureStore::Expand(*texture);
-    return SDL_UpdateTexture(it->second, nullptr, argb.data(), texture->width * 4) != 0 ? kDDERR_GENERIC : kDD_OK;
+    return SDL_UpdateTexture(it->second, nullptr, argb.data(), texture->width * 4) != 0 ? kDDERR_GENERIC
+                                                                                        : kDD_OK;
 }
 
 DDResult SdlRenderDevice::SetTexturePalette(TextureId id, const uint32_t* argb)
@@ -210,14 +211,18 @@ void SdlRenderDevice::SetBlend(BlendFactor source, BlendFactor destination)
     } else {
         const auto factor = [](BlendFactor f) {
             switch (f) {
-            case BlendFactor::One: return SDL_BLENDFACTOR_ONE;
-            case BlendFactor::SrcAlpha: return SDL_BLENDFACTOR_SRC_ALPHA;
-            case BlendFactor::InvSrcAlpha: return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+            case BlendFactor::One:
+                return SDL_BLENDFACTOR_ONE;
+            case BlendFactor::SrcAlpha:
+                return SDL_BLENDFACTOR_SRC_ALPHA;
+            case BlendFactor::InvSrcAlpha:
+                return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
             }
             return SDL_BLENDFACTOR_ONE;
         };
-        mState->blend = SDL_ComposeCustomBlendMode(factor(source), factor(destination), SDL_BLENDOPERATION_ADD,
-                                                   factor(source), factor(destination), SDL_BLENDOPERATION_ADD);
+        mState->blend =
+            SDL_ComposeCustomBlendMode(factor(source), factor(destination), SDL_BLENDOPERATION_ADD,
+                                       factor(source), factor(destination), SDL_BLENDOPERATION_ADD);
     }
 }
 
@@ -249,7 +254,8 @@ DDResult SdlRenderDevice::DrawPrimitive(Primitive type, const RenderVertex* vert
     for (int i = 0; i < count; ++i) {
         const RenderVertex& v = vertices[i];
         out[size_t(i)].position = {v.x + 0.5f, v.y + 0.5f};
-        out[size_t(i)].color = {Uint8(v.diffuse >> 16), Uint8(v.diffuse >> 8), Uint8(v.diffuse), Uint8(v.diffuse >> 24)};
+        out[size_t(i)].color = {Uint8(v.diffuse >> 16), Uint8(v.diffuse >> 8), Uint8(v.diffuse),
+                                Uint8(v.diffuse >> 24)};
         out[size_t(i)].tex_coord = {v.u, v.v};
     }
     std::vector<int> indices;
@@ -269,7 +275,8 @@ DDResult SdlRenderDevice::DrawPrimitive(Primitive type, const RenderVertex* vert
             indices.insert(indices.end(), {i, i + 1, i + 2});
         }
         break;
-    case Primitive::LineStrip: break;
+    case Primitive::LineStrip:
+        break;
     }
     if (indices.empty()) {
         return kDDERR_INVALIDPARAMS;
@@ -284,7 +291,8 @@ DDResult SdlRenderDevice::DrawPrimitive(Primitive type, const RenderVertex* vert
     } else if (SDL_SetRenderDrawBlendMode(renderer, mState->blend) != 0) {
         return kDDERR_UNSUPPORTED;
     }
-    const int failed = SDL_RenderGeometry(renderer, texture, out.data(), count, indices.data(), int(indices.size()));
+    const int failed =
+        SDL_RenderGeometry(renderer, texture, out.data(), count, indices.data(), int(indices.size()));
     return failed != 0 ? kDDERR_GENERIC : kDD_OK;
 }
 

@@ -22,8 +22,10 @@ void CopyRows(Surface& dest, const SurfaceRect& d, const Surface& source, const 
     const int64_t stepY = (int64_t(sh) << 16) / dh;
     for (int y = 0; y < dh; ++y) {
         const int sy = sameSize ? s.top + y : s.top + int((y * stepY) >> 16);
-        const auto* sourceRow = reinterpret_cast<const Pixel*>(source.GetBits() + size_t(sy) * source.GetPitch());
-        auto* destRow = reinterpret_cast<Pixel*>(dest.GetBits() + size_t(d.top + y) * dest.GetPitch()) + d.left;
+        const auto* sourceRow =
+            reinterpret_cast<const Pixel*>(source.GetBits() + size_t(sy) * source.GetPitch());
+        auto* destRow =
+            reinterpret_cast<Pixel*>(dest.GetBits() + size_t(d.top + y) * dest.GetPitch()) + d.left;
         if (sameSize && !keyed) {
             std::memcpy(destRow, sourceRow + s.left, size_t(dw) * sizeof(Pixel));
             continue;
@@ -51,7 +53,8 @@ template <typename Pixel> void FillRows(Surface& dest, const SurfaceRect& d, uin
 
 } // namespace
 
-Surface::Surface(int width, int height, const SurfacePixelFormat& format, uint32_t caps) : mFormat(format), mCaps(caps)
+Surface::Surface(int width, int height, const SurfacePixelFormat& format, uint32_t caps)
+    : mFormat(format), mCaps(caps)
 {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
         (format.bitCount != 16 && format.bitCount != 32)) {
@@ -111,8 +114,8 @@ bool Surface::RectInside(const SurfaceRect& rect) const
            rect.left < rect.right && rect.top < rect.bottom;
 }
 
-DDResult Surface::Blt(const SurfaceRect* destRect, Surface* source, const SurfaceRect* sourceRect, uint32_t flags,
-                      uint32_t fillColor)
+DDResult Surface::Blt(const SurfaceRect* destRect, Surface* source, const SurfaceRect* sourceRect,
+                      uint32_t flags, uint32_t fillColor)
 {
     if (!IsValid()) {
         return kDDERR_INVALIDOBJECT;

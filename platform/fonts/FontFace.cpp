@@ -4,12 +4,11 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -79,8 +78,7 @@ bool MatchFamily(const std::string& family, bool bold, bool italic, Match& match
     FcChar8* file = nullptr;
     FcChar8* foundFamily = nullptr;
     if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch &&
-        FcPatternGetString(found, FC_FAMILY, 0, &foundFamily) == FcResultMatch)
-    {
+        FcPatternGetString(found, FC_FAMILY, 0, &foundFamily) == FcResultMatch) {
         match.mFile = reinterpret_cast<const char*>(file);
         match.mFamily = reinterpret_cast<const char*>(foundFamily);
         int index = 0;
@@ -146,7 +144,7 @@ struct FontFace::Impl
     std::unordered_map<char32_t, CachedGlyph> mGlyphs;
     bool mSimulateBold = false;
     bool mSimulateItalic = false;
-    int mUnderlineTop = 0;       // from the cell top
+    int mUnderlineTop = 0; // from the cell top
     int mUnderlineThickness = 1;
 
     // Loads the glyph of c into the face's slot with the simulated styles applied; false when
@@ -160,10 +158,8 @@ struct FontFace::Impl
         if (FT_Load_Glyph(mFace, index, flags) != 0)
             return false;
         FT_GlyphSlot slot = mFace->glyph;
-        if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
-        {
-            if (mSimulateItalic)
-            {
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            if (mSimulateItalic) {
                 FT_Matrix shear = {0x10000, kObliqueShear, 0, 0x10000};
                 FT_Outline_Transform(&slot->outline, &shear);
             }
@@ -199,11 +195,9 @@ struct FontFace::Impl
         glyph.mRows = int(bitmap.rows);
         glyph.mAdvance = Advance();
         glyph.mCoverage.resize(size_t(bitmap.width) * bitmap.rows);
-        for (unsigned row = 0; row < bitmap.rows; ++row)
-        {
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
             const unsigned char* line = bitmap.buffer + ptrdiff_t(row) * bitmap.pitch;
-            for (unsigned column = 0; column < bitmap.width; ++column)
-            {
+            for (unsigned column = 0; column < bitmap.width; ++column) {
                 uint8_t value = 0;
                 if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
                     value = line[column];
@@ -268,13 +262,10 @@ std::unique_ptr<FontFace> FontFace::Open(const FontFaceRequest& request)
     int ascent = 0;
     int descent = 0;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(impl.mFace, FT_SFNT_OS2));
-    if (os2 && os2->version != 0xFFFF && (os2->usWinAscent | os2->usWinDescent) != 0)
-    {
+    if (os2 && os2->version != 0xFFFF && (os2->usWinAscent | os2->usWinDescent) != 0) {
         ascent = CeilDiv(os2->usWinAscent * (long long)pixels, unitsPerEm);
         descent = CeilDiv(os2->usWinDescent * (long long)pixels, unitsPerEm);
-    }
-    else
-    {
+    } else {
         ascent = int((impl.mFace->size->metrics.ascender + 63) >> 6);
         descent = int((-impl.mFace->size->metrics.descender + 63) >> 6);
     }
@@ -290,8 +281,7 @@ std::unique_ptr<FontFace> FontFace::Open(const FontFaceRequest& request)
 
 FontFace::~FontFace()
 {
-    if (mImpl && mImpl->mFace)
-    {
+    if (mImpl && mImpl->mFace) {
         std::lock_guard<std::mutex> lock(LibraryMutex());
         FT_Done_Face(mImpl->mFace);
     }
@@ -300,8 +290,7 @@ FontFace::~FontFace()
 int FontFace::MeasureWidth(const std::u16string& text)
 {
     int width = 0;
-    for (size_t i = 0; i < text.size();)
-    {
+    for (size_t i = 0; i < text.size();) {
         const CachedGlyph& glyph = mImpl->Glyph(NextChar(text, i));
         if (glyph.mValid)
             width += glyph.mAdvance;
@@ -320,8 +309,7 @@ void FontFace::Render(const std::u16string& text, int x, int y, CoverageMap& map
 
     int pen = x;
     const int baseline = y + mAscent;
-    for (size_t i = 0; i < text.size();)
-    {
+    for (size_t i = 0; i < text.size();) {
         const CachedGlyph& glyph = mImpl->Glyph(NextChar(text, i));
         if (!glyph.mValid)
             continue;
@@ -332,8 +320,7 @@ void FontFace::Render(const std::u16string& text, int x, int y, CoverageMap& map
         const int lastRow = std::min(glyph.mRows, map.mHeight - top);
         const int firstColumn = std::max(0, -left);
         const int lastColumn = std::min(glyph.mWidth, map.mWidth - left);
-        for (int row = firstRow; row < lastRow; ++row)
-        {
+        for (int row = firstRow; row < lastRow; ++row) {
             const uint8_t* from = glyph.mCoverage.data() + size_t(row) * size_t(glyph.mWidth);
             uint8_t* to = map.mCoverage.data() + size_t(top + row) * size_t(map.mWidth);
             for (int column = firstColumn; column < lastColumn; ++column)

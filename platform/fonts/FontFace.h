@@ -12,8 +12,8 @@ namespace Kesto::Platform {
 
 struct FontFaceRequest
 {
-    std::string mFaceName;  // Windows face name, e.g. "Arial"
-    int mPixelHeight = 16;  // character (em) height in pixels
+    std::string mFaceName; // Windows face name, e.g. "Arial"
+    int mPixelHeight = 16; // character (em) height in pixels
     bool mBold = false;
     bool mItalic = false;
     bool mUnderline = false;

@@ -1,7 +1,6 @@
 #include "platform/window/SdlEventTranslator.h"
 
 #include <SDL.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -16,29 +15,52 @@ struct ScancodeKey
 
 // Keys whose code does not follow from their character.
 constexpr ScancodeKey kScancodeKeys[] = {
-    {SDL_SCANCODE_BACKSPACE, VK_BACK},     {SDL_SCANCODE_TAB, VK_TAB},
-    {SDL_SCANCODE_RETURN, VK_RETURN},      {SDL_SCANCODE_KP_ENTER, VK_RETURN},
-    {SDL_SCANCODE_RETURN2, VK_RETURN},     {SDL_SCANCODE_LSHIFT, VK_SHIFT},
-    {SDL_SCANCODE_RSHIFT, VK_SHIFT},       {SDL_SCANCODE_LCTRL, VK_CONTROL},
-    {SDL_SCANCODE_RCTRL, VK_CONTROL},      {SDL_SCANCODE_LALT, VK_MENU},
-    {SDL_SCANCODE_RALT, VK_MENU},          {SDL_SCANCODE_PAUSE, VK_PAUSE},
-    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},   {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
-    {SDL_SCANCODE_SPACE, VK_SPACE},        {SDL_SCANCODE_PAGEUP, VK_PRIOR},
-    {SDL_SCANCODE_PAGEDOWN, VK_NEXT},      {SDL_SCANCODE_END, VK_END},
-    {SDL_SCANCODE_HOME, VK_HOME},          {SDL_SCANCODE_LEFT, VK_LEFT},
-    {SDL_SCANCODE_UP, VK_UP},              {SDL_SCANCODE_RIGHT, VK_RIGHT},
-    {SDL_SCANCODE_DOWN, VK_DOWN},          {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT},
-    {SDL_SCANCODE_INSERT, VK_INSERT},      {SDL_SCANCODE_DELETE, VK_DELETE},
-    {SDL_SCANCODE_LGUI, VK_LWIN},          {SDL_SCANCODE_RGUI, VK_RWIN},
-    {SDL_SCANCODE_APPLICATION, VK_APPS},   {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
-    {SDL_SCANCODE_KP_PLUS, VK_ADD},        {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
-    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL},  {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
-    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK}, {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
-    {SDL_SCANCODE_KP_0, VK_NUMPAD0},       {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1},
-    {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2},   {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3},
-    {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4},   {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5},
-    {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6},   {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7},
-    {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8},   {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9},
+    {SDL_SCANCODE_BACKSPACE, VK_BACK},
+    {SDL_SCANCODE_TAB, VK_TAB},
+    {SDL_SCANCODE_RETURN, VK_RETURN},
+    {SDL_SCANCODE_KP_ENTER, VK_RETURN},
+    {SDL_SCANCODE_RETURN2, VK_RETURN},
+    {SDL_SCANCODE_LSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_RSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_LCTRL, VK_CONTROL},
+    {SDL_SCANCODE_RCTRL, VK_CONTROL},
+    {SDL_SCANCODE_LALT, VK_MENU},
+    {SDL_SCANCODE_RALT, VK_MENU},
+    {SDL_SCANCODE_PAUSE, VK_PAUSE},
+    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
+    {SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+    {SDL_SCANCODE_SPACE, VK_SPACE},
+    {SDL_SCANCODE_PAGEUP, VK_PRIOR},
+    {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+    {SDL_SCANCODE_END, VK_END},
+    {SDL_SCANCODE_HOME, VK_HOME},
+    {SDL_SCANCODE_LEFT, VK_LEFT},
+    {SDL_SCANCODE_UP, VK_UP},
+    {SDL_SCANCODE_RIGHT, VK_RIGHT},
+    {SDL_SCANCODE_DOWN, VK_DOWN},
+    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT},
+    {SDL_SCANCODE_INSERT, VK_INSERT},
+    {SDL_SCANCODE_DELETE, VK_DELETE},
+    {SDL_SCANCODE_LGUI, VK_LWIN},
+    {SDL_SCANCODE_RGUI, VK_RWIN},
+    {SDL_SCANCODE_APPLICATION, VK_APPS},
+    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
+    {SDL_SCANCODE_KP_PLUS, VK_ADD},
+    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
+    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL},
+    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
+    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK},
+    {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
+    {SDL_SCANCODE_KP_0, VK_NUMPAD0},
+    {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1},
+    {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2},
+    {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3},
+    {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4},
+    {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5},
+    {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6},
+    {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7},
+    {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8},
+    {SDL_SCANCODE_KP_9, VK_NUMPAD0 + 9},
 };
 
 struct CharacterKey
@@ -49,9 +71,9 @@ struct CharacterKey
 
 // Punctuation keys, by the character of the US layout.
 constexpr CharacterKey kCharacterKeys[] = {
-    {SDLK_SEMICOLON, VK_OEM_1}, {SDLK_EQUALS, VK_OEM_PLUS},    {SDLK_COMMA, VK_OEM_COMMA},
-    {SDLK_MINUS, VK_OEM_MINUS}, {SDLK_PERIOD, VK_OEM_PERIOD},  {SDLK_SLASH, VK_OEM_2},
-    {SDLK_BACKQUOTE, VK_OEM_3}, {SDLK_LEFTBRACKET, VK_OEM_4},  {SDLK_BACKSLASH, VK_OEM_5},
+    {SDLK_SEMICOLON, VK_OEM_1},    {SDLK_EQUALS, VK_OEM_PLUS},   {SDLK_COMMA, VK_OEM_COMMA},
+    {SDLK_MINUS, VK_OEM_MINUS},    {SDLK_PERIOD, VK_OEM_PERIOD}, {SDLK_SLASH, VK_OEM_2},
+    {SDLK_BACKQUOTE, VK_OEM_3},    {SDLK_LEFTBRACKET, VK_OEM_4}, {SDLK_BACKSLASH, VK_OEM_5},
     {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_QUOTE, VK_OEM_7},
 };
 
@@ -187,7 +209,8 @@ void SdlEventTranslator::Translate(const void* eventPointer, std::vector<WindowM
         out.push_back({WM_CLOSE, 0, 0});
         return;
     case SDL_DISPLAYEVENT:
-        if (event.display.event == SDL_DISPLAYEVENT_ORIENTATION || event.display.event == SDL_DISPLAYEVENT_CONNECTED ||
+        if (event.display.event == SDL_DISPLAYEVENT_ORIENTATION ||
+            event.display.event == SDL_DISPLAYEVENT_CONNECTED ||
             event.display.event == SDL_DISPLAYEVENT_DISCONNECTED)
             out.push_back({WM_DISPLAYCHANGE, 0, 0});
         return;
@@ -246,7 +269,8 @@ void SdlEventTranslator::Translate(const void* eventPointer, std::vector<WindowM
                 flags |= 1u << 30;
             if (!down)
                 flags |= 1u << 31;
-            const uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+            const uint32_t message =
+                down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
             out.push_back({message, key, static_cast<int32_t>(flags)});
         }
         if (down) {
@@ -296,7 +320,8 @@ void SdlEventTranslator::Translate(const void* eventPointer, std::vector<WindowM
             return;
         }
         uint32_t held = SDL_GetMouseState(nullptr, nullptr);
-        out.push_back({message, MouseKeyFlags(held, SDL_GetModState()), MakeLParam(event.button.x, event.button.y)});
+        out.push_back(
+            {message, MouseKeyFlags(held, SDL_GetModState()), MakeLParam(event.button.x, event.button.y)});
         return;
     }
     case SDL_MOUSEWHEEL: {

@@ -1,7 +1,6 @@
 #include "platform/window/SdlWindow.h"
 
 #include <SDL.h>
-
 #include <array>
 
 namespace Kesto::Platform {
@@ -12,7 +11,8 @@ std::string ToUtf8(const std::u16string& text)
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp < 0xE000) {
@@ -44,7 +44,9 @@ SDL_Window* Sdl(WindowHandle window)
 
 // Pictures of the hand pointers: '#' black, '.' white, anything else transparent.
 constexpr const char* kPointingHandArt[] = {
-    "", "", "",
+    "",
+    "",
+    "",
     "          ##",
     "         #..#",
     "         #..#",
@@ -68,7 +70,9 @@ constexpr const char* kPointingHandArt[] = {
 };
 
 constexpr const char* kOpenHandArt[] = {
-    "", "", "",
+    "",
+    "",
+    "",
     "            ##",
     "        ## #..###",
     "       #..##..#..#",
@@ -89,8 +93,7 @@ constexpr const char* kOpenHandArt[] = {
     "         ##########",
 };
 
-template <size_t N>
-MonochromeCursor MakeCursor(const char* const (&art)[N], int hotX, int hotY)
+template <size_t N> MonochromeCursor MakeCursor(const char* const (&art)[N], int hotX, int hotY)
 {
     MonochromeCursor cursor{};
     cursor.hotX = hotX;
@@ -283,9 +286,9 @@ void ShowSystemCursor(SystemCursor cursor)
             break;
         default: {
             static constexpr SDL_SystemCursor kIds[] = {
-                SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,  SDL_SYSTEM_CURSOR_NO,
+                SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_NO,
                 SDL_SYSTEM_CURSOR_SIZEALL,  SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
-                SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_WAIT,
+                SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_WAIT,
             };
             gCursors[index] = SDL_CreateSystemCursor(kIds[index]);
             break;

@@ -23,7 +23,8 @@ public:
 
     // name: the product's name; characters that cannot be in a file name become '_'.
     // The object is null unless the status is First.
-    static std::unique_ptr<SingleInstance> Acquire(const std::string& folder, const std::string& name, Status* status);
+    static std::unique_ptr<SingleInstance> Acquire(const std::string& folder, const std::string& name,
+                                                   Status* status);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;

@@ -131,7 +131,8 @@ struct WindowMessageRecord
 // Two signed 16-bit halves in one 32-bit value (x low, y high), as the mouse messages carry them.
 constexpr int32_t MakeLParam(int low, int high)
 {
-    return static_cast<int32_t>((static_cast<uint32_t>(high) & 0xFFFFu) << 16 | (static_cast<uint32_t>(low) & 0xFFFFu));
+    return static_cast<int32_t>((static_cast<uint32_t>(high) & 0xFFFFu) << 16 |
+                                (static_cast<uint32_t>(low) & 0xFFFFu));
 }
 constexpr int LowWordSigned(int32_t value)
 {

@@ -1,5 +1,5 @@
-#include "platform/sound/SoundLibrary.h"
 #include "platform/sound/SdlSoundLibrary.h"
+#include "platform/sound/SoundLibrary.h"
 #include "tests/data/DataDocuments.h"
 
 #include <cstdio>

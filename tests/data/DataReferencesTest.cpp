@@ -579,7 +579,8 @@ TEST(DataReferences, FloorRecordsAreCompleteAndCoverTheLevels)
     }
     for (const char* kind : {"functional", "visual"})
         for (pugi::xml_node entry : upgrades.children(kind)) {
-            const std::string key = std::string(entry.attribute("object").value()) + "_" + entry.attribute("name").value();
+            const std::string key =
+                std::string(entry.attribute("object").value()) + "_" + entry.attribute("name").value();
             if (!docs.textures.count("mn09_char_small_" + key))
                 faults.push_back("upgrade " + key + " has no icon");
             if (!docs.texts.count("mn09_desc_" + key))

@@ -1,12 +1,12 @@
 // Stretched, mirrored and rotated drawing into a plain surface buffer in 565, 555 and 888,
 // checked pixel by pixel against values worked out by hand from the blend formulas.
 #include "engine/display/DDImageSurfaceResample.h"
+
 #include "engine/display/NativeDisplay.h"
 #include "tests/engine/display/DisplayTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace Kesto {
@@ -87,8 +87,7 @@ std::vector<uint32_t> Gradient(const Surface& s, int w, int h)
 }
 
 class DDImageSurfaceResample : public ::testing::TestWithParam<Layout>
-{
-};
+{};
 
 INSTANTIATE_TEST_SUITE_P(Formats, DDImageSurfaceResample, ::testing::Values(k565, k555, k888),
                          [](const auto& info) { return std::string("Rgb") + info.param.name; });
@@ -101,8 +100,7 @@ TEST_P(DDImageSurfaceResample, StretchEnlargesEachPixelToABlockAndShrinksByEvery
                      ColorRgba::White, 0, false);
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 20; ++x) {
-            ASSERT_EQ(s.At(2 + x, 3 + y), s.Written(big[size_t(y / 2) * 10 + x / 2]))
-                << x << "," << y;
+            ASSERT_EQ(s.At(2 + x, 3 + y), s.Written(big[size_t(y / 2) * 10 + x / 2])) << x << "," << y;
         }
     }
     EXPECT_EQ(s.At(1, 3), 0u);
@@ -126,8 +124,8 @@ TEST_P(DDImageSurfaceResample, StretchBlendsFollowTheFormulas)
     struct Case
     {
         const char* what;
-        uint32_t dest;   // destination pixel before
-        int a, r, g, b;  // source pixel
+        uint32_t dest;  // destination pixel before
+        int a, r, g, b; // source pixel
         ColorRgba color;
         int mode;
         uint32_t want565, want555, want888;
@@ -141,13 +139,16 @@ TEST_P(DDImageSurfaceResample, StretchBlendsFollowTheFormulas)
         // source added.
         {"half alpha", 0xFFFFFFFF, 128, 255, 0, 0, ColorRgba::White, 0, 0xFBEF, 0x7DEF, 0x80FF7F7F},
         // A colour of alpha 0 makes every weight 0: skipped.
-        {"colour alpha 0 skips", 0x0421, 255, 255, 255, 255, ColorRgba(255, 0, 0, 0), 0, 0x0421, 0x0421, 0x0421},
+        {"colour alpha 0 skips", 0x0421, 255, 255, 255, 255, ColorRgba(255, 0, 0, 0), 0, 0x0421, 0x0421,
+         0x0421},
         // Source alpha 1 with colour alpha 254: 1 * 254 / 255 = 0, skipped.
-        {"weight below one skips", 0x0421, 1, 255, 255, 255, ColorRgba(10, 20, 30, 254), 0, 0x0421, 0x0421, 0x0421},
+        {"weight below one skips", 0x0421, 1, 255, 255, 255, ColorRgba(10, 20, 30, 254), 0, 0x0421, 0x0421,
+         0x0421},
         // Opaque white modulated by (128, 128, 128): each channel of the source times 128 >> 8.
         {"colour modulates", 0, 255, 255, 255, 255, halfGrey, 0, 0x7BEF, 0x3DEF, 0x7F7F7F},
         // Additive red onto full red saturates red and keeps green and blue.
-        {"additive saturates", 0xF800 | 0x0100 | 0x0003, 255, 255, 0, 0, ColorRgba::White, 1, 0xF903, 0x7D03, 0xFFF903},
+        {"additive saturates", 0xF800 | 0x0100 | 0x0003, 255, 255, 0, 0, ColorRgba::White, 1, 0xF903, 0x7D03,
+         0xFFF903},
         {"additive black skips", 0x0421, 0, 0, 0, 0, ColorRgba::White, 1, 0x0421, 0x0421, 0x0421},
         // Additive with half grey: each source channel times 128 >> 8 added to the destination.
         {"additive colour", 0x0841, 255, 255, 255, 255, halfGrey, 1, 0x8430, 0x4630, 0x7F87C0},
@@ -157,8 +158,8 @@ TEST_P(DDImageSurfaceResample, StretchBlendsFollowTheFormulas)
         const uint32_t dest = l.bitCount == 16 ? (c.dest & 0xFFFF) : c.dest;
         Surface s(l, 3, 1, dest);
         const uint32_t v = s.Native(c.a, c.r, c.g, c.b);
-        StretchOnSurface(s.target, {&v, nullptr, 1}, RealRect(0, 0, 1, 1), IntRect(1, 0, 1, 1), c.color, c.mode,
-                         false);
+        StretchOnSurface(s.target, {&v, nullptr, 1}, RealRect(0, 0, 1, 1), IntRect(1, 0, 1, 1), c.color,
+                         c.mode, false);
         EXPECT_EQ(s.At(1, 0), want) << c.what << " in " << l.name;
         EXPECT_EQ(s.At(0, 0), dest) << c.what;
         EXPECT_EQ(s.At(2, 0), dest) << c.what;
@@ -171,12 +172,12 @@ TEST_P(DDImageSurfaceResample, AdditiveStretchSaturatesEachChannelAlone)
     const uint32_t dest = s.Pack(255, 64, 8);
     s.Set(0, 0, dest);
     const uint32_t v = s.Native(255, 255, 0, 0);
-    StretchOnSurface(s.target, {&v, nullptr, 1}, RealRect(0, 0, 1, 1), IntRect(0, 0, 1, 1), ColorRgba::White, 1,
-                     false);
+    StretchOnSurface(s.target, {&v, nullptr, 1}, RealRect(0, 0, 1, 1), IntRect(0, 0, 1, 1), ColorRgba::White,
+                     1, false);
     EXPECT_EQ(s.At(0, 0), dest);
     const uint32_t green = s.Native(255, 0, 255, 0);
-    StretchOnSurface(s.target, {&green, nullptr, 1}, RealRect(0, 0, 1, 1), IntRect(0, 0, 1, 1), ColorRgba::White,
-                     1, false);
+    StretchOnSurface(s.target, {&green, nullptr, 1}, RealRect(0, 0, 1, 1), IntRect(0, 0, 1, 1),
+                     ColorRgba::White, 1, false);
     EXPECT_EQ(s.At(0, 0), s.Pack(255, 255, 8));
 }
 
@@ -185,8 +186,8 @@ TEST_P(DDImageSurfaceResample, MirroredStretchFlipsLeftToRightAndPalettesReadThe
     Surface s(GetParam(), 4, 2, 0);
     const uint32_t palette[2] = {s.Native(255, 255, 0, 0), s.Native(255, 0, 0, 255)};
     const uint8_t indices[2] = {0, 1}; // red left, blue right
-    StretchOnSurface(s.target, {palette, indices, 2}, RealRect(0, 0, 2, 1), IntRect(0, 0, 4, 2), ColorRgba::White,
-                     0, true);
+    StretchOnSurface(s.target, {palette, indices, 2}, RealRect(0, 0, 2, 1), IntRect(0, 0, 4, 2),
+                     ColorRgba::White, 0, true);
     const uint32_t red = s.Written(palette[0]);
     const uint32_t blue = s.Written(palette[1]);
     for (int y = 0; y < 2; ++y) {
@@ -205,7 +206,8 @@ TEST_P(DDImageSurfaceResample, OtherDrawModesDrawNothing)
                      ColorRgba::White, 2, false);
     const uint32_t argb[9] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
                               0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-    RotateOnSurface(s.target, {argb, nullptr, 3, 3, 3}, 0, 0, RealRect(0, 0, 2, 2), 0.0, 0, 0, ColorRgba::White, 2);
+    RotateOnSurface(s.target, {argb, nullptr, 3, 3, 3}, 0, 0, RealRect(0, 0, 2, 2), 0.0, 0, 0,
+                    ColorRgba::White, 2);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(s.At(i % 2, i / 2), 0x0421u);
     }
@@ -266,7 +268,8 @@ TEST_P(DDImageSurfaceResample, RotateColourAndAdditiveBlends)
     for (const Case& c : {Case{ColorRgba(255, 128, 0, 255), 0, false}, Case{ColorRgba::White, 1, true},
                           Case{ColorRgba(255, 255, 255, 128), 1, false}}) {
         Surface s(l, 4, 4, 0);
-        const ArgbSource src = c.palette ? ArgbSource{argb, indices, 2, 2, 2} : ArgbSource{argb, nullptr, 2, 2, 2};
+        const ArgbSource src =
+            c.palette ? ArgbSource{argb, indices, 2, 2, 2} : ArgbSource{argb, nullptr, 2, 2, 2};
         // Half a pixel off the grid, only destination (1, 1) has all four neighbours inside.
         RotateOnSurface(s.target, src, 0.5f, 0.5f, RealRect(0, 0, 4, 4), 0.0, 0, 0, c.color, c.mode);
         // Its source position is (0x8000, 0x8000), so fx = fy = 0x8001.
@@ -313,8 +316,8 @@ TEST_P(DDImageSurfaceResample, RotateQuarterTurnIsCounterClockwise)
     argb[3 * 5 + 1] = 0xFF0000FF; // row 3, column 1: blue
     const double quarter = std::acos(-1.0) / 2;
     // Turn about the centre (2.5, 2.5), which lands on (7.5, 7.5).
-    RotateOnSurface(s.target, {argb.data(), nullptr, 5, 5, 5}, 5, 5, RealRect(5, 5, 5, 5), quarter, 2.5f, 2.5f,
-                    ColorRgba::White, 0);
+    RotateOnSurface(s.target, {argb.data(), nullptr, 5, 5, 5}, 5, 5, RealRect(5, 5, 5, 5), quarter, 2.5f,
+                    2.5f, ColorRgba::White, 0);
     // Counter-clockwise on screen, the left of the picture goes to the bottom: source (1, 1)
     // lands on (6, 9) and source (1, 3) on (8, 9).
     int redX = -1, redY = -1, blueX = -1, blueY = -1;

@@ -1,5 +1,4 @@
 #include "DisplayTestSupport.h"
-
 #include "engine/display/DirectXErrors.h"
 
 #include <functional>
@@ -7,8 +6,8 @@
 namespace Kesto {
 namespace {
 
-using Platform::FakeDisplayHost;
 using DisplayTest::TestDisplay;
+using Platform::FakeDisplayHost;
 
 TEST(DirectXErrorName, NamesKnownResultsAndPrintsOthersInHex)
 {
@@ -70,32 +69,33 @@ TEST(DDInterface, InitResultForEachFailure)
     } cases[] = {
         {"windowed works", true, [](FakeDisplayHost&) {}, RESULT_OK, ""},
         {"full screen works", false, [](FakeDisplayHost&) {}, RESULT_OK, ""},
-        {"no DirectDraw", true, [&](FakeDisplayHost& h) { h.directDrawResult = noHardware; }, RESULT_DD_CREATE_FAIL,
-         "DirectDrawCreateEx: DDERR_NODIRECTDRAWHW"},
-        {"24-bit desktop", true, [](FakeDisplayHost& h) { h.desktop.bitsPerPixel = 24; }, RESULT_INVALID_COLORDEPTH,
-         "CreateSurface Windowed Primary: DDERR_INVALIDPIXELFORMAT"},
-        {"8-bit desktop", true, [](FakeDisplayHost& h) { h.desktop.bitsPerPixel = 8; }, RESULT_INVALID_COLORDEPTH,
-         "CreateSurface Windowed Primary: DDERR_INVALIDPIXELFORMAT"},
+        {"no DirectDraw", true, [&](FakeDisplayHost& h) { h.directDrawResult = noHardware; },
+         RESULT_DD_CREATE_FAIL, "DirectDrawCreateEx: DDERR_NODIRECTDRAWHW"},
+        {"24-bit desktop", true, [](FakeDisplayHost& h) { h.desktop.bitsPerPixel = 24; },
+         RESULT_INVALID_COLORDEPTH, "CreateSurface Windowed Primary: DDERR_INVALIDPIXELFORMAT"},
+        {"8-bit desktop", true, [](FakeDisplayHost& h) { h.desktop.bitsPerPixel = 8; },
+         RESULT_INVALID_COLORDEPTH, "CreateSurface Windowed Primary: DDERR_INVALIDPIXELFORMAT"},
         {"windowed primary", true, [](FakeDisplayHost& h) { h.failSurfaceCall = 0; }, RESULT_SURFACE_FAIL,
          "CreateSurface Windowed Primary: E_OUTOFMEMORY"},
-        {"windowed draw surface", true, [](FakeDisplayHost& h) { h.failSurfaceCall = 1; }, RESULT_SURFACE_FAIL,
-         "CreateSurface Windowed DrawSurface: E_OUTOFMEMORY"},
+        {"windowed draw surface", true, [](FakeDisplayHost& h) { h.failSurfaceCall = 1; },
+         RESULT_SURFACE_FAIL, "CreateSurface Windowed DrawSurface: E_OUTOFMEMORY"},
         {"windowed clipper", true, [&](FakeDisplayHost& h) { h.clipperResult = busy; }, RESULT_FAIL,
          "CreateClipper Windowed: DDERR_SURFACEBUSY"},
         {"old cursor area", true, [](FakeDisplayHost& h) { h.failSurfaceCall = 2; }, RESULT_SURFACE_FAIL,
          "CreateSurface OldCursorArea: E_OUTOFMEMORY"},
         {"new cursor area", true, [](FakeDisplayHost& h) { h.failSurfaceCall = 3; }, RESULT_SURFACE_FAIL,
          "CreateSurface NewCursorArea: E_OUTOFMEMORY"},
-        {"exclusive level", false, [&](FakeDisplayHost& h) { h.exclusiveResult = noHardware; }, RESULT_EXCLUSIVE_FAIL,
-         "SetCooperativeLevel FullScreen: DDERR_NODIRECTDRAWHW"},
-        {"display mode", false, [](FakeDisplayHost& h) { h.displayModeResult = Platform::kDDERR_UNSUPPORTEDMODE; },
+        {"exclusive level", false, [&](FakeDisplayHost& h) { h.exclusiveResult = noHardware; },
+         RESULT_EXCLUSIVE_FAIL, "SetCooperativeLevel FullScreen: DDERR_NODIRECTDRAWHW"},
+        {"display mode", false,
+         [](FakeDisplayHost& h) { h.displayModeResult = Platform::kDDERR_UNSUPPORTEDMODE; },
          RESULT_DISPCHANGE_FAIL, "SetDisplayMode FullScreen: DDERR_UNSUPPORTEDMODE"},
         {"full-screen primary", false, [](FakeDisplayHost& h) { h.failSurfaceCall = 0; }, RESULT_SURFACE_FAIL,
          "CreateSurface FullScreen Primary: E_OUTOFMEMORY"},
         {"back buffer", false, [&](FakeDisplayHost& h) { h.attachResult = busy; }, RESULT_SURFACE_FAIL,
          "GetAttachedSurface: DDERR_SURFACEBUSY"},
-        {"full-screen draw surface", false, [](FakeDisplayHost& h) { h.failSurfaceCall = 1; }, RESULT_SURFACE_FAIL,
-         "CreateSurface FullScreen DrawSurface: E_OUTOFMEMORY"},
+        {"full-screen draw surface", false, [](FakeDisplayHost& h) { h.failSurfaceCall = 1; },
+         RESULT_SURFACE_FAIL, "CreateSurface FullScreen DrawSurface: E_OUTOFMEMORY"},
         {"full-screen clipper", false, [&](FakeDisplayHost& h) { h.clipperResult = busy; }, RESULT_FAIL,
          "CreateClipper FullScreen: DDERR_SURFACEBUSY"},
     };
@@ -121,8 +121,8 @@ TEST(DDInterface, RefreshRateIsClampedAndFlagsUnusableVSync)
         uint32_t frameTime;
         bool unusable;
     } cases[] = {
-        {false, 0, 60, 16, true}, {true, 0, 60, 16, true},   {true, 59, 60, 16, true},
-        {true, 60, 60, 16, false}, {true, 75, 75, 13, false}, {true, 100, 100, 10, false},
+        {false, 0, 60, 16, true},   {true, 0, 60, 16, true},   {true, 59, 60, 16, true},
+        {true, 60, 60, 16, false},  {true, 75, 75, 13, false}, {true, 100, 100, 10, false},
         {true, 120, 100, 10, true},
     };
     for (const auto& c : cases) {
@@ -267,7 +267,8 @@ TEST(DDInterface, IsAspectDifferent)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DDInterface::IsAspectDifferent(c.a, c.b), c.different)
-            << c.a.mNumerator << ":" << c.a.mDenominator << " vs " << c.b.mNumerator << ":" << c.b.mDenominator;
+            << c.a.mNumerator << ":" << c.a.mDenominator << " vs " << c.b.mNumerator << ":"
+            << c.b.mDenominator;
     }
 }
 

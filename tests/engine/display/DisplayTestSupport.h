@@ -6,7 +6,6 @@
 #include "platform/display/DisplayHost.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 

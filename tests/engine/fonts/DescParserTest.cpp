@@ -61,8 +61,7 @@ TEST(DescParser, TokenizerTable)
         {u"\"abc", u"<failed>", u"Unterminated Double Quotes"},
         {u"('abc)", u"<failed>", u"Unterminated Single Quotes"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::u16string error;
         EXPECT_EQ(Tokens(c.mInput, &error), c.mTokens) << std::string(c.mInput.begin(), c.mInput.end());
         EXPECT_EQ(error, c.mError) << std::string(c.mInput.begin(), c.mInput.end());
@@ -75,7 +74,8 @@ TEST(DescParser, NestingDepthIsLimited)
     std::u16string error;
     const std::u16string atLimit = std::u16string(size_t(limit), u'(') + std::u16string(size_t(limit), u')');
     EXPECT_NE(Tokens(atLimit, &error), u"<failed>");
-    const std::u16string tooDeep = std::u16string(size_t(limit) + 1, u'(') + std::u16string(size_t(limit) + 1, u')');
+    const std::u16string tooDeep =
+        std::u16string(size_t(limit) + 1, u'(') + std::u16string(size_t(limit) + 1, u')');
     EXPECT_EQ(Tokens(tooDeep, &error), u"<failed>");
     EXPECT_EQ(error, u"Lists Nested Too Deeply");
     // Far beyond the limit: a clear error, never a stack overflow.
@@ -121,8 +121,7 @@ TEST(DescParser, ReaderQuotesAndEscapes)
         {u"", {}},
         {u"   \n\n  ;;  ", {}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         RecordingParser parser;
         parser.LoadDescriptorText(c.mInput);
         EXPECT_EQ(parser.mCommands, c.mCommands) << std::string(c.mInput.begin(), c.mInput.end());
@@ -146,7 +145,8 @@ TEST(DescParser, FirstFailingCommandStopsReading)
 TEST(DescParser, UnquoteAndImmediate)
 {
     const std::pair<std::u16string, std::u16string> unquoted[] = {
-        {u"'it''s'", u"it's"}, {u"'ab'''", u"ab''"}, {u"\"x\"", u"x"}, {u"plain", u"plain"}, {u"'open", u"open"},
+        {u"'it''s'", u"it's"}, {u"'ab'''", u"ab''"}, {u"\"x\"", u"x"},
+        {u"plain", u"plain"},  {u"'open", u"open"},
     };
     for (const auto& [input, expected] : unquoted)
         EXPECT_EQ(DescParser::Unquote(input), expected);
@@ -170,7 +170,8 @@ TEST(DescParser, ConversionsResolveDefines)
 
     std::u16string text;
 
-    SingleDataElement hue(u"hue"), quoted(u"'x y'"), bare(u"bare"), nums(u"nums"), missing(u"missing"), plus(u"+5");
+    SingleDataElement hue(u"hue"), quoted(u"'x y'"), bare(u"bare"), nums(u"nums"), missing(u"missing"),
+        plus(u"+5");
     EXPECT_TRUE(parser.DataToString(&hue, &text));
     EXPECT_EQ(text, u"blue");
     EXPECT_TRUE(parser.DataToString(&quoted, &text));
@@ -227,8 +228,7 @@ TEST(DescParser, DefinesThatDoubleStayBounded)
         bool HandleCommand(ListDataElement& command) override
         {
             auto* value = new ListDataElement;
-            if (!DereferenceList(static_cast<ListDataElement*>(command.mElements[2]), value))
-            {
+            if (!DereferenceList(static_cast<ListDataElement*>(command.mElements[2]), value)) {
                 delete value;
                 return false;
             }

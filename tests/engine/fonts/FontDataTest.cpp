@@ -29,20 +29,25 @@ TEST(FontData, CommandTable)
 {
     const std::u16string layer = u"CreateLayer Main; LayerSetImage Main glyphs.png;";
     const CommandCase cases[] = {
-        {"mismatched lists", layer + u"LayerSetCharWidths Main ('a' 'b' 'c') (5 6);", false, u"List Size Mismatch"},
-        {"two-character text", layer + u"LayerSetCharWidths Main ('a' 'bc') (5 6);", false, u"Invalid Paramater Type"},
+        {"mismatched lists", layer + u"LayerSetCharWidths Main ('a' 'b' 'c') (5 6);", false,
+         u"List Size Mismatch"},
+        {"two-character text", layer + u"LayerSetCharWidths Main ('a' 'bc') (5 6);", false,
+         u"Invalid Paramater Type"},
         {"draw mode 2", layer + u"LayerSetDrawMode Main 2;", false, u"Invalid Paramater Type"},
         {"draw mode 1", layer + u"LayerSetDrawMode Main 1;", true, u""},
-        {"int never a define", layer + u"Define H 5; LayerSetHeight Main H;", false, u"Invalid Paramater Type"},
+        {"int never a define", layer + u"Define H 5; LayerSetHeight Main H;", false,
+         u"Invalid Paramater Type"},
         {"unknown command", u"Frobnicate 1;", false, u"Unknown Command"},
         {"parameter count", u"CreateLayer;", false, u"Invalid Number of Parameters"},
         {"undefined layer", u"LayerSetHeight Nope 3;", false, u"Invalid Paramater Type"},
         {"literal define name", u"Define 5 x;", false, u"Invalid Paramater Type"},
         {"dereference", u"Define L ('a' 2 Missing);", false, u"Unable to Dereference \"Missing\""},
-        {"no image", u"CreateLayer Main; LayerSetImageMap Main ('a') ((0 0 1 1));", false, u"Layer image not set"},
+        {"no image", u"CreateLayer Main; LayerSetImageMap Main ('a') ((0 0 1 1));", false,
+         u"Layer image not set"},
         {"no image, mismatch", u"CreateLayer Main; LayerSetImageMap Main ('a' 'b') ((0 0 1 1));", false,
          u"List Size Mismatch"},
-        {"missing image file", u"CreateLayer Main; LayerSetImage Main nothing.png;", false, u"Failed to Load Image"},
+        {"missing image file", u"CreateLayer Main; LayerSetImage Main nothing.png;", false,
+         u"Failed to Load Image"},
         {"image map at the edge", layer + u"LayerSetImageMap Main ('a') ((24 0 8 16));", true, u""},
         {"image map one past", layer + u"LayerSetImageMap Main ('a') ((25 0 8 16));", false,
          u"Image rectangle out of bounds"},
@@ -62,8 +67,7 @@ TEST(FontData, CommandTable)
         {"offsets shift", u"LayerSetCharOffsetsShift 1 2 3 4;", true, u""},
         {"duplicate layer loads", u"CreateLayer Main; createlayer MAIN;", true, u"Layer Already Exists"},
     };
-    for (const CommandCase& c : cases)
-    {
+    for (const CommandCase& c : cases) {
         FontTestHost host;
         host.AddImage("fonts/glyphs.png", 32, 16);
         FontData data;
@@ -128,8 +132,9 @@ TEST(FontData, ErrorNamesFileLineAndCommand)
     text += u"CreateLayer\n  Main Extra;";
     LoadFontText(failing, host, text, "fonts/a.txt");
     ASSERT_EQ(host.mErrors.size(), 1u);
-    EXPECT_EQ(host.mErrors[0], u"Font Descriptor Error in fonts/a.txt\r\nInvalid Number of Parameters on Line 12:\r\n"
-                               u"\r\nCreateLayer\nMain Extra");
+    EXPECT_EQ(host.mErrors[0],
+              u"Font Descriptor Error in fonts/a.txt\r\nInvalid Number of Parameters on Line 12:\r\n"
+              u"\r\nCreateLayer\nMain Extra");
 
     FontData loaded;
     loaded.mLoaded = true;

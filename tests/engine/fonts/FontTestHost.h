@@ -26,17 +26,15 @@ public:
         image->MarkBitsChanged();
         mImages[path] = image;
     }
-    SharedImageHandle GetSharedImage(const std::string& file, const std::string& /*variant*/, bool* created) override
+    SharedImageHandle GetSharedImage(const std::string& file, const std::string& /*variant*/,
+                                     bool* created) override
     {
         mRequested.push_back(file);
         SharedImageHandle handle;
         auto found = mImages.find(file);
-        if (found != mImages.end())
-        {
+        if (found != mImages.end()) {
             handle.Assign(new MemoryImage(*found->second));
-        }
-        else if (ImageLib::ImagePtr png = ImageLib::ReadPng(file))
-        {
+        } else if (ImageLib::ImagePtr png = ImageLib::ReadPng(file)) {
             // Unregistered names are read from disk.
             auto* image = new MemoryImage();
             image->SetPixels(png->GetBits(), png->GetWidth(), png->GetHeight(), true);
@@ -54,7 +52,8 @@ public:
 };
 
 // Font data loaded from descriptor text in memory.
-inline bool LoadFontText(FontData& data, FontTestHost& host, const std::u16string& text, const std::string& path = "fonts/test.txt")
+inline bool LoadFontText(FontData& data, FontTestHost& host, const std::u16string& text,
+                         const std::string& path = "fonts/test.txt")
 {
     data.mHost = &host;
     data.mSourcePath = path;
@@ -78,8 +77,7 @@ inline std::string WriteDescriptorFile(const std::string& name, const std::u16st
     std::filesystem::create_directories(folder);
     const std::string path = (folder / name).string();
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    for (char16_t c : text)
-    {
+    for (char16_t c : text) {
         const unsigned char bytes[2] = {uint8_t(c & 0xFF), uint8_t(c >> 8)};
         std::fwrite(bytes, 1, 2, file);
     }

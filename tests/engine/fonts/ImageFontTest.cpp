@@ -5,9 +5,9 @@
 #include "engine/graphics/MemoryImage.h"
 #include "tests/engine/fonts/FontTestHost.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace Kesto {
@@ -16,8 +16,7 @@ namespace {
 // Equal but for three steps per channel: a coloured blit's modulation may round down by one.
 bool Near(uint32_t actual, uint32_t expected)
 {
-    for (int shift = 0; shift < 32; shift += 8)
-    {
+    for (int shift = 0; shift < 32; shift += 8) {
         const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
         if (a > e || a < e - 3)
             return false;
@@ -31,7 +30,8 @@ struct FontFixture
     explicit FontFixture(const std::u16string& descriptor, int imageWidth = 16, int imageHeight = 8)
     {
         const std::string path = WriteDescriptorFile("font.txt", descriptor);
-        host.AddImage(std::filesystem::path(path).replace_filename("glyphs.png").string(), imageWidth, imageHeight);
+        host.AddImage(std::filesystem::path(path).replace_filename("glyphs.png").string(), imageWidth,
+                      imageHeight);
         font = std::make_unique<ImageFont>(&host, path);
     }
     FontTestHost host;
@@ -51,8 +51,7 @@ TEST(ImageFont, ScalesByPointSize)
         int mWidthA;
         int mStripWidthA; // -1: the layer is not scaled and borrows its image
     } cases[] = {{20, 10, -1}, {30, 15, 15}, {10, 5, 5}, {40, 20, 20}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         FontFixture fixture(kOneLayer);
         ASSERT_TRUE(fixture.font->GetFontData()->mLoaded);
         fixture.font->SetPointSize(c.mPointSize);
@@ -60,8 +59,7 @@ TEST(ImageFont, ScalesByPointSize)
         const auto& layers = fixture.font->GetActiveLayers();
         ASSERT_EQ(layers.size(), 1u);
         EXPECT_EQ(layers[0]->mOwnsImage, c.mStripWidthA >= 0);
-        if (c.mStripWidthA >= 0)
-        {
+        if (c.mStripWidthA >= 0) {
             EXPECT_EQ(layers[0]->mGlyphRects.at(u'a').mWidth, c.mStripWidthA);
         }
 
@@ -86,12 +84,14 @@ TEST(ImageFont, KerningAndSpacingCountOnlyBetweenCharacters)
 
 TEST(ImageFont, PointRangeTagsAndStaleMetrics)
 {
-    FontFixture fixture(u"SetDefaultPointSize 12;"
-                        u"CreateLayer Face; LayerSetHeight Face 10; LayerSetAscent Face 8;"
-                        u"LayerSetAscentPadding Face 3; LayerSetLineSpacingOffset Face -2; LayerPointRange Face 10 20;"
-                        u"LayerSetCharWidths Face ('a') (6);"
-                        u"CreateLayer Bold; LayerRequireTags Bold ('bold'); LayerSetHeight Bold 14;"
-                        u"LayerSetAscentPadding Bold 1; LayerSetLineSpacingOffset Bold 4; LayerSetCharWidths Bold ('a') (7);");
+    FontFixture fixture(
+        u"SetDefaultPointSize 12;"
+        u"CreateLayer Face; LayerSetHeight Face 10; LayerSetAscent Face 8;"
+        u"LayerSetAscentPadding Face 3; LayerSetLineSpacingOffset Face -2; LayerPointRange Face 10 20;"
+        u"LayerSetCharWidths Face ('a') (6);"
+        u"CreateLayer Bold; LayerRequireTags Bold ('bold'); LayerSetHeight Bold 14;"
+        u"LayerSetAscentPadding Bold 1; LayerSetLineSpacingOffset Bold 4; LayerSetCharWidths Bold ('a') "
+        u"(7);");
     ImageFont& font = *fixture.font;
     EXPECT_EQ(font.GetHeight(), 10);
     EXPECT_EQ(font.CharWidth(u'a'), 6);
@@ -119,13 +119,14 @@ TEST(ImageFont, PointRangeTagsAndStaleMetrics)
 
 // One opaque white 2x2 glyph per character: a shadow layer one pixel to the left, drawn
 // black, under a white face layer.
-const std::u16string kShadowFont = u"CreateLayer Shadow; LayerSetImage Shadow glyphs.png; LayerSetAscent Shadow 2;"
-                                   u"LayerSetImageMap Shadow ('a' 'b') ((0 0 2 2) (0 0 2 2));"
-                                   u"LayerSetCharWidths Shadow ('a' 'b') (2 2); LayerSetOffset Shadow (-1 0);"
-                                   u"LayerSetColorMult Shadow (0 0 0 1); LayerSetBaseOrder Shadow -1;"
-                                   u"CreateLayer Face; LayerSetImage Face glyphs.png; LayerSetAscent Face 2;"
-                                   u"LayerSetImageMap Face ('a' 'b') ((0 0 2 2) (0 0 2 2));"
-                                   u"LayerSetCharWidths Face ('a' 'b') (2 2);";
+const std::u16string kShadowFont =
+    u"CreateLayer Shadow; LayerSetImage Shadow glyphs.png; LayerSetAscent Shadow 2;"
+    u"LayerSetImageMap Shadow ('a' 'b') ((0 0 2 2) (0 0 2 2));"
+    u"LayerSetCharWidths Shadow ('a' 'b') (2 2); LayerSetOffset Shadow (-1 0);"
+    u"LayerSetColorMult Shadow (0 0 0 1); LayerSetBaseOrder Shadow -1;"
+    u"CreateLayer Face; LayerSetImage Face glyphs.png; LayerSetAscent Face 2;"
+    u"LayerSetImageMap Face ('a' 'b') ((0 0 2 2) (0 0 2 2));"
+    u"LayerSetCharWidths Face ('a' 'b') (2 2);";
 
 TEST(ImageFont, ShadowLayerDrawsBeforeEveryFaceGlyph)
 {
@@ -158,11 +159,11 @@ TEST(ImageFont, LayerColourMultipliesAddsAndClamps)
         {u"0", 0xFFC86432},
         {u"0x00640000", 0xFFFF6432},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         FontFixture fixture(u"CreateLayer Face; LayerSetImage Face glyphs.png; LayerSetAscent Face 1;"
                             u"LayerSetImageMap Face ('a') ((0 0 1 1)); LayerSetCharWidths Face ('a') (1);"
-                            u"LayerSetColorAdd Face " + std::u16string(c.mAdder) + u";",
+                            u"LayerSetColorAdd Face " +
+                                std::u16string(c.mAdder) + u";",
                             1, 1);
         MemoryImage target;
         target.Create(1, 1);
@@ -253,8 +254,7 @@ TEST(ImageFont, OrdersBeyondTheBucketsClampToTheFirstAndLast)
     host.mImages[imagePath]->MarkBitsChanged();
     ImageFont font(&host, path);
     ASSERT_TRUE(font.GetFontData()->mLoaded);
-    for (const char16_t* text : {u"ab", u"ba"})
-    {
+    for (const char16_t* text : {u"ab", u"ba"}) {
         MemoryImage target;
         target.Create(1, 1);
         Graphics g(&target);

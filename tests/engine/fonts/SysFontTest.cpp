@@ -4,8 +4,8 @@
 #include "engine/graphics/MemoryImage.h"
 #include "platform/fonts/FontFace.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace Kesto {
 namespace {
@@ -18,16 +18,17 @@ TEST(SysFont, RecoversColourAndAlphaFromWhiteAndBlack)
         uint32_t mBlack;
         uint32_t mExpected;
     } cases[] = {
-        {0x123456, 0x123456, 0xFF123456},   // fully covered
-        {0xFFFFFF, 0x000000, 0x00000000},   // untouched
-        {0x808080, 0x000000, 0x7F000000},   // black at half coverage
-        {0xFF8080, 0x7F0000, 0x7FFF0000},   // red at half coverage
-        {0xFFFFFF, 0x7F7F7F, 0x7FFFFFFF},   // white at half coverage
-        {0xFFBF80, 0x3F0000, 0x3FFF0000},   // red at a quarter: the smallest channel coverage wins
-        {0x000000, 0xFFFFFF, 0xFF7F7F7F},   // impossible pair: alpha held at 255
+        {0x123456, 0x123456, 0xFF123456}, // fully covered
+        {0xFFFFFF, 0x000000, 0x00000000}, // untouched
+        {0x808080, 0x000000, 0x7F000000}, // black at half coverage
+        {0xFF8080, 0x7F0000, 0x7FFF0000}, // red at half coverage
+        {0xFFFFFF, 0x7F7F7F, 0x7FFFFFFF}, // white at half coverage
+        {0xFFBF80, 0x3F0000, 0x3FFF0000}, // red at a quarter: the smallest channel coverage wins
+        {0x000000, 0xFFFFFF, 0xFF7F7F7F}, // impossible pair: alpha held at 255
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RecoverTextPixel(c.mWhite, c.mBlack), c.mExpected) << std::hex << c.mWhite << " " << c.mBlack;
+        EXPECT_EQ(RecoverTextPixel(c.mWhite, c.mBlack), c.mExpected)
+            << std::hex << c.mWhite << " " << c.mBlack;
 }
 
 TEST(SysFont, MetricsOfBundledFaces)
@@ -47,8 +48,7 @@ TEST(SysFont, MetricsOfBundledFaces)
         {"Tahoma", "DejaVu Sans", 15, 19},
         {"No Such Face Anywhere", "DejaVu Sans", 15, 19},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SysFont font(c.mFace, 12);
         ASSERT_NE(font.GetFace(), nullptr) << c.mFace;
         EXPECT_EQ(font.GetFace()->GetFamily(), c.mFamily) << c.mFace;

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-
 #include "tests/engine/graphics/GraphicsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace Kesto {
 namespace {
@@ -158,7 +157,7 @@ TEST(Graphics, DrawImageClipsTheSource)
     EXPECT_EQ(dest.blits[0].source, IntRect(3, 0, 7, 10));
 
     g.DrawImage(&source, 0, 0, IntRect(0, 0, 11, 10)); // one pixel wider than the image
-    g.DrawImage(&source, 200, 0);                       // outside the clip
+    g.DrawImage(&source, 200, 0);                      // outside the clip
     g.DrawImage(nullptr, 0, 0);
     EXPECT_EQ(dest.blits.size(), 1u);
 
@@ -205,14 +204,27 @@ TEST(Graphics, NineCellBoxLayout)
     }
     const std::vector<Blit> expected = {
         // Corners 3 by 3.
-        {0, 0, {0, 0, 3, 3}}, {17, 0, {7, 0, 3, 3}}, {0, 7, {0, 7, 3, 3}}, {17, 7, {7, 7, 3, 3}},
+        {0, 0, {0, 0, 3, 3}},
+        {17, 0, {7, 0, 3, 3}},
+        {0, 7, {0, 7, 3, 3}},
+        {17, 7, {7, 7, 3, 3}},
         // Top and bottom edges, four tiles of 4, the last cut to 2.
-        {3, 0, {3, 0, 4, 3}}, {3, 7, {3, 7, 4, 3}}, {7, 0, {3, 0, 4, 3}}, {7, 7, {3, 7, 4, 3}},
-        {11, 0, {3, 0, 4, 3}}, {11, 7, {3, 7, 4, 3}}, {15, 0, {3, 0, 2, 3}}, {15, 7, {3, 7, 2, 3}},
+        {3, 0, {3, 0, 4, 3}},
+        {3, 7, {3, 7, 4, 3}},
+        {7, 0, {3, 0, 4, 3}},
+        {7, 7, {3, 7, 4, 3}},
+        {11, 0, {3, 0, 4, 3}},
+        {11, 7, {3, 7, 4, 3}},
+        {15, 0, {3, 0, 2, 3}},
+        {15, 7, {3, 7, 2, 3}},
         // Sides, one row.
-        {0, 3, {0, 3, 3, 4}}, {17, 3, {7, 3, 3, 4}},
+        {0, 3, {0, 3, 3, 4}},
+        {17, 3, {7, 3, 3, 4}},
         // Centre.
-        {3, 3, {3, 3, 4, 4}}, {7, 3, {3, 3, 4, 4}}, {11, 3, {3, 3, 4, 4}}, {15, 3, {3, 3, 2, 4}},
+        {3, 3, {3, 3, 4, 4}},
+        {7, 3, {3, 3, 4, 4}},
+        {11, 3, {3, 3, 4, 4}},
+        {15, 3, {3, 3, 2, 4}},
     };
     EXPECT_EQ(got, expected);
 
@@ -258,12 +270,27 @@ TEST_F(TextFixture, ColourCodes)
     const Case cases[] = {
         {"double caret", u"a^^b", true, {u"a^b"}, {start}, 30, start},
         {"carets kept when codes are off", u"a^^b", false, {u"a^^b"}, {start}, 40, start},
-        {"code switches colour and keeps alpha", u"ab^FF0000^cd", true, {u"ab", u"cd"}, {start, 0x80FF0000}, 40,
+        {"code switches colour and keeps alpha",
+         u"ab^FF0000^cd",
+         true,
+         {u"ab", u"cd"},
+         {start, 0x80FF0000},
+         40,
          0x80FF0000},
         {"lower-case hex", u"^00ff7f^x", true, {u"x"}, {0x8000FF7F}, 10, 0x8000FF7F},
-        {"oldclr restores the call's colour", u"a^00FF00^b^oldclr^c", true, {u"a", u"b", u"c"},
-         {start, 0x8000FF00, start}, 30, start},
-        {"o not followed by ldclr sets black", u"a^oxxxxx^b", true, {u"a", u"b"}, {start, 0x80000000}, 20,
+        {"oldclr restores the call's colour",
+         u"a^00FF00^b^oldclr^c",
+         true,
+         {u"a", u"b", u"c"},
+         {start, 0x8000FF00, start},
+         30,
+         start},
+        {"o not followed by ldclr sets black",
+         u"a^oxxxxx^b",
+         true,
+         {u"a", u"b"},
+         {start, 0x80000000},
+         20,
          0x80000000},
         {"short code stops the text", u"ab^12", true, {u"ab"}, {start}, 20, start},
         {"bad digits count as 0", u"^G1Z2zz^q", true, {u"q"}, {0x80010200}, 10, 0x80010200},

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <cstdint>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "engine/display/NativeDisplay.h"
 #include "engine/fonts/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/ImageHost.h"
 #include "engine/graphics/MemoryImage.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace Kesto::GraphicsTesting {
 
@@ -88,8 +88,8 @@ public:
     {
         blits.push_back({x, y, source});
     }
-    void BlitStretched(Image*, const IntRect& dest, const IntRect& source, const IntRect& clip, const ColorRgba&,
-                       int, bool) override
+    void BlitStretched(Image*, const IntRect& dest, const IntRect& source, const IntRect& clip,
+                       const ColorRgba&, int, bool) override
     {
         stretches.push_back({dest, source, clip});
     }

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "engine/graphics/Image.h"
 
 #include "engine/core/Matrix3.h"
-#include "engine/graphics/Image.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace Kesto {
 namespace {
@@ -29,8 +30,17 @@ TEST(CelAnimation, ComputeTable)
         {"bad frame delay becomes 1", CelAnimation::kLoop, 0, {}, 4, 0, 0, 4, {}, {}, 4},
         {"ping-pong of one cel is a single frame", CelAnimation::kPingPong, 2, {}, 1, 0, 0, 1, {}, {}, 2},
         {"ping-pong of three", CelAnimation::kPingPong, 1, {}, 3, 0, 0, 4, {0, 1, 2, 1}, {}, 4},
-        {"ping-pong of four with begin delay", CelAnimation::kPingPong, 2, {}, 4, 5, 0, 6, {0, 1, 2, 3, 2, 1},
-         {5, 2, 2, 2, 2, 2}, 15},
+        {"ping-pong of four with begin delay",
+         CelAnimation::kPingPong,
+         2,
+         {},
+         4,
+         5,
+         0,
+         6,
+         {0, 1, 2, 3, 2, 1},
+         {5, 2, 2, 2, 2, 2},
+         15},
         {"end delay on the last frame", CelAnimation::kOnce, 3, {}, 3, 0, 7, 3, {}, {3, 3, 7}, 13},
         {"short delay list is padded", CelAnimation::kLoop, 4, {1, 0}, 3, 0, 0, 3, {}, {1, 4, 4}, 9},
     };

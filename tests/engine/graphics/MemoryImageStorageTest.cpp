@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "tests/engine/graphics/GraphicsTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <numeric>
 #include <vector>
-
-#include "tests/engine/graphics/GraphicsTestSupport.h"
 
 namespace Kesto {
 namespace {
@@ -121,8 +120,8 @@ TEST(MemoryImage, OversizedImagesAreRefused)
         int width, height;
         bool allowed;
     };
-    const Case cases[] = {{16384, 4096, true}, {16385, 1, false}, {1, 16385, false},
-                          {16384, 4097, false}, {-1, 4, false},   {0, 0, true}};
+    const Case cases[] = {{16384, 4096, true},  {16385, 1, false}, {1, 16385, false},
+                          {16384, 4097, false}, {-1, 4, false},    {0, 0, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(MemoryImage::IsSizeAllowed(c.width, c.height), c.allowed) << c.width << "x" << c.height;
     }

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "engine/core/Matrix3.h"
 #include "engine/raster/TriangleRaster.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace Kesto {
 namespace {

@@ -1,13 +1,13 @@
 // The presenter under the SDL dummy driver with the software renderer: frames in 5-6-5 and
 // 8-8-8 reach the window in the presentation rectangle with black bars, the cursor last.
-#include "platform/display/DisplayHost.h"
-#include "platform/display/FrameConvert.h"
 #include "platform/display/Presenter.h"
 
-#include <SDL.h>
-#include <gtest/gtest.h>
+#include "platform/display/DisplayHost.h"
+#include "platform/display/FrameConvert.h"
 
+#include <SDL.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace Kesto::Platform {
@@ -21,10 +21,14 @@ TEST(FrameConvert, WidensByRepeatingTopBits)
         uint16_t value;
         uint32_t wide;
     } cases[] = {
-        {SurfacePixelFormat::Rgb565(), 0x0000, 0xFF000000}, {SurfacePixelFormat::Rgb565(), 0xFFFF, 0xFFFFFFFF},
-        {SurfacePixelFormat::Rgb565(), 0xF800, 0xFFFF0000}, {SurfacePixelFormat::Rgb565(), 0x0020, 0xFF000400},
-        {SurfacePixelFormat::Rgb565(), 0x0004, 0xFF000021}, {SurfacePixelFormat::Rgb565(), 0x8410, 0xFF848284},
-        {SurfacePixelFormat::Rgb555(), 0x7FFF, 0xFFFFFFFF}, {SurfacePixelFormat::Rgb555(), 0x03E0, 0xFF00FF00},
+        {SurfacePixelFormat::Rgb565(), 0x0000, 0xFF000000},
+        {SurfacePixelFormat::Rgb565(), 0xFFFF, 0xFFFFFFFF},
+        {SurfacePixelFormat::Rgb565(), 0xF800, 0xFFFF0000},
+        {SurfacePixelFormat::Rgb565(), 0x0020, 0xFF000400},
+        {SurfacePixelFormat::Rgb565(), 0x0004, 0xFF000021},
+        {SurfacePixelFormat::Rgb565(), 0x8410, 0xFF848284},
+        {SurfacePixelFormat::Rgb555(), 0x7FFF, 0xFFFFFFFF},
+        {SurfacePixelFormat::Rgb555(), 0x03E0, 0xFF00FF00},
         {SurfacePixelFormat::Rgb555(), 0x4210, 0xFF848484},
     };
     for (const auto& c : cases) {
@@ -34,7 +38,8 @@ TEST(FrameConvert, WidensByRepeatingTopBits)
     }
     const uint32_t words[2] = {0x12345678, 0x00ABCDEF};
     uint32_t out[2] = {};
-    ASSERT_TRUE(ConvertToXrgb(reinterpret_cast<const uint8_t*>(words), 8, SurfacePixelFormat::Xrgb8888(), out, 8, 2, 1));
+    ASSERT_TRUE(ConvertToXrgb(reinterpret_cast<const uint8_t*>(words), 8, SurfacePixelFormat::Xrgb8888(), out,
+                              8, 2, 1));
     EXPECT_EQ(out[0], 0xFF345678u);
     EXPECT_EQ(out[1], 0xFFABCDEFu);
 }
@@ -57,10 +62,10 @@ TEST(FrameConvert, StaysWithinOneStepOfSdlOnEverySixteenBitValue)
     for (const auto& c : cases) {
         std::vector<uint32_t> ours(65536);
         std::vector<uint32_t> sdl(65536);
-        ASSERT_TRUE(ConvertToXrgb(reinterpret_cast<const uint8_t*>(all.data()), 256 * 2, c.format, ours.data(),
-                                  256 * 4, 256, 256));
-        ASSERT_EQ(SDL_ConvertPixels(256, 256, c.sdlFormat, all.data(), 256 * 2, SDL_PIXELFORMAT_ARGB8888, sdl.data(),
-                                    256 * 4),
+        ASSERT_TRUE(ConvertToXrgb(reinterpret_cast<const uint8_t*>(all.data()), 256 * 2, c.format,
+                                  ours.data(), 256 * 4, 256, 256));
+        ASSERT_EQ(SDL_ConvertPixels(256, 256, c.sdlFormat, all.data(), 256 * 2, SDL_PIXELFORMAT_ARGB8888,
+                                    sdl.data(), 256 * 4),
                   0);
         for (uint32_t v = 0; v < 65536; ++v) {
             if (c.format == SurfacePixelFormat::Rgb555() && (v & 0x8000) != 0) {

@@ -18,7 +18,7 @@ TEST(Surface, SizesPitchAndRefusedShapes)
         bool valid;
         int pitch;
     } cases[] = {
-        {3, 2, 16, true, 8}, {4, 2, 16, true, 8}, {3, 2, 32, true, 12}, {0, 2, 32, false, 0},
+        {3, 2, 16, true, 8},   {4, 2, 16, true, 8},      {3, 2, 32, true, 12}, {0, 2, 32, false, 0},
         {2, -1, 16, false, 0}, {20000, 1, 16, false, 0}, {2, 2, 24, false, 0}, {2, 2, 8, false, 0},
     };
     for (const auto& c : cases) {

@@ -211,7 +211,8 @@ TEST(HandCursors, HotSpotsLieOnTheOutlineOrInside)
         int hotX;
         int hotY;
     };
-    const Case cases[] = {{Kesto::Platform::PointingHandCursor(), 11, 4}, {Kesto::Platform::OpenHandCursor(), 15, 10}};
+    const Case cases[] = {{Kesto::Platform::PointingHandCursor(), 11, 4},
+                          {Kesto::Platform::OpenHandCursor(), 15, 10}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.cursor.hotX, c.hotX);
         EXPECT_EQ(c.cursor.hotY, c.hotY);

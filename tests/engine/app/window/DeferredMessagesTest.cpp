@@ -32,12 +32,16 @@ TEST(DeferredMessageQueue, QueuingRules)
     const Case cases[] = {
         {"two timers in a row collapse", {WM_TIMER, WM_TIMER}, {WM_TIMER}},
         {"timers apart both stay", {WM_TIMER, WM_MOUSEMOVE, WM_TIMER}, {WM_TIMER, WM_MOUSEMOVE, WM_TIMER}},
-        {"nothing after a close", {WM_KEYDOWN, WM_CLOSE, WM_KEYDOWN, WM_CLOSE, WM_TIMER}, {WM_KEYDOWN, WM_CLOSE}},
+        {"nothing after a close",
+         {WM_KEYDOWN, WM_CLOSE, WM_KEYDOWN, WM_CLOSE, WM_TIMER},
+         {WM_KEYDOWN, WM_CLOSE}},
         {"a close first still ends it", {WM_CLOSE, WM_CHAR}, {WM_CLOSE}},
         {"one colour or display change waits at a time",
          {WM_SYSCOLORCHANGE, WM_KEYDOWN, WM_DISPLAYCHANGE, WM_SYSCOLORCHANGE},
          {WM_SYSCOLORCHANGE, WM_KEYDOWN}},
-        {"input is never merged", {WM_MOUSEMOVE, WM_MOUSEMOVE, WM_CHAR, WM_CHAR}, {WM_MOUSEMOVE, WM_MOUSEMOVE, WM_CHAR, WM_CHAR}},
+        {"input is never merged",
+         {WM_MOUSEMOVE, WM_MOUSEMOVE, WM_CHAR, WM_CHAR},
+         {WM_MOUSEMOVE, WM_MOUSEMOVE, WM_CHAR, WM_CHAR}},
     };
     for (const Case& c : cases) {
         DeferredMessageQueue queue;
@@ -142,13 +146,19 @@ TEST_F(WindowProcTest, InjectedEventsBecomeDeferredEntries)
     text.kind = Kind::Text;
     text.text = "x";
     const Case cases[] = {
-        {"Ctrl+V", {Key(Kind::KeyDown, "V", InjectedInput::kCtrl)}, {{nullptr, WM_KEYDOWN, 'V', 0}, {nullptr, WM_CHAR, 22, 0}}},
+        {"Ctrl+V",
+         {Key(Kind::KeyDown, "V", InjectedInput::kCtrl)},
+         {{nullptr, WM_KEYDOWN, 'V', 0}, {nullptr, WM_CHAR, 22, 0}}},
         // The system character of Alt+Enter is answered at once, never queued.
-        {"Alt+Enter", {Key(Kind::KeyDown, "Return", InjectedInput::kAlt)}, {{nullptr, WM_SYSKEYDOWN, VK_RETURN, 0}}},
-        {"Alt+key", {Key(Kind::KeyDown, "S", InjectedInput::kAlt), Key(Kind::KeyUp, "S", InjectedInput::kAlt)},
+        {"Alt+Enter",
+         {Key(Kind::KeyDown, "Return", InjectedInput::kAlt)},
+         {{nullptr, WM_SYSKEYDOWN, VK_RETURN, 0}}},
+        {"Alt+key",
+         {Key(Kind::KeyDown, "S", InjectedInput::kAlt), Key(Kind::KeyUp, "S", InjectedInput::kAlt)},
          {{nullptr, WM_SYSKEYDOWN, 'S', 0}, {nullptr, WM_SYSKEYUP, 'S', 0}}},
         // Alt+F4 closes as the system menu would: the close follows the key.
-        {"Alt+F4", {Key(Kind::KeyDown, "F4", InjectedInput::kAlt)},
+        {"Alt+F4",
+         {Key(Kind::KeyDown, "F4", InjectedInput::kAlt)},
          {{nullptr, WM_SYSKEYDOWN, VK_F4, 0}, {nullptr, WM_CLOSE, 0, 0}}},
         {"wheel notch back", {wheel}, {{nullptr, WM_MOUSEWHEEL, 0xFF880000u, 0}}},
         {"right double click", {doubleClick}, {{nullptr, WM_RBUTTONDBLCLK, 0, MakeLParam(5, 6)}}},
@@ -175,7 +185,8 @@ TEST_F(WindowProcTest, InterceptSeesCtrlAndAltHeld)
 {
     Deliver({Key(Kind::KeyDown, "Left Ctrl"), Key(Kind::KeyDown, "Left Alt", InjectedInput::kCtrl),
              Key(Kind::KeyDown, "K", InjectedInput::kCtrl | InjectedInput::kAlt),
-             Key(Kind::KeyUp, "Left Ctrl", InjectedInput::kAlt), Key(Kind::KeyDown, "K", InjectedInput::kAlt)});
+             Key(Kind::KeyUp, "Left Ctrl", InjectedInput::kAlt),
+             Key(Kind::KeyDown, "K", InjectedInput::kAlt)});
     ASSERT_EQ(app.intercepted.size(), 4u);
     EXPECT_EQ(app.intercepted[2].key, 'K');
     EXPECT_TRUE(app.intercepted[2].ctrl);

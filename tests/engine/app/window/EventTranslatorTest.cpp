@@ -128,13 +128,13 @@ TEST_F(SdlEventTranslatorTest, TextBecomesCharactersUnlessCtrlOrAltAloneMadeThem
     const Case cases[] = {
         {"a", 0, {'a'}},
         {"Ab", kShift, {'A', 'b'}},
-        {"\xC3\xA9", 0, {0xE9}},               // é
-        {"\xE2\x82\xAC", 0, {0x20AC}},         // €
-        {"\xF0\x9F\x98\x80", 0, {}},           // beyond 16 bits
-        {"\xC3", 0, {}},                       // cut short
-        {"v", kCtrl, {}},                      // the key-down made 22 already
-        {"r", kAlt, {}},                       // the key-down made the system character
-        {"@", kCtrl | kAlt, {'@'}},            // AltGr
+        {"\xC3\xA9", 0, {0xE9}},       // é
+        {"\xE2\x82\xAC", 0, {0x20AC}}, // €
+        {"\xF0\x9F\x98\x80", 0, {}},   // beyond 16 bits
+        {"\xC3", 0, {}},               // cut short
+        {"v", kCtrl, {}},              // the key-down made 22 already
+        {"r", kAlt, {}},               // the key-down made the system character
+        {"@", kCtrl | kAlt, {'@'}},    // AltGr
     };
     for (const Case& c : cases) {
         InjectedInput input;
@@ -160,11 +160,11 @@ TEST_F(SdlEventTranslatorTest, MouseButtonsMakeDoubleClicksOnEverySecondClick)
         uint32_t expected;
     };
     const Case cases[] = {
-        {Kind::ButtonDown, 1, 1, WM_LBUTTONDOWN},   {Kind::ButtonDown, 1, 2, WM_LBUTTONDBLCLK},
-        {Kind::ButtonDown, 1, 3, WM_LBUTTONDOWN},   {Kind::ButtonDown, 1, 4, WM_LBUTTONDBLCLK},
-        {Kind::ButtonDown, 3, 1, WM_RBUTTONDOWN},   {Kind::ButtonDown, 3, 2, WM_RBUTTONDBLCLK},
-        {Kind::ButtonDown, 2, 1, WM_MBUTTONDOWN},   {Kind::ButtonDown, 2, 2, WM_MBUTTONDBLCLK},
-        {Kind::ButtonUp, 1, 2, WM_LBUTTONUP},       {Kind::ButtonUp, 3, 1, WM_RBUTTONUP},
+        {Kind::ButtonDown, 1, 1, WM_LBUTTONDOWN}, {Kind::ButtonDown, 1, 2, WM_LBUTTONDBLCLK},
+        {Kind::ButtonDown, 1, 3, WM_LBUTTONDOWN}, {Kind::ButtonDown, 1, 4, WM_LBUTTONDBLCLK},
+        {Kind::ButtonDown, 3, 1, WM_RBUTTONDOWN}, {Kind::ButtonDown, 3, 2, WM_RBUTTONDBLCLK},
+        {Kind::ButtonDown, 2, 1, WM_MBUTTONDOWN}, {Kind::ButtonDown, 2, 2, WM_MBUTTONDBLCLK},
+        {Kind::ButtonUp, 1, 2, WM_LBUTTONUP},     {Kind::ButtonUp, 3, 1, WM_RBUTTONUP},
         {Kind::ButtonUp, 2, 1, WM_MBUTTONUP},
     };
     for (const Case& c : cases) {
@@ -208,7 +208,8 @@ TEST_F(SdlEventTranslatorTest, WheelStepsAreNotchesOf120)
         bool flipped;
         int expected;
     };
-    const Case cases[] = {{1, false, 120}, {-1, false, -120}, {0.5f, false, 60}, {3, false, 360}, {1, true, -120}};
+    const Case cases[] = {
+        {1, false, 120}, {-1, false, -120}, {0.5f, false, 60}, {3, false, 360}, {1, true, -120}};
     for (const Case& c : cases) {
         InjectedInput input;
         input.kind = Kind::Wheel;
@@ -230,11 +231,16 @@ TEST_F(SdlEventTranslatorTest, WindowEventsBecomeWindowMessages)
         uint32_t wParam;
     };
     const Case cases[] = {
-        {Kind::FocusGained, WM_ACTIVATEAPP, 1}, {Kind::FocusLost, WM_ACTIVATEAPP, 0},
-        {Kind::Minimized, WM_SIZE, SIZE_MINIMIZED}, {Kind::Maximized, WM_SIZE, SIZE_MAXIMIZED},
-        {Kind::Restored, WM_SIZE, SIZE_RESTORED}, {Kind::Moved, WM_MOVE, 0},
-        {Kind::Exposed, WM_PAINT, 0}, {Kind::Close, WM_CLOSE, 0},
-        {Kind::Quit, WM_CLOSE, 0}, {Kind::DisplayChanged, WM_DISPLAYCHANGE, 0},
+        {Kind::FocusGained, WM_ACTIVATEAPP, 1},
+        {Kind::FocusLost, WM_ACTIVATEAPP, 0},
+        {Kind::Minimized, WM_SIZE, SIZE_MINIMIZED},
+        {Kind::Maximized, WM_SIZE, SIZE_MAXIMIZED},
+        {Kind::Restored, WM_SIZE, SIZE_RESTORED},
+        {Kind::Moved, WM_MOVE, 0},
+        {Kind::Exposed, WM_PAINT, 0},
+        {Kind::Close, WM_CLOSE, 0},
+        {Kind::Quit, WM_CLOSE, 0},
+        {Kind::DisplayChanged, WM_DISPLAYCHANGE, 0},
     };
     for (const Case& c : cases) {
         InjectedInput input;

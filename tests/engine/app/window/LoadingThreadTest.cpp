@@ -42,8 +42,7 @@ class LoadingApp : public WindowTestApp
 public:
     LoadingApp(const AppServices& services, FakeDisplayHost* host, bool throws)
         : WindowTestApp(services, host), mThrows(throws)
-    {
-    }
+    {}
 
     void LoadResources() override
     {
@@ -70,8 +69,7 @@ private:
 };
 
 class LoadingThreadTest : public ::testing::TestWithParam<bool>
-{
-};
+{};
 
 TEST_P(LoadingThreadTest, HandsOverOnceOnTheMainThread)
 {
@@ -124,7 +122,9 @@ TEST_P(LoadingThreadTest, HandsOverOnceOnTheMainThread)
 }
 
 INSTANTIATE_TEST_SUITE_P(KestoAppBase, LoadingThreadTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Throwing" : "Normal"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Throwing" : "Normal";
+                         });
 
 TEST(KestoAppBaseLoading, ResourceLoadingTimeCountsFromConstruction)
 {

@@ -30,9 +30,11 @@ TEST(ScreenMode, DisplayResultsAndFallbacks)
         {"windowed", true, [](FakeDisplayHost&) {}, true, true, false, false},
         {"full screen", false, [](FakeDisplayHost&) {}, false, false, false, false},
         {"exclusive mode refused: windowed from now on", false,
-         [](FakeDisplayHost& host) { host.exclusiveResult = kDDERR_NOEXCLUSIVEMODE; }, true, true, false, true},
+         [](FakeDisplayHost& host) { host.exclusiveResult = kDDERR_NOEXCLUSIVEMODE; }, true, true, false,
+         true},
         {"display change refused: windowed from now on", false,
-         [](FakeDisplayHost& host) { host.displayModeResult = kDDERR_UNSUPPORTEDMODE; }, true, true, false, true},
+         [](FakeDisplayHost& host) { host.displayModeResult = kDDERR_UNSUPPORTEDMODE; }, true, true, false,
+         true},
         {"unusable desktop depth: full screen from now on", true,
          [](FakeDisplayHost& host) { host.desktop.bitsPerPixel = 8; }, false, false, true, false},
     };
@@ -116,8 +118,8 @@ TEST(ScreenModeDeathTest, FailedDisplayShowsTheErrorAndExitsWith1)
     };
     EXPECT_EXIT(run([](FakeDisplayHost& host) { host.directDrawResult = kDDERR_GENERIC; }, true),
                 ::testing::ExitedWithCode(1), "Failed to initialize DirectDraw: RESULT_DD_CREATE_FAIL");
-    EXPECT_EXIT(run([](FakeDisplayHost& host) { host.failSurfaceCall = 0; }, false), ::testing::ExitedWithCode(1),
-                "Failed to initialize DirectDraw: RESULT_SURFACE_FAIL");
+    EXPECT_EXIT(run([](FakeDisplayHost& host) { host.failSurfaceCall = 0; }, false),
+                ::testing::ExitedWithCode(1), "Failed to initialize DirectDraw: RESULT_SURFACE_FAIL");
     // Full screen failed, then the window cannot use the desktop's depth either.
     EXPECT_EXIT(run(
                     [](FakeDisplayHost& host) {

@@ -1,13 +1,14 @@
 // One running copy: a second process finds the lock held, tells the first through the socket
 // and ends with code 0; a copy that was killed leaves nothing that counts as running.
+#include "platform/window/SingleInstance.h"
+
 #include "WindowTestSupport.h"
 #include "platform/ProgramPath.h"
-#include "platform/window/SingleInstance.h"
 
 #include <csignal>
 #include <cstdlib>
-#include <vector>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace KestoWindowTest {
 namespace {
@@ -21,9 +22,10 @@ constexpr const char* kName = "Zavette Cafe.Gloamtide";
 // passed.
 bool RunHelper(const std::string& test, const std::string& folder)
 {
-    const std::string command = "KESTO_INSTANCE_FOLDER='" + folder + "' '" + Kesto::Platform::ProgramPath() +
-                                "' --gtest_also_run_disabled_tests --gtest_filter='SingleInstanceHelper.DISABLED_" +
-                                test + "' > /dev/null 2>&1";
+    const std::string command =
+        "KESTO_INSTANCE_FOLDER='" + folder + "' '" + Kesto::Platform::ProgramPath() +
+        "' --gtest_also_run_disabled_tests --gtest_filter='SingleInstanceHelper.DISABLED_" + test +
+        "' > /dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 

@@ -69,7 +69,8 @@ struct TestServices
 class WindowTestApp : public KestoAppBase
 {
 public:
-    WindowTestApp(const AppServices& services, Platform::FakeDisplayHost* host) : KestoAppBase(services), mHost(host)
+    WindowTestApp(const AppServices& services, Platform::FakeDisplayHost* host)
+        : KestoAppBase(services), mHost(host)
     {
         mSingleInstanceEnforced = false;
     }
@@ -77,7 +78,10 @@ public:
     using KestoAppBase::LoadingThreadMain;
 
 protected:
-    std::unique_ptr<DDInterface> CreateDisplayObject() override { return std::make_unique<DDInterface>(this, mHost); }
+    std::unique_ptr<DDInterface> CreateDisplayObject() override
+    {
+        return std::make_unique<DDInterface>(this, mHost);
+    }
 
 private:
     Platform::FakeDisplayHost* mHost;

@@ -296,8 +296,8 @@ TEST_F(D3DDraw, MaskMultipliesTheAlphaAndASingularMatrixDrawsNothing)
     // The mask is opaque on its left half and clear on its right half.
     MemoryImage* mask = Keep(MakeImage(4, 1, [](int x, int) { return x < 2 ? 0xFFFFFFFFu : 0x00FFFFFFu; }));
     const IntRect source(0, 0, 4, 1);
-    renderer.BlitTransformed(picture, nullptr, ColorRgba::White, 0, source, Matrix3(), true, 0, 0, false, mask,
-                             source, IntRect(), Matrix3());
+    renderer.BlitTransformed(picture, nullptr, ColorRgba::White, 0, source, Matrix3(), true, 0, 0, false,
+                             mask, source, IntRect(), Matrix3());
     const auto draws = Draws();
     ASSERT_EQ(draws.size(), 1u);
     const auto textures = device.EventsOf(Call::SetTexture);
@@ -374,8 +374,11 @@ TEST(D3DClip, PlaneClippingKeepsTheInsidePart)
         bool keepGreater;
         size_t count;
         float minX, maxX;
-    } cases[] = {
-        {5, true, 4, 5, 10}, {5, false, 4, 0, 5}, {-1, true, 4, 0, 10}, {11, true, 0, 0, 0}, {0, false, 0, 0, 0}};
+    } cases[] = {{5, true, 4, 5, 10},
+                 {5, false, 4, 0, 5},
+                 {-1, true, 4, 0, 10},
+                 {11, true, 0, 0, 0},
+                 {0, false, 0, 0, 0}};
     for (const auto& c : cases) {
         const VertexList out = ClipPolygonAgainstPlane(square, VertexComponent::X, c.value, c.keepGreater);
         ASSERT_EQ(out.size(), c.count) << c.value;

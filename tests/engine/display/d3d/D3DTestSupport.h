@@ -4,9 +4,8 @@
 #include "engine/graphics/MemoryImage.h"
 #include "platform/display/RecordingRenderDevice.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -38,7 +37,8 @@ std::unique_ptr<MemoryImage> MakeImage(int width, int height, Fill fill, int tex
 inline std::unique_ptr<MemoryImage> MakeSolidImage(int width, int height, uint32_t color = 0xFF102030u,
                                                    int textureFlags = 8)
 {
-    return MakeImage(width, height, [color](int, int) { return color; }, textureFlags);
+    return MakeImage(
+        width, height, [color](int, int) { return color; }, textureFlags);
 }
 
 // A renderer started on a recording device (max 2048 x 2048, min 1 x 1, no aspect limit, every
@@ -49,7 +49,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(renderer.Init(&device)); }
     void TearDown() override { renderer.Cleanup(); }
 
-    std::vector<const RecordingRenderDevice::Event*> Draws() const { return device.EventsOf(Call::DrawPrimitive); }
+    std::vector<const RecordingRenderDevice::Event*> Draws() const
+    {
+        return device.EventsOf(Call::DrawPrimitive);
+    }
     // Keeps an image alive until the renderer has cleaned up.
     MemoryImage* Keep(std::unique_ptr<MemoryImage> image)
     {

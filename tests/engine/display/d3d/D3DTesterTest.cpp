@@ -1,10 +1,10 @@
 #include "engine/display/D3DTester.h"
-#include "platform/display/RecordingRenderDevice.h"
 
-#include <gtest/gtest.h>
+#include "platform/display/RecordingRenderDevice.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace Kesto::Testing {
 namespace {
@@ -31,7 +31,8 @@ std::vector<uint32_t> Checker()
 // What a correct card shows after each of the five test pictures.
 std::deque<std::vector<uint32_t>> GoodPictures()
 {
-    return {Uniform(0xFF7F007Fu), Uniform(0xFF808080u), Uniform(0xFF808080u), Uniform(0xFF7F007Fu), Checker()};
+    return {Uniform(0xFF7F007Fu), Uniform(0xFF808080u), Uniform(0xFF808080u), Uniform(0xFF7F007Fu),
+            Checker()};
 }
 
 D3DTestMachine GoodMachine()
@@ -61,21 +62,46 @@ TEST(D3DTester, DecisionTable)
 {
     const TesterCase cases[] = {
         {"a good card", nullptr, nullptr, false, "", ""},
-        {"5 MB", [](D3DTestMachine& m) { m.videoMemory = uint64_t(5) << 20; m.desktopWidth = 0; }, nullptr, false,
-         "Not enough video memory.", ""},
-        {"10 MB", [](D3DTestMachine& m) { m.videoMemory = uint64_t(10) << 20; m.desktopWidth = 0; }, nullptr, false,
-         "", "Low video memory."},
-        {"desktop counts", [](D3DTestMachine& m) { m.videoMemory = uint64_t(4) << 20; m.desktopWidth = 1024;
-                                                   m.desktopHeight = 1024; m.desktopBitsPerPixel = 32; },
+        {"5 MB",
+         [](D3DTestMachine& m) {
+             m.videoMemory = uint64_t(5) << 20;
+             m.desktopWidth = 0;
+         },
+         nullptr, false, "Not enough video memory.", ""},
+        {"10 MB",
+         [](D3DTestMachine& m) {
+             m.videoMemory = uint64_t(10) << 20;
+             m.desktopWidth = 0;
+         },
          nullptr, false, "", "Low video memory."},
-        {"4 GB card", [](D3DTestMachine& m) { m.videoMemory = uint64_t(4096) << 20; }, nullptr, false, "", ""},
-        {"memory query failed", [](D3DTestMachine& m) { m.videoMemory.reset();
-                                                        m.videoMemoryResult = Platform::kDDERR_UNSUPPORTED; },
+        {"desktop counts",
+         [](D3DTestMachine& m) {
+             m.videoMemory = uint64_t(4) << 20;
+             m.desktopWidth = 1024;
+             m.desktopHeight = 1024;
+             m.desktopBitsPerPixel = 32;
+         },
+         nullptr, false, "", "Low video memory."},
+        {"4 GB card", [](D3DTestMachine& m) { m.videoMemory = uint64_t(4096) << 20; }, nullptr, false, "",
+         ""},
+        {"memory query failed",
+         [](D3DTestMachine& m) {
+             m.videoMemory.reset();
+             m.videoMemoryResult = Platform::kDDERR_UNSUPPORTED;
+         },
          nullptr, false, "", "GetAvailableVidMem failed: DDERR_UNSUPPORTED"},
-        {"old unknown card", [](D3DTestMachine& m) { m.driverYear = 2001; m.cardDescription = "Foo 3D"; }, nullptr,
-         false, "", "Unsupported video card: Foo 3D"},
-        {"old radeon", [](D3DTestMachine& m) { m.driverYear = 2001; m.cardDescription = "ATI Radeon 7000"; }, nullptr,
-         false, "", ""},
+        {"old unknown card",
+         [](D3DTestMachine& m) {
+             m.driverYear = 2001;
+             m.cardDescription = "Foo 3D";
+         },
+         nullptr, false, "", "Unsupported video card: Foo 3D"},
+        {"old radeon",
+         [](D3DTestMachine& m) {
+             m.driverYear = 2001;
+             m.cardDescription = "ATI Radeon 7000";
+         },
+         nullptr, false, "", ""},
         {"no device", nullptr, nullptr, true, "DXError - CreateDevice: DDERR_NODIRECTDRAWHW", ""},
         {"software renderer", nullptr, [](RecordingRenderDevice& d) { d.caps.hardware = false; }, false,
          "DXError - CreateDevice: DDERR_NODIRECTDRAWHW", ""},
@@ -86,27 +112,31 @@ TEST(D3DTester, DecisionTable)
          [](RecordingRenderDevice& d) { d.caps.formatMask = Platform::kTextureR5G6B5; }, false,
          "A4R4G4B4 and A8R8G8B8 texture formats not supported.", "A8R8G8B8 texture format not supported."},
         {"texture refused", nullptr,
-         [](RecordingRenderDevice& d) { d.failures[Call::CreateTexture] = Platform::kDDERR_OUTOFVIDEOMEMORY; },
+         [](RecordingRenderDevice& d) {
+             d.failures[Call::CreateTexture] = Platform::kDDERR_OUTOFVIDEOMEMORY;
+         },
          false, "DXError - CreateSurface (TextureSurface1): DDERR_OUTOFVIDEOMEMORY", ""},
         {"lock refused", nullptr,
-         [](RecordingRenderDevice& d) { d.failures[Call::LockTexture] = Platform::kDDERR_SURFACELOST; }, false,
-         "DXError - Lock Texture: DDERR_SURFACELOST", ""},
+         [](RecordingRenderDevice& d) { d.failures[Call::LockTexture] = Platform::kDDERR_SURFACELOST; },
+         false, "DXError - Lock Texture: DDERR_SURFACELOST", ""},
         {"alpha slightly off", nullptr,
          [](RecordingRenderDevice& d) { d.targetPictures[0] = Uniform(0xFF7C007Fu); }, false, "", ""},
-        {"alpha wrong", nullptr, [](RecordingRenderDevice& d) { d.targetPictures[0] = Uniform(0xFF60007Fu); }, false,
-         "Alpha blend Not Supported", ""},
+        {"alpha wrong", nullptr, [](RecordingRenderDevice& d) { d.targetPictures[0] = Uniform(0xFF60007Fu); },
+         false, "Alpha blend Not Supported", ""},
         {"alpha not uniform", nullptr,
          [](RecordingRenderDevice& d) { d.targetPictures[0][505] = 0xFF7E007Fu; }, false, "",
          "Alpha blend test not uniform."},
-        {"additive wrong", nullptr, [](RecordingRenderDevice& d) { d.targetPictures[1] = Uniform(0xFF404040u); },
-         false, "Additive blend not supported.", ""},
-        {"alpha-add wrong", nullptr, [](RecordingRenderDevice& d) { d.targetPictures[2] = Uniform(0xFFC0C0C0u); },
-         false, "AlphaAdd blend not supported.", ""},
+        {"additive wrong", nullptr,
+         [](RecordingRenderDevice& d) { d.targetPictures[1] = Uniform(0xFF404040u); }, false,
+         "Additive blend not supported.", ""},
+        {"alpha-add wrong", nullptr,
+         [](RecordingRenderDevice& d) { d.targetPictures[2] = Uniform(0xFFC0C0C0u); }, false,
+         "AlphaAdd blend not supported.", ""},
         {"alpha-modulated wrong", nullptr,
          [](RecordingRenderDevice& d) { d.targetPictures[3] = Uniform(0xFFFF0000u); }, false,
          "AlphaModulated blend not supported.", ""},
-        {"clip wrong", nullptr, [](RecordingRenderDevice& d) { d.targetPictures[4] = Uniform(0xFF000000u); }, false,
-         "", "Clip problem detected."},
+        {"clip wrong", nullptr, [](RecordingRenderDevice& d) { d.targetPictures[4] = Uniform(0xFF000000u); },
+         false, "", "Clip problem detected."},
         {"clip fine beyond the compared area", nullptr,
          [](RecordingRenderDevice& d) { d.targetPictures[4][99 * 100 + 99] = 0xFF123456u; }, false, "", ""},
     };
@@ -180,7 +210,9 @@ TEST(D3DTester, ColourDistanceThreshold)
     {
         uint32_t a, b;
         int distance;
-    } cases[] = {{0x7C007F, 0x7F007F, 9}, {0x60007F, 0x7F007F, 961}, {0xFF101010, 0x00000000, 768},
+    } cases[] = {{0x7C007F, 0x7F007F, 9},
+                 {0x60007F, 0x7F007F, 961},
+                 {0xFF101010, 0x00000000, 768},
                  {0xF80000, 0xFF0000, 49}};
     for (const auto& c : cases) {
         EXPECT_EQ(ColorDistance(c.a, c.b), c.distance);
@@ -193,8 +225,8 @@ protected:
     void SetUp() override
     {
         folder = std::filesystem::temp_directory_path() /
-                 ("d3d-card-lists-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("d3d-card-lists-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
@@ -212,10 +244,13 @@ TEST_F(D3DTesterCardLists, BlockedListWinsOverAllowedList)
         const char* description;
         int year;
         bool supported;
-    } cases[] = {{"ATI RADEON 9800", 2005, false}, {"ati radeon", 2005, false}, {"NVIDIA GeForce", 2005, false},
+    } cases[] = {{"ATI RADEON 9800", 2005, false},
+                 {"ati radeon", 2005, false},
+                 {"NVIDIA GeForce", 2005, false},
                  {"Mobility Radeon X", 2001, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(D3DTester::CheckCardLists(c.description, folder.string(), c.year), c.supported) << c.description;
+        EXPECT_EQ(D3DTester::CheckCardLists(c.description, folder.string(), c.year), c.supported)
+            << c.description;
     }
 }
 
@@ -236,7 +271,8 @@ TEST_F(D3DTesterCardLists, WithoutListsTheYearAndMakerDecide)
     } cases[] = {{"Anything", 2002, true}, {"Anything", 2001, false}, {"Radeon", 2001, true},
                  {"NVIDIA", 0, true},      {"ATI Rage", 2001, true},  {"Matisse", 2001, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(D3DTester::CheckCardLists(c.description, folder.string(), c.year), c.supported) << c.description;
+        EXPECT_EQ(D3DTester::CheckCardLists(c.description, folder.string(), c.year), c.supported)
+            << c.description;
     }
 }
 

@@ -8,10 +8,9 @@
 #include "platform/display/DisplayHost.h"
 #include "platform/display/RecordingRenderDevice.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -156,17 +155,20 @@ TEST_F(DDInterface3D, EveryDrawingCallOnTheScreenImageReachesTheDevice)
         {"FillPolygon", [&] { EXPECT_TRUE(screen->FillPolygon(polygon, 3, clip, white, 0, 0, 0)); }},
         {"BlitAtFloat", [&] { screen->BlitAtFloat(source, 3.5f, 2.25f, all, clip, white, 0); }},
         {"BlitAtFloat clipped", [&] { screen->BlitAtFloat(source, 60.5f, 2.25f, all, clip, white, 0); }},
-        {"BlitRotated", [&] { screen->BlitRotated(source, 10.0f, 10.0f, all, clip, white, 0, 0.5, 4.0f, 4.0f); }},
-        {"BlitStretched", [&] { screen->BlitStretched(source, IntRect(0, 0, 16, 16), all, clip, white, 0, false); }},
+        {"BlitRotated",
+         [&] { screen->BlitRotated(source, 10.0f, 10.0f, all, clip, white, 0, 0.5, 4.0f, 4.0f); }},
+        {"BlitStretched",
+         [&] { screen->BlitStretched(source, IntRect(0, 0, 16, 16), all, clip, white, 0, false); }},
         {"BlitStretchedMirrored",
          [&] { screen->BlitStretchedMirrored(source, IntRect(0, 0, 16, 16), all, clip, white, 0, true); }},
         {"BlitMirrored", [&] { screen->BlitMirrored(source, 5, 5, all, white, 1); }},
         {"BlitTransformed",
          [&] {
-             screen->BlitTransformed(source, 10.0f, 10.0f, Matrix3(), clip, white, 0, all, false, nullptr, IntRect(),
-                                     IntRect(), Matrix3());
+             screen->BlitTransformed(source, 10.0f, 10.0f, Matrix3(), clip, white, 0, all, false, nullptr,
+                                     IntRect(), IntRect(), Matrix3());
          }},
-        {"BlitTriangles", [&] { screen->BlitTriangles(source, triangle, 1, clip, white, 0, 0.0f, 0.0f, false); }},
+        {"BlitTriangles",
+         [&] { screen->BlitTriangles(source, triangle, 1, clip, white, 0, 0.0f, 0.0f, false); }},
     };
     for (const Case& c : cases) {
         device->ClearEvents();
@@ -228,7 +230,8 @@ TEST_F(DDInterface3D, FailedDeviceCallFailsThePresentAndSwitchesToTwoDimensions)
     EXPECT_FALSE(display->Redraw(nullptr));
     EXPECT_EQ(host.presents.size(), presents);
     EXPECT_FALSE(display->Is3D());
-    EXPECT_NE(display->GetErrorText().find("DDERR_SURFACELOST"), std::string::npos) << display->GetErrorText();
+    EXPECT_NE(display->GetErrorText().find("DDERR_SURFACELOST"), std::string::npos)
+        << display->GetErrorText();
 
     // The next frame draws in software, on the draw surface.
     device->ClearEvents();

@@ -1,7 +1,7 @@
-#include "D3DTestSupport.h"
-
-#include "engine/display/D3DTester.h"
 #include "platform/display/SdlRenderDevice.h"
+
+#include "D3DTestSupport.h"
+#include "engine/display/D3DTester.h"
 
 #include <cstdlib>
 
@@ -45,10 +45,11 @@ TEST(SdlRenderDevice, TexturedQuadUnderTheSoftwareRendererReadsBack)
         {
             int x, y;
             uint32_t expected;
-        } cases[] = {{2, 3, 0xFFFF0000u},   {9, 10, 0xFFFF0000u},  {12, 5, 0xFF00FF00u},  {17, 10, 0xFF00FF00u},
-                     {4, 13, 0xFF0000FFu},  {9, 18, 0xFF0000FFu},  {12, 13, 0xFF808080u}, {17, 18, 0xFF808080u},
-                     {1, 3, 0xFF000000u},   {18, 3, 0xFF000000u},  {2, 2, 0xFF000000u},   {2, 19, 0xFF000000u},
-                     {24, 24, 0xFFFFFF00u}, {26, 25, 0xFFFFFF00u}, {27, 24, 0xFF000000u}, {24, 26, 0xFF000000u}};
+        } cases[] = {
+            {2, 3, 0xFFFF0000u},   {9, 10, 0xFFFF0000u},  {12, 5, 0xFF00FF00u},  {17, 10, 0xFF00FF00u},
+            {4, 13, 0xFF0000FFu},  {9, 18, 0xFF0000FFu},  {12, 13, 0xFF808080u}, {17, 18, 0xFF808080u},
+            {1, 3, 0xFF000000u},   {18, 3, 0xFF000000u},  {2, 2, 0xFF000000u},   {2, 19, 0xFF000000u},
+            {24, 24, 0xFFFFFF00u}, {26, 25, 0xFFFFFF00u}, {27, 24, 0xFF000000u}, {24, 26, 0xFF000000u}};
         for (const auto& c : cases) {
             EXPECT_TRUE(Near(at(c.x, c.y), c.expected, 3))
                 << c.x << "," << c.y << ": " << std::hex << at(c.x, c.y) << " expected " << c.expected;
@@ -93,7 +94,8 @@ TEST(SdlRenderDevice, TesterRefusesTheSoftwareRenderer)
     machine.cardListFolder = "/nonexistent-card-lists";
     D3DTester tester;
     tester.RunTest(machine, [](int width, int height, Platform::DDResult*) {
-        return std::unique_ptr<Platform::RenderDevice>(Platform::SdlRenderDevice::CreateSoftware(width, height));
+        return std::unique_ptr<Platform::RenderDevice>(
+            Platform::SdlRenderDevice::CreateSoftware(width, height));
     });
     EXPECT_EQ(tester.mFailureReason, "DXError - CreateDevice: DDERR_NODIRECTDRAWHW");
     EXPECT_FALSE(tester.IsSupported());
@@ -107,9 +109,12 @@ TEST(RenderDevice, ExpandTexelWidensEachFormat)
         int format;
         uint32_t texel;
         uint32_t argb;
-    } cases[] = {{Platform::kTextureA8R8G8B8, 0x80123456u, 0x80123456u}, {Platform::kTextureA4R4G4B4, 0xF0A5u, 0xFF00AA55u},
-                 {Platform::kTextureR5G6B5, 0xFFFFu, 0xFFFFFFFFu},          {Platform::kTextureR5G6B5, 0x8410u, 0xFF848284u},
-                 {Platform::kTexturePal8, 1u, 0x11223344u},                 {99, 5u, 0u}};
+    } cases[] = {{Platform::kTextureA8R8G8B8, 0x80123456u, 0x80123456u},
+                 {Platform::kTextureA4R4G4B4, 0xF0A5u, 0xFF00AA55u},
+                 {Platform::kTextureR5G6B5, 0xFFFFu, 0xFFFFFFFFu},
+                 {Platform::kTextureR5G6B5, 0x8410u, 0xFF848284u},
+                 {Platform::kTexturePal8, 1u, 0x11223344u},
+                 {99, 5u, 0u}};
     for (const auto& c : cases) {
         EXPECT_EQ(Platform::ExpandTexel(c.format, c.texel, palette), c.argb) << c.format << " " << c.texel;
     }

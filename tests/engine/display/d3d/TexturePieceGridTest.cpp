@@ -1,6 +1,6 @@
-#include "D3DTestSupport.h"
-
 #include "engine/display/TexturePieceGrid.h"
+
+#include "D3DTestSupport.h"
 
 namespace Kesto::Testing {
 namespace {
@@ -11,8 +11,9 @@ TEST(TexturePieceGrid, PieceSizeTableEntries)
     {
         int side;
         int entry;
-    } cases[] = {{0, 1},     {1, 1},     {3, 4},     {63, 64},  {64, 64},   {65, 128},  {129, 128}, {191, 128},
-                 {192, 256}, {600, 64},  {768, 512}, {800, 256}, {1000, 1024}, {1100, 64}, {2047, 2048}};
+    } cases[] = {{0, 1},     {1, 1},     {3, 4},       {63, 64},   {64, 64},
+                 {65, 128},  {129, 128}, {191, 128},   {192, 256}, {600, 64},
+                 {768, 512}, {800, 256}, {1000, 1024}, {1100, 64}, {2047, 2048}};
     for (const auto& c : cases) {
         EXPECT_EQ(PieceSizeTableEntry(c.side), c.entry) << "side " << c.side;
     }
@@ -92,7 +93,8 @@ TEST_F(TexturePieceGridRenderer, ZeroWidthImageBuildsAnEmptyGridAndDrawsNothing)
 TEST_F(TexturePieceGridRenderer, UploadRepeatsTheLastColumnAndRowOnce)
 {
     // 100 x 50 into one 128 x 64 texture.
-    MemoryImage* image = Keep(MakeImage(100, 50, [](int x, int y) { return 0xFF000000u | uint32_t(y << 8 | x); }));
+    MemoryImage* image =
+        Keep(MakeImage(100, 50, [](int x, int y) { return 0xFF000000u | uint32_t(y << 8 | x); }));
     ASSERT_TRUE(renderer.EnsureImageTexture(image));
     const TexturePieceGrid& grid = *image->mTextureData;
     ASSERT_EQ(grid.mPieces.size(), 1u);
@@ -158,7 +160,8 @@ TEST_F(TexturePieceGridRenderer, ReadBackCoversEveryPiece)
     device.caps.maxTextureWidth = 64;
     device.caps.maxTextureHeight = 64;
     renderer.InitDevice();
-    MemoryImage* image = Keep(MakeImage(150, 70, [](int x, int y) { return 0xFF000000u | uint32_t(y * 1000 + x); }));
+    MemoryImage* image =
+        Keep(MakeImage(150, 70, [](int x, int y) { return 0xFF000000u | uint32_t(y * 1000 + x); }));
     ASSERT_TRUE(renderer.EnsureImageTexture(image));
     EXPECT_EQ(image->mTextureData->mColumns, 3);
     EXPECT_EQ(image->mTextureData->mRows, 2);
@@ -166,7 +169,8 @@ TEST_F(TexturePieceGridRenderer, ReadBackCoversEveryPiece)
     ASSERT_TRUE(renderer.ReadBackTexture(image, pixels.data()));
     for (int y = 0; y < 70; ++y) {
         for (int x = 0; x < 150; ++x) {
-            ASSERT_EQ(pixels[size_t(y) * 150 + size_t(x)], 0xFF000000u | uint32_t(y * 1000 + x)) << x << "," << y;
+            ASSERT_EQ(pixels[size_t(y) * 150 + size_t(x)], 0xFF000000u | uint32_t(y * 1000 + x))
+                << x << "," << y;
         }
     }
 }

@@ -80,8 +80,9 @@ PROBE_FUNCTION void CallNull()
 #define PROBE_TYPES_10(p)                                                                                    \
     PROBE_TYPE(p##0)                                                                                         \
     PROBE_TYPE(p##1)                                                                                         \
-    PROBE_TYPE(p##2) PROBE_TYPE(p##3) PROBE_TYPE(p##4) PROBE_TYPE(p##5) PROBE_TYPE(p##6) PROBE_TYPE(p##7)    \
-        PROBE_TYPE(p##8) PROBE_TYPE(p##9)
+    PROBE_TYPE(p##2)                                                                                         \
+    PROBE_TYPE(p##3) PROBE_TYPE(p##4) PROBE_TYPE(p##5) PROBE_TYPE(p##6) PROBE_TYPE(p##7) PROBE_TYPE(p##8)    \
+        PROBE_TYPE(p##9)
 PROBE_TYPES_10(1)
 PROBE_TYPES_10(2)
 PROBE_TYPES_10(3)
