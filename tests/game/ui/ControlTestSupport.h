@@ -11,6 +11,7 @@
 #include "game/ui/KtFont.h"
 #include "game/ui/KtUiServices.h"
 #include "tests/game/shell/core/ScratchFolder.h"
+#include "tests/game/ui/UiTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -24,29 +25,8 @@ constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-// Every character is 4 pixels wide and paints a 3 x 5 block from its cell's left edge, from the
-// baseline up (ascent 5); lines are 6 pixels high. A space paints nothing.
-class BlockFont : public Kesto::Font
-{
-public:
-    BlockFont()
-    {
-        mAscent = 5;
-        mHeight = 6;
-    }
-    int StringWidth(const std::u16string& text) override { return 4 * int(text.size()); }
-    void DrawString(Kesto::Graphics* g, int x, int y, const std::u16string& text,
-                    const Kesto::ColorRgba& color, const Kesto::IntRect&) override
-    {
-        const Kesto::ColorRgba saved = g->GetColor();
-        g->SetColor(color);
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] != u' ')
-                g->FillRect(x + 4 * int(i), y - mAscent, 3, 5);
-        g->SetColor(saved);
-    }
-    Kesto::Font* Duplicate() override { return new BlockFont(*this); }
-};
+// Every character is 4 pixels wide and paints a 3 x 5 block; lines are 6 pixels high.
+using BlockFont = UiTest::BlockFont;
 
 // Also offers the font "body" (BlockFont) through the services.
 class ColorLibrary
