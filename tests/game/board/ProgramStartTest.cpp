@@ -2,6 +2,7 @@
 // signal ends while the program loads and while its splash shows, and one the demo timer ends;
 // a first start writes the default file. (This test drives a child process, so it uses POSIX directly.)
 #include "game/shell/ProfileStore.h"
+#include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/TestApp.h"
 
 #include <chrono>
@@ -116,20 +117,10 @@ protected:
 
     Outcome Wait(pid_t pid)
     {
+        const KestoTest::ChildExit child = KestoTest::WaitForChild(pid, 5ms);
         Outcome outcome;
-        int status = 0;
-        auto until = std::chrono::steady_clock::now() + 30s;
-        while (waitpid(pid, &status, WNOHANG) != pid) {
-            if (std::chrono::steady_clock::now() > until) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the program did not end";
-                return outcome;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        outcome.exited = WIFEXITED(status);
-        outcome.code = outcome.exited ? WEXITSTATUS(status) : -1;
+        outcome.exited = child.exited;
+        outcome.code = child.code;
         return outcome;
     }
 

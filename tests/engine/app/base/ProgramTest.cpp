@@ -1,5 +1,6 @@
 // End to end: the real program, headless, stopped by a signal or by its demo timer.
 // (This test drives a child process, so it uses POSIX directly.)
+#include "ChildExit.h"
 #include "TestApp.h"
 #include "platform/SettingsFile.h"
 
@@ -89,20 +90,10 @@ protected:
 
     Outcome Wait(pid_t pid)
     {
+        const KestoTest::ChildExit child = KestoTest::WaitForChild(pid, 10ms);
         Outcome outcome;
-        int status = 0;
-        auto until = std::chrono::steady_clock::now() + 30s;
-        while (waitpid(pid, &status, WNOHANG) != pid) {
-            if (std::chrono::steady_clock::now() > until) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the program did not end";
-                return outcome;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        outcome.exited = WIFEXITED(status);
-        outcome.code = outcome.exited ? WEXITSTATUS(status) : -1;
+        outcome.exited = child.exited;
+        outcome.code = child.code;
         std::ifstream in(mErrPath);
         std::stringstream text;
         text << in.rdbuf();
