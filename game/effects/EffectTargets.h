@@ -28,10 +28,10 @@ struct EffectTargetList
     bool* ownerFlag = nullptr;
     EffectTarget entries[kCapacity];
 
-    // Appended only while count + 1 < kCapacity, so at most 15 entries are used.
+    // False (nothing added) once all kCapacity entries are in use.
     bool Add(const EffectTarget& target)
     {
-        if (count + 1 >= kCapacity)
+        if (count >= kCapacity)
             return false;
         entries[count++] = target;
         return true;

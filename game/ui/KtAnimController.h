@@ -80,6 +80,13 @@ public:
     int GetSeekTarget() const { return mSeekTarget; }
     bool IsLoaded() const { return mLoaded; }
     const KtAnimClipFile& GetFile() const { return mFile; }
+    // The owner loads and gives up the clips' pictures itself (per skin, at level end).
+    KtAnimClipFile& GetFile() { return mFile; }
+    // A picture through the image source; an empty handle without one.
+    Kesto::SharedImageHandle LoadImage(const std::string& file) const
+    {
+        return mImageSource ? mImageSource(file) : Kesto::SharedImageHandle();
+    }
     KtEffect* GetEffect() const { return mEffect.get(); }
     KtTimer* GetTimer() const { return mEffect->GetTimer(1); }
 

@@ -1,0 +1,41 @@
+#include "game/floor/ItemBoard.h"
+
+#include <utility>
+
+namespace {
+
+ItemBoard* gBoard = nullptr;
+
+ItemServices& Services()
+{
+    static ItemServices services;
+    return services;
+}
+
+} // namespace
+
+ItemBoard* SetItemBoard(ItemBoard* board)
+{
+    return std::exchange(gBoard, board);
+}
+
+ItemBoard* GetItemBoard()
+{
+    return gBoard;
+}
+
+ItemServices SetItemServices(ItemServices services)
+{
+    return std::exchange(Services(), std::move(services));
+}
+
+const ItemServices& GetItemServices()
+{
+    return Services();
+}
+
+KtItem* LocateOccupant(const KtItem& place)
+{
+    const ItemServices& services = Services();
+    return services.locateOccupant ? services.locateOccupant(place) : nullptr;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// What the floor's items need of the game board and of the application, set by them before a
+// level loads. The items lie below the board, so they reach it only through this interface.
+//
+// The board (one instance, set with SetItemBoard):
+// - DeferImageRelease: a part gives up a frame image at level end; the board keeps the handle
+//   and drops it only after the next level's objects exist, so a picture shared by consecutive
+//   levels is not loaded twice.
+// - AddPart / AddZOverPart / SolveZOrder: drawing-order registration of every part
+//   (RegisterAllPartsForZOrder), then one solve; the board builds its draw list from them and
+//   draws each entry with KtItemPart::Draw when the entry's item and part are visible
+//   (KtItemPart::IsVisible).
+// Without a board, released handles are dropped at once and registration does nothing.
+//
+// The frame step of an update is the global frameTime of game/shell/GameClock.h, which the board
+// writes at the start of every update (0.01 s while it can play, 0 otherwise).
+//
+// The services (SetItemServices): the font registry for text parts, the source of the clips'
+// pictures (the application's shared images when empty) and the place-to-occupant lookup (no
+// occupant when empty). The particle systems of the parts' effects are those of the effect
+// services (GetEffectServices().particles).
+
+#include "engine/graphics/SharedImage.h"
+
+#include <functional>
+#include <string>
+
+class KtFont;
+class KtItem;
+class KtItemPart;
+
+class ItemBoard
+{
+public:
+    virtual void DeferImageRelease(Kesto::SharedImageHandle handle) = 0;
+    // A part that is not "zover"; movable for the parts of walking items.
+    virtual void AddPart(KtItemPart* part, bool movable) = 0;
+    virtual void AddZOverPart(KtItemPart* part) = 0;
+    // Every part of the level is registered.
+    virtual void SolveZOrder() = 0;
+
+protected:
+    ~ItemBoard() = default;
+};
+
+// Sets the board (null removes it); returns the previous one.
+ItemBoard* SetItemBoard(ItemBoard* board);
+ItemBoard* GetItemBoard();
+
+struct ItemServices
+{
+    KtFont* fonts = nullptr;
+    // Loads a clip's picture by file name; empty: the application's shared images.
+    std::function<Kesto::SharedImageHandle(const std::string& file)> images;
+    // From a place item (a worker's table, a customer's place) to the item standing at it.
+    std::function<KtItem*(const KtItem& place)> locateOccupant;
+};
+
+// Replaces the services; returns the previous ones.
+ItemServices SetItemServices(ItemServices services);
+const ItemServices& GetItemServices();
+
+// The item standing at a place item, through the services' lookup; null without one.
+KtItem* LocateOccupant(const KtItem& place);

@@ -1,0 +1,56 @@
+#include "game/floor/ObjectTypeTable.h"
+
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtPickItem.h"
+
+#include <cstring>
+
+namespace {
+
+template <typename T> KtItem* Create()
+{
+    return new T();
+}
+
+} // namespace
+
+// The heroine, workers, customers, status indicators and the cash pop-up are built on the plain
+// item, and trays, trash bins and period items on the clickable item, until their own classes
+// exist.
+const ObjectType kObjectTypeTable[] = {
+    {"item", &Create<KtItem>},
+    {"pickable", &Create<KtPickItem>},
+    {"boss", &Create<KtItem>},
+    {"worker", &Create<KtItem>},
+    {"tray", &Create<KtPickItem>},
+    {"status_bubble", &Create<KtItem>},
+    {"trash_bin", &Create<KtPickItem>},
+    {"status_hp_worker", &Create<KtItem>},
+    {"status_hp_client", &Create<KtItem>},
+    {"period_item", &Create<KtPickItem>},
+    {"client", &Create<KtItem>},
+    {"client_sit", &Create<KtItem>},
+    {"item_bonus", &Create<KtItem>},
+};
+const size_t kObjectTypeCount = sizeof(kObjectTypeTable) / sizeof(kObjectTypeTable[0]);
+
+const ObjectType* FindObjectType(const char* className)
+{
+    for (size_t i = 0; i < kObjectTypeCount; ++i)
+        if (std::strcmp(kObjectTypeTable[i].className, className) == 0)
+            return &kObjectTypeTable[i];
+    return nullptr;
+}
+
+const NamedObject kNamedObjectTable[] = {
+    {"boss", &SetHeroine},
+    {"bonus", &SetBonusItem},
+};
+const size_t kNamedObjectCount = sizeof(kNamedObjectTable) / sizeof(kNamedObjectTable[0]);
+
+void StoreNamedObject(const char* name, KtItem* item)
+{
+    for (size_t i = 0; i < kNamedObjectCount; ++i)
+        if (std::strcmp(kNamedObjectTable[i].name, name) == 0)
+            kNamedObjectTable[i].store(item);
+}
