@@ -403,7 +403,7 @@ void KtItemPart::Draw(Kesto::Graphics& g)
 void KtItemPart::DrawFrame(Kesto::Graphics& g, ItemPoint anchor, const KtAnimFrame& frame,
                            Kesto::Image* image, int canvasWidth)
 {
-    if (!image)
+    if (!image || frame.width <= 0 || frame.height <= 0)
         return;
     // Values an effect or bad data can produce that no rectangle stands for: nothing is drawn.
     if (!std::isfinite(mAlpha) || !std::isfinite(mScale))

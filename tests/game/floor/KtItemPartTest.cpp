@@ -4,6 +4,8 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/floor/KtItem.h"
+#include "game/shell/GameClock.h"
+#include "game/shell/GameLog.h"
 #include "game/ui/KtFont.h"
 #include "tests/game/floor/ItemTestSupport.h"
 #include "tests/game/floor/LogCapture.h"
@@ -627,4 +629,67 @@ TEST_F(PartDrawTest, FramePicturesLoadPerSkinAndOrientationAndGoBackToTheBoard)
     ASSERT_TRUE(it->PlayAnimation("idle"));
     EXPECT_EQ(world.loads["pics/a_tl.png"], 2);
     it->DestroyParts();
+}
+
+TEST_F(KtItemPartTest, AMissingOrMalformedClipFileLeavesThePartWithoutClips)
+{
+    std::vector<std::string> lines;
+    SetLogCapture([&lines](const std::string& line) { lines.push_back(line); });
+    std::ofstream("anm/broken.anm", std::ios::binary) << "NOPE, not clips";
+    folder.WriteClips("good", Clip("goodidle"));
+    std::unique_ptr<KtItem> item =
+        LoadItem("<object name='it'><part name='missing'/><part name='broken'/><part name='good'/></object>");
+    SetLogCapture({});
+    const std::vector<KtItemPart*>& parts = item->GetParts();
+    EXPECT_EQ(parts[0]->GetController(), nullptr);
+    EXPECT_EQ(parts[1]->GetController(), nullptr);
+    ASSERT_NE(parts[2]->GetController(), nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("ERROR: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("broken"), std::string::npos) << lines[0];
+
+    // The item works with the part that has clips; the others play nothing and draw nothing.
+    EXPECT_TRUE(item->PlayAnimation("idle"));
+    EXPECT_FALSE(parts[0]->PlayClip("idle", false));
+    EXPECT_EQ(parts[0]->GetClipLength(), 0.0f);
+    EXPECT_FALSE(parts[0]->PauseClip());
+    EXPECT_FALSE(parts[0]->ResumeClip());
+    EXPECT_EQ(parts[0]->GetDrawPosition(), (ItemPoint{0, 0}));
+    item->SetVisible(true);
+    Kesto::Graphics g;
+    parts[0]->Draw(g);
+    parts[0]->ReleaseFrames();
+    item->Update();
+    item->DestroyParts();
+}
+
+TEST_F(KtItemPartTest, TurningReplaysAPlayingClipInTheNewFacing)
+{
+    frameTime = 0.125f;
+    folder.WriteClips("p", Clip("pstlwalk", 4, 8) + Clip("psbrwalk", 4, 8));
+    std::unique_ptr<KtItem> item = LoadItem("<object name='walker'><part name='p'/></object>");
+    item->SetVisible(true);
+    item->SetEnabled(true);
+    item->SetSkin("s", true);
+    item->SetOrientation("tl", true);
+    ASSERT_TRUE(item->PlayAnimation("walk"));
+    item->Update();
+    item->Update();
+    KtItemPart* part = item->GetParts()[0];
+    item->SetOrientation("mbr", true);
+    EXPECT_EQ(part->GetController()->GetCurrentClip()->name, "psbrwalk");
+    EXPECT_EQ(part->GetController()->GetTimer()->mTime, 0.25) << "the time is kept";
+    EXPECT_TRUE(part->IsMirrored());
+    EXPECT_EQ(world.loads["pics/psbrwalk.png"], 1);
+
+    // A held clip is not replayed.
+    item->SetPartsPaused(true);
+    EXPECT_EQ(part->GetController()->GetState(), KtAnimController::kHeld);
+    item->SetOrientation("tl", true);
+    EXPECT_EQ(part->GetController()->GetCurrentClip()->name, "psbrwalk");
+    EXPECT_FALSE(part->IsMirrored());
+    item->SetPartsPaused(false);
+    EXPECT_EQ(part->GetController()->GetState(), KtAnimController::kPlaying);
+    item->DestroyParts();
+    frameTime = 0.0f;
 }
