@@ -3,6 +3,8 @@
 #include "engine/fonts/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "game/effects/EffectDocument.h"
+#include "game/effects/KtEffect.h"
 #include "game/floor/KtItem.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
@@ -11,6 +13,7 @@
 #include "tests/game/floor/LogCapture.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -692,4 +695,75 @@ TEST_F(KtItemPartTest, TurningReplaysAPlayingClipInTheNewFacing)
     EXPECT_EQ(part->GetController()->GetState(), KtAnimController::kPlaying);
     item->DestroyParts();
     frameTime = 0.0f;
+}
+
+namespace {
+
+// "pop" starts a timer on "onshow" (and so handles it); "glow" starts one on "oncreate".
+const char* const kEffects = R"(<effects>
+  <effect name="pop">
+    <timers><timer name="in" type="usual" ftime="1" direction="forward"/></timers>
+    <messages><message name="onshow" command="start" timer_id="in"/></messages>
+  </effect>
+  <effect name="glow">
+    <timers><timer name="born" type="usual" ftime="1" direction="forward"/></timers>
+    <messages><message name="oncreate" command="start" timer_id="born"/></messages>
+  </effect>
+</effects>)";
+
+class EffectFile
+{
+public:
+    EffectFile() { LoadEffectBuffer(kEffects, std::strlen(kEffects)); }
+    ~EffectFile() { FreeEffectFile(); }
+};
+
+} // namespace
+
+TEST_F(KtItemPartTest, EffectsGetTheirValueSlots)
+{
+    EffectFile effects;
+    std::unique_ptr<KtItem> item =
+        LoadItem("<object name='it' effect='pop'><part name='p' effect='glow' scale_point_x='5' "
+                 "scale_point_y='-4' orient='mbr'/><part name='q' effect='nonesuch'/></object>");
+    KtEffect* own = item->GetEffect();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetParam<EffectTargetList>(EffectValueSlot::kTargets), &item->GetEffectTargets());
+    EXPECT_NE(own->GetParam<bool>(EffectValueSlot::kOwnerVisible), nullptr);
+    EXPECT_EQ(own->GetOwner(), static_cast<KtIEffect*>(item.get()));
+
+    KtItemPart* part = item->GetParts()[0];
+    KtEffect* glow = part->GetEffect();
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->GetOwner(), static_cast<KtIEffect*>(part));
+    EXPECT_EQ(glow->GetParam<EffectTargetList>(EffectValueSlot::kTargets), &part->GetEffectTargets());
+    EXPECT_TRUE(glow->GetTimer(0)->IsRunning()) << "oncreate was sent";
+    // The particle origin: the scale point moved to the screen centre.
+    EXPECT_EQ(*glow->GetParam<int>(EffectValueSlot::kSmokeBaseX), 517);
+    EXPECT_EQ(*glow->GetParam<int>(EffectValueSlot::kSmokeBaseY), 380);
+    EXPECT_EQ(*glow->GetParam<std::string>(EffectValueSlot::kOrientation), "br");
+    EXPECT_TRUE(*glow->GetParam<bool>(EffectValueSlot::kMirrored));
+    EXPECT_EQ(item->GetParts()[1]->GetEffect(), nullptr) << "an unknown name makes no effect";
+
+    // "onshow" is the effect's to play: nothing is shown at once.
+    item->Show(true);
+    EXPECT_FALSE(item->IsVisible());
+    EXPECT_TRUE(own->GetTimer(0)->IsRunning());
+
+    // A part's effect runs only while the part can be seen.
+    frameTime = 0.25f;
+    item->SetEnabled(true);
+    item->Update();
+    EXPECT_EQ(glow->GetTimer(0)->mTime, 0.0);
+    EXPECT_EQ(own->GetTimer(0)->mTime, 0.25) << "the item's own effect runs while hidden";
+    item->SetVisible(true);
+    item->Update();
+    EXPECT_EQ(glow->GetTimer(0)->mTime, 0.25);
+
+    // Drawing hands the part's effect the graphics context.
+    Kesto::Graphics g;
+    part->Draw(g);
+    EXPECT_EQ(glow->GetParam<Kesto::Graphics>(EffectValueSlot::kGraphics), &g);
+    frameTime = 0.0f;
+    item->DestroyParts();
 }
