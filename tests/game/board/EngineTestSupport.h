@@ -57,8 +57,10 @@ private:
 class TestEngine : public KtEngine3
 {
 public:
-    TestEngine(KestoTest::FakeServices& fakes, ProfileStore& profiles, RecordingSoundLibrary*& sound)
-        : KtEngine3(MakeSetup(fakes, profiles, sound))
+    // mountArchives: mount the archives of the working folder as the program does.
+    TestEngine(KestoTest::FakeServices& fakes, ProfileStore& profiles, RecordingSoundLibrary*& sound,
+               bool mountArchives = false)
+        : KtEngine3(MakeSetup(fakes, profiles, sound, mountArchives))
     {
         mSingleInstanceEnforced = false;
     }
@@ -131,7 +133,7 @@ public:
 
 private:
     static KtEngineSetup MakeSetup(KestoTest::FakeServices& fakes, ProfileStore& profiles,
-                                   RecordingSoundLibrary*& sound)
+                                   RecordingSoundLibrary*& sound, bool mountArchives)
     {
         KtEngineSetup setup;
         setup.services = fakes.Services();
@@ -139,7 +141,7 @@ private:
         sound = library.get();
         setup.soundLibrary = std::move(library);
         setup.profiles = &profiles;
-        setup.mountArchives = false;
+        setup.mountArchives = mountArchives;
         return setup;
     }
 };

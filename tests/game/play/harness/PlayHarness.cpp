@@ -1,0 +1,254 @@
+#include "tests/game/play/harness/PlayHarness.h"
+
+#include "engine/core/MersenneTwister.h"
+#include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_LoadScreen.h"
+#include "game/board/KtBoard_Menu.h"
+#include "game/board/KtBoard_Splash.h"
+#include "game/board/KtConfirmBoxes.h"
+#include "game/shell/GameRandom.h"
+#include "platform/window/WindowMessages.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+namespace PlayTest {
+
+namespace fs = std::filesystem;
+using namespace Kesto::Platform;
+
+namespace {
+
+std::string CurrentTestName()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name =
+        info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "session";
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    return name;
+}
+
+// SDL never opens a real device in a headless run.
+void UseDummyDrivers()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
+} // namespace
+
+// ---- PlayFolder -------------------------------------------------------------------------
+
+PlayFolder::PlayFolder(const PlayOptions& options)
+{
+    mFolder = fs::temp_directory_path() / ("kt-play-" + std::to_string(::getpid())) /
+              (CurrentTestName() + "-" + std::to_string(std::random_device()()));
+    fs::remove_all(mFolder);
+    fs::create_directories(mFolder);
+    if (options.archives) {
+        for (const char* archive : {"data.pak", "loc.pak", "mod.pak"})
+            fs::create_symlink(fs::path(PLAY_ARCHIVES_DIR) / archive, mFolder / archive);
+    }
+    for (const std::string& fixture : options.fixtures)
+        fs::copy(fs::path(KESTO_TEST_FIXTURES) / fixture, mFolder,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    mOld = fs::current_path();
+    fs::current_path(mFolder);
+}
+
+PlayFolder::~PlayFolder()
+{
+    std::error_code ignored;
+    fs::current_path(mOld, ignored);
+    fs::remove_all(mFolder, ignored);
+}
+
+void PlayFolder::Write(const std::string& name, const std::string& text) const
+{
+    fs::create_directories((mFolder / name).parent_path());
+    std::ofstream(mFolder / name, std::ios::binary | std::ios::trunc) << text;
+}
+
+// ---- TempXdgFolder ----------------------------------------------------------------------
+
+TempXdgFolder::TempXdgFolder(const char* variable, const fs::path& folder) : mVariable(variable)
+{
+    fs::create_directories(folder);
+    if (const char* old = std::getenv(variable))
+        mOld = old;
+    setenv(variable, folder.c_str(), 1);
+}
+
+TempXdgFolder::~TempXdgFolder()
+{
+    if (mOld)
+        setenv(mVariable.c_str(), mOld->c_str(), 1);
+    else
+        unsetenv(mVariable.c_str());
+}
+
+// ---- PlayEngine -------------------------------------------------------------------------
+
+PlayEngine::PlayEngine(KestoTest::FakeServices& fakes, ProfileStore& profiles, RecordingSoundLibrary*& sound,
+                       bool mountArchives, PlayTraceRecorder& trace)
+    : TestEngine(fakes, profiles, sound, mountArchives), mTrace(trace)
+{}
+
+void PlayEngine::UpdateApp()
+{
+    // Lines of this update carry its number (the base counts it first thing).
+    mTrace.SetUpdate(mUpdateCount + 1);
+    TestEngine::UpdateApp();
+}
+
+// ---- PlayHarness ------------------------------------------------------------------------
+
+PlayHarness::PlayHarness(PlayOptions options)
+    : mOptions(std::move(options)), mFolder((UseDummyDrivers(), mOptions)),
+      mDataHome("XDG_DATA_HOME", mFolder.Path() / ".xdg" / "data"),
+      mCacheHome("XDG_CACHE_HOME", mFolder.Path() / ".xdg" / "cache"),
+      mProfiles(std::make_unique<MemoryProfileStorage>())
+{
+    mEngine = std::make_unique<PlayEngine>(mFakes, mProfiles, mSound, mOptions.archives, mTrace);
+    mTrace.WatchSounds(mSound);
+    PlayEngine* engine = mEngine.get();
+    WatchScreen("splash", [engine] { return engine->GetSplash(); });
+    WatchScreen("menu", [engine] { return engine->GetMenu(); });
+    WatchScreen("load_screen", [engine] { return engine->GetLoadScreen(); });
+    WatchScreen("confirm", [] { return GetConfirmBox(); });
+    WatchScreen("message", [] { return GetMessageBox(); });
+    WatchScreen("box_background", [] { return GetBoxBackground(); });
+}
+
+PlayHarness::~PlayHarness()
+{
+    // The trace ends before the application goes (its sound library goes with it).
+    mTrace.Detach();
+    if (mEngine) {
+        // Nothing may wait for a loading thread that outlives the application.
+        mEngine->WaitForLoadingThread();
+        if (auto* manager = Kesto::WidgetManager::OfApp(mEngine.get()); manager && mScreen)
+            manager->mScreenImage = nullptr;
+    }
+    // The screen is a memory image of the application: it goes first.
+    mScreen.reset();
+    mEngine.reset();
+}
+
+void PlayHarness::Start()
+{
+    mEngine->Init();
+    SeedGameRandom(mOptions.seed);
+    Kesto::SeedRandom(mOptions.seed);
+    if (mOptions.drawScreen) {
+        mScreen = std::make_unique<Kesto::MemoryImage>();
+        mScreen->Create(mEngine->mWidth, mEngine->mHeight);
+        if (auto* manager = Kesto::WidgetManager::OfApp(mEngine.get()))
+            manager->mScreenImage = mScreen.get();
+    }
+    // The start-up loading runs to its end before the main thread goes on, so every line it
+    // writes comes before the first update's.
+    mEngine->StartLoadingThread();
+    mEngine->WaitForLoadingThread();
+    Step();
+}
+
+bool PlayHarness::Step()
+{
+    const bool stepped = mEngine->StepUntilUpdated();
+    NoteScreens();
+    return stepped;
+}
+
+void PlayHarness::WatchScreen(const std::string& name, std::function<const Kesto::Widget*()> find)
+{
+    mScreens.push_back({name, std::move(find)});
+}
+
+void PlayHarness::NoteScreens()
+{
+    if (!mOptions.traceScreens)
+        return;
+    for (WatchedScreen& screen : mScreens) {
+        const Kesto::Widget* widget = screen.find();
+        // A widget seen for the first time counts as hidden before.
+        if (widget != screen.widget) {
+            screen.widget = widget;
+            screen.visible = false;
+        }
+        const bool visible = widget != nullptr && widget->mVisible;
+        if (visible != screen.visible)
+            mTrace.Add("screen", screen.name + " visible " + (visible ? "1" : "0"));
+        screen.visible = visible;
+    }
+}
+
+bool PlayHarness::Steps(int updates)
+{
+    for (int i = 0; i < updates; ++i)
+        if (!Step())
+            return false;
+    return true;
+}
+
+bool PlayHarness::StepUntil(const std::function<bool()>& done, int maxUpdates)
+{
+    for (int i = 0; i < maxUpdates; ++i) {
+        if (done())
+            return true;
+        if (!Step())
+            return false;
+    }
+    return done();
+}
+
+int PlayHarness::Updates() const
+{
+    return mEngine->mUpdateCount;
+}
+
+void PlayHarness::Queue(uint32_t message, uint32_t wParam, int32_t lParam)
+{
+    mEngine->WindowProc(mEngine->GetMainWindowHandle(), message, wParam, lParam);
+}
+
+void PlayHarness::MoveMouse(int x, int y)
+{
+    mTrace.Add("input", "move " + std::to_string(x) + " " + std::to_string(y));
+    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+}
+
+void PlayHarness::Click(int x, int y)
+{
+    mTrace.Add("input", "click " + std::to_string(x) + " " + std::to_string(y));
+    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+    Queue(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
+    Queue(WM_LBUTTONUP, 0, MakeLParam(x, y));
+}
+
+void PlayHarness::RightClick(int x, int y)
+{
+    mTrace.Add("input", "right click " + std::to_string(x) + " " + std::to_string(y));
+    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+    Queue(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(x, y));
+    Queue(WM_RBUTTONUP, 0, MakeLParam(x, y));
+}
+
+void PlayHarness::PressKey(int virtualKey)
+{
+    mTrace.Add("input", "key " + std::to_string(virtualKey));
+    Queue(WM_KEYDOWN, static_cast<uint32_t>(virtualKey), 0);
+    Queue(WM_KEYUP, static_cast<uint32_t>(virtualKey), 0);
+}
+
+void PlayHarness::TypeChar(char16_t ch)
+{
+    mTrace.Add("input", "char " + std::to_string(static_cast<int>(ch)));
+    Queue(WM_CHAR, ch, 0);
+}
+
+} // namespace PlayTest

@@ -1,0 +1,152 @@
+#pragma once
+// The headless, deterministic play harness: the game's real application (KtEngine3) with every
+// service faked (a manual clock, scripted message boxes, the recording sound library, the
+// profile file in memory, no window), SDL's dummy drivers, temporary XDG folders, and a working
+// folder holding the built archives plus fixture documents. The random generators are seeded;
+// time moves only by the main loop's own steps of 10 ms on the manual clock; input goes through
+// the window procedure and the deferred message queue, so it takes the road real input takes.
+// Every game event lands in an event trace (PlayTraceRecorder) for comparison with golden files.
+
+#include "engine/graphics/MemoryImage.h"
+#include "tests/game/board/EngineTestSupport.h"
+#include "tests/game/play/harness/PlayTraceRecorder.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace PlayTest {
+
+struct PlayOptions
+{
+    // Mount the built data.pak, loc.pak and mod.pak in the working folder.
+    bool archives = true;
+    // Folders below tests/fixtures copied into the working folder, in this order (plain files
+    // are found where the archives lack a document).
+    std::vector<std::string> fixtures;
+    // The seed of the game's random generator and of the engine's Mersenne twister.
+    uint32_t seed = 1;
+    // Draw into a 1024x768 memory screen whenever the main loop draws (the game's own drawing
+    // runs; nothing is shown).
+    bool drawScreen = false;
+    // Trace the screens that show or hide: "<update> screen <name> visible 0|1", checked after
+    // every step (see WatchScreen).
+    bool traceScreens = true;
+};
+
+// The working folder of a session: a fresh temporary folder made current for its lifetime.
+class PlayFolder
+{
+public:
+    explicit PlayFolder(const PlayOptions& options);
+    ~PlayFolder();
+    PlayFolder(const PlayFolder&) = delete;
+    PlayFolder& operator=(const PlayFolder&) = delete;
+    const std::filesystem::path& Path() const { return mFolder; }
+    // Writes a file into the working folder (folders made as needed).
+    void Write(const std::string& name, const std::string& text) const;
+
+private:
+    std::filesystem::path mFolder;
+    std::filesystem::path mOld;
+};
+
+// Points an XDG variable at a fresh folder for its lifetime.
+class TempXdgFolder
+{
+public:
+    TempXdgFolder(const char* variable, const std::filesystem::path& folder);
+    ~TempXdgFolder();
+    TempXdgFolder(const TempXdgFolder&) = delete;
+    TempXdgFolder& operator=(const TempXdgFolder&) = delete;
+
+private:
+    std::string mVariable;
+    std::optional<std::string> mOld;
+};
+
+// The application of the harness: the test engine that also tells the trace which update runs.
+class PlayEngine : public BoardTest::TestEngine
+{
+public:
+    PlayEngine(KestoTest::FakeServices& fakes, ProfileStore& profiles, RecordingSoundLibrary*& sound,
+               bool mountArchives, PlayTraceRecorder& trace);
+    void UpdateApp() override;
+
+private:
+    PlayTraceRecorder& mTrace;
+};
+
+class PlayHarness
+{
+public:
+    explicit PlayHarness(PlayOptions options = {});
+    ~PlayHarness();
+    PlayHarness(const PlayHarness&) = delete;
+    PlayHarness& operator=(const PlayHarness&) = delete;
+
+    // Init, the seeds, the start-up loading to its end, then the first update, which hands the
+    // loaded resources over (the splash shows).
+    void Start();
+
+    // One main-loop run up to and including the next 10 ms update (pending input is dispatched
+    // first). False when the program is shutting down.
+    bool Step();
+    // `updates` such steps; false when one failed.
+    bool Steps(int updates);
+    // Steps until `done` holds (checked before each step); false when it still does not after
+    // maxUpdates steps.
+    bool StepUntil(const std::function<bool()>& done, int maxUpdates);
+
+    // Input through the window procedure; the next step dispatches it.
+    void MoveMouse(int x, int y);
+    void Click(int x, int y);
+    void RightClick(int x, int y);
+    void PressKey(int virtualKey);
+    void TypeChar(char16_t ch);
+
+    PlayEngine& Engine() { return *mEngine; }
+    KestoTest::FakeServices& Fakes() { return mFakes; }
+    RecordingSoundLibrary& Sound() { return *mSound; }
+    PlayTraceRecorder& Trace() { return mTrace; }
+    PlayFolder& Folder() { return mFolder; }
+    // The memory screen (null unless drawScreen).
+    Kesto::MemoryImage* Screen() { return mScreen.get(); }
+    // Updates run so far (the engine's update count).
+    int Updates() const;
+
+    // Adds a widget to the screens whose visibility the trace follows; `find` may return null
+    // while it does not exist. The splash, the menu, the load screen and the boxes are watched
+    // from the start.
+    void WatchScreen(const std::string& name, std::function<const Kesto::Widget*()> find);
+
+private:
+    void Queue(uint32_t message, uint32_t wParam, int32_t lParam);
+    void NoteScreens();
+
+    PlayOptions mOptions;
+    PlayFolder mFolder;
+    KestoTest::TempConfigHome mConfigHome;
+    TempXdgFolder mDataHome;
+    TempXdgFolder mCacheHome;
+    PlayTraceRecorder mTrace;
+    KestoTest::FakeServices mFakes;
+    ProfileStore mProfiles;
+    RecordingSoundLibrary* mSound = nullptr;
+    std::unique_ptr<Kesto::MemoryImage> mScreen;
+    std::unique_ptr<PlayEngine> mEngine;
+    struct WatchedScreen
+    {
+        std::string name;
+        std::function<const Kesto::Widget*()> find;
+        const Kesto::Widget* widget = nullptr;
+        bool visible = false;
+    };
+    std::vector<WatchedScreen> mScreens;
+};
+
+} // namespace PlayTest
