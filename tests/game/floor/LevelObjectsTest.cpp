@@ -220,3 +220,22 @@ TEST_F(LevelObjectsTest, LifeCycleVisitsOnlyEnabledItemsAndTracesChanges)
         }
     }
 }
+
+TEST_F(LevelObjectsTest, PartsRegisterForDrawingInListOrder)
+{
+    scene = Document(R"(<root><objects>
+      <object class="item" name="a"><part name="body"/><part name="held_items"/><part name="mark" zover="1"/></object>
+      <object class="pickable" name="b"><part name="top" zover="true"/><part name="leg"/></object>
+    </objects></root>)");
+    CreateLevelObjects(scene->child("root"));
+    RegisterAllPartsForZOrder();
+    EXPECT_EQ(world.board.order,
+              (std::vector<std::string>{"a:body", "a:mark zover", "b:top zover", "b:leg", "solve"}));
+    // Without a board nothing is registered and nothing breaks.
+    world.board.order.clear();
+    ItemBoard* board = SetItemBoard(nullptr);
+    RegisterAllPartsForZOrder();
+    ClearAllItems();
+    SetItemBoard(board);
+    EXPECT_TRUE(world.board.order.empty());
+}
