@@ -144,6 +144,23 @@ inline Filtered BilinearModulatedSse2(const uint32_t* texels, uint32_t width, ui
 }
 #endif
 
+// How far, in 1/65536 of a texel along each axis, a filtered sample may lie from a texel's
+// centre and still read that texel alone: every other tap's weight is then 0 and the texel's
+// own weight is its alpha less one (the four areas lose a unit to their forced-odd fractions).
+// With a slack s the neighbours' areas stay below s + 1 and the main area above
+// 65536 - 2 (s + 1); s = 96 keeps both well inside what 8-bit alphas can tell apart.
+inline constexpr int32_t kCentreSlack = 96;
+
+// What Bilinear() gives for a sample within kCentreSlack of a texel's centre.
+inline Filtered AtCentre(uint32_t texel)
+{
+    const uint32_t alpha = texel >> 24;
+    const uint32_t weight = alpha != 0 ? alpha - 1 : 0;
+    const uint32_t rb = (((texel & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    const uint32_t g = (((texel & 0x0000FF00u) * weight) >> 8) & 0x0000FF00u;
+    return {rb | g, weight};
+}
+
 inline Filtered Bilinear(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u, uint32_t v)
 {
 #if defined(__SSE2__)
@@ -160,6 +177,12 @@ inline uint32_t Modulate(uint32_t c, uint32_t mr, uint32_t mg, uint32_t mb)
            (((c & 0xFF) * mb) >> 8);
 }
 
+// A filtered colour modulated as BilinearModulated() modulates it.
+inline uint32_t ModulateFiltered(uint32_t color, uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma)
+{
+    return Modulate(Modulate(color, mr, mg, mb), ma, ma, ma);
+}
+
 // The filtered colour modulated by a colour and then by an alpha, channel by channel:
 // ((P x Mc) >> 8) x Ma >> 8, still premultiplied; the coverage is the filter's own.
 inline Filtered BilinearModulated(const uint32_t* texels, uint32_t width, uint32_t count, uint32_t u,
@@ -169,7 +192,7 @@ inline Filtered BilinearModulated(const uint32_t* texels, uint32_t width, uint32
     return BilinearModulatedSse2(texels, width, count, u, v, mr, mg, mb, ma);
 #else
     const Filtered f = BilinearScalar(texels, width, count, u, v);
-    return {Modulate(Modulate(f.color, mr, mg, mb), ma, ma, ma), f.coverage};
+    return {ModulateFiltered(f.color, mr, mg, mb, ma), f.coverage};
 #endif
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/raster/FixedPoint.h"
+#include "engine/raster/TexelRuns.h"
 #include "engine/raster/TexelSampling.h"
 #include "engine/raster/TriRasterTypes.h"
 
@@ -71,8 +72,8 @@ public:
     // Members without any of these write every pixel opaque.
     static constexpr bool kHasSourceAlpha = kBlend || kModulated;
 
-    TexturedShader(const TriTextureInfo* texture, const TriConstColor* color)
-        : mTexels(texture->texels), mWidth(uint32_t(texture->width)), mCount(texture->texelCount)
+    TexturedShader(const TriTextureInfo* texture, const TriConstColor* color, bool runs)
+        : mTexels(texture->texels), mWidth(uint32_t(texture->width)), mCount(texture->texelCount), mRuns(runs)
     {
         if constexpr (kTint) {
             mKa = uint32_t(color->alpha);
@@ -84,74 +85,136 @@ public:
 
     void operator()(typename Dest::Pixel* pixel, const uint32_t* q) const
     {
-        // The modulators: the constant colour, the vertex channels, or both multiplied.
-        uint32_t ma = 0;
-        uint32_t mr = 0;
-        uint32_t mg = 0;
-        uint32_t mb = 0;
+        const Modulators m = ModulatorsAt(q);
+        const uint32_t u = q[Layout::kU];
+        const uint32_t v = q[Layout::kV];
+        if constexpr (kBilinear) {
+            // The filtered colour is premultiplied; modulated, it takes the modulating alpha too.
+            const TexelSampling::Filtered f =
+                kModulated
+                    ? TexelSampling::BilinearModulated(mTexels, mWidth, mCount, u, v, m.r, m.g, m.b, m.a)
+                    : TexelSampling::Bilinear(mTexels, mWidth, mCount, u, v);
+            ShadeFiltered(pixel, f, m);
+        } else {
+            ShadeTexel(pixel, TexelSampling::Point(mTexels, mWidth, mCount, u, v), m);
+        }
+    }
+
+    // A span of `count` pixels whose samples all land on consecutive texels of one row, near
+    // enough to their centres that each reads its texel alone (see TexelRuns.h): the texels
+    // are read in a row, and the commonest members hand the span to a vector routine. False
+    // (nothing drawn) when the span's samples do not fall so or the shortcut is off.
+    bool Run(typename Dest::Pixel* pixel, const uint32_t* q, const uint32_t* gq, int64_t count) const
+    {
+        if constexpr (kVertexColors) {
+            return false;
+        } else {
+            uint32_t first = 0;
+            if (!mRuns || !TexelRuns::FindRun<kBilinear>(q[Layout::kU], q[Layout::kV], gq[Layout::kU],
+                                                         gq[Layout::kV], count, mWidth, mCount, first)) {
+                return false;
+            }
+            const uint32_t* texels = mTexels + first;
+            if constexpr (!kModulated) {
+                if constexpr (kBlend) {
+                    TexelRuns::BlendRun<Dest, kBilinear>(pixel, texels, count);
+                } else {
+                    TexelRuns::OpaqueRun<Dest, kBilinear>(pixel, texels, count);
+                }
+            } else {
+                const Modulators m = ModulatorsAt(q);
+                for (int64_t i = 0; i < count; ++i) {
+                    if constexpr (kBilinear) {
+                        const TexelSampling::Filtered f = TexelSampling::AtCentre(texels[i]);
+                        ShadeFiltered(
+                            pixel + i,
+                            {TexelSampling::ModulateFiltered(f.color, m.r, m.g, m.b, m.a), f.coverage}, m);
+                    } else {
+                        ShadeTexel(pixel + i, texels[i], m);
+                    }
+                }
+            }
+            return true;
+        }
+    }
+
+private:
+    // The modulators: the constant colour, the vertex channels, or both multiplied.
+    struct Modulators
+    {
+        uint32_t a = 0;
+        uint32_t r = 0;
+        uint32_t g = 0;
+        uint32_t b = 0;
+    };
+
+    Modulators ModulatorsAt([[maybe_unused]] const uint32_t* q) const
+    {
+        Modulators m;
         if constexpr (kVertexColors) {
             const uint32_t va = ClampChannel(q[Layout::kAlpha]);
             const uint32_t vr = ClampChannel(q[Layout::kRed]);
             const uint32_t vg = ClampChannel(q[Layout::kGreen]);
             const uint32_t vb = ClampChannel(q[Layout::kBlue]);
             if constexpr (kTint) {
-                ma = (mKa * va) >> 24;
-                mr = (mKr * vr) >> 24;
-                mg = (mKg * vg) >> 24;
-                mb = (mKb * vb) >> 24;
+                m.a = (mKa * va) >> 24;
+                m.r = (mKr * vr) >> 24;
+                m.g = (mKg * vg) >> 24;
+                m.b = (mKb * vb) >> 24;
             } else {
-                ma = va >> 16;
-                mr = vr >> 16;
-                mg = vg >> 16;
-                mb = vb >> 16;
+                m.a = va >> 16;
+                m.r = vr >> 16;
+                m.g = vg >> 16;
+                m.b = vb >> 16;
             }
         } else if constexpr (kTint) {
-            ma = mKa;
-            mr = mKr;
-            mg = mKg;
-            mb = mKb;
+            m.a = mKa;
+            m.r = mKr;
+            m.g = mKg;
+            m.b = mKb;
         }
+        return m;
+    }
 
-        const uint32_t u = q[Layout::kU];
-        const uint32_t v = q[Layout::kV];
-        uint32_t source;
-        uint32_t sourceAlpha = 255;
-        if constexpr (kBilinear) {
-            // The filtered colour is premultiplied; modulated, it takes the modulating alpha too.
-            const TexelSampling::Filtered f =
-                kModulated ? TexelSampling::BilinearModulated(mTexels, mWidth, mCount, u, v, mr, mg, mb, ma)
-                           : TexelSampling::Bilinear(mTexels, mWidth, mCount, u, v);
-            if constexpr (kBlend) {
-                if (f.coverage <= 8) {
-                    return;
-                }
+    // The stages after a filtered sample (already modulated where the member modulates).
+    static void ShadeFiltered(typename Dest::Pixel* pixel, const TexelSampling::Filtered& f,
+                              const Modulators& m)
+    {
+        if constexpr (kBlend) {
+            if (f.coverage <= 8) {
+                return;
             }
-            const uint32_t alpha = kBlend ? f.coverage : 255;
-            source = f.color;
-            sourceAlpha = kModulated ? (ma * alpha) >> 8 : alpha;
+        }
+        const uint32_t alpha = kBlend ? f.coverage : 255;
+        const uint32_t sourceAlpha = kModulated ? (m.a * alpha) >> 8 : alpha;
+        Write<true>(pixel, f.color, sourceAlpha);
+    }
+
+    // The stages after a point sample.
+    static void ShadeTexel(typename Dest::Pixel* pixel, uint32_t texel, const Modulators& m)
+    {
+        const uint32_t texelAlpha = texel >> 24;
+        if constexpr (kBlend) {
+            if (texelAlpha <= 8) {
+                return;
+            }
+        }
+        const uint32_t alpha = kBlend ? texelAlpha : 255;
+        if constexpr (kModulated) {
+            Write<false>(pixel, TexelSampling::Modulate(texel, m.r, m.g, m.b), (m.a * alpha) >> 8);
         } else {
-            const uint32_t texel = TexelSampling::Point(mTexels, mWidth, mCount, u, v);
-            const uint32_t texelAlpha = texel >> 24;
-            if constexpr (kBlend) {
-                if (texelAlpha <= 8) {
-                    return;
-                }
-            }
-            const uint32_t alpha = kBlend ? texelAlpha : 255;
-            if constexpr (kModulated) {
-                source = TexelSampling::Modulate(texel, mr, mg, mb);
-                sourceAlpha = (ma * alpha) >> 8;
-            } else {
-                source = texel & 0x00FFFFFFu;
-                sourceAlpha = alpha;
-            }
+            Write<false>(pixel, texel & 0x00FFFFFFu, alpha);
         }
+    }
 
+    template <bool kPremultiplied>
+    static void Write(typename Dest::Pixel* pixel, uint32_t source, uint32_t sourceAlpha)
+    {
         if constexpr (!kHasSourceAlpha) {
             Dest::WriteOpaque(pixel, source);
         } else if (sourceAlpha >= 240) {
             Dest::WriteOpaque(pixel, source);
-        } else if constexpr (kBilinear) {
+        } else if constexpr (kPremultiplied) {
             Dest::BlendPremultiplied(pixel, source, sourceAlpha);
         } else {
             Dest::BlendStraight(pixel, source, sourceAlpha);
@@ -162,6 +225,7 @@ private:
     const uint32_t* mTexels;
     uint32_t mWidth;
     uint32_t mCount;
+    bool mRuns;
     uint32_t mKa = 0;
     uint32_t mKr = 0;
     uint32_t mKg = 0;
@@ -306,7 +370,11 @@ void ScanConvertWith(const TriVertexFixed* vertices, void* bits, uint32_t pitch,
                     q[i] = uint32_t(qLong[i] + Mul16(int32_t(gq[i]), e));
                 }
                 Pixel* pixel = reinterpret_cast<Pixel*>(row) + first;
-                for (int64_t n = end - first; n > 0; --n, ++pixel) {
+                bool done = false;
+                if constexpr (requires { shade.Run(pixel, q.data(), gq.data(), end - first); }) {
+                    done = shade.Run(pixel, q.data(), gq.data(), end - first);
+                }
+                for (int64_t n = done ? 0 : end - first; n > 0; --n, ++pixel) {
                     shade(pixel, q.data());
                     for (int i = 0; i < kCount; ++i) {
                         q[i] += gq[i];
@@ -346,8 +414,9 @@ void ScanConvertTriangle(const TriVertexFixed* vertices, void* bits, uint32_t pi
                          const TriTextureInfo* texture, const TriConstColor* color)
 {
     if constexpr ((kFeatures & kTriTextured) != 0) {
-        ScanConvertWith<Dest, kFeatures>(vertices, bits, pitch,
-                                         TriScan::TexturedShader<Dest, kFeatures>(texture, color));
+        ScanConvertWith<Dest, kFeatures>(
+            vertices, bits, pitch,
+            TriScan::TexturedShader<Dest, kFeatures>(texture, color, TexelRuns::Enabled()));
     } else {
         static_assert((kFeatures & kTriVertexColors) != 0,
                       "an untextured member without vertex colours draws nothing");

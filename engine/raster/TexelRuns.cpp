@@ -1,0 +1,376 @@
+#include "engine/raster/TexelRuns.h"
+
+#include <atomic>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Kesto::TexelRuns {
+
+namespace {
+
+std::atomic<bool> gEnabled{true};
+
+using RasterDest::Argb8888;
+using RasterDest::Rgb555;
+using RasterDest::Rgb565;
+using RasterDest::Rgb888;
+
+template <class Dest, bool kFiltered>
+void BlendTail(typename Dest::Pixel* pixels, const uint32_t* texels, int64_t from, int64_t count)
+{
+    for (int64_t i = from; i < count; ++i) {
+        BlendTexel<Dest, kFiltered>(pixels + i, texels[i]);
+    }
+}
+
+template <class Dest, bool kFiltered>
+void OpaqueTail(typename Dest::Pixel* pixels, const uint32_t* texels, int64_t from, int64_t count)
+{
+    for (int64_t i = from; i < count; ++i) {
+        OpaqueTexel<Dest, kFiltered>(pixels + i, texels[i]);
+    }
+}
+
+#if defined(__SSE2__)
+
+__m128i Select(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// The weight of each of four texels (0x000000AA lanes): its alpha, or its alpha less one
+// (never below 0) when filtered.
+template <bool kFiltered> __m128i Weights32(__m128i texels)
+{
+    const __m128i alpha = _mm_srli_epi32(texels, 24);
+    if constexpr (kFiltered) {
+        return _mm_add_epi32(alpha, _mm_cmpgt_epi32(alpha, _mm_setzero_si128()));
+    } else {
+        return alpha;
+    }
+}
+
+// Four 32-bit weights spread over the channel lanes of two pixels each: lanes of pixels 0, 1
+// in `low`, of pixels 2, 3 in `high`.
+void SpreadWeights(__m128i weights, __m128i& low, __m128i& high)
+{
+    const __m128i pairs = _mm_or_si128(weights, _mm_slli_epi32(weights, 16));
+    low = _mm_unpacklo_epi32(pairs, pairs);
+    high = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+// Each channel times its weight, >> 8, in 16-bit lanes.
+__m128i Scale(__m128i channels, __m128i weights)
+{
+    return _mm_srli_epi16(_mm_mullo_epi16(channels, weights), 8);
+}
+
+// Each channel of four texels times its weight (0x000000WW lanes), >> 8.
+__m128i Premultiply(__m128i texels, __m128i weights)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i low;
+    __m128i high;
+    SpreadWeights(weights, low, high);
+    return _mm_packus_epi16(Scale(_mm_unpacklo_epi8(texels, zero), low),
+                            Scale(_mm_unpackhi_epi8(texels, zero), high));
+}
+
+// Argb8888::Composite of four texels (straight colours, weights As of 9..255 in 32-bit lanes)
+// over four pixels with alpha, lane by lane. The quotients are taken in single precision:
+// numerators stay below 2^17 and divisors at or below 256, so the float quotient never
+// reaches the next whole number when the true one falls short of it, and truncation gives
+// the integer division's result.
+__m128i CompositeOver(__m128i texels, __m128i pixels, __m128i weights)
+{
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i whole = _mm_set1_epi32(256);
+    const __m128i destAlpha = _mm_srli_epi32(pixels, 24);
+    const __m128i h = _mm_sub_epi32(whole, weights);
+    // 16-bit products are enough: every factor pair here stays below 65536.
+    const __m128i l =
+        _mm_sub_epi32(whole, _mm_srli_epi32(_mm_mullo_epi16(_mm_sub_epi32(whole, destAlpha), h), 8));
+    const __m128 divisor = _mm_cvtepi32_ps(l);
+    auto channel = [&](int shift) {
+        const __m128i sc =
+            _mm_srli_epi32(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(texels, shift), byte), weights), 8);
+        const __m128i dc =
+            _mm_srli_epi32(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(pixels, shift), byte), destAlpha), 8);
+        const __m128i sum = _mm_add_epi32(_mm_mullo_epi16(dc, h), _mm_slli_epi32(sc, 8));
+        const __m128i quotient = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), divisor));
+        return _mm_slli_epi32(_mm_and_si128(quotient, byte), shift);
+    };
+    const __m128i alpha = _mm_slli_epi32(_mm_sub_epi32(l, _mm_set1_epi32(1)), 24);
+    return _mm_or_si128(_mm_or_si128(alpha, channel(16)), _mm_or_si128(channel(8), channel(0)));
+}
+
+// Four pixels over a 32-bit destination. `kArgb` composites over the destination's own alpha
+// (vector form only where that alpha is 255, as after any opaque background); otherwise the
+// destination is opaque by format.
+template <bool kArgb, bool kFiltered> void BlendRun32(uint32_t* pixels, const uint32_t* texels, int64_t count)
+{
+    using Dest = std::conditional_t<kArgb, Argb8888, Rgb888>;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i skipAtOrBelow = _mm_set1_epi32(8);
+    const __m128i opaqueAbove = _mm_set1_epi32(239);
+    const __m128i full16 = _mm_set1_epi16(255);
+    const __m128i whole16 = _mm_set1_epi16(256);
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+        const __m128i w = Weights32<kFiltered>(t);
+        const __m128i draw = _mm_cmpgt_epi32(w, skipAtOrBelow);
+        const int drawBits = _mm_movemask_epi8(draw);
+        if (drawBits == 0) {
+            continue;
+        }
+        const __m128i opaque = _mm_cmpgt_epi32(w, opaqueAbove);
+        const int opaqueBits = _mm_movemask_epi8(opaque);
+        __m128i* out = reinterpret_cast<__m128i*>(pixels + i);
+        if (!kFiltered && opaqueBits == 0xFFFF) {
+            _mm_storeu_si128(out, _mm_or_si128(t, top));
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(out);
+        if constexpr (kArgb) {
+            // Blended pixels over a destination not fully opaque take the whole composite.
+            const __m128i destOpaque = _mm_cmpeq_epi32(_mm_srli_epi32(d, 24), _mm_set1_epi32(255));
+            if (_mm_movemask_epi8(_mm_andnot_si128(destOpaque, _mm_andnot_si128(opaque, draw))) != 0) {
+                const __m128i solid = _mm_or_si128(kFiltered ? Premultiply(t, w) : t, top);
+                _mm_storeu_si128(out, Select(draw, Select(opaque, solid, CompositeOver(t, d, w)), d));
+                continue;
+            }
+        }
+        __m128i wl;
+        __m128i wh;
+        SpreadWeights(w, wl, wh);
+        const __m128i pl = Scale(_mm_unpacklo_epi8(t, zero), wl);
+        const __m128i ph = Scale(_mm_unpackhi_epi8(t, zero), wh);
+        __m128i dl = _mm_unpacklo_epi8(d, zero);
+        __m128i dh = _mm_unpackhi_epi8(d, zero);
+        __m128i keepL;
+        __m128i keepH;
+        if constexpr (kArgb) {
+            // The destination weighed by its alpha (255) first, then by 256 - As.
+            dl = Scale(dl, full16);
+            dh = Scale(dh, full16);
+            keepL = _mm_sub_epi16(whole16, wl);
+            keepH = _mm_sub_epi16(whole16, wh);
+        } else {
+            keepL = _mm_sub_epi16(full16, wl);
+            keepH = _mm_sub_epi16(full16, wh);
+        }
+        const __m128i blended =
+            _mm_packus_epi16(_mm_add_epi16(pl, Scale(dl, keepL)), _mm_add_epi16(ph, Scale(dh, keepH)));
+        const __m128i solid = kFiltered ? _mm_packus_epi16(pl, ph) : t;
+        const __m128i result = _mm_or_si128(Select(opaque, solid, blended), top);
+        _mm_storeu_si128(out, Select(draw, result, d));
+    }
+    BlendTail<Dest, kFiltered>(pixels, texels, i, count);
+}
+
+template <bool kFiltered> void OpaqueRun32Sse2(uint32_t* pixels, const uint32_t* texels, int64_t count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi32(int(0xFF000000u));
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+        __m128i result = t;
+        if constexpr (kFiltered) {
+            __m128i wl;
+            __m128i wh;
+            SpreadWeights(Weights32<true>(t), wl, wh);
+            result = _mm_packus_epi16(Scale(_mm_unpacklo_epi8(t, zero), wl),
+                                      Scale(_mm_unpackhi_epi8(t, zero), wh));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_or_si128(result, top));
+    }
+    OpaqueTail<Rgb888, kFiltered>(pixels, texels, i, count);
+}
+
+// Eight texels as planes of 16-bit lanes.
+struct Planes
+{
+    __m128i r;
+    __m128i g;
+    __m128i b;
+    __m128i a;
+};
+
+Planes LoadPlanes(const uint32_t* texels)
+{
+    const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
+    const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + 4));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    auto plane = [&](int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, shift), byte),
+                               _mm_and_si128(_mm_srli_epi32(t1, shift), byte));
+    };
+    return {plane(16), plane(8), plane(0), plane(24)};
+}
+
+// The 16-bit formats: red, green and blue field widths and where each field starts.
+template <int kGreenBits> struct Fields
+{
+    static constexpr int kRedShift = 5 + kGreenBits;
+    static constexpr int kGreenMask = (1 << kGreenBits) - 1;
+
+    static __m128i Pack(__m128i r, __m128i g, __m128i b)
+    {
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), kRedShift),
+                                         _mm_slli_epi16(_mm_srli_epi16(g, 8 - kGreenBits), 5)),
+                            _mm_srli_epi16(b, 3));
+    }
+
+    // Each of the destination's fields times k (32nds), >> 5, packed again.
+    static __m128i Keep(__m128i d, __m128i k)
+    {
+        const __m128i five = _mm_set1_epi16(31);
+        const __m128i r = _mm_and_si128(_mm_srli_epi16(d, kRedShift), five);
+        const __m128i g = _mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(short(kGreenMask)));
+        const __m128i b = _mm_and_si128(d, five);
+        auto scale = [&](__m128i field) { return _mm_srli_epi16(_mm_mullo_epi16(field, k), 5); };
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(scale(r), kRedShift), _mm_slli_epi16(scale(g), 5)),
+                            scale(b));
+    }
+};
+
+template <class Dest, int kGreenBits, bool kFiltered>
+void BlendRun16(uint16_t* pixels, const uint32_t* texels, int64_t count)
+{
+    using F = Fields<kGreenBits>;
+    const __m128i skipAtOrBelow = _mm_set1_epi16(8);
+    const __m128i opaqueAbove = _mm_set1_epi16(239);
+    const __m128i full = _mm_set1_epi16(255);
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const Planes t = LoadPlanes(texels + i);
+        __m128i w = t.a;
+        if constexpr (kFiltered) {
+            w = _mm_add_epi16(w, _mm_cmpgt_epi16(w, _mm_setzero_si128()));
+        }
+        const __m128i draw = _mm_cmpgt_epi16(w, skipAtOrBelow);
+        if (_mm_movemask_epi8(draw) == 0) {
+            continue;
+        }
+        const __m128i opaque = _mm_cmpgt_epi16(w, opaqueAbove);
+        __m128i* out = reinterpret_cast<__m128i*>(pixels + i);
+        const __m128i pr = Scale(t.r, w);
+        const __m128i pg = Scale(t.g, w);
+        const __m128i pb = Scale(t.b, w);
+        const __m128i source = F::Pack(pr, pg, pb);
+        const __m128i solid = kFiltered ? source : F::Pack(t.r, t.g, t.b);
+        if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+            _mm_storeu_si128(out, solid);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(out);
+        const __m128i k = _mm_srli_epi16(_mm_sub_epi16(full, w), 3);
+        const __m128i blended = _mm_add_epi16(F::Keep(d, k), source);
+        _mm_storeu_si128(out, Select(draw, Select(opaque, solid, blended), d));
+    }
+    BlendTail<Dest, kFiltered>(pixels, texels, i, count);
+}
+
+template <class Dest, int kGreenBits, bool kFiltered>
+void OpaqueRun16(uint16_t* pixels, const uint32_t* texels, int64_t count)
+{
+    using F = Fields<kGreenBits>;
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const Planes t = LoadPlanes(texels + i);
+        __m128i result;
+        if constexpr (kFiltered) {
+            const __m128i w = _mm_add_epi16(t.a, _mm_cmpgt_epi16(t.a, _mm_setzero_si128()));
+            result = F::Pack(Scale(t.r, w), Scale(t.g, w), Scale(t.b, w));
+        } else {
+            result = F::Pack(t.r, t.g, t.b);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), result);
+    }
+    OpaqueTail<Dest, kFiltered>(pixels, texels, i, count);
+}
+
+#else
+
+template <bool kArgb, bool kFiltered> void BlendRun32(uint32_t* pixels, const uint32_t* texels, int64_t count)
+{
+    BlendTail<std::conditional_t<kArgb, Argb8888, Rgb888>, kFiltered>(pixels, texels, 0, count);
+}
+
+template <bool kFiltered> void OpaqueRun32Sse2(uint32_t* pixels, const uint32_t* texels, int64_t count)
+{
+    OpaqueTail<Rgb888, kFiltered>(pixels, texels, 0, count);
+}
+
+template <class Dest, int, bool kFiltered>
+void BlendRun16(uint16_t* pixels, const uint32_t* texels, int64_t count)
+{
+    BlendTail<Dest, kFiltered>(pixels, texels, 0, count);
+}
+
+template <class Dest, int, bool kFiltered>
+void OpaqueRun16(uint16_t* pixels, const uint32_t* texels, int64_t count)
+{
+    OpaqueTail<Dest, kFiltered>(pixels, texels, 0, count);
+}
+
+#endif
+
+} // namespace
+
+bool Enabled()
+{
+    return gEnabled.load(std::memory_order_relaxed);
+}
+
+void SetEnabled(bool enabled)
+{
+    gEnabled.store(enabled, std::memory_order_relaxed);
+}
+
+void BlendRun888(uint32_t* pixels, const uint32_t* texels, int64_t count, bool filtered)
+{
+    filtered ? BlendRun32<false, true>(pixels, texels, count)
+             : BlendRun32<false, false>(pixels, texels, count);
+}
+
+void BlendRun8888(uint32_t* pixels, const uint32_t* texels, int64_t count, bool filtered)
+{
+    filtered ? BlendRun32<true, true>(pixels, texels, count) : BlendRun32<true, false>(pixels, texels, count);
+}
+
+void BlendRun565(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered)
+{
+    filtered ? BlendRun16<Rgb565, 6, true>(pixels, texels, count)
+             : BlendRun16<Rgb565, 6, false>(pixels, texels, count);
+}
+
+void BlendRun555(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered)
+{
+    filtered ? BlendRun16<Rgb555, 5, true>(pixels, texels, count)
+             : BlendRun16<Rgb555, 5, false>(pixels, texels, count);
+}
+
+void OpaqueRun32(uint32_t* pixels, const uint32_t* texels, int64_t count, bool filtered)
+{
+    filtered ? OpaqueRun32Sse2<true>(pixels, texels, count) : OpaqueRun32Sse2<false>(pixels, texels, count);
+}
+
+void OpaqueRun565(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered)
+{
+    filtered ? OpaqueRun16<Rgb565, 6, true>(pixels, texels, count)
+             : OpaqueRun16<Rgb565, 6, false>(pixels, texels, count);
+}
+
+void OpaqueRun555(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered)
+{
+    filtered ? OpaqueRun16<Rgb555, 5, true>(pixels, texels, count)
+             : OpaqueRun16<Rgb555, 5, false>(pixels, texels, count);
+}
+
+} // namespace Kesto::TexelRuns

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "engine/raster/DestinationFormats.h"
+#include "engine/raster/TexelSampling.h"
+
+#include <cstdint>
+#include <type_traits>
+
+// Texel runs: the shortcut the textured scan converters take where a span's samples land on
+// consecutive texels of one texture row, as they do for an image drawn unscaled and unturned
+// at a whole-pixel place. Each pixel of such a span reads its texel alone (a point sample
+// because it lies inside it, a filtered one because it lies within kCentreSlack of its
+// centre), so the span needs no per-pixel coordinates: the texels are read in a row and
+// written by the same arithmetic as the per-pixel stages, for the commonest members with
+// vector code. The span's pixels and the rasteriser's coverage stay exactly as they were;
+// only how the texel under each pixel is found changes.
+namespace Kesto::TexelRuns {
+
+// Whether converters take the shortcut (on unless a test turned it off to compare).
+bool Enabled();
+void SetEnabled(bool enabled);
+
+// Whether `count` samples from (u, v), stepping (du, dv) per pixel (all 16.16 texel
+// coordinates as the converters carry them), read the texels first .. first + count - 1 of
+// the array, each alone, with every index inside the array. The offset of each sample from
+// its texel's centre changes linearly along the span, so checking the two ends covers it.
+template <bool kFiltered>
+inline bool FindRun(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int64_t count, uint32_t width,
+                    uint32_t texelCount, uint32_t& first)
+{
+    constexpr int64_t kLow = kFiltered ? -TexelSampling::kCentreSlack : -0x8000;
+    constexpr int64_t kHigh = kFiltered ? TexelSampling::kCentreSlack : 0x7FFF;
+    const int64_t u0 = int32_t(u);
+    const int64_t v0 = int32_t(v);
+    // How far each step misses one texel across and none down.
+    const int64_t driftU = int64_t(int32_t(du)) - 0x10000;
+    const int64_t driftV = int32_t(dv);
+    if (count <= 0 || u0 < 0 || v0 < 0 || driftU < -0x10000 || driftU > 0x10000 || driftV < -0x10000 ||
+        driftV > 0x10000) {
+        return false;
+    }
+    const int64_t last = count - 1;
+    const int64_t offsetU = (u0 & 0xFFFF) - 0x8000;
+    const int64_t offsetV = (v0 & 0xFFFF) - 0x8000;
+    auto within = [](int64_t offset) { return offset >= kLow && offset <= kHigh; };
+    if (!within(offsetU) || !within(offsetU + last * driftU) || !within(offsetV) ||
+        !within(offsetV + last * driftV)) {
+        return false;
+    }
+    // The last sample's coordinate must not have wrapped past the signed range.
+    if (u0 + last * (0x10000 + driftU) > 0x7FFFFFFF) {
+        return false;
+    }
+    const uint64_t start = uint64_t(v0 >> 16) * width + uint64_t(u0 >> 16);
+    if (start + uint64_t(count) > texelCount) {
+        return false;
+    }
+    first = uint32_t(start);
+    return true;
+}
+
+// The pixel stages of the untinted members for one texel read alone: a filtered member
+// weighs the texel by its alpha less one and blends premultiplied, a point member by its
+// alpha and blends straight (the same sums in every format); either skips an alpha of 8 or
+// less and writes one of 240 or more opaque.
+template <class Dest, bool kFiltered> inline void BlendTexel(typename Dest::Pixel* pixel, uint32_t texel)
+{
+    if constexpr (kFiltered) {
+        const TexelSampling::Filtered f = TexelSampling::AtCentre(texel);
+        if (f.coverage <= 8) {
+            return;
+        }
+        if (f.coverage >= 240) {
+            Dest::WriteOpaque(pixel, f.color);
+        } else {
+            Dest::BlendPremultiplied(pixel, f.color, f.coverage);
+        }
+    } else {
+        const uint32_t alpha = texel >> 24;
+        if (alpha <= 8) {
+            return;
+        }
+        if (alpha >= 240) {
+            Dest::WriteOpaque(pixel, texel & 0x00FFFFFFu);
+        } else {
+            Dest::BlendStraight(pixel, texel & 0x00FFFFFFu, alpha);
+        }
+    }
+}
+
+template <class Dest, bool kFiltered> inline void OpaqueTexel(typename Dest::Pixel* pixel, uint32_t texel)
+{
+    Dest::WriteOpaque(pixel, kFiltered ? TexelSampling::AtCentre(texel).color : texel & 0x00FFFFFFu);
+}
+
+// The vector forms, one per destination format; each writes exactly what the loops of
+// BlendTexel/OpaqueTexel above would.
+void BlendRun888(uint32_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
+void BlendRun8888(uint32_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
+void BlendRun565(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
+void BlendRun555(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
+void OpaqueRun32(uint32_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
+void OpaqueRun565(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
+void OpaqueRun555(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
+
+template <class Dest, bool kFiltered>
+void BlendRun(typename Dest::Pixel* pixels, const uint32_t* texels, int64_t count)
+{
+    if constexpr (std::is_same_v<Dest, RasterDest::Rgb888>) {
+        BlendRun888(pixels, texels, count, kFiltered);
+    } else if constexpr (std::is_same_v<Dest, RasterDest::Argb8888>) {
+        BlendRun8888(pixels, texels, count, kFiltered);
+    } else if constexpr (std::is_same_v<Dest, RasterDest::Rgb565>) {
+        BlendRun565(pixels, texels, count, kFiltered);
+    } else if constexpr (std::is_same_v<Dest, RasterDest::Rgb555>) {
+        BlendRun555(pixels, texels, count, kFiltered);
+    } else {
+        for (int64_t i = 0; i < count; ++i) {
+            BlendTexel<Dest, kFiltered>(pixels + i, texels[i]);
+        }
+    }
+}
+
+template <class Dest, bool kFiltered>
+void OpaqueRun(typename Dest::Pixel* pixels, const uint32_t* texels, int64_t count)
+{
+    if constexpr (std::is_same_v<Dest, RasterDest::Rgb888> || std::is_same_v<Dest, RasterDest::Argb8888>) {
+        OpaqueRun32(pixels, texels, count, kFiltered);
+    } else if constexpr (std::is_same_v<Dest, RasterDest::Rgb565>) {
+        OpaqueRun565(pixels, texels, count, kFiltered);
+    } else if constexpr (std::is_same_v<Dest, RasterDest::Rgb555>) {
+        OpaqueRun555(pixels, texels, count, kFiltered);
+    } else {
+        for (int64_t i = 0; i < count; ++i) {
+            OpaqueTexel<Dest, kFiltered>(pixels + i, texels[i]);
+        }
+    }
+}
+
+} // namespace Kesto::TexelRuns
