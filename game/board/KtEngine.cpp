@@ -4,6 +4,7 @@
 #include "engine/pak/PakInterface.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_Game.h"
 #include "game/effects/EffectDocument.h"
 #include "game/effects/EffectServices.h"
 #include "game/effects/ParticleSystem.h"
@@ -227,8 +228,32 @@ void KtEngine::OnLostFocus()
     mSoundDevice->Pause(true);
 }
 
+bool KtEngine::IsLoadingCompleted() const
+{
+    const KtBoard_Game* board = GetGameBoard();
+    return mLoadingCompleted && !(board && board->IsLoading());
+}
+
+void KtEngine::FinishLevelLoad()
+{
+    KtBoard_Game* board = GetGameBoard();
+    if (!mLoadingCompleted || !board || !board->IsLoading() || !board->IsLoadDone())
+        return;
+    RestartDebugClock();
+    board->FinishLoading();
+}
+
+bool KtEngine::ProcessStep(bool* updated)
+{
+    FinishLevelLoad();
+    return KestoAppBase::ProcessStep(updated);
+}
+
 void KtEngine::UpdateApp()
 {
+    // Updates run outside the main loop's steps too (tests, question boxes): a built level
+    // starts before the update that would play it.
+    FinishLevelLoad();
     KestoAppBase::UpdateApp();
     // Fades advance by the update step.
     mMusic->Update(mFrameTime);

@@ -60,6 +60,8 @@ public:
     void Init() override;
     void OnGotFocus() override;
     void OnLostFocus() override;
+    // A level the board has built starts here (FinishLoading), before the base's step.
+    bool ProcessStep(bool* updated) override;
     void UpdateApp() override;
     void DrawOverlay(Kesto::Graphics* g) override;
 
@@ -97,6 +99,8 @@ public:
     const std::string& GetStartupError() const { return mStartupError; }
     // Whether the calling thread is the one that ran Init.
     bool IsMainThread() const;
+    // The start-up loading has been handed over and no level load is in progress.
+    bool IsLoadingCompleted() const;
 
 protected:
     // The loading thread stops between documents once the program is asked to end.
@@ -112,6 +116,8 @@ protected:
 
 private:
     void CheckDemoTimer();
+    // Ends a level load whose build is done (main thread).
+    void FinishLevelLoad();
 
     std::unique_ptr<PakInterface> mPak;
     std::unique_ptr<Kesto::FontHost> mFontHost;

@@ -2,6 +2,7 @@
 
 #include "engine/core/FileUtils.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_LoadScreen.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/board/KtBoard_Splash.h"
@@ -56,6 +57,8 @@ KtEngine3::KtEngine3(KtEngineSetup setup) : KtEngine(std::move(setup))
 KtEngine3::~KtEngine3()
 {
     WaitForLoadingThread();
+    if (mBoard)
+        mBoard->Shutdown();
     // The boxes and screens the widget manager holds go with it (KtEngine); the others here.
     ForgetConfirmBoxes();
     DeleteScreensNotAdded();
@@ -97,10 +100,12 @@ void KtEngine3::DeleteScreensNotAdded()
         delete mMenu;
         delete mLoadScreen;
         delete mSplash;
+        delete mBoard;
     }
     mMenu = nullptr;
     mLoadScreen = nullptr;
     mSplash = nullptr;
+    mBoard = nullptr;
 }
 
 void KtEngine3::LoadResources()
@@ -114,6 +119,10 @@ void KtEngine3::LoadResources()
         return;
     const KtUiServices* services = GetUiServices();
     CreateConfirmBoxes(services, root);
+    if (IsLoadingCancelled())
+        return;
+    mBoard = new KtBoard_Game3(services, root);
+    mBoard->LoadGameConfig();
     // The screens, each from its element; the loading stops between them once the program is
     // asked to end.
     if (IsLoadingCancelled())
@@ -139,6 +148,8 @@ void KtEngine3::OnResourcesLoaded()
     AddConfirmBoxes(*manager);
     manager->AddChild(mMenu);
     manager->AddChild(mLoadScreen);
+    if (mBoard)
+        manager->AddChild(mBoard);
     manager->AddChild(mSplash);
     mScreensAdded = true;
     mSplash->Show();
@@ -164,7 +175,7 @@ void KtEngine3::Shutdown()
         Quit(false);
         return;
     }
-    if (!mLoadingCompleted || IsSplashShowing())
+    if (!IsLoadingCompleted() || IsSplashShowing())
         return;
     if (RunQuitQuestion() == 1)
         Quit(true);
@@ -219,6 +230,8 @@ void KtEngine3::ShowLoadScreen(int picture, int level)
     mLoadScreen->SelectPicture(picture, level);
     if (mMenu)
         mMenu->Hide();
+    if (mBoard)
+        mBoard->Hide();
 }
 
 void KtEngine3::HideLoadScreen()

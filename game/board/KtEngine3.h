@@ -7,6 +7,7 @@
 
 #include <string>
 
+class KtBoard_Game3;
 class KtBoard_LoadScreen;
 class KtBoard_Menu;
 class KtBoard_Splash;
@@ -46,6 +47,7 @@ public:
     KtBoard_Menu* GetMenu() const { return mMenu; }
     KtBoard_LoadScreen* GetLoadScreen() const { return mLoadScreen; }
     KtBoard_Splash* GetSplash() const { return mSplash; }
+    KtBoard_Game3* GetBoard() const { return mBoard; }
 
 protected:
     // Asks "quit" and returns 1 for yes (0 no; 2147483647 when the program stopped first).
@@ -79,6 +81,7 @@ private:
     KtBoard_Menu* mMenu = nullptr;
     KtBoard_LoadScreen* mLoadScreen = nullptr;
     KtBoard_Splash* mSplash = nullptr;
+    KtBoard_Game3* mBoard = nullptr;
     bool mScreensAdded = false;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_LoadScreen.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/board/KtBoard_Splash.h"
@@ -37,7 +38,7 @@ TEST(KtEngine3, ScreensJoinTheWidgetManagerInOrderAndTheSplashShows)
     TestEngine& engine = started.Engine();
     const std::vector<Kesto::Widget*> expected = {
         engine.GetInputBlocker(), GetConfirmBox(),        GetMessageBox(),   GetBoxBackground(),
-        engine.GetMenu(),         engine.GetLoadScreen(), engine.GetSplash()};
+        engine.GetMenu(),         engine.GetLoadScreen(), engine.GetBoard(), engine.GetSplash()};
     std::vector<Kesto::Widget*> children(started.Manager().GetChildren().begin(),
                                          started.Manager().GetChildren().end());
     EXPECT_EQ(children, expected);

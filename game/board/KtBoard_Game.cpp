@@ -1,0 +1,556 @@
+#include "game/board/KtBoard_Game.h"
+
+#include "engine/app/KestoAppBase.h"
+#include "engine/raster/TriangleRaster.h"
+#include "engine/widgets/WidgetContainer.h"
+#include "game/board/ItemSeams.h"
+#include "game/board/KtEngine.h"
+#include "game/effects/ParticleSystem.h"
+#include "game/floor/RouteMover.h"
+#include "game/shell/GameLog.h"
+#include "game/shell/KtSoundManager.h"
+#include "game/shell/LocTable.h"
+#include "game/shell/PlayTrace.h"
+#include "game/ui/CursorManager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+std::atomic<KtBoard_Game*> gBoard{nullptr};
+
+// The walking characters that get a route mover: the heroine.
+const char* const kWalkingCharacters[] = {"boss"};
+
+constexpr float kFinishDelaySeconds = 2.0f;
+
+void Trace(const std::string& event)
+{
+    PlayTrace("board", event);
+}
+
+} // namespace
+
+KtBoard_Game* GetGameBoard()
+{
+    return gBoard.load();
+}
+
+int LevelLoadingPicture(int level, bool survival)
+{
+    if (survival)
+        return level;
+    if (level <= 15)
+        return 1;
+    return level > 35 ? 3 : 2;
+}
+
+std::string LevelDocumentName(int level, bool survival)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, survival ? "cfg\\e%03d.xml" : "cfg\\l%03d.xml", level);
+    return name;
+}
+
+KtBoard_Game::KtBoard_Game(const KtUiServices* services) : KtCandyWidget(nullptr, services)
+{
+    // Software triangle drawing draws nothing until a board exists.
+    Kesto::InitTriRasterTable();
+    gBoard.store(this);
+    Resize(0, 0, 1024, 768);
+    if (const Kesto::KestoAppBase* app = GetServices().app)
+        Resize(0, 0, app->mWidth, app->mHeight);
+    for (const char* name : kWalkingCharacters)
+        mRouteMovers[name] = std::make_unique<RouteMover>(name);
+}
+
+KtBoard_Game::~KtBoard_Game()
+{
+    JoinLoadingThread();
+    mRouteMovers.clear();
+    KtBoard_Game* self = this;
+    gBoard.compare_exchange_strong(self, nullptr);
+}
+
+RouteMover* KtBoard_Game::GetRouteMover(const std::string& name) const
+{
+    auto found = mRouteMovers.find(name);
+    return found == mRouteMovers.end() ? nullptr : found->second.get();
+}
+
+void KtBoard_Game::TraceFlag(const char* name, bool value) const
+{
+    if (PlayTraceOn())
+        Trace(std::string("flag ") + name + (value ? " 1" : " 0"));
+}
+
+// ---- Level life cycle ---------------------------------------------------------------------------
+
+void KtBoard_Game::LoadGameConfig()
+{
+    std::unique_ptr<XmlDocument> document = XmlOpen("cfg\\cfg.xml");
+    XmlNode root = document ? document->child("root") : XmlNode();
+    LoadConfig(root);
+}
+
+void KtBoard_Game::StartLevel(int level, bool survival)
+{
+    // A start during a load waits for that build; the old level, loaded or not, goes first, here
+    // on the main thread, so its items die before the new ones exist.
+    JoinLoadingThread();
+    StopPlaying();
+    ClearLevel();
+
+    mStartLevel = level;
+    mStartSurvival = survival;
+    mLoadDone.store(false);
+    mLoading.store(true);
+    TraceFlag("loading", true);
+
+    Hide();
+    KtEngine* engine = GetKtEngine();
+    if (engine)
+        engine->ShowLoadScreen(LevelLoadingPicture(level, survival), level);
+    // The main loop yields to the worker while it builds.
+    if (Kesto::KestoAppBase* app = GetServices().app)
+        app->mYieldMode.store(true);
+
+    if (mSynchronousLoading) {
+        LoadingThreadProc(level, survival);
+        return;
+    }
+    try {
+        mLoadingThread = std::thread([this, level, survival] { LoadingThreadProc(level, survival); });
+    } catch (const std::system_error& error) {
+        // Without a thread the level is built here.
+        Log("WARNING: The level-loading thread cannot be started (%s); the level loads at once",
+            error.what());
+        LoadingThreadProc(level, survival);
+    }
+}
+
+void KtBoard_Game::LoadingThreadProc(int level, bool survival)
+{
+    try {
+        LoadLevel(level, survival);
+    } catch (const std::exception& error) {
+        Log("ERROR: Level %s could not be loaded: %s", LevelDocumentName(level, survival).c_str(),
+            error.what());
+        DiscardLevelContent();
+    } catch (...) {
+        Log("ERROR: Level %s could not be loaded", LevelDocumentName(level, survival).c_str());
+        DiscardLevelContent();
+    }
+    mLoadDone.store(true);
+}
+
+void KtBoard_Game::JoinLoadingThread()
+{
+    if (mLoadingThread.joinable() && mLoadingThread.get_id() != std::this_thread::get_id())
+        mLoadingThread.join();
+}
+
+bool KtBoard_Game::PollLoading()
+{
+    if (!mLoading.load() || !mLoadDone.load())
+        return false;
+    FinishLoading();
+    return true;
+}
+
+void KtBoard_Game::FinishLoading()
+{
+    JoinLoadingThread();
+    if (Kesto::KestoAppBase* app = GetServices().app)
+        app->mYieldMode.store(false);
+    if (KtEngine* engine = GetKtEngine())
+        engine->HideLoadScreen();
+    ResetLevel();
+    mLoading.store(false);
+    TraceFlag("loading", false);
+}
+
+void KtBoard_Game::LoadLevel(int level, bool survival)
+{
+    ClearLevel();
+    mLevelNumber = level;
+    mSurvival = survival;
+
+    const std::string levelFile = LevelDocumentName(level, survival);
+    std::unique_ptr<XmlDocument> levelDocument = XmlOpen(levelFile);
+    XmlNode levelNode = levelDocument ? levelDocument->child("level") : XmlNode();
+    if (!levelDocument)
+        Log("ERROR: Level document %s is missing or malformed", levelFile.c_str());
+    else if (!levelNode)
+        Log("ERROR: Level document %s has no element \"level\"", levelFile.c_str());
+
+    char sceneFile[261] = "";
+    XmlGetAttr(levelNode, "doc", sceneFile, sizeof sceneFile);
+    mOnStartComix.clear();
+    mOnFinishComix.clear();
+    XmlGetAttrStringA(levelNode, "onstart_comix", mOnStartComix);
+    XmlGetAttrStringA(levelNode, "onfinish_comix", mOnFinishComix);
+
+    std::unique_ptr<XmlDocument> sceneDocument;
+    XmlNode sceneRoot;
+    if (levelNode) {
+        sceneDocument = XmlOpen(sceneFile);
+        sceneRoot = sceneDocument ? sceneDocument->child("root") : XmlNode();
+        if (!sceneDocument)
+            Log("ERROR: Scene document %s of %s is missing or malformed", sceneFile, levelFile.c_str());
+        else if (!sceneRoot)
+            Log("ERROR: Scene document %s of %s has no element \"root\"", sceneFile, levelFile.c_str());
+    }
+
+    CreateLevelObjects(sceneRoot);
+    ApplyLevelObjectSettings(levelNode);
+    // Only now: an image the new level's parts use again has kept its reference.
+    ReleaseDeferredImages();
+    RegisterAllPartsForZOrder();
+    if (survival)
+        LoadStages(levelNode);
+    // The walkers' graphs are not loaded yet: every route mover stays empty.
+    mFlow.SetMode(survival ? ClientFlow::kSurvival : ClientFlow::kCareer);
+    mFlow.Load(levelNode);
+    LoadLevelData(sceneRoot, levelNode);
+    if (PlayTraceOn())
+        Trace("level loaded " + levelFile);
+}
+
+void KtBoard_Game::LoadStages(XmlNode level)
+{
+    if (!level)
+        return;
+    for (XmlNode stageNode : level.child("stages").children("stage")) {
+        SurvivalStage stage;
+        XmlGetAttrIntSigned(stageNode, "num", stage.number);
+        for (XmlNode object : stageNode.children("object")) {
+            char name[129] = "";
+            XmlGetAttr(object, "name", name, sizeof name);
+            if (KtItem* item = FindItem(name))
+                stage.items.push_back(item);
+            else
+                Log("ERROR: Item '%s' not found", name);
+        }
+        mStages.push_back(std::move(stage));
+    }
+}
+
+void KtBoard_Game::ClearLevel()
+{
+    if (mLevelNumber <= 0)
+        return;
+    mLevelNumber = 0;
+    StopPlaying();
+    DiscardLevelContent();
+}
+
+void KtBoard_Game::DiscardLevelContent()
+{
+    mStages.clear();
+    mNextStage = 0;
+    for (auto& [name, mover] : mRouteMovers) {
+        mover->ClearSceneGraph();
+        mover->ClearLevelGraph();
+        mover->ClearAccessPoints();
+    }
+    mDrawOrder.Clear();
+    mHoveredItem = nullptr;
+    mClickQueue.clear();
+    ClearAllItems();
+    DestroyAllItems();
+    mFlow.Clear();
+    UnloadLevelData();
+}
+
+void KtBoard_Game::ResetLevel()
+{
+    frameTime = 0.0f;
+    mElapsedTime = 0.0f;
+    mStage = 1;
+    mFinishPending = false;
+    TraceFlag("level_over", false);
+    mNextStage = 0;
+    GameClock::Reset();
+    ActivateAllItems();
+    mClickQueue.clear();
+    mFlow.Rewind();
+    if (ParticleSystemRegistry* particles = GetServices().particles)
+        particles->ClearAllParticles();
+    mMoney = 0;
+    mStageStartMoney = 0;
+    mStageListInStep = true;
+    AddMoney(0);
+    OnLevelStart();
+    mPlaying = true;
+    TraceFlag("playing", true);
+}
+
+void KtBoard_Game::ReleaseDeferredImages()
+{
+    mReleasedImages.clear();
+}
+
+void KtBoard_Game::DeferImageRelease(const Kesto::SharedImageHandle& image)
+{
+    mReleasedImages.push_back(image);
+}
+
+void KtBoard_Game::StopPlaying()
+{
+    if (!mPlaying)
+        return;
+    mPlaying = false;
+    TraceFlag("playing", false);
+    mHoveredItem = nullptr;
+    DeactivateAllItems();
+    OnStopPlaying();
+}
+
+void KtBoard_Game::FinishLevel()
+{
+    StopPlaying();
+    if (PlayTraceOn())
+        Trace("level finished");
+    OnLevelFinished();
+}
+
+void KtBoard_Game::Shutdown()
+{
+    JoinLoadingThread();
+    ClearLevel();
+    ReleaseDeferredImages();
+    UnloadConfig();
+}
+
+// ---- Play ---------------------------------------------------------------------------------------
+
+bool KtBoard_Game::CanPlay() const
+{
+    if (!mPlaying || mPauseCount > 0 || !mVisible)
+        return false;
+    if (const Kesto::KestoAppBase* app = GetServices().app) {
+        if (!app->mActive)
+            return false;
+    }
+    if (const KtEngine* engine = GetKtEngine()) {
+        if (engine->boxRunning)
+            return false;
+    }
+    return true;
+}
+
+void KtBoard_Game::Pause()
+{
+    if (mPauseCount++ == 0) {
+        if (KtSoundManager* sounds = GetServices().sounds)
+            sounds->PauseGroup("game");
+        OnPause();
+    }
+    if (PlayTraceOn())
+        Trace("pause " + std::to_string(mPauseCount));
+}
+
+void KtBoard_Game::Resume()
+{
+    if (mPauseCount-- == 1) {
+        if (KtSoundManager* sounds = GetServices().sounds)
+            sounds->ResumeGroup("game");
+        OnResume();
+    }
+    if (PlayTraceOn())
+        Trace("pause " + std::to_string(mPauseCount));
+}
+
+int KtBoard_Game::AddMoney(int delta)
+{
+    // Survival never loses money.
+    if (mSurvival && delta < 0)
+        delta = 0;
+    // The sum is taken wide so that no payment can wrap the counter.
+    const long long sum = static_cast<long long>(mMoney) + delta;
+    mMoney = static_cast<int>(std::clamp<long long>(sum, 0, INT_MAX));
+    // One stage per call, even when the money passed several targets.
+    if (mSurvival && mMoney >= mFlow.GetTarget())
+        NextStage();
+    OnMoneyChanged();
+    if (TextVarTable* textVars = GetServices().textVars)
+        textVars->SetInt("money", mMoney);
+    if (PlayTraceOn())
+        Trace("money " + std::to_string(mMoney));
+    return mMoney;
+}
+
+void KtBoard_Game::NextStage()
+{
+    mStageStartMoney = mFlow.GetTarget();
+    ++mStage;
+    if (mNextStage < mStages.size() && mStages[mNextStage].number == mStage) {
+        for (KtItem* item : mStages[mNextStage].items) {
+            item->SetEnabled(true);
+            item->SetActive(true);
+            item->SendEffectMessage("on_add");
+        }
+        ++mNextStage;
+    } else {
+        mStageListInStep = false;
+    }
+    mFlow.NextTarget();
+    if (TextVarTable* textVars = GetServices().textVars)
+        textVars->SetInt("normal", mFlow.GetTarget());
+    OnStageAdvanced();
+}
+
+float KtBoard_Game::GetStageProgress() const
+{
+    if (!mSurvival)
+        return mFlow.GetSpawnedFraction();
+    if (!mStageListInStep)
+        return 0.0f;
+    const int target = mFlow.GetTarget();
+    if (target > mStageStartMoney && mMoney > mStageStartMoney)
+        return float(mMoney - mStageStartMoney) / float(target - mStageStartMoney);
+    return 0.0f;
+}
+
+bool KtBoard_Game::IsLevelOver()
+{
+    return mFlow.AllQueuesDone();
+}
+
+void KtBoard_Game::UpdateClientFlow()
+{
+    if (mSurvival) {
+        mFlow.DrawRandomEvent(1, [this](int queue) {
+            if (mFlow.IsQueueDone(queue))
+                return;
+            if (ClientEvent* event = mFlow.PeekDueEvent(queue); event && SpawnClient(*event))
+                mFlow.PopEvent(queue);
+        });
+        return;
+    }
+    for (int queue = 0; queue < 2; ++queue) {
+        if (mFlow.IsQueueDone(queue))
+            continue;
+        if (ClientEvent* event = mFlow.PeekDueEvent(queue); event && SpawnClient(*event))
+            mFlow.PopEvent(queue);
+    }
+}
+
+void KtBoard_Game::Update()
+{
+    KtCandyWidget::Update();
+    UpdateGame();
+}
+
+void KtBoard_Game::UpdateGame()
+{
+    if (!CanPlay()) {
+        frameTime = 0.0f;
+        return;
+    }
+    const Kesto::KestoAppBase* app = GetServices().app;
+    frameTime = float(app ? app->mFrameTime : 10) / 1000.0f;
+    mElapsedTime += frameTime;
+    mFlow.AdvanceClock();
+    GameClock::Advance();
+    UpdateClientFlow();
+    UpdateAllItems();
+    UpdateLevelRules();
+    // Clicks queued while these run are handled in the same pass.
+    while (!mClickQueue.empty()) {
+        KtPickItem* item = mClickQueue.front();
+        mClickQueue.pop_front();
+        if (PlayTraceOn())
+            Trace("click " + item->GetName());
+        OnItemClicked(item);
+    }
+    if (mFinishPending) {
+        if (!mFinishDelay.IsRunning())
+            FinishLevel();
+        return;
+    }
+    if (IsLevelOver()) {
+        mFinishPending = true;
+        TraceFlag("level_over", true);
+        mFinishDelay.Start(kFinishDelaySeconds);
+        if (PlayTraceOn())
+            Trace("level over");
+        OnLevelOver();
+    }
+}
+
+// ---- Input --------------------------------------------------------------------------------------
+
+void KtBoard_Game::UpdateHover(int x, int y)
+{
+    if (!CanPlay())
+        return;
+    KtPickItem* found = nullptr;
+    // Where hit regions overlap, the item whose name sorts last wins.
+    const std::map<std::string, KtPickItem*>& items = GetPickItemRegistry();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        KtPickItem* item = it->second;
+        const bool highlighted = item->HitTest(x, y) && !found;
+        if (item->IsVisible())
+            item->SetHighlighted(ItemPoint{x, y}, highlighted);
+        if (!found && item->IsPickable(highlighted))
+            found = item;
+    }
+    mHoveredItem = found;
+    if (CursorManager* cursors = GetServices().cursors)
+        cursors->SetCursor(found ? "active" : "normal");
+}
+
+void KtBoard_Game::MouseDown(int x, int y, int button, int clickCount)
+{
+    if (button == 0) {
+        if (CanPlay() && mHoveredItem && mHoveredItem->IsVisible() && mHoveredItem->IsEnabled() &&
+            mHoveredItem->HitTest(x, y))
+            QueueClick(mHoveredItem);
+    } else if (button == 1) {
+        if (!CanPlay())
+            return;
+        mClickQueue.clear();
+        if (PlayTraceOn())
+            Trace("right click");
+        OnCancelClicks();
+    }
+}
+
+void KtBoard_Game::QueueClick(KtPickItem* item)
+{
+    item->IncClickCount();
+    if (KtSoundManager* sounds = GetServices().sounds)
+        sounds->PlaySound("click");
+    mClickQueue.push_back(item);
+    if (PlayTraceOn())
+        Trace("click queued " + item->GetName());
+}
+
+// ---- Drawing and focus ----------------------------------------------------------------------------
+
+void KtBoard_Game::Draw(Kesto::Graphics* g)
+{
+    if (IsComixShown())
+        return;
+    // The floor's parts are drawn here once the items exist.
+    mZOrderDirty = false;
+}
+
+void KtBoard_Game::BeforeShow()
+{
+    if (mParent)
+        mParent->SetFocus(this);
+}
+
+void KtBoard_Game::BeforeHide()
+{
+    // Only a focus the board holds is taken away: hiding the hidden board while the load screen
+    // comes up leaves the load screen its focus.
+    if (mParent && mHasFocus)
+        mParent->SetFocus(nullptr);
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+// The game board: the full-screen widget on which a level is played. It owns a level's life
+// cycle (loading on a worker thread, reset, the per-update step, the two-second finish, clearing),
+// the player's clicks on the floor, the money counter and the survival stages, the customer flow,
+// one route mover per walking character and the z-order solver. The concrete board fills the
+// hooks with the game's rules.
+//
+// Threads: everything runs on the main thread except the level build (LoadLevel), which runs on
+// the level-loading thread while the board is hidden and not playing. StartLevel stops play and
+// clears the old level on the main thread before the worker starts, so the worker only builds;
+// the main thread touches the new level only after the worker has raised the load-done flag.
+// A start during a load and the board's shutdown wait for the worker first.
+
+#include "engine/graphics/SharedImage.h"
+#include "game/board/ClientFlow.h"
+#include "game/board/DrawOrderStandIn.h"
+#include "game/board/ItemSeams.h"
+#include "game/shell/GameClock.h"
+#include "game/ui/KtCandyWidget.h"
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class RouteMover;
+
+// The items that join the floor when a survival stage begins.
+struct SurvivalStage
+{
+    int number = 0;
+    std::vector<KtItem*> items;
+};
+
+class KtBoard_Game : public KtCandyWidget
+{
+public:
+    explicit KtBoard_Game(const KtUiServices* services = nullptr);
+    ~KtBoard_Game() override;
+
+    // ---- Hooks --------------------------------------------------------------------------------
+    virtual bool IsComixShown() { return false; }
+    // Worker thread (or the caller's, when loading synchronously): builds the level.
+    virtual void LoadLevel(int level, bool survival);
+    // Main thread, once the level is built: the load screen goes, the level is reset and plays.
+    virtual void FinishLoading();
+    // Both customer queues are done.
+    virtual bool IsLevelOver();
+    virtual void OnLevelOver() {}
+    virtual void OnLevelStart() = 0;
+    virtual void OnLevelFinished() = 0;
+    virtual void OnStopPlaying() = 0;
+    virtual void LoadLevelData(XmlNode sceneRoot, XmlNode level) = 0;
+    virtual void UnloadLevelData() = 0;
+    virtual void OnItemClicked(KtPickItem* item) = 0;
+    virtual void OnCancelClicks() = 0;
+    virtual void UpdateLevelRules() = 0;
+    virtual void LoadConfig(XmlNode cfgRoot) = 0;
+    virtual void UnloadConfig() = 0;
+    virtual void OnMoneyChanged() = 0;
+    virtual void OnStageAdvanced() = 0;
+    virtual bool SpawnClient(ClientEvent& event) = 0;
+    virtual void OnPause() = 0;
+    virtual void OnResume() = 0;
+    // Hands due arrivals of the customer flow to SpawnClient.
+    virtual void UpdateClientFlow();
+
+    // ---- Widget -------------------------------------------------------------------------------
+    // The candy widget's update, then UpdateGame.
+    void Update() override;
+    // The floor's parts in drawing order; the board draws nothing of its own.
+    void Draw(Kesto::Graphics* g) override;
+    void KeyDown(int key) override {}
+    void KeyUp(int key) override {}
+    void MouseMove(int x, int y) override { UpdateHover(x, y); }
+    void MouseDown(int x, int y, int button, int clickCount) override;
+    void MouseDownEncoded(int x, int y, int codedCount) override
+    {
+        Kesto::Widget::MouseDownEncoded(x, y, codedCount);
+    }
+    void MouseUpEncoded(int x, int y, int codedCount) override
+    {
+        Kesto::Widget::MouseUpEncoded(x, y, codedCount);
+    }
+    void MouseDrag(int x, int y) override {}
+    // The parent container gives the board the focus when it shows and takes it when it hides.
+    void BeforeShow() override;
+    void BeforeHide() override;
+    // The board locks no textures.
+    void Activate() override {}
+    void Deactivate() override {}
+
+    // ---- Level life cycle ---------------------------------------------------------------------
+    // Reads "cfg\cfg.xml" for the concrete board (LoadConfig); once, after construction.
+    void LoadGameConfig();
+    // Stops and clears the current level, hides the board, shows the load screen and builds the
+    // level on the worker thread (on the calling thread when loading synchronously). The level
+    // plays once FinishLoading has run (the application calls it in the step after the build).
+    void StartLevel(int level, bool survival);
+    void NextLevel() { StartLevel(mLevelNumber + 1, mSurvival); }
+    void RestartLevel() { StartLevel(mLevelNumber, mSurvival); }
+    // Builds levels on the calling thread instead of a worker (tests and tools).
+    void SetSynchronousLoading(bool synchronous) { mSynchronousLoading = synchronous; }
+    bool IsSynchronousLoading() const { return mSynchronousLoading; }
+    // Main thread: FinishLoading when a started level has been built. True when it ran.
+    bool PollLoading();
+    // Waits for the level-loading worker, when one runs.
+    void JoinLoadingThread();
+
+    void StopPlaying();
+    void FinishLevel();
+    // Counted pause: the first Pause pauses the "game" sound group, the matching Resume resumes it.
+    void Pause();
+    void Resume();
+    int AddMoney(int delta);
+    bool IsPlaying() const { return mPlaying; }
+    // Playing, not paused, the application active, the board visible and no question box open.
+    bool CanPlay() const;
+    void QueueClick(KtPickItem* item);
+    float GetStageProgress() const;
+    void MarkZOrderDirty() { mZOrderDirty = true; }
+    // Frame images an item part gave up; released once the next level's objects hold theirs.
+    void DeferImageRelease(const Kesto::SharedImageHandle& image);
+    // At application exit: the level, the released images and the configuration go.
+    void Shutdown();
+
+    // ---- State ----------------------------------------------------------------------------------
+    // A level start is in progress (from StartLevel to the end of FinishLoading).
+    bool IsLoading() const { return mLoading.load(); }
+    // The worker has built the level that is loading.
+    bool IsLoadDone() const { return mLoadDone.load(); }
+    int GetLevelNumber() const { return mLevelNumber; }
+    bool GetSurvival() const { return mSurvival; }
+    int GetMoneyValue() const { return mMoney; }
+    int GetStageCounter() const { return mStage; }
+    int GetPauseCount() const { return mPauseCount; }
+    bool IsFinishPending() const { return mFinishPending; }
+    bool IsStageListInStep() const { return mStageListInStep; }
+    float GetElapsedTime() const { return mElapsedTime; }
+    const std::string& GetOnStartComix() const { return mOnStartComix; }
+    const std::string& GetOnFinishComix() const { return mOnFinishComix; }
+    KtPickItem* GetHoveredItem() const { return mHoveredItem; }
+    const std::list<KtPickItem*>& GetClickQueue() const { return mClickQueue; }
+    const std::vector<SurvivalStage>& GetSurvivalStages() const { return mStages; }
+    size_t GetReleasedImageCount() const { return mReleasedImages.size(); }
+    ClientFlow& GetClientFlow() { return mFlow; }
+    const ClientFlow& GetClientFlow() const { return mFlow; }
+    DrawOrderStandIn& GetDrawOrder() { return mDrawOrder; }
+    RouteMover* GetRouteMover(const std::string& name) const;
+
+protected:
+    // The per-update step of the level (from Update).
+    void UpdateGame();
+    // The clickable item under the mouse; highlights it and sets the cursor.
+    void UpdateHover(int x, int y);
+    void NextStage();
+    // Reads the survival stages of the level element.
+    void LoadStages(XmlNode level);
+    // Drops the current level (nothing when none is loaded).
+    void ClearLevel();
+    // Main thread, after loading: the level starts from its beginning.
+    void ResetLevel();
+    // Everything a level built: stages, walk graphs, drawing order, items, flow, level data.
+    void DiscardLevelContent();
+    // The worker's body: LoadLevel; an exception ends the load with an empty level.
+    void LoadingThreadProc(int level, bool survival);
+    // Drops the frame images earlier levels gave up.
+    void ReleaseDeferredImages();
+    void TraceFlag(const char* name, bool value) const;
+
+    std::map<std::string, std::string> mWatchValues;
+    std::string mOnStartComix;
+    std::string mOnFinishComix;
+    bool mPlaying = false;
+    int mPauseCount = 0;
+    int mLevelNumber = 0;
+    bool mFinishPending = false;
+    GameTimeout mFinishDelay{true};
+    int mStartLevel = 0;
+    bool mStartSurvival = false;
+    float mElapsedTime = 0.0f;
+    std::vector<SurvivalStage> mStages;
+    bool mSurvival = false;
+    int mStage = 1;
+    size_t mNextStage = 0;
+    bool mStageListInStep = true;
+    DrawOrderStandIn mDrawOrder;
+    bool mZOrderDirty = false;
+    KtPickItem* mHoveredItem = nullptr;
+    std::list<KtPickItem*> mClickQueue;
+    std::vector<Kesto::SharedImageHandle> mReleasedImages;
+    int mMoney = 0;
+    int mStageStartMoney = 0;
+    ClientFlow mFlow;
+    std::map<std::string, std::unique_ptr<RouteMover>> mRouteMovers;
+
+private:
+    std::atomic<bool> mLoading{false};
+    std::atomic<bool> mLoadDone{false};
+    bool mSynchronousLoading = false;
+    std::thread mLoadingThread;
+};
+
+// The board while it exists, else null.
+KtBoard_Game* GetGameBoard();
+
+// The load screen's picture for a level: survival shows its cafe; career levels up to 15 show
+// picture 1, above 35 picture 3, the others picture 2.
+int LevelLoadingPicture(int level, bool survival);
+// "cfg\e%03d.xml" for a survival cafe, "cfg\l%03d.xml" for a career level.
+std::string LevelDocumentName(int level, bool survival);
