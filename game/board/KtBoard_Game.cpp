@@ -3,9 +3,13 @@
 #include "engine/app/KestoAppBase.h"
 #include "engine/raster/TriangleRaster.h"
 #include "engine/widgets/WidgetContainer.h"
-#include "game/board/ItemSeams.h"
 #include "game/board/KtEngine.h"
 #include "game/effects/ParticleSystem.h"
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtItem.h"
+#include "game/floor/KtItemPart.h"
+#include "game/floor/KtPickItem.h"
+#include "game/floor/LevelObjects.h"
 #include "game/floor/RouteMover.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
@@ -60,6 +64,10 @@ KtBoard_Game::KtBoard_Game(const KtUiServices* services) : KtCandyWidget(nullptr
     // Software triangle drawing draws nothing until a board exists.
     Kesto::InitTriRasterTable();
     gBoard.store(this);
+    SetItemBoard(this);
+    ItemServices items;
+    items.fonts = GetServices().fonts;
+    SetItemServices(items);
     Resize(0, 0, 1024, 768);
     if (const Kesto::KestoAppBase* app = GetServices().app)
         Resize(0, 0, app->mWidth, app->mHeight);
@@ -71,6 +79,8 @@ KtBoard_Game::~KtBoard_Game()
 {
     JoinLoadingThread();
     mRouteMovers.clear();
+    if (GetItemBoard() == this)
+        SetItemBoard(nullptr);
     KtBoard_Game* self = this;
     gBoard.compare_exchange_strong(self, nullptr);
 }
@@ -169,6 +179,9 @@ void KtBoard_Game::FinishLoading()
     if (KtEngine* engine = GetKtEngine())
         engine->HideLoadScreen();
     ResetLevel();
+    // Every picture the new level uses holds its own reference by now, so what it shares with
+    // the previous level was never dropped.
+    ReleaseDeferredImages();
     mLoading.store(false);
     TraceFlag("loading", false);
 }
@@ -207,8 +220,8 @@ void KtBoard_Game::LoadLevel(int level, bool survival)
 
     CreateLevelObjects(sceneRoot);
     ApplyLevelObjectSettings(levelNode);
-    // Only now: an image the new level's parts use again has kept its reference.
-    ReleaseDeferredImages();
+    // The pictures the previous level's parts gave up are kept until the new level has started
+    // (FinishLoading): check marks load theirs only when the items are activated.
     RegisterAllPartsForZOrder();
     if (survival)
         LoadStages(levelNode);
@@ -261,6 +274,13 @@ void KtBoard_Game::DiscardLevelContent()
     mHoveredItem = nullptr;
     mClickQueue.clear();
     ClearAllItems();
+    // Items the level left out are not cleared, yet their parts may hold pictures too (a check
+    // mark loads its clip on every clickable item): those also wait for the next level, so a
+    // picture it shares is not loaded again.
+    for (KtItem* item : GetItemList()) {
+        if (!item->IsEnabled())
+            item->ReleasePartFrames();
+    }
     DestroyAllItems();
     mFlow.Clear();
     UnloadLevelData();
@@ -294,9 +314,9 @@ void KtBoard_Game::ReleaseDeferredImages()
     mReleasedImages.clear();
 }
 
-void KtBoard_Game::DeferImageRelease(const Kesto::SharedImageHandle& image)
+void KtBoard_Game::DeferImageRelease(Kesto::SharedImageHandle image)
 {
-    mReleasedImages.push_back(image);
+    mReleasedImages.push_back(std::move(image));
 }
 
 void KtBoard_Game::StopPlaying()
@@ -537,8 +557,14 @@ void KtBoard_Game::Draw(Kesto::Graphics* g)
 {
     if (IsComixShown())
         return;
-    // The floor's parts are drawn here once the items exist.
+    if (!g)
+        return;
+    const std::vector<KtItemPart*>& parts = mDrawOrder.GetDrawList(mZOrderDirty);
     mZOrderDirty = false;
+    for (KtItemPart* part : parts) {
+        if (part->GetOwner()->IsVisible() && part->IsVisible())
+            part->Draw(*g);
+    }
 }
 
 void KtBoard_Game::BeforeShow()

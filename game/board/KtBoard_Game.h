@@ -15,7 +15,7 @@
 #include "engine/graphics/SharedImage.h"
 #include "game/board/ClientFlow.h"
 #include "game/board/DrawOrderStandIn.h"
-#include "game/board/ItemSeams.h"
+#include "game/floor/ItemBoard.h"
 #include "game/shell/GameClock.h"
 #include "game/ui/KtCandyWidget.h"
 
@@ -27,6 +27,9 @@
 #include <thread>
 #include <vector>
 
+class KtItem;
+class KtItemPart;
+class KtPickItem;
 class RouteMover;
 
 // The items that join the floor when a survival stage begins.
@@ -36,7 +39,7 @@ struct SurvivalStage
     std::vector<KtItem*> items;
 };
 
-class KtBoard_Game : public KtCandyWidget
+class KtBoard_Game : public KtCandyWidget, public ItemBoard
 {
 public:
     explicit KtBoard_Game(const KtUiServices* services = nullptr);
@@ -123,8 +126,12 @@ public:
     void QueueClick(KtPickItem* item);
     float GetStageProgress() const;
     void MarkZOrderDirty() { mZOrderDirty = true; }
+    // ---- What the items ask of the board ------------------------------------------------------
     // Frame images an item part gave up; released once the next level's objects hold theirs.
-    void DeferImageRelease(const Kesto::SharedImageHandle& image);
+    void DeferImageRelease(Kesto::SharedImageHandle image) override;
+    void AddPart(KtItemPart* part, bool movable) override { mDrawOrder.AddPart(part, movable); }
+    void AddZOverPart(KtItemPart* part) override { mDrawOrder.AddZOverPart(part); }
+    void SolveZOrder() override { mDrawOrder.Solve(); }
     // At application exit: the level, the released images and the configuration go.
     void Shutdown();
 

@@ -3,10 +3,12 @@
 // "levels" fixture.
 #include "game/board/KtBoard_Game.h"
 
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtItem.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/PlayTrace.h"
-#include "tests/game/board/EngineTestSupport.h"
+#include "tests/game/board/RecordingBoard.h"
 
 #include <gtest/gtest.h>
 #include <mutex>
@@ -16,120 +18,9 @@
 
 namespace {
 
+using BoardTest::Captured;
 using BoardTest::DataFolder;
-
-// A board whose hooks record what the base asked of them.
-class RecordingBoard : public KtBoard_Game
-{
-public:
-    ~RecordingBoard() override
-    {
-        JoinLoadingThread();
-        ClearLevel();
-    }
-
-    void OnLevelStart() override { Record("start"); }
-    void OnLevelOver() override { Record("over"); }
-    void OnLevelFinished() override { Record("finished"); }
-    void OnStopPlaying() override { Record("stop"); }
-    void LoadLevelData(XmlNode sceneRoot, XmlNode level) override
-    {
-        Record(std::string("data ") + (sceneRoot ? "scene" : "-") + (level ? " level" : " -"));
-        if (throwInLoad)
-            throw std::runtime_error("broken level data");
-    }
-    void UnloadLevelData() override { Record("unload"); }
-    void OnItemClicked(KtPickItem*) override { Record("clicked"); }
-    void OnCancelClicks() override { Record("cancel"); }
-    void UpdateLevelRules() override { ++rules; }
-    void LoadConfig(XmlNode) override { Record("config"); }
-    void UnloadConfig() override { Record("unconfig"); }
-    void OnMoneyChanged() override { Record("money " + std::to_string(GetMoneyValue())); }
-    void OnStageAdvanced() override { Record("stage " + std::to_string(GetStageCounter())); }
-    bool SpawnClient(ClientEvent&) override { return false; }
-    void OnPause() override { Record("pause"); }
-    void OnResume() override { Record("resume"); }
-
-    // Loads the level and starts it as the application's next step would.
-    void Start(int level, bool survival)
-    {
-        StartLevel(level, survival);
-        JoinLoadingThread();
-        PollLoading();
-    }
-
-    // The calls recorded since the last Take, and forgets them.
-    std::vector<std::string> Take()
-    {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> taken;
-        taken.swap(calls);
-        return taken;
-    }
-    int Count(const std::string& call)
-    {
-        std::lock_guard lock(mutex);
-        return int(std::count(calls.begin(), calls.end(), call));
-    }
-
-    using KtBoard_Game::ClearLevel;
-
-    bool throwInLoad = false;
-    int rules = 0;
-
-private:
-    void Record(const std::string& call)
-    {
-        std::lock_guard lock(mutex);
-        calls.push_back(call);
-    }
-
-    std::mutex mutex;
-    std::vector<std::string> calls;
-};
-
-// Log lines and board trace events while the test runs.
-class Captured
-{
-public:
-    Captured()
-    {
-        SetLogCapture([this](const std::string& line) {
-            std::lock_guard lock(mutex);
-            log.push_back(line);
-        });
-        SetPlayTraceSink([this](std::string_view subject, std::string_view event) {
-            std::lock_guard lock(mutex);
-            if (subject == "board")
-                trace.emplace_back(event);
-        });
-    }
-    ~Captured()
-    {
-        SetLogCapture(nullptr);
-        SetPlayTraceSink(nullptr);
-    }
-    std::vector<std::string> Errors()
-    {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> errors;
-        for (const std::string& line : log)
-            if (line.rfind("ERROR: ", 0) == 0)
-                errors.push_back(line);
-        return errors;
-    }
-    std::vector<std::string> TakeTrace()
-    {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> taken;
-        taken.swap(trace);
-        return taken;
-    }
-
-    std::mutex mutex;
-    std::vector<std::string> log;
-    std::vector<std::string> trace;
-};
+using BoardTest::RecordingBoard;
 
 struct BoardFixture : ::testing::Test
 {
@@ -442,8 +333,13 @@ TEST_F(KtBoard_Game, AddMoneyInSurvivalAdvancesOneStagePerCall)
     board.SetSynchronousLoading(true);
     board.Start(1, true);
     // The stage object that does not exist is reported and left out.
-    const std::vector<std::string> errors = captured.Errors();
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), "ERROR: Item 'no_such_item' not found"), 1);
+    EXPECT_EQ(captured.Errors(), (std::vector<std::string>{"ERROR: Item 'no_such_item' not found"}));
+    KtItem* stage2 = FindItem("stage2_item");
+    KtItem* stage4 = FindItem("stage4_item");
+    ASSERT_NE(stage2, nullptr);
+    ASSERT_NE(stage4, nullptr);
+    EXPECT_EQ(board.GetSurvivalStages()[0].items, (std::vector<KtItem*>{stage2}));
+    EXPECT_EQ(board.GetSurvivalStages()[1].items, (std::vector<KtItem*>{stage4}));
     ASSERT_EQ(board.GetSurvivalStages().size(), 2u);
     EXPECT_EQ(board.GetSurvivalStages()[0].number, 2);
     EXPECT_EQ(board.GetSurvivalStages()[1].number, 4);
@@ -474,6 +370,9 @@ TEST_F(KtBoard_Game, AddMoneyInSurvivalAdvancesOneStagePerCall)
         EXPECT_EQ(board.GetClientFlow().GetTarget(), c.target);
         EXPECT_EQ(board.IsStageListInStep(), c.inStep);
         EXPECT_FLOAT_EQ(board.GetStageProgress(), c.progress);
+        // A stage's items join the floor when the stage begins.
+        EXPECT_EQ(stage2->IsEnabled() && stage2->IsVisible(), c.stage >= 2);
+        EXPECT_EQ(stage4->IsEnabled() && stage4->IsVisible(), c.stage >= 4);
     }
     const std::vector<std::string> calls = board.Take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "stage 2"), 1);
