@@ -10,6 +10,7 @@
 #include "game/board/KtBoard_Menu.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/LocTable.h"
+#include "game/ui/CursorManager.h"
 #include "game/ui/KtTexture.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,31 @@ TEST(KtBoard_Game3, PausingTheBoardPausesTheGameSounds)
     const std::vector<std::string> resumed = library.CallsStartingWith("sample pause");
     ASSERT_EQ(resumed.size(), 1u);
     EXPECT_NE(resumed[0].find(" off"), std::string::npos);
+}
+
+TEST(KtBoard_Game3, HoverSetsTheCursorAndAClickPlaysTheClickSound)
+{
+    LevelFolder folder;
+    folder.Write("cfg/cfg.xml", R"(<root><sounds>
+        <sound name="click" group="ui" path="music\main_menu.ogg"/>
+        </sounds></root>)");
+    Started started;
+    TestEngine& engine = started.Engine();
+    KtBoard_Game3& board = started.Board();
+    board.SetSynchronousLoading(true);
+    board.StartLevel(2, false);
+    engine.DoUpdateFrames();
+    ASSERT_TRUE(board.CanPlay());
+    CursorManager& cursors = *engine.GetCursors();
+    // The fixture has no "active" cursor: asking for it leaves the "normal" one.
+    board.MouseMove(120, 120);
+    EXPECT_NE(cursors.GetCurrentMode(), "normal");
+    RecordingSoundLibrary& library = *started.rig.sound;
+    library.ClearCalls();
+    board.MouseDownEncoded(120, 120, 1);
+    EXPECT_EQ(library.CallsStartingWith("play ").size(), 1u);
+    board.MouseMove(700, 600);
+    EXPECT_EQ(cursors.GetCurrentMode(), "normal");
 }
 
 } // namespace
