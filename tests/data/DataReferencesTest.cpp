@@ -420,8 +420,12 @@ TEST(DataReferences, DocumentsKeepTheirValueFormats)
                     bad.push_back(std::string("ui.xml colour ") + name + "=" + value);
             }
     for (pugi::xml_node effect : docs.effect.child("effects").children("effect")) {
-        for (const auto& [message, function] :
-             {std::pair{"onshow", "DlgShow"}, std::pair{"onhide", "DlgHide"}}) {
+        // A dialog shows itself with DlgShow, an item or part with EffectItemShow (the same
+        // call on the owner); likewise for hiding.
+        const std::set<std::string> showers = {"DlgShow", "EffectItemShow"};
+        const std::set<std::string> hiders = {"DlgHide", "EffectItemHide"};
+        for (const auto& [message, functions] :
+             {std::pair{"onshow", &showers}, std::pair{"onhide", &hiders}}) {
             bool answers = false;
             bool sets = false;
             for (pugi::xml_node entry : effect.child("messages").children("message")) {
@@ -430,17 +434,17 @@ TEST(DataReferences, DocumentsKeepTheirValueFormats)
                 answers = true;
                 const std::string command = entry.attribute("command").value();
                 if (command == "call")
-                    sets = sets || std::string(entry.attribute("timer_id").value()) == function;
+                    sets = sets || functions->count(entry.attribute("timer_id").value()) > 0;
                 const pugi::xml_node timer = effect.child("timers").find_child_by_attribute(
                     "timer", "name", entry.attribute("timer_id").value());
                 if (command == "start" && timer)
                     for (pugi::xml_node control : timer.children("control"))
-                        sets = sets || (std::string(control.attribute("function").value()) == function &&
+                        sets = sets || (functions->count(control.attribute("function").value()) > 0 &&
                                         std::string(control.attribute("active").value()) == "1");
             }
             if (answers && !sets)
                 bad.push_back(std::string("effect ") + effect.attribute("name").value() + " answers " +
-                              message + " without " + function);
+                              message + " without " + *functions->begin());
         }
     }
     EXPECT_TRUE(bad.empty()) << ::testing::PrintToString(bad);

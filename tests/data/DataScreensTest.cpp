@@ -1,0 +1,203 @@
+// The level screen's dialogs hold every child the game binds by name, and the pictures, texts
+// and hint dialogs the game and the tutorial look up by a literal or a literal format exist.
+#include "tests/data/DataDocuments.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace DataTest {
+namespace {
+
+// The element named name anywhere below node (children bind wherever they lie).
+pugi::xml_node FindNamed(pugi::xml_node node, const std::string& name)
+{
+    for (pugi::xml_node element : node.children("element")) {
+        if (name == element.attribute("name").value())
+            return element;
+        if (pugi::xml_node found = FindNamed(element, name))
+            return found;
+    }
+    return {};
+}
+
+// The direct children of node whose names begin with prefix.
+int CountChildren(pugi::xml_node node, const std::string& prefix)
+{
+    int count = 0;
+    for (pugi::xml_node element : node.children("element"))
+        count += std::string(element.attribute("name").value()).rfind(prefix, 0) == 0;
+    return count;
+}
+
+TEST(DataReferences, TheLevelScreenHoldsEveryNamedPart)
+{
+    const Documents docs;
+    std::vector<std::string> missing;
+    auto need = [&](bool present, const std::string& what) {
+        if (!present)
+            missing.push_back(what);
+    };
+
+    const pugi::xml_node hud = docs.Dialog("hud");
+    need(static_cast<bool>(hud), "dialog hud");
+    std::vector<std::string> children = {"skip_tutorial_dlg",
+                                         "survival_life",
+                                         "life_0",
+                                         "life_1",
+                                         "life_2",
+                                         "life_3",
+                                         "goal_splash",
+                                         "expert_splash",
+                                         "success_splash",
+                                         "fail_splash",
+                                         "surv_end_splash",
+                                         "left_part",
+                                         "left_survival_part",
+                                         "right_part",
+                                         "menu_btn",
+                                         "upgrade_btn",
+                                         "upgrade_back",
+                                         "goal_value",
+                                         "expert_value",
+                                         "goal_bkg",
+                                         "expert_bkg",
+                                         "goal_text",
+                                         "expert_text",
+                                         "money_goal_value",
+                                         "money_expert_value",
+                                         "money_goal_value_ghost",
+                                         "money_expert_value_ghost",
+                                         "alarm",
+                                         "closed",
+                                         "globalclean",
+                                         "globalcleaning",
+                                         "freeze",
+                                         "step_1",
+                                         "step_2",
+                                         "step_3",
+                                         "tutor_reset_widget",
+                                         "achievments",
+                                         "skip"};
+    for (int i = 1; i <= 3; ++i)
+        children.push_back("smile0" + std::to_string(i));
+    for (int i = 1; i <= 5; ++i) {
+        children.push_back("ghost0" + std::to_string(i));
+        children.push_back("achiev_" + std::to_string(i));
+        children.push_back("achiev_" + std::to_string(i) + "_ghost");
+    }
+    for (const std::string& child : children)
+        need(static_cast<bool>(FindNamed(hud, child)), "hud/" + child);
+    for (const char* part : {"left_part", "left_survival_part"})
+        need(static_cast<bool>(FindNamed(FindNamed(hud, part), "clock")),
+             std::string("hud/") + part + "/clock");
+    for (int i = 1; i <= 5; ++i)
+        for (const std::string& icon :
+             {"achiev_" + std::to_string(i), "achiev_" + std::to_string(i) + "_ghost"})
+            for (const char* part : {"achiev_nm", "achiev_pr"})
+                need(static_cast<bool>(FindNamed(FindNamed(hud, icon), part)), "hud/" + icon + "/" + part);
+
+    // Every hint dialog the tutorial scripts show, each a direct child of the screen, and each
+    // hint that waits for its button with a button.
+    std::vector<std::string> hints;
+    for (int i = 1; i <= 24; ++i)
+        if (i != 21) // the rush's two endings are 21a and 21b
+            hints.push_back("tutorial" + std::to_string(i));
+    for (int i = 1; i <= 8; ++i)
+        hints.push_back("tutorial20a" + std::to_string(i));
+    for (const char* name : {"tutorial20a", "tutorial21a", "tutorial21b", "tutorial_bonus_coin",
+                             "tutorial_bonus_happy", "tutorial_bonus_speed", "tutorial_bonus_ice"})
+        hints.push_back(name);
+    const std::set<std::string> waitForTheButton = {"tutorial9",
+                                                    "tutorial17",
+                                                    "tutorial18",
+                                                    "tutorial20",
+                                                    "tutorial21b",
+                                                    "tutorial23",
+                                                    "tutorial24",
+                                                    "tutorial_bonus_coin",
+                                                    "tutorial_bonus_happy",
+                                                    "tutorial_bonus_speed",
+                                                    "tutorial_bonus_ice"};
+    for (const std::string& hint : hints) {
+        const pugi::xml_node dialog = hud.find_child_by_attribute("element", "name", hint.c_str());
+        need(dialog && std::string(dialog.attribute("type").value()) == "kttutorial", "hint dialog " + hint);
+        if (waitForTheButton.count(hint))
+            need(static_cast<bool>(dialog.find_child_by_attribute("element", "type", "ktbutton")),
+                 "hint " + hint + " with a button");
+    }
+
+    // The mini-game's pools.
+    const pugi::xml_node minigame = docs.Dialog("minigame");
+    need(static_cast<bool>(minigame), "dialog minigame");
+    need(CountChildren(minigame, "tray") >= 18, "18 minigame/tray buttons");
+    need(CountChildren(minigame, "effect_elem") >= 18, "18 minigame/effect_elem flashes");
+    need(CountChildren(minigame, "coin_anim") >= 1, "a minigame/coin_anim");
+
+    // Pictures looked up by literal names and formats.
+    for (int kind = 1; kind <= 5; ++kind)
+        for (const char* suffix : {"", "_e", "_s"}) {
+            char id[32];
+            std::snprintf(id, sizeof id, "bonus%02d00%s", kind, suffix);
+            need(docs.textures.count(id) > 0, std::string("texture ") + id);
+        }
+    for (const char* format : {"hud_watch%02d", "hud_upgrade_%02d"}) {
+        int frames = 0;
+        for (;; ++frames) {
+            char id[32];
+            std::snprintf(id, sizeof id, format, frames);
+            if (!docs.textures.count(id))
+                break;
+        }
+        need(frames >= 2, std::string("clock frames ") + format);
+    }
+    for (const char* id : {"achievment", "fx_goal_star_small", "fx_goal_star_big", "fx_work_smoke"})
+        need(docs.textures.count(id) > 0, std::string("texture ") + id);
+
+    for (const char* id : {"currency", "mn00_debrief_fail_goal", "mn00_debrief_fail_vip"})
+        need(docs.texts.count(id) > 0, std::string("text ") + id);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+// The briefing and the pause menu: the children the screens bind, the picture and texts the
+// briefing looks up per level.
+TEST(DataReferences, TheBriefingAndThePauseMenuHoldEveryNamedPart)
+{
+    const Documents docs;
+    std::vector<std::string> missing;
+    auto need = [&](bool present, const std::string& what) {
+        if (!present)
+            missing.push_back(what);
+    };
+    const pugi::xml_node briefing = docs.Dialog("briefing_dialog");
+    for (const char* child : {"picture", "goal_text", "expert_text", "settings_text", "start"})
+        need(static_cast<bool>(FindNamed(briefing, child)), std::string("briefing_dialog/") + child);
+    need(docs.textures.count("briefing_00") > 0, "texture briefing_00");
+    for (int level = 1; level <= 59; ++level) {
+        char id[32];
+        std::snprintf(id, sizeof id, "breif_text_l%02d", level);
+        need(docs.texts.count(id) > 0, std::string("text ") + id);
+    }
+    for (int cafe = 1; cafe <= 3; ++cafe) {
+        char id[32];
+        std::snprintf(id, sizeof id, "ebreif_text_l%02d", cafe);
+        need(docs.texts.count(id) > 0, std::string("text ") + id);
+        std::snprintf(id, sizeof id, "ebriefing_%02d", cafe);
+        need(docs.textures.count(id) > 0, std::string("texture ") + id);
+    }
+    for (const char* id : {"mn04_goal", "mn04_expert", "mn04_ready", "mn04_endless_goal",
+                           "mn04_endless_expert", "mn04_endless_ready"})
+        need(docs.texts.count(id) > 0, std::string("text ") + id);
+
+    const pugi::xml_node page = FindNamed(docs.Dialog("escape_menu"), "escape_dlg");
+    need(static_cast<bool>(page), "escape_menu/escape_dlg");
+    const pugi::xml_node right = FindNamed(page, "right_page");
+    need(static_cast<bool>(right), "escape_menu/escape_dlg/right_page");
+    for (const char* button : {"restart", "resume", "settings", "help", "quit"})
+        need(static_cast<bool>(FindNamed(right, button)),
+             std::string("escape_menu/.../right_page/") + button);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+} // namespace
+} // namespace DataTest
