@@ -123,5 +123,64 @@ TEST(DataLook, InterfaceTextsStandOutFromWhatLiesBeneath)
     EXPECT_TRUE(low.empty()) << ::testing::PrintToString(low);
 }
 
+// The customers' kinds are told apart at a glance: every look of one kind differs from every look
+// of another in its dominant colour (the upper body, where the clothes are), the VIP included,
+// and the three kinds differ in their silhouettes (the area the standing figure covers).
+TEST(DataLook, CustomerKindsDifferInColourAndShape)
+{
+    const Documents docs;
+    struct Look
+    {
+        std::string skin, kind;
+        Rgb colour{0, 0, 0};
+        int area = 0;
+    };
+    std::vector<Look> looks;
+    std::vector<std::string> faults;
+    for (pugi::xml_node client : docs.cfg.child("root").child("clients").children("client")) {
+        Look look;
+        look.skin = client.attribute("name").value();
+        look.kind = look.skin.substr(0, look.skin.find_first_of("0123456789"));
+        auto picture = [&](const std::string& part) {
+            const std::string base = "tex\\client_stand_" + part + look.skin + "tlidle_green";
+            return GeneratedFileExists(base + ".png") ? GeneratedFile(base + ".png")
+                                                      : GeneratedFile(base + "01.png");
+        };
+        if (!MeanColour(picture("up"), 0, 0, 0, 0, look.colour))
+            faults.push_back(look.skin + ": no upper body picture");
+        for (const char* part : {"down", "up", "head"}) {
+            Mkdata::Picture frame;
+            const std::string bytes = ReadFile(picture(part));
+            if (!Mkdata::DecodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()), frame)) {
+                faults.push_back(look.skin + ": no " + part + " picture");
+                continue;
+            }
+            for (int y = 0; y < frame.height; ++y)
+                for (int x = 0; x < frame.width; ++x)
+                    look.area += frame.At(x, y).a >= 128;
+        }
+        looks.push_back(look);
+    }
+    for (size_t i = 0; i < looks.size(); ++i)
+        for (size_t j = i + 1; j < looks.size(); ++j) {
+            const Look& a = looks[i];
+            const Look& b = looks[j];
+            if (a.kind == b.kind)
+                continue;
+            const double distance =
+                std::sqrt(std::pow(a.colour.r - b.colour.r, 2) + std::pow(a.colour.g - b.colour.g, 2) +
+                          std::pow(a.colour.b - b.colour.b, 2));
+            if (distance < 60)
+                faults.push_back(a.skin + " and " + b.skin + " dress alike (" + std::to_string(distance) +
+                                 ")");
+            if (a.kind != "vip" && b.kind != "vip" &&
+                std::abs(a.area - b.area) < 0.08 * std::max(a.area, b.area))
+                faults.push_back(a.skin + " and " + b.skin + " have one build (" + std::to_string(a.area) +
+                                 ", " + std::to_string(b.area) + ")");
+        }
+    EXPECT_GE(looks.size(), 7u);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
 } // namespace
 } // namespace DataTest

@@ -1,6 +1,7 @@
 // The level screen's dialogs hold every child the game binds by name, and the pictures, texts
 // and hint dialogs the game and the tutorial look up by a literal or a literal format exist.
 #include "tests/data/DataDocuments.h"
+#include "tests/data/DataLevels.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -197,6 +198,71 @@ TEST(DataReferences, TheBriefingAndThePauseMenuHoldEveryNamedPart)
         need(static_cast<bool>(FindNamed(right, button)),
              std::string("escape_menu/.../right_page/") + button);
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+// Both debriefing panels: the buttons, the medals of the five tasks with their hint labels and
+// texts, the failure's cause line, and the story of every day.
+TEST(DataReferences, TheDebriefingsHoldEveryNamedPart)
+{
+    const Documents docs;
+    std::vector<std::string> missing;
+    auto need = [&](bool present, const std::string& what) {
+        if (!present)
+            missing.push_back(what);
+    };
+    for (const char* name : {"debriefing_dialog", "debriefing_dialog_fail"}) {
+        const pugi::xml_node panel = docs.Dialog(name);
+        need(static_cast<bool>(panel), std::string("dialog ") + name);
+        for (const char* child : {"start", "menu", "replay", "label_achiev", "label_achiev_about"})
+            need(static_cast<bool>(FindNamed(panel, child)), std::string(name) + "/" + child);
+        for (const char* task : {"flash", "clean", "expert", "match", "mega"})
+            for (const char* form : {"_active", "_inactive", "_active_ghost"}) {
+                const std::string medal = std::string("achiev_") + task + form;
+                need(static_cast<bool>(FindNamed(panel, medal)), std::string(name) + "/" + medal);
+            }
+    }
+    need(static_cast<bool>(FindNamed(docs.Dialog("debriefing_dialog_fail"), "level_outro_text")),
+         "debriefing_dialog_fail/level_outro_text");
+    for (const char* task : {"flash", "clean", "expert", "mach", "mega"})
+        for (const char* form : {"", "_active", "_inactive"}) {
+            const std::string id = std::string("mn00_achiev_") + task + form;
+            need(docs.texts.count(id) > 0, "text " + id);
+        }
+    for (int level = 1; level <= 59; ++level)
+        need(docs.texts.count("breif_l" + std::to_string(level)) > 0, "text breif_l" + std::to_string(level));
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+// The career's cutscenes: every name a level gives resolves, the first day opens with one, each
+// new cafe's first day too, and the last day ends with one.
+TEST(DataReferences, TheCareerHasItsCutscenes)
+{
+    const Documents docs;
+    std::set<std::string> cutscenes;
+    for (pugi::xml_node comix : docs.comix.child("comixes").children("comix"))
+        cutscenes.insert(comix.attribute("name").value());
+    std::vector<std::string> faults;
+    std::map<int, std::string> opening, ending;
+    std::map<int, int> firstDay; // cafe -> its first career level
+    for (const auto& level : AllLevels()) {
+        const pugi::xml_node node = level->Level();
+        for (const char* attribute : {"onstart_comix", "onfinish_comix"})
+            if (const char* name = node.attribute(attribute).value(); *name && !cutscenes.count(name))
+                faults.push_back(level->name + " " + attribute + " names the unknown cutscene " + name);
+        if (level->survival)
+            continue;
+        opening[level->number] = node.attribute("onstart_comix").value();
+        ending[level->number] = node.attribute("onfinish_comix").value();
+        if (!firstDay.count(level->cafe) || level->number < firstDay[level->cafe])
+            firstDay[level->cafe] = level->number;
+    }
+    for (const auto& [cafe, day] : firstDay)
+        if (opening[day].empty())
+            faults.push_back("cafe " + std::to_string(cafe) + " opens without a cutscene");
+    if (ending.empty() || ending.rbegin()->second.empty())
+        faults.push_back("the last career day ends without a cutscene");
+    EXPECT_EQ(firstDay.size(), 3u);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
 } // namespace
