@@ -160,9 +160,9 @@ TEST(DataReferences, TheLevelScreenHoldsEveryNamedPart)
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
-// The briefing and the pause menu: the children the screens bind, the picture and texts the
-// briefing looks up per level.
-TEST(DataReferences, TheBriefingAndThePauseMenuHoldEveryNamedPart)
+// The briefing, the pause menu and the upgrade shop: the children the screens bind, the picture
+// and texts the briefing looks up per level.
+TEST(DataReferences, TheBriefingPauseMenuAndShopHoldEveryNamedPart)
 {
     const Documents docs;
     std::vector<std::string> missing;
@@ -197,6 +197,18 @@ TEST(DataReferences, TheBriefingAndThePauseMenuHoldEveryNamedPart)
     for (const char* button : {"restart", "resume", "settings", "help", "quit"})
         need(static_cast<bool>(FindNamed(right, button)),
              std::string("escape_menu/.../right_page/") + button);
+
+    // The upgrade shop: its panel with the confirm button and the description, and six trays.
+    const pugi::xml_node shop = FindNamed(docs.Dialog("upgrade_menu"), "upgrade_dialog");
+    need(static_cast<bool>(shop), "upgrade_menu/upgrade_dialog");
+    for (const char* child : {"upgrade", "upgrade_description"})
+        need(static_cast<bool>(FindNamed(shop, child)), std::string("upgrade_dialog/") + child);
+    for (int tray = 1; tray <= 6; ++tray) {
+        const std::string name = "upgrade_tray" + std::to_string(tray);
+        const pugi::xml_node node = FindNamed(docs.Dialog("upgrade_menu"), name);
+        need(FindNamed(node, "button") && FindNamed(node, "select"),
+             "upgrade_menu/" + name + " with button and select");
+    }
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
