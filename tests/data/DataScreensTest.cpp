@@ -160,9 +160,9 @@ TEST(DataReferences, TheLevelScreenHoldsEveryNamedPart)
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
-// The briefing, the pause menu and the upgrade shop: the children the screens bind, the picture
+// The briefing, the pause menu, the upgrade shop and the options: the children the screens bind, the picture
 // and texts the briefing looks up per level.
-TEST(DataReferences, TheBriefingPauseMenuAndShopHoldEveryNamedPart)
+TEST(DataReferences, TheBriefingPauseMenuShopAndOptionsHoldEveryNamedPart)
 {
     const Documents docs;
     std::vector<std::string> missing;
@@ -197,6 +197,12 @@ TEST(DataReferences, TheBriefingPauseMenuAndShopHoldEveryNamedPart)
     for (const char* button : {"restart", "resume", "settings", "help", "quit"})
         need(static_cast<bool>(FindNamed(right, button)),
              std::string("escape_menu/.../right_page/") + button);
+
+    // The options: both check boxes, both sliders, apply and cancel.
+    const pugi::xml_node options = docs.Dialog("options");
+    for (const char* child :
+         {"mute_checkbox", "fullscreen_checkbox", "sndvol_slider", "musvol_slider", "apply", "cancel"})
+        need(static_cast<bool>(FindNamed(options, child)), std::string("options/") + child);
 
     // The upgrade shop: its panel with the confirm button and the description, and six trays.
     const pugi::xml_node shop = FindNamed(docs.Dialog("upgrade_menu"), "upgrade_dialog");
