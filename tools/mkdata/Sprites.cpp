@@ -169,6 +169,18 @@ public:
     // draws both products.
     void Product(const std::string& code, double cx, double cy, double s)
     {
+        if (code == "super") {
+            // The dish every waiting customer takes: a golden star.
+            const double outer = s * 0.45;
+            for (int i = 0; i < 10; ++i) {
+                const double radius = i % 2 ? outer * 0.45 : outer;
+                const double angle = -M_PI / 2 + i * M_PI / 5;
+                cairo_line_to(cr, cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+            }
+            cairo_close_path(cr);
+            Shape(Colour{0.98, 0.8, 0.22, 1}, 1.5);
+            return;
+        }
         if (code.size() == 4 && code.substr(2) != "00") {
             Product(code.substr(0, 2) + "00", cx - s * 0.2, cy - s * 0.12, s * 0.7);
             Product(code.substr(2) + "00", cx + s * 0.2, cy + s * 0.12, s * 0.7);
