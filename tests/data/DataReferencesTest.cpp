@@ -84,6 +84,12 @@ const std::set<std::string> kEffectFunctions = {"EffectBlinkHP",
                                                 "WidgetsLock",
                                                 "WidgetsUnlock"};
 
+// A product code of four digits ("0600", "0706"), as opposed to a special dish such as "super".
+bool IsProductCode(const std::string& code)
+{
+    return code.size() == 4 && code.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // Walks every "element" below node (dialogs nest), calling visit with the element and the
 // dialog path it lies in.
 void ForEachElement(pugi::xml_node node, const std::string& path,
@@ -714,6 +720,10 @@ TEST(DataReferences, EveryPartHasAClipForEverySkinAndFacing)
                 } else if (anm == "held_items") {
                     std::set<std::string> carried = {"0000", "wash"};
                     for (const std::string& code : codes) {
+                        if (!IsProductCode(code)) {
+                            carried.insert(code); // a special dish ("super") is carried alone
+                            continue;
+                        }
                         for (const std::string& half : {code.substr(0, 2) + "00", code.substr(2) + "00"})
                             if (half != "0000")
                                 carried.insert(half);
@@ -747,7 +757,8 @@ TEST(DataReferences, EveryPartHasAClipForEverySkinAndFacing)
                     }
                 } else if (anm == "status_production") {
                     for (const std::string& code : codes)
-                        files.Need(anm, anm + code, where);
+                        if (IsProductCode(code)) // nobody waits for a special dish by name
+                            files.Need(anm, anm + code, where);
                     for (const char* word : {"ready", "think", "scandal", "broken", "working"})
                         files.Need(anm, anm + word, where);
                 } else if (anm == "status_hp_worker" || anm == "status_hp_client") {
