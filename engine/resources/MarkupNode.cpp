@@ -43,15 +43,46 @@ void MarkupNode::AddAttribute(const std::u16string& name, const std::u16string& 
         attributeOrder.push_back(entry);
 }
 
+void MarkupNode::AddAttributes(std::vector<Attribute>& list, size_t count)
+{
+    if (attributes.empty() && mPreviousPlain && count > 0 && mPreviousOrder.size() == count) {
+        bool same = true;
+        for (size_t i = 0; i < count && same; ++i)
+            same = mPreviousOrder[i]->first == list[i].name;
+        if (same) {
+            // Swapping leaves both previous containers empty, as this node's were.
+            attributes.swap(mPrevious);
+            attributeOrder.swap(mPreviousOrder);
+            mPreviousPlain = false;
+            for (size_t i = 0; i < count; ++i)
+                attributeOrder[i]->second.swap(list[i].value);
+            return;
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+        AddAttribute(list[i].name, list[i].value);
+}
+
+void MarkupNode::Recycle(AttributeMap& map)
+{
+    while (!map.empty())
+        mSpareEntries.push_back(map.extract(map.begin()));
+}
+
 void MarkupNode::Clear()
 {
     kind = kNone;
     section.clear();
     value.clear();
     instruction.clear();
+    if (!attributes.empty()) {
+        Recycle(mPrevious);
+        // Iterators stay valid across a swap; they then point into mPrevious.
+        mPreviousPlain = attributes.size() == attributeOrder.size() && attributes.count(u"/") == 0;
+        attributes.swap(mPrevious);
+        attributeOrder.swap(mPreviousOrder);
+    }
     attributeOrder.clear();
-    while (!attributes.empty())
-        mSpareEntries.push_back(attributes.extract(attributes.begin()));
 }
 
 } // namespace Kesto

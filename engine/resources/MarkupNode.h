@@ -12,6 +12,13 @@ class MarkupNode
 public:
     using AttributeMap = std::map<std::u16string, std::u16string>;
 
+    // A name and value as a tag's reader gathers them before handing them over together.
+    struct Attribute
+    {
+        std::u16string name;
+        std::u16string value;
+    };
+
     enum Kind : int
     {
         kNone = 0,
@@ -31,6 +38,9 @@ public:
     // Inserts the pair, or replaces the value of a name already present; then lists the entry in
     // the order unless the name is "/" (the stray slash of a tag written "<a />").
     void AddAttribute(const std::u16string& name, const std::u16string& value);
+    // The same as AddAttribute for each of the first count entries in turn. The entries' values
+    // may be swapped for storage the node no longer needs.
+    void AddAttributes(std::vector<Attribute>& list, size_t count);
     void Clear();
 
     int kind = kNone;
@@ -45,6 +55,15 @@ public:
     std::vector<AttributeMap::iterator> attributeOrder;
 
 private:
+    // Moves every entry of map into the spare entries.
+    void Recycle(AttributeMap& map);
+
+    // The attributes of the last node that had any, kept by Clear: documents repeat the same
+    // names in the same order from tag to tag, and such a tag takes these entries over whole.
+    AttributeMap mPrevious;
+    std::vector<AttributeMap::iterator> mPreviousOrder;
+    // Each name of mPrevious is listed exactly once in mPreviousOrder.
+    bool mPreviousPlain = false;
     // Entries taken out of the map by Clear, kept with their strings' storage for the next
     // attributes, so a node reused for a whole document stops allocating.
     std::vector<AttributeMap::node_type> mSpareEntries;

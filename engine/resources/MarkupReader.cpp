@@ -196,11 +196,14 @@ bool MarkupReader::NextNode(MarkupNode& node)
     for (;;) {
         node.Clear();
         node.section = mSection;
-        // The pending attribute's name and value keep their storage from node to node.
-        std::u16string& name = mPendingName;
-        std::u16string& value = mPendingValue;
-        name.clear();
-        value.clear();
+        mAttributeCount = 0;
+        if (mAttributes.empty())
+            mAttributes.emplace_back();
+        // The name and value of the attribute being read.
+        std::u16string* name = &mAttributes[0].name;
+        std::u16string* value = &mAttributes[0].value;
+        name->clear();
+        value->clear();
         bool haveAttribute = false;
         bool quoted = false;
         bool attributeMode = false;
@@ -209,15 +212,28 @@ bool MarkupReader::NextNode(MarkupNode& node)
         bool quoteClosed = false;
 
         auto completeAttribute = [&] {
-            if (attributeMode && (haveAttribute || !name.empty() || !value.empty())) {
-                DecodeEntities(name);
-                DecodeEntities(value);
-                node.AddAttribute(name, value);
+            if (attributeMode && (haveAttribute || !name->empty() || !value->empty())) {
+                DecodeEntities(*name);
+                DecodeEntities(*value);
+                if (++mAttributeCount == mAttributes.size())
+                    mAttributes.emplace_back();
+                name = &mAttributes[mAttributeCount].name;
+                value = &mAttributes[mAttributeCount].value;
             }
-            name.clear();
-            value.clear();
+            name->clear();
+            value->clear();
             haveAttribute = false;
             readingValue = false;
+        };
+        // Hands the attributes read so far to the node.
+        auto handOver = [&] {
+            node.AddAttributes(mAttributes, mAttributeCount);
+            mAttributeCount = 0;
+        };
+        auto fail = [&](const std::u16string& text) {
+            handOver();
+            Fail(text);
+            return false;
         };
 
         bool finished = false;
@@ -228,13 +244,11 @@ bool MarkupReader::NextNode(MarkupNode& node)
                 mPushBack.pop_back();
             } else {
                 const Read read = ReadSource(c);
-                if (read == Read::kIllegal) {
-                    Fail(u"Illegal Character");
-                    return false;
-                }
+                if (read == Read::kIllegal)
+                    return fail(u"Illegal Character");
                 if (read == Read::kEnd) {
                     if (node.kind != MarkupNode::kNone)
-                        Fail(u"Unexpected End of File");
+                        return fail(u"Unexpected End of File");
                     return false;
                 }
             }
@@ -291,12 +305,12 @@ bool MarkupReader::NextNode(MarkupNode& node)
                         node.kind = MarkupNode::kStartTag;
                         continue;
                     }
-                    Fail(u"Unexpected '<'");
-                    return false;
+                    return fail(u"Unexpected '<'");
                 }
                 if (c == u'>') {
                     if (node.kind == MarkupNode::kStartTag) {
                         completeAttribute();
+                        handOver();
                         bool selfClosing = false;
                         if (!node.attributeOrder.empty()) {
                             std::u16string& last = node.attributeOrder.back()->second;
@@ -365,10 +379,8 @@ bool MarkupReader::NextNode(MarkupNode& node)
                     }
                     continue;
                 }
-                if (c <= 32) {
-                    Fail(u"Illegal Character");
-                    return false;
-                }
+                if (c <= 32)
+                    return fail(u"Illegal Character");
             }
 
             // An ordinary character.
@@ -379,7 +391,7 @@ bool MarkupReader::NextNode(MarkupNode& node)
                 if (seenSpace) {
                     if (!attributeMode) {
                         attributeMode = true;
-                    } else if (readingValue ? (!value.empty() || quoteClosed) : c != u'=') {
+                    } else if (readingValue ? (!value->empty() || quoteClosed) : c != u'=') {
                         completeAttribute();
                     }
                     seenSpace = false;
@@ -391,7 +403,7 @@ bool MarkupReader::NextNode(MarkupNode& node)
                         quoteClosed = false;
                         continue;
                     }
-                    target = readingValue ? &value : &name;
+                    target = readingValue ? value : name;
                 }
                 *target += c;
             } else {

@@ -82,9 +82,11 @@ private:
     std::u16string mSection;
     int mDepth = 0;
 
-    // The name and value of the attribute being read.
-    std::u16string mPendingName;
-    std::u16string mPendingValue;
+    // The attributes of the start tag being read, handed to the node together when the tag
+    // ends; the entry at mAttributeCount is the one being read. The strings keep their storage
+    // from tag to tag.
+    std::vector<MarkupNode::Attribute> mAttributes;
+    size_t mAttributeCount = 0;
     // The whole input as 16-bit characters; an illegal byte sequence ends it early.
     std::u16string mText;
     size_t mPosition = 0;
