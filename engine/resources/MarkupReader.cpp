@@ -3,49 +3,88 @@
 #include "engine/core/StringUtils.h"
 #include "engine/pak/PakFile.h"
 
+#include <array>
 #include <cstring>
 
 namespace Kesto {
 namespace {
 
+// The Unicode space separators past ASCII that are not marked as non-breaking.
+bool IsWideSpaceBeyondAscii(char16_t c)
+{
+    return c >= 0x1680 && (c == 0x1680 || (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) ||
+                           c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000);
+}
+
+constexpr uint8_t kSpaceClass = 1;
+constexpr uint8_t kRunClass = 2;
+
+// The classes of the ASCII characters: spaces, and the characters that can never change the
+// reader's state outside quotes (they only extend the name, value or text being read).
+constexpr std::array<uint8_t, 128> kAsciiClasses = [] {
+    std::array<uint8_t, 128> classes{};
+    for (int c = 0; c < 128; ++c) {
+        if (c == 32 || (c >= 9 && c <= 13))
+            classes[c] = kSpaceClass;
+        else if (c > 32 && c != '<' && c != '>' && c != '"' && c != '/' && c != '?' && c != '=')
+            classes[c] = kRunClass;
+    }
+    return classes;
+}();
+
 // The wide-character space test: the ASCII spaces and the Unicode space separators that are
 // not marked as non-breaking.
 bool IsWideSpace(char16_t c)
 {
-    if (c < 128)
-        return c == 32 || (c >= 9 && c <= 13);
-    return (c >= 9 && c <= 13) || c == 32 || c == 0x1680 || (c >= 0x2000 && c <= 0x2006) ||
-           (c >= 0x2008 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
+    return c < 128 ? (kAsciiClasses[c] & kSpaceClass) != 0 : IsWideSpaceBeyondAscii(c);
 }
 
-// Characters that can never change the reader's state outside quotes: they only extend the
-// name, value or text being read.
 bool IsRunCharacter(char16_t c)
 {
-    return c > 32 && c != u'<' && c != u'>' && c != u'"' && c != u'/' && c != u'?' && c != u'=' &&
-           !IsWideSpace(c);
+    return c < 128 ? (kAsciiClasses[c] & kRunClass) != 0 : !IsWideSpaceBeyondAscii(c);
+}
+
+// The first position from `from` holding `stop` (or `size`), counting the line feeds passed.
+size_t FindCountingLines(const char16_t* text, size_t from, size_t size, char16_t stop, int& line)
+{
+    int lines = 0;
+    while (from < size && text[from] != stop) {
+        lines += text[from] == 10;
+        ++from;
+    }
+    line += lines;
+    return from;
 }
 
 // Decodes the entities of text where it stands (DecodeXmlEntities); text without an '&' is left
 // alone without a copy.
 void DecodeEntities(std::u16string& text)
 {
-    if (text.find(u'&') != std::u16string::npos)
+    // A test of every character without an early exit: the compiler widens it.
+    bool ampersand = false;
+    for (const char16_t c : text)
+        ampersand |= c == u'&';
+    if (ampersand)
         text = DecodeXmlEntities(text);
 }
 
-bool EndsWith(const std::u16string& text, const char16_t* tail)
+template <size_t N> bool Equals(const std::u16string& text, const char16_t (&literal)[N])
 {
-    const size_t length = std::char_traits<char16_t>::length(tail);
-    return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, (N - 1) * sizeof(char16_t)) == 0;
+}
+
+template <size_t N> bool EndsWith(const std::u16string& text, const char16_t (&tail)[N])
+{
+    constexpr size_t length = N - 1;
+    return text.size() >= length &&
+           std::memcmp(text.data() + text.size() - length, tail, length * sizeof(char16_t)) == 0;
 }
 
 } // namespace
 
 bool MarkupReader::OpenMemory(const void* bytes, size_t size, const std::string& fileName)
 {
-    const auto* begin = static_cast<const uint8_t*>(bytes);
-    Start(fileName, bytes ? std::vector<uint8_t>(begin, begin + size) : std::vector<uint8_t>());
+    Start(fileName, static_cast<const uint8_t*>(bytes), bytes ? size : 0);
     return true;
 }
 
@@ -53,7 +92,7 @@ bool MarkupReader::OpenFile(const std::string& path)
 {
     PakFile* file = PakOpen(path, "rb");
     if (!file) {
-        Start(path, {});
+        Start(path, nullptr, 0);
         Fail(u"Unable to open file");
         return false;
     }
@@ -63,11 +102,11 @@ bool MarkupReader::OpenFile(const std::string& path)
     while ((count = PakRead(chunk, 1, sizeof chunk, file)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + count);
     PakClose(file);
-    Start(path, bytes);
+    Start(path, bytes.data(), bytes.size());
     return true;
 }
 
-void MarkupReader::Start(const std::string& fileName, const std::vector<uint8_t>& bytes)
+void MarkupReader::Start(const std::string& fileName, const uint8_t* bytes, size_t size)
 {
     mFileName = fileName;
     mErrorText.clear();
@@ -76,50 +115,62 @@ void MarkupReader::Start(const std::string& fileName, const std::vector<uint8_t>
     mPushBack.clear();
     mSection.clear();
     mDepth = 0;
-    mText.clear();
+    mText.reset();
+    mTextSize = 0;
     mPosition = 0;
     mIllegal = false;
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
-        DecodeUtf16(bytes, true);
-    else if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
-        DecodeUtf16(bytes, false);
-    else if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-        DecodeUtf8(bytes, 3);
+    mSelfClosed = false;
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+        DecodeUtf16(bytes + 2, size - 2, true);
+    else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+        DecodeUtf16(bytes + 2, size - 2, false);
+    else if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        DecodeUtf8(bytes + 3, size - 3);
     else
-        DecodeUtf8(bytes, 0);
+        DecodeUtf8(bytes, size);
 }
 
-void MarkupReader::DecodeUtf16(const std::vector<uint8_t>& bytes, bool littleEndian)
+void MarkupReader::DecodeUtf16(const uint8_t* bytes, size_t size, bool littleEndian)
 {
-    const size_t units = (bytes.size() - 2) / 2;
-    mText.resize(units);
+    const size_t units = size / 2;
+    mText = std::make_unique_for_overwrite<char16_t[]>(units);
+    mTextSize = units;
     for (size_t i = 0; i < units; ++i) {
-        const uint8_t first = bytes[2 + 2 * i];
-        const uint8_t second = bytes[3 + 2 * i];
+        const uint8_t first = bytes[2 * i];
+        const uint8_t second = bytes[2 * i + 1];
         mText[i] = littleEndian ? char16_t(first | (second << 8)) : char16_t((first << 8) | second);
     }
     // A lone last byte is half a character.
-    mIllegal = bytes.size() % 2 != 0;
+    mIllegal = size % 2 != 0;
 }
 
-void MarkupReader::DecodeUtf8(const std::vector<uint8_t>& bytes, size_t start)
+void MarkupReader::DecodeUtf8(const uint8_t* bytes, size_t size)
 {
-    mText.reserve(bytes.size() - start);
-    size_t position = start;
-    const size_t size = bytes.size();
+    // No sequence gives more 16-bit characters than it has bytes.
+    mText = std::make_unique_for_overwrite<char16_t[]>(size);
+    char16_t* const text = mText.get();
+    size_t out = 0;
+    size_t position = 0;
     while (position < size) {
+        // Blocks of sixteen ASCII bytes widen without a test per byte.
+        while (size - position >= 16) {
+            uint64_t first = 0;
+            uint64_t second = 0;
+            std::memcpy(&first, bytes + position, 8);
+            std::memcpy(&second, bytes + position + 8, 8);
+            if (((first | second) & 0x8080808080808080u) != 0)
+                break;
+            for (size_t i = 0; i < 16; ++i)
+                text[out + i] = char16_t(bytes[position + i]);
+            out += 16;
+            position += 16;
+        }
+        if (position == size)
+            break;
         const uint8_t lead = bytes[position];
         if (lead < 0x80) {
-            // A run of ASCII bytes widens in one tight loop.
-            size_t end = position + 1;
-            while (end < size && bytes[end] < 0x80)
-                ++end;
-            const size_t at = mText.size();
-            mText.resize(at + (end - position));
-            char16_t* out = mText.data() + at;
-            for (size_t i = position; i < end; ++i)
-                *out++ = char16_t(bytes[i]);
-            position = end;
+            text[out++] = char16_t(lead);
+            ++position;
             continue;
         }
         int extra = 0;
@@ -139,34 +190,33 @@ void MarkupReader::DecodeUtf8(const std::vector<uint8_t>& bytes, size_t start)
             minimum = 0x10000;
         } else {
             mIllegal = true;
-            return;
+            break;
         }
         if (size - position <= size_t(extra)) {
             mIllegal = true;
-            return;
+            break;
         }
-        for (int i = 1; i <= extra; ++i) {
+        bool valid = true;
+        for (int i = 1; i <= extra && valid; ++i) {
             const uint8_t next = bytes[position + size_t(i)];
-            if ((next & 0xC0) != 0x80) {
-                mIllegal = true;
-                return;
-            }
+            valid = (next & 0xC0) == 0x80;
             code = (code << 6) | (next & 0x3F);
         }
         // Overlong forms, encoded surrogates and values past the last code point are not UTF-8.
-        if (code < minimum || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+        if (!valid || code < minimum || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
             mIllegal = true;
-            return;
+            break;
         }
         position += size_t(extra) + 1;
         if (code >= 0x10000) {
             code -= 0x10000;
-            mText.push_back(char16_t(0xD800 + (code >> 10)));
-            mText.push_back(char16_t(0xDC00 + (code & 0x3FF)));
+            text[out++] = char16_t(0xD800 + (code >> 10));
+            text[out++] = char16_t(0xDC00 + (code & 0x3FF));
         } else {
-            mText.push_back(char16_t(code));
+            text[out++] = char16_t(code);
         }
     }
+    mTextSize = out;
 }
 
 void MarkupReader::Fail(const std::u16string& text)
@@ -196,6 +246,19 @@ bool MarkupReader::NextNode(MarkupNode& node)
     for (;;) {
         node.Clear();
         node.section = mSection;
+        if (mSelfClosed) {
+            // The end tag of the self-closing tag just read, as reading "</name>" would give it.
+            mSelfClosed = false;
+            node.kind = MarkupNode::kEndTag;
+            const size_t slash = mSection.rfind(u'/');
+            const size_t cut = slash == std::u16string::npos ? 0 : slash;
+            node.value.assign(mSection, slash == std::u16string::npos ? 0 : slash + 1);
+            mSection.erase(cut);
+            if (mDepth > 0)
+                --mDepth;
+            DecodeEntities(node.value);
+            return true;
+        }
         mAttributeCount = 0;
         if (mAttributes.empty())
             mAttributes.emplace_back();
@@ -258,17 +321,12 @@ bool MarkupReader::NextNode(MarkupNode& node)
             if (node.kind == MarkupNode::kComment) {
                 node.instruction += c;
                 if (c == u'>' && EndsWith(node.instruction, u"-->")) {
-                    node.instruction.resize(node.instruction.size() - 3);
+                    node.instruction.erase(node.instruction.size() - 3);
                     finished = true;
                 } else if (mPushBack.empty()) {
                     // Only a '>' can end the comment.
-                    size_t end = mPosition;
-                    while (end < mText.size() && mText[end] != u'>') {
-                        if (mText[end] == 10)
-                            ++mLine;
-                        ++end;
-                    }
-                    node.instruction.append(mText, mPosition, end - mPosition);
+                    const size_t end = FindCountingLines(mText.get(), mPosition, mTextSize, u'>', mLine);
+                    node.instruction.append(mText.get() + mPosition, end - mPosition);
                     mPosition = end;
                 }
                 continue;
@@ -278,7 +336,7 @@ bool MarkupReader::NextNode(MarkupNode& node)
                     node.instruction.empty() && !IsWideSpace(c) ? node.value : node.instruction;
                 target += c;
                 if (c == u'>' && EndsWith(target, u"?>")) {
-                    target.resize(target.size() - 2);
+                    target.erase(target.size() - 2);
                     finished = true;
                 }
                 continue;
@@ -323,7 +381,12 @@ bool MarkupReader::NextNode(MarkupNode& node)
                             node.value.pop_back();
                             selfClosing = true;
                         }
-                        if (selfClosing) {
+                        // A name of plain characters closes at the next call without being read
+                        // again: it is the last name of the path then.
+                        bool plainName = selfClosing && !node.value.empty() && mPushBack.empty();
+                        for (size_t i = 0; plainName && i < node.value.size(); ++i)
+                            plainName = IsRunCharacter(node.value[i]);
+                        if (selfClosing && !plainName) {
                             // Read in reverse: the next call meets "</name>".
                             mPushBack.push_back(u'>');
                             for (auto it = node.value.rbegin(); it != node.value.rend(); ++it)
@@ -333,6 +396,7 @@ bool MarkupReader::NextNode(MarkupNode& node)
                         }
                         if (!EnterSection(node.value))
                             return false;
+                        mSelfClosed = plainName;
                         break;
                     }
                     if (node.kind == MarkupNode::kEndTag) {
@@ -347,7 +411,7 @@ bool MarkupReader::NextNode(MarkupNode& node)
                             Fail(u"End '" + node.value + u"' Doesn't Match Start '" + last + u"'");
                             return false;
                         }
-                        mSection.resize(slash == std::u16string::npos ? 0 : slash);
+                        mSection.erase(slash == std::u16string::npos ? 0 : slash);
                         if (mDepth > 0)
                             --mDepth;
                         break;
@@ -366,12 +430,12 @@ bool MarkupReader::NextNode(MarkupNode& node)
                 if (IsWideSpace(c)) {
                     if (!node.value.empty())
                         seenSpace = true;
-                    if (node.kind == MarkupNode::kStartTag && node.value == u"!--") {
+                    if (node.kind == MarkupNode::kStartTag && Equals(node.value, u"!--")) {
                         node.kind = MarkupNode::kComment;
                     } else if (mPushBack.empty()) {
                         // Further whitespace would change nothing more: pass over it at once,
                         // counting its lines.
-                        while (mPosition < mText.size() && IsWideSpace(mText[mPosition])) {
+                        while (mPosition < mTextSize && IsWideSpace(mText[mPosition])) {
                             if (mText[mPosition] == 10)
                                 ++mLine;
                             ++mPosition;
@@ -416,17 +480,33 @@ bool MarkupReader::NextNode(MarkupNode& node)
             // The characters that follow and cannot change the state go the same way at once.
             if (mPushBack.empty()) {
                 size_t end = mPosition;
+                const char16_t* const text = mText.get();
                 if (quoted) {
-                    while (end < mText.size() && mText[end] != u'"') {
-                        if (mText[end] == 10)
-                            ++mLine;
-                        ++end;
-                    }
+                    end = FindCountingLines(text, end, mTextSize, u'"', mLine);
                 } else {
-                    while (end < mText.size() && IsRunCharacter(mText[end]))
+                    while (end < mTextSize && IsRunCharacter(text[end]))
                         ++end;
                 }
-                target->append(mText, mPosition, end - mPosition);
+                target->append(text + mPosition, end - mPosition);
+                // An attribute name followed at once by '=' and a quoted value: both are taken
+                // here, with the effects the steps above have for each character in turn.
+                if (target == name && !quoted && end < mTextSize && text[end] == u'=') {
+                    readingValue = true;
+                    haveAttribute = true;
+                    quoteClosed = false;
+                    ++end;
+                    if (end < mTextSize && text[end] == u'"') {
+                        const size_t close = FindCountingLines(text, end + 1, mTextSize, u'"', mLine);
+                        value->append(text + end + 1, close - end - 1);
+                        if (close < mTextSize) {
+                            quoteClosed = true;
+                            end = close + 1;
+                        } else {
+                            quoted = true;
+                            end = close;
+                        }
+                    }
+                }
                 mPosition = end;
             }
         }

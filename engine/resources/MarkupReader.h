@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,15 +57,15 @@ private:
         kIllegal,
     };
 
-    // Decodes the bytes into mText (up to the first illegal sequence, which sets mIllegalAt)
+    // Decodes the bytes into mText (up to the first illegal sequence, which sets mIllegal)
     // and resets the state.
-    void Start(const std::string& fileName, const std::vector<uint8_t>& bytes);
-    void DecodeUtf8(const std::vector<uint8_t>& bytes, size_t start);
-    void DecodeUtf16(const std::vector<uint8_t>& bytes, bool littleEndian);
+    void Start(const std::string& fileName, const uint8_t* bytes, size_t size);
+    void DecodeUtf8(const uint8_t* bytes, size_t size);
+    void DecodeUtf16(const uint8_t* bytes, size_t size, bool littleEndian);
     // The next character of the input (not of the push-back stack).
     Read ReadSource(char16_t& character)
     {
-        if (mPosition < mText.size()) {
+        if (mPosition < mTextSize) {
             character = mText[mPosition++];
             return Read::kCharacter;
         }
@@ -87,8 +88,11 @@ private:
     // from tag to tag.
     std::vector<MarkupNode::Attribute> mAttributes;
     size_t mAttributeCount = 0;
-    // The whole input as 16-bit characters; an illegal byte sequence ends it early.
-    std::u16string mText;
+    // The start tag just read closed itself; the next call gives its end tag.
+    bool mSelfClosed = false;
+    // The whole input as mTextSize 16-bit characters; an illegal byte sequence ends it early.
+    std::unique_ptr<char16_t[]> mText;
+    size_t mTextSize = 0;
     size_t mPosition = 0;
     bool mIllegal = false;
 };
