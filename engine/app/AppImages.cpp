@@ -51,7 +51,7 @@ std::unique_ptr<DDImage> KestoAppBase::LoadImageFile(const std::string& path, bo
         return nullptr;
     auto image = std::make_unique<DDImage>(mDD);
     image->mName = path;
-    image->SetPixels(decoded->GetBits(), decoded->mWidth, decoded->mHeight, updateFlags);
+    image->AdoptPixels(*decoded, updateFlags);
     return image;
 }
 

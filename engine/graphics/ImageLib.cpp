@@ -80,13 +80,20 @@ bool Image::Allocate(int width, int height)
 {
     if (!IsSizeAllowed(width, height))
         return false;
-    std::unique_ptr<uint32_t[]> bits(new (std::nothrow) uint32_t[size_t(width) * size_t(height)]());
+    std::unique_ptr<uint32_t[]> bits(new (std::nothrow) uint32_t[size_t(width) * size_t(height) + 1]());
     if (!bits)
         return false;
     mBits = std::move(bits);
     mWidth = width;
     mHeight = height;
     return true;
+}
+
+std::unique_ptr<uint32_t[]> Image::ReleaseBits()
+{
+    mWidth = 0;
+    mHeight = 0;
+    return std::move(mBits);
 }
 
 void SetAlphaImagesEnabled(bool enabled)

@@ -21,7 +21,8 @@ inline constexpr int kMaxSide = 16384;
 inline constexpr size_t kMaxPixels = size_t(1) << 26;
 
 // A decoded picture: width x height words 0xAARRGGBB, row-major, top row first. A new image is
-// 0 x 0 with no pixels.
+// 0 x 0 with no pixels. The pixel array holds one spare word after the last pixel, so an image
+// that keeps a guard word there can take the array over as it is (ReleaseBits).
 class Image
 {
 public:
@@ -33,8 +34,13 @@ public:
     // True for a size the readers accept: both sides 1..kMaxSide, at most kMaxPixels pixels.
     static bool IsSizeAllowed(int width, int height);
 
-    // Sets the size and a zeroed pixel array; false (nothing changed) for a refused size.
+    // Sets the size and a zeroed pixel array (width * height words and the spare word); false
+    // (nothing changed) for a refused size.
     bool Allocate(int width, int height);
+
+    // Hands the pixel array over (width * height words, then the spare word); the image is
+    // 0 x 0 with no pixels afterwards. Null when it has none.
+    std::unique_ptr<uint32_t[]> ReleaseBits();
 
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }
@@ -44,6 +50,8 @@ public:
 
     int mWidth = 0;
     int mHeight = 0;
+
+private:
     std::unique_ptr<uint32_t[]> mBits;
 };
 

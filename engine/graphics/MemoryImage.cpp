@@ -2,6 +2,7 @@
 
 #include "engine/display/NativeDisplay.h"
 #include "engine/graphics/ImageHost.h"
+#include "engine/graphics/ImageLib.h"
 
 #include <algorithm>
 #include <cstring>
@@ -140,6 +141,26 @@ void MemoryImage::SetPixels(const uint32_t* words, int width, int height, bool u
         std::memcpy(mBits.get(), words, count * sizeof(uint32_t));
     }
     mBits[count] = kGuardWord;
+    MarkBitsChanged();
+    if (updateFlags) {
+        UpdateTransparencyFlags();
+    }
+}
+
+void MemoryImage::AdoptPixels(ImageLib::Image& decoded, bool updateFlags)
+{
+    const int width = decoded.GetWidth();
+    const int height = decoded.GetHeight();
+    if (decoded.GetBits() == nullptr || !IsSizeAllowed(width, height)) {
+        return;
+    }
+    mPalette.reset();
+    mIndices.reset();
+    // The decoder's array has its spare word after the last pixel: the guard word goes there.
+    mBits = decoded.ReleaseBits();
+    mWidth = width;
+    mHeight = height;
+    mBits[size_t(width) * size_t(height)] = kGuardWord;
     MarkBitsChanged();
     if (updateFlags) {
         UpdateTransparencyFlags();

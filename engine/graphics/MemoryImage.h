@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace ImageLib {
+class Image;
+}
+
 namespace Kesto {
 
 class ImageHost;
@@ -84,6 +88,9 @@ public:
     // Copies width * height words in (nothing when words is the image's own array or the size
     // is refused).
     virtual void SetPixels(const uint32_t* words, int width, int height, bool updateFlags);
+    // The same as SetPixels with the decoded picture's pixels, but takes its pixel array over
+    // instead of copying it; decoded is left empty. A refused size changes nothing.
+    void AdoptPixels(ImageLib::Image& decoded, bool updateFlags);
     // An empty picture of the given size (zero pixels on the next GetPixels).
     virtual void Create(int width, int height);
     // The ARGB pixels, built from the palette form, the native data or the textures when

@@ -118,7 +118,7 @@ std::unique_ptr<MemoryImage> SharedImageLoader::LoadImageFile(const std::string&
         return nullptr;
     auto image = std::make_unique<MemoryImage>();
     image->mName = path;
-    image->SetPixels(decoded->GetBits(), decoded->mWidth, decoded->mHeight, false);
+    image->AdoptPixels(*decoded, false);
     return image;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/graphics/ImageLib.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,79 @@ TEST(MemoryImage, SetPixelsWithOwnArrayDoesNothing)
     const int changes = image.mBitsChangedCount;
     image.SetPixels(image.mBits.get(), 4, 4, true);
     EXPECT_EQ(image.mBitsChangedCount, changes);
+}
+
+// Adopting a decoded picture gives what copying it in gives: the same pixels, guard word,
+// transparency flags and change count; only the array changes hands.
+TEST(MemoryImage, AdoptPixelsEndsLikeSetPixelsWithoutACopy)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> pixels;
+    };
+    const Case cases[] = {
+        {"opaque", {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF000000}},
+        {"with transparent pixels", {0xFF102030, 0x00000000, 0xFF708090, 0x00FFFFFF, 0xFFD0E0F0, 0xFF000000}},
+        {"with partial alpha", {0xFF102030, 0x80405060, 0xFF708090, 0x00000000, 0x01D0E0F0, 0xFF000000}},
+    };
+    // Earlier forms the image may have: none, another size, and the palette form.
+    const std::vector<uint32_t> earlier(12, 0xFF00FF00);
+    for (const Case& c : cases) {
+        for (bool updateFlags : {false, true}) {
+            for (int before = 0; before < 3; ++before) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", flags " << updateFlags << ", form " << before);
+                MemoryImage copied;
+                MemoryImage adopted;
+                for (MemoryImage* image : {&copied, &adopted}) {
+                    if (before > 0) {
+                        image->SetPixels(earlier.data(), 4, 3, true);
+                    }
+                    if (before == 2) {
+                        ASSERT_TRUE(image->Palettize());
+                    }
+                }
+                copied.SetPixels(c.pixels.data(), 3, 2, updateFlags);
+
+                ImageLib::Image decoded;
+                ASSERT_TRUE(decoded.Allocate(3, 2));
+                std::copy(c.pixels.begin(), c.pixels.end(), decoded.GetBits());
+                const uint32_t* array = decoded.GetBits();
+                adopted.AdoptPixels(decoded, updateFlags);
+
+                EXPECT_EQ(adopted.mBits.get(), array) << "the array is taken over";
+                EXPECT_EQ(decoded.GetBits(), nullptr);
+                EXPECT_EQ(decoded.GetWidth(), 0);
+                EXPECT_EQ(decoded.GetHeight(), 0);
+                ASSERT_EQ(adopted.GetWidth(), 3);
+                ASSERT_EQ(adopted.GetHeight(), 2);
+                EXPECT_FALSE(adopted.HasPalette());
+                EXPECT_TRUE(std::equal(c.pixels.begin(), c.pixels.end(), adopted.mBits.get()));
+                EXPECT_EQ(adopted.mBits[6], MemoryImage::kGuardWord);
+                EXPECT_EQ(adopted.mHasTrans, copied.mHasTrans);
+                EXPECT_EQ(adopted.mHasAlpha, copied.mHasAlpha);
+                EXPECT_EQ(adopted.mBitsChangedCount, copied.mBitsChangedCount);
+                // Drawn from, both give the same table.
+                const uint8_t* adoptedRuns = adopted.GetRunLengthAlpha();
+                const uint8_t* copiedRuns = copied.GetRunLengthAlpha();
+                EXPECT_TRUE(std::equal(adoptedRuns, adoptedRuns + 6, copiedRuns));
+            }
+        }
+    }
+}
+
+TEST(MemoryImage, AdoptPixelsOfAnEmptyPictureChangesNothing)
+{
+    MemoryImage image = MakeImage(2, 2, 0x80FF0000);
+    const int changes = image.mBitsChangedCount;
+    const uint32_t* array = image.mBits.get();
+    ImageLib::Image empty;
+    image.AdoptPixels(empty, true);
+    EXPECT_EQ(image.mBits.get(), array);
+    EXPECT_EQ(image.GetWidth(), 2);
+    EXPECT_EQ(image.mBitsChangedCount, changes);
+    EXPECT_TRUE(image.mHasAlpha);
 }
 
 TEST(MemoryImage, CreateThenGetPixelsGivesZerosAndGuard)

@@ -125,6 +125,26 @@ TEST(AppImages, LoadImageFileNeedsADecodableFileAndADisplay)
     EXPECT_EQ(loaded->GetWidth(), 2);
     EXPECT_EQ(PixelsOf(loaded.get()),
               (std::vector<uint32_t>{PixelAt(0, 0), PixelAt(1, 0), PixelAt(0, 1), PixelAt(1, 1)}));
+    EXPECT_EQ(loaded->mBits[4], MemoryImage::kGuardWord);
+    EXPECT_TRUE(loaded->mHasTrans == false && loaded->mHasAlpha == false) << "opaque";
+
+    // The transparency flags are worked out only when asked for.
+    ImageLib::Image seeThrough;
+    ASSERT_TRUE(seeThrough.Allocate(2, 1));
+    seeThrough.GetBits()[0] = 0x80102030;
+    seeThrough.GetBits()[1] = 0x00000000;
+    const std::string seeThroughPath = folder.Path() + "/b.png";
+    ASSERT_TRUE(ImageLib::WritePng(seeThroughPath, seeThrough));
+    for (bool updateFlags : {false, true}) {
+        SCOPED_TRACE(updateFlags);
+        std::unique_ptr<DDImage> image = app.LoadImageFile(seeThroughPath, updateFlags);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->mName, seeThroughPath);
+        EXPECT_EQ(PixelsOf(image.get()), (std::vector<uint32_t>{0x80102030, 0x00000000}));
+        EXPECT_EQ(image->mHasTrans, updateFlags);
+        EXPECT_EQ(image->mHasAlpha, updateFlags);
+    }
+
     EXPECT_EQ(app.LoadImageFile(folder.Path() + "/missing.png", false), nullptr);
     SharedImageHandle missing = app.GetSharedImage(folder.Path() + "/missing.png", "");
     EXPECT_NE(missing.GetRecord(), nullptr);

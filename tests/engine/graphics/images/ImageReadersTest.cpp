@@ -635,4 +635,21 @@ TEST(ImageLibImage, SizeLimitsAreInclusive)
     EXPECT_EQ(Pixels(image), std::vector<uint32_t>(6, 0));
 }
 
+TEST(ImageLibImage, ReleaseBitsHandsOverTheArrayWithItsSpareWord)
+{
+    ImageLib::Image image;
+    EXPECT_EQ(image.ReleaseBits(), nullptr);
+    ASSERT_TRUE(image.Allocate(3, 2));
+    image.GetBits()[5] = 0xFF123456;
+    const uint32_t* array = image.GetBits();
+    std::unique_ptr<uint32_t[]> taken = image.ReleaseBits();
+    ASSERT_EQ(taken.get(), array);
+    EXPECT_EQ(taken[5], 0xFF123456u);
+    taken[6] = 0x4BEEFADE; // the spare word is there to be written
+    EXPECT_EQ(image.GetBits(), nullptr);
+    EXPECT_EQ(image.GetWidth(), 0);
+    EXPECT_EQ(image.GetHeight(), 0);
+    EXPECT_EQ(image.PixelCount(), 0u);
+}
+
 } // namespace
