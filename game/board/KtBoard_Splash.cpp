@@ -50,6 +50,7 @@ void KtBoard_Splash::Deactivate()
         manager->SetFocus(nullptr);
     if (mEngine)
         mEngine->ShowMenus();
+    Kesto::Platform::OutputDebugText("Start-up: the splash ends\r\n");
 }
 
 void KtBoard_Splash::KeyDown(int key)

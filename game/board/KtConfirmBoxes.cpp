@@ -7,6 +7,7 @@
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtText.h"
+#include "platform/DebugOutput.h"
 
 #include <vector>
 
@@ -63,6 +64,7 @@ int RunBox(KtQuestionBox* box, const std::string& key)
     gAsking.push_back({box, key});
     Present(manager, box);
     engine->boxRunning = true;
+    Kesto::Platform::OutputDebugText("Question \"" + key + "\" waits for its answer\r\n");
 
     while (box->result == kNoAnswer && box->GetManager() != nullptr && !engine->IsShutdownSet() &&
            engine->ProcessStep(nullptr)) {

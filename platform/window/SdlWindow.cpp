@@ -1,7 +1,10 @@
 #include "platform/window/SdlWindow.h"
 
+#include "platform/window/SignalInput.h"
+
 #include <SDL.h>
 #include <array>
+#include <cstdlib>
 
 namespace Kesto::Platform {
 namespace {
@@ -171,6 +174,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
     made->mWindow = window;
     made->mId = SDL_GetWindowID(window);
     made->mTranslator = SdlEventTranslator(made->mId);
+    if (IsSignalInputWanted(std::getenv("KESTO_TEST_SIGNAL_INPUT")))
+        EnableSignalInput();
     return made;
 }
 
@@ -229,6 +234,7 @@ void SdlWindow::Move(int x, int y)
 
 void SdlWindow::PollMessages(std::vector<WindowMessageRecord>& out)
 {
+    PostPendingSignalInput(mWindow);
     SDL_Event event;
     while (SDL_PollEvent(&event))
         mTranslator.Translate(&event, out);

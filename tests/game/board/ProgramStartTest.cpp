@@ -1,6 +1,7 @@
 // The real program, headless, with a prepared profile file: the file survives a start that a
-// signal ends while the program loads and while its splash shows, and one the demo timer ends;
-// a first start writes the default file. (This test drives a child process, so it uses POSIX directly.)
+// signal ends while the program loads, while its splash shows and while the quit question
+// waits for its answer, and one the demo timer ends; a first start writes the default file. (This test drives
+// a child process, so it uses POSIX directly.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/TestApp.h"
@@ -102,9 +103,10 @@ protected:
     }
 
     // Waits (bounded) until the program's diagnostic output holds the text.
-    bool WaitForOutput(pid_t pid, const std::string& text)
+    bool WaitForOutput(pid_t pid, const std::string& text, std::chrono::milliseconds bound = 30s)
     {
-        for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+        for (auto until = std::chrono::steady_clock::now() + bound;
+             std::chrono::steady_clock::now() < until;) {
             if (ErrText().find(text) != std::string::npos)
                 return true;
             int status = 0;
@@ -136,21 +138,40 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
         const char* name;
         int signal;          // 0: the demo timer ends the run
         const char* waitFor; // diagnostic text to wait for before the signal; null: none
+        bool askQuit;        // the splash is skipped and the window asked to close first
     };
     const Case cases[] = {
         // The window opens before the loading thread starts: mostly the loading is still running.
-        {"once the window is open", SIGTERM, "Draw buffer is"},
-        {"during the splash", SIGTERM, "the first splash frame is drawn"},
-        {"demo timer", 0, nullptr},
+        {"once the window is open", SIGTERM, "Draw buffer is", false},
+        {"during the splash", SIGTERM, "the first splash frame is drawn", false},
+        {"with the quit question open", SIGTERM, "the first splash frame is drawn", true},
+        {"demo timer", 0, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(mProfileFolder);
         const std::vector<uint8_t> prepared = PrepareProfileFile();
-        pid_t pid = Start(c.signal ? std::vector<std::string>{}
-                                   : std::vector<std::string>{"ZAVETTE_EXIT_AFTER_MS=300"});
+        std::vector<std::string> env;
+        if (!c.signal)
+            env.push_back("ZAVETTE_EXIT_AFTER_MS=300");
+        if (c.askQuit)
+            env.push_back("KESTO_TEST_SIGNAL_INPUT=1");
+        pid_t pid = Start(env);
         if (c.waitFor) {
             ASSERT_TRUE(WaitForOutput(pid, c.waitFor)) << ErrText();
+        }
+        if (c.askQuit) {
+            // Each key press skips a splash picture (two signals sent at once may arrive as
+            // one, so they go one at a time until the splash is over); after the splash the
+            // close request asks the question.
+            bool splashOver = false;
+            for (int presses = 0; presses < 100 && !splashOver; ++presses) {
+                kill(pid, SIGUSR1);
+                splashOver = WaitForOutput(pid, "the splash ends", 300ms);
+            }
+            ASSERT_TRUE(splashOver) << ErrText();
+            kill(pid, SIGUSR2);
+            ASSERT_TRUE(WaitForOutput(pid, "Question \"quit\" waits for its answer")) << ErrText();
         }
         if (c.signal)
             kill(pid, c.signal);
