@@ -3,6 +3,7 @@
 #include "game/effects/EffectFunctions.h"
 #include "game/shell/GameLog.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -130,15 +131,16 @@ void KtEffect::Update(float dt)
         return;
     // A timer added by a call during the walk is visited when its index comes after the
     // current one's.
-    for (size_t i = 0; i < mTimerOrder.size(); ++i) {
-        KtTimer* timer = mTimerOrder[i].timer;
+    size_t count = mTimerOrder.size();
+    for (size_t i = 0; i < count; ++i) {
+        const TimerSlot slot = count <= kInlineSlots ? mFirstSlots[i] : mTimerOrder[i];
+        KtTimer* timer = slot.timer;
         if (!timer->IsRunning() || timer->IsFinished())
             continue;
-        const int index = mTimerOrder[i].index;
-        const size_t count = mTimerOrder.size();
         timer->Advance(dt);
         if (mTimerOrder.size() != count) {
-            while (mTimerOrder[i].index != index)
+            count = mTimerOrder.size();
+            while (mTimerOrder[i].index != slot.index)
                 ++i;
         }
     }
@@ -153,6 +155,7 @@ void KtEffect::AddTimerOwned(int index, std::unique_ptr<KtTimer> timer)
         at->timer = timer.get();
     else
         mTimerOrder.insert(at, TimerSlot{index, timer.get()});
+    std::copy_n(mTimerOrder.begin(), std::min(mTimerOrder.size(), kInlineSlots), mFirstSlots);
     mTimers[index] = std::move(timer);
 }
 

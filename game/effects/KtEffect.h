@@ -46,7 +46,8 @@ struct EffectPoint
     int y = 0;
 };
 
-class KtEffect
+// Aligned to a cache line: what an update reads fills the first one.
+class alignas(64) KtEffect
 {
 public:
     // Message command codes.
@@ -137,7 +138,11 @@ private:
 
     void AddTimerOwned(int index, std::unique_ptr<KtTimer> timer);
 
-    // The timers in index order, for the walk of Update (first, with the flag, for the cache).
+    // The timers in index order, for the walk of Update. The first ones are copied into the
+    // effect, so that an update of an effect with few timers reads nothing but this cache line
+    // (the copies, the order's size and the flag) and its timers.
+    static constexpr size_t kInlineSlots = 2;
+    TimerSlot mFirstSlots[kInlineSlots] = {};
     std::vector<TimerSlot> mTimerOrder;
     bool mEnabled = true;
     std::string mName;

@@ -49,7 +49,8 @@ struct TimerState
     bool running = false;
 };
 
-class KtTimer
+// Aligned to a cache line: what a step reads fills the first one.
+class alignas(64) KtTimer
 {
 public:
     // Types.
@@ -98,8 +99,9 @@ public:
     bool SetControlActive(int id, bool active);
     const std::vector<TimerControl>& GetControls() const { return mControls; }
 
-    // On by default: passes that cross no control boundary take a shortcut that fires the same
-    // calls as the full queue. Tests turn it off to compare the two.
+    // On by default: each pass looks at the controls the boundary tables say it can touch, and a
+    // pass that crosses no boundary only calls the progress of the ranges spanning its gap. Off,
+    // every pass walks every control. Tests turn it off to compare the two.
     void SetQuietSpanShortcut(bool enabled);
 
     // The time, read and written directly by the animation controller.
@@ -121,29 +123,42 @@ private:
     };
 
     void Queue(std::vector<Event>& queue, const TimerControl& control, float t, double key);
+    // Queues the events of one control over the pass [a, b] (a > b: backward) and updates its
+    // inside flag.
+    void QueueControl(std::vector<Event>& queue, TimerControl& control, double a, double b);
     void QueueEvents(std::vector<Event>& queue, double a, double b);
-    // The shortcut: true when [lo, hi] holds no boundary (a point, a range's start or end) of an
-    // active control, and the quiet span around it is cached.
-    bool FindQuietSpan(double lo, double hi);
-    bool FireQuietPass(double lo, double hi);
+    // Queues the events of the pass from the boundary tables; false when they cannot be used (the
+    // caller then walks every control).
+    bool QueueFromTables(std::vector<Event>& queue, double a, double b);
+    // Builds the boundary tables when a control changed; false when they are unusable.
+    bool PrepareTables();
+    // The gap holding time, or the gap just below it when time is a boundary: the count of
+    // boundaries below time.
+    uint32_t FindGap(double time);
+    // Caches the gap and its spanning ranges for the inline step of Advance.
+    void CacheGap(uint32_t gap);
     // Calls the progress of the cached spanning ranges at mTime.
     void FireQuietRanges();
     void FireQuietRangesMany();
     void AdvanceFull(float dt);
     void ControlsChanged();
+    // Drops the cached gap.
+    void ForgetGap();
+    // Works out the heading, then the step bounds.
+    void UpdateHeading();
+    // The bounds of the inline step from the cached gap, the heading and the length.
+    void UpdateStepBounds();
 
-    // What a spanning range's progress event needs (plain data: copied, never initialised).
+    // What a spanning range's progress event needs: the event with the range's start in place
+    // of t, the function and the end.
     struct QuietRange
     {
-        EffectFunction function;
-        const KtCallBackParams* params;
-        KtEffect* effect;
-        float start;
-        float end;
-        int id;
-        int reserved;
+        EffectControlContext context;
+        EffectFunction function = nullptr;
+        float end = 0.0f;
     };
     static constexpr size_t kMaxQuietRanges = 4;
+    static constexpr uint32_t kNoGap = ~0u;
     // A range's progress at time, as the full queue works it out for a range that does not
     // end where it starts.
     static float QuietProgress(double time, double start, double end)
@@ -154,31 +169,65 @@ private:
         return float(std::min(1.0, value));
     }
 
-    // What a step reads is kept together, after mTime, in the timer's first cache line; the
-    // spanning ranges fill the next ones.
+    // What a step reads is kept together, after mTime, in the timer's first cache line. A step
+    // that starts and ends strictly between these bounds stays inside the cached gap and the
+    // length (they are floats, as every boundary and length is): it only calls the progress of
+    // the gap's spanning ranges. Empty (0 and -1) while the step cannot take the shortcut.
+    float mQuietLo = 0.0f;
+    float mQuietHi = -1.0f;
+    // +1 while a step moves forward, -1 backward, 0 when it does not move: worked out from the
+    // type, the direction and the ping-pong heading whenever one of them changes.
+    int8_t mHeading = 0;
+    uint8_t mQuietCount = 0;
+    bool mRunning = false;
+    bool mFinished = false;
+    // The first spanning range, spread out to fill the line.
+    float mQuietEnd0 = 0.0f;
+    EffectFunction mQuietFunction0 = nullptr;
+    EffectControlContext mQuietContext0;
+
     float mLength = 0.0f;
+    // The cached gap's ends (0 and -1 while none is cached) and all its spanning ranges.
+    float mGapLo = 0.0f;
+    float mGapHi = -1.0f;
+    QuietRange mQuiet[kMaxQuietRanges];
     int mDirection = 0;
     int mType = 0;
     bool mMovingForward = false;
-    bool mRunning = false;
-    bool mFinished = false;
     bool mSkipPeriods = false;
+    // Set when a callback's SetState ends the Advance under way.
     bool mInterrupted = false;
-    // Between two neighbouring boundaries (a point, a range's start or end) of the active
-    // controls nothing opens, closes or fires, and the only events are the progress of the
-    // ranges that span the gap, in control order. The gap last used and its ranges with a
-    // function are cached; the sorted boundaries are kept until a control changes.
-    bool mBoundariesDirty = true;
-    // False while a control makes the shortcut unsound (a range that ends before it starts, a
-    // time that is no number) or while tests turn it off.
-    bool mBoundariesUsable = false;
+    // The boundaries (points, range starts and ends) of the active controls cut the time line
+    // into gaps. Inside a gap nothing opens, closes or fires: the only events are the progress
+    // of the ranges that span the gap, in control order. The tables below are built once after
+    // a control changes; the gap last reached and its spanning ranges are cached inline.
+    bool mTablesDirty = true;
+    // False while a control makes the tables unsound (a range that ends before it starts, a time
+    // that is no number), while they would grow too big, or while tests turn them off.
+    bool mTablesUsable = false;
     bool mShortcutEnabled = true;
-    uint32_t mQuietCount = 0;
-    double mQuietLo = 0.0;
-    double mQuietHi = -1.0;
     KtEffect* mEffect;
-    QuietRange mQuiet[kMaxQuietRanges];
+    uint32_t mQuietGap = kNoGap;
+    // Where the last gap search ended: the next one usually ends there or one gap on.
+    uint32_t mGapHint = 0;
+    // The sorted distinct boundaries; gap g lies between boundaries g - 1 and g (the first and
+    // last gaps are open to the infinities).
     std::vector<double> mBoundaries;
+    // For gap g, the active ranges with a function that span it, in control order, are
+    // mGapRanges[mGapOffsets[g] .. mGapOffsets[g + 1]).
+    std::vector<uint32_t> mGapOffsets;
+    std::vector<uint32_t> mGapRanges;
+    // For boundary j, the active controls with a point, start or end there, in control order, are
+    // mAtControls[mAtOffsets[j] .. mAtOffsets[j + 1]).
+    std::vector<uint32_t> mAtOffsets;
+    std::vector<uint32_t> mAtControls;
+    // For boundary j, the controls a pass crossing just that boundary can touch (the spanning
+    // ranges of gap j and the controls at j), in control order, are
+    // mCrossControls[mCrossOffsets[j] .. mCrossOffsets[j + 1]).
+    std::vector<uint32_t> mCrossOffsets;
+    std::vector<uint32_t> mCrossControls;
+    // The controls a pass looks at (kept for its capacity).
+    std::vector<uint32_t> mCandidates;
     std::vector<TimerControl> mControls;
     std::vector<std::unique_ptr<KtCallBackParams>> mOwnedParams;
     // The queue of the outermost firing pass, kept for its capacity.
@@ -190,24 +239,20 @@ inline void KtTimer::Advance(float dt)
 {
     if (!mRunning)
         return;
-    const bool pingPong = mType == kPingPong;
-    const bool forward = pingPong ? mMovingForward : mDirection == kForward;
-    const bool backward = pingPong ? !mMovingForward : mDirection == kBackward;
     const double t0 = mTime;
-    // The case of Step that neither reaches an end nor crosses a boundary of a control.
-    if (!(dt > mLength) && mLength >= 0.0f) {
-        if (forward) {
+    // The case of Step that neither reaches an end nor crosses a boundary of a control (the
+    // bounds are empty unless the timer moves and has a length).
+    if (dt >= 0.0f) {
+        if (mHeading > 0) {
             const double t1 = t0 + dt;
-            if (t1 < double(mLength) && mQuietLo < t0 && t0 <= t1 && t1 < mQuietHi) {
-                mInterrupted = false;
+            if (mQuietLo < t0 && t1 < mQuietHi) {
                 mTime = t1;
                 FireQuietRanges();
                 return;
             }
-        } else if (backward) {
+        } else if (mHeading < 0) {
             const double t1 = t0 - dt;
-            if (t1 > 0.0 && mQuietLo < t1 && t1 <= t0 && t0 < mQuietHi) {
-                mInterrupted = false;
+            if (mQuietLo < t1 && t0 < mQuietHi) {
                 mTime = t1;
                 FireQuietRanges();
                 return;
@@ -225,13 +270,7 @@ inline void KtTimer::FireQuietRanges()
         FireQuietRangesMany();
         return;
     }
-    const QuietRange& range = mQuiet[0];
-    EffectControlContext context;
-    context.kind = kControlRange;
-    context.id = range.id;
-    context.effect = range.effect;
-    context.reserved = range.reserved;
-    context.t = QuietProgress(mTime, range.start, range.end);
-    context.params = range.params;
-    range.function(EffectCall::ForControl(context));
+    EffectControlContext context = mQuietContext0;
+    context.t = QuietProgress(mTime, context.t, mQuietEnd0);
+    mQuietFunction0(EffectCall::ForControl(context));
 }

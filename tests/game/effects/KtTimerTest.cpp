@@ -298,9 +298,10 @@ TEST(KtTimer, StateAndControls)
 
 namespace {
 
-// The quiet-span shortcut against the full queue: the same random timers, controls, steps and
-// changes between steps, once with the shortcut and once without; every call (t to the bit) and
-// the final state must agree.
+// The boundary tables and the quiet-span shortcut against the walk over every control: the same
+// random timers, controls (many on equal times), steps and changes between steps (control edits,
+// rewinds, time jumps, pauses, turns, restarts), once with the tables and once without; every
+// call (t to the bit) and the state after each step must agree.
 std::vector<std::string>* sExactCalls = nullptr;
 KtTimer* sRunningTimer = nullptr;
 int sCallCount = 0;
@@ -393,7 +394,9 @@ std::vector<std::string> RunRandomTimer(uint32_t seed, bool shortcut)
         state.flags |= TimerState::kSkipPeriods;
     timer.SetState(state);
     timer.SetRunning(true);
-    const int controlCount = int(random() % 7);
+    // Up to eleven controls: more than four ranges can span one gap, and a pass can touch only
+    // a few of many controls.
+    const int controlCount = int(random() % 12);
     for (int id = 0; id < controlCount; ++id) {
         TimerControl control = RandomControl(random, id);
         if (random() % 4 == 0)
@@ -401,7 +404,7 @@ std::vector<std::string> RunRandomTimer(uint32_t seed, bool shortcut)
         timer.AddControl(control);
     }
     for (int step = 0; step < 400; ++step) {
-        switch (random() % 40) {
+        switch (random() % 48) {
         case 0:
             timer.ReplaceControl(RandomControl(random, int(random() % 8)));
             break;
@@ -416,6 +419,26 @@ std::vector<std::string> RunRandomTimer(uint32_t seed, bool shortcut)
             break;
         case 4:
             timer.AddControl(RandomControl(random, int(random() % 8)));
+            break;
+        case 5:
+            // A pause or a resume.
+            timer.SetRunning(!timer.IsRunning());
+            break;
+        case 6: {
+            // A turn or a change of type without a new length.
+            TimerState turn;
+            turn.flags = TimerState::kDirectionValid | TimerState::kTypeValid;
+            turn.direction = int(random() % 3);
+            turn.type = int(random() % 5);
+            turn.running = true;
+            timer.SetState(turn);
+            break;
+        }
+        case 7:
+            // A restart with a new length.
+            state.length = kLengths[random() % 6];
+            timer.SetState(state);
+            timer.SetRunning(true);
             break;
         default:
             break;
