@@ -59,7 +59,8 @@ KtEngine::KtEngine(KtEngineSetup setup)
     mExitAfterMs = setup.exitAfterMs;
 
     mFontHost = std::make_unique<Kesto::AppFontHost>(this);
-    mTextures = std::make_unique<TextureLibrary>();
+    // Textures load as shared display images through the application's image loading.
+    mTextures = std::make_unique<TextureLibrary>(*this);
     mCursors = std::make_unique<CursorManager>(this, mTextures.get());
     mSoundDevice = std::make_unique<SquallDevice>(
         setup.soundLibrary ? std::move(setup.soundLibrary) : Kesto::Platform::CreateSdlSoundLibrary());

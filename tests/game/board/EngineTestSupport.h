@@ -1,10 +1,13 @@
 #pragma once
 // The game's application in process on a copy of a small data folder: fake clock, message
 // boxes and URL opener, a recording sound library, the profile file in memory, no window.
+#include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/SharedImageRegistry.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/RecordingSoundLibrary.h"
+#include "game/shell/TextureLibrary.h"
 #include "tests/engine/app/base/TestApp.h"
 
 #include <climits>
@@ -63,6 +66,11 @@ public:
         : KtEngine3(MakeSetup(fakes, profiles, sound, mountArchives))
     {
         mSingleInstanceEnforced = false;
+        // Without a display the application's image loading gives nothing: the textures are
+        // decoded into memory images instead, with the pixels a display image starts from.
+        GetTextures()->SetLoader([](const std::string& path) -> std::unique_ptr<Kesto::MemoryImage> {
+            return Kesto::SharedImageLoader().LoadImageFile(path);
+        });
     }
 
     void CreateMainWindow() override
