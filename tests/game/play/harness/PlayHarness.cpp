@@ -252,3 +252,11 @@ void PlayHarness::TypeChar(char16_t ch)
 }
 
 } // namespace PlayTest
+
+// Leak checking in sanitizer builds: fontconfig keeps a few blocks of its own past FcFini in some
+// runs (its cache set-up for a fresh home folder, which every session has); they are not the
+// game's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
