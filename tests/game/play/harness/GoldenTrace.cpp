@@ -76,6 +76,13 @@ std::vector<Edit> EditScript(const std::vector<std::string>& a, const std::vecto
 
 } // namespace
 
+std::string ReviewPath(const std::string& fileName)
+{
+    std::error_code ignored;
+    fs::create_directories(PLAY_ACTUAL_DIR, ignored);
+    return (fs::path(PLAY_ACTUAL_DIR) / fileName).string();
+}
+
 std::string GoldenPath(const std::string& name)
 {
     if (fs::path(name).is_absolute())
@@ -159,7 +166,7 @@ std::string DiffLines(const std::vector<std::string>& expected, const std::vecto
         return ::testing::AssertionSuccess();
     }
     // The actual trace, for review and for copying over the golden file by hand.
-    const fs::path actualPath = fs::path(PLAY_ACTUAL_DIR) / (fs::path(name).filename().string() + ".actual");
+    const fs::path actualPath = ReviewPath(fs::path(name).filename().string() + ".actual");
     std::vector<std::string> expected;
     if (!ReadLines(path, &expected)) {
         WriteLines(actualPath.string(), lines);

@@ -13,6 +13,9 @@ namespace PlayTest {
 // The environment variable that makes MatchesGolden write the golden files.
 inline constexpr const char* kRegenerateGoldenVariable = "ZAVETTE_REGEN_GOLDEN";
 
+// A file in the build tree's folder for what play tests leave for review (tests/play).
+std::string ReviewPath(const std::string& fileName);
+
 // The golden file for a name: relative names lie in tests/game/play/golden.
 std::string GoldenPath(const std::string& name);
 

@@ -2,15 +2,20 @@
 
 #include "engine/core/MersenneTwister.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_LoadScreen.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtConfirmBoxes.h"
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtPickItem.h"
 #include "game/shell/GameRandom.h"
 #include "platform/window/WindowMessages.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <unistd.h>
 
@@ -122,6 +127,7 @@ PlayHarness::PlayHarness(PlayOptions options)
     WatchScreen("confirm", [] { return GetConfirmBox(); });
     WatchScreen("message", [] { return GetMessageBox(); });
     WatchScreen("box_background", [] { return GetBoxBackground(); });
+    WatchScreen("board", [engine] { return engine->GetBoard(); });
 }
 
 PlayHarness::~PlayHarness()
@@ -159,6 +165,8 @@ void PlayHarness::Start()
 
 bool PlayHarness::Step()
 {
+    // What changed since the last step (a level started by a call) carries the last update.
+    NoteScreens();
     const bool stepped = mEngine->StepUntilUpdated();
     NoteScreens();
     return stepped;
@@ -249,6 +257,126 @@ void PlayHarness::TypeChar(char16_t ch)
 {
     mTrace.Add("input", "char " + std::to_string(static_cast<int>(ch)));
     Queue(WM_CHAR, ch, 0);
+}
+
+bool PlayHarness::SkipSplash()
+{
+    for (int i = 0; i < 16 && mEngine->GetSplash() != nullptr && mEngine->GetSplash()->mVisible; ++i) {
+        PressKey(VK_SPACE);
+        if (!Step())
+            return false;
+    }
+    return mEngine->GetSplash() != nullptr && !mEngine->GetSplash()->mVisible;
+}
+
+// ---- Levels -----------------------------------------------------------------------------
+
+KtBoard_Game3* PlayHarness::Board() const
+{
+    return mEngine->GetBoard();
+}
+
+bool PlayHarness::StartLevel(int level, bool survival, int maxUpdates)
+{
+    KtBoard_Game3* board = Board();
+    if (board == nullptr)
+        return false;
+    mTrace.Add("input", "start level " + std::to_string(level) + (survival ? " survival" : ""));
+    board->SetSynchronousLoading(true);
+    board->StartLevel(level, survival);
+    return StepUntil([board] { return !board->IsLoading() && board->IsPlaying(); }, maxUpdates);
+}
+
+bool PlayHarness::PointOnItem(const std::string& name, int* x, int* y) const
+{
+    const KtPickItem* item = FindPickItem(name);
+    if (item == nullptr)
+        return false;
+    const std::vector<::ItemPoint>& points = item->GetRegion().Points();
+    if (points.empty())
+        return false;
+
+    // The area centroid; the mean of the corners for an outline without area.
+    double area = 0;
+    double cx = 0;
+    double cy = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const ::ItemPoint& a = points[i];
+        const ::ItemPoint& b = points[(i + 1) % points.size()];
+        const double cross = double(a.x) * b.y - double(b.x) * a.y;
+        area += cross;
+        cx += (double(a.x) + b.x) * cross;
+        cy += (double(a.y) + b.y) * cross;
+    }
+    if (std::abs(area) > 1e-9) {
+        cx /= 3 * area;
+        cy /= 3 * area;
+    } else {
+        cx = cy = 0;
+        for (const ::ItemPoint& p : points) {
+            cx += p.x;
+            cy += p.y;
+        }
+        cx /= double(points.size());
+        cy /= double(points.size());
+    }
+    const int centreX = static_cast<int>(std::floor(cx));
+    const int centreY = static_cast<int>(std::floor(cy));
+    if (item->HitTest(centreX, centreY)) {
+        *x = centreX;
+        *y = centreY;
+        return true;
+    }
+
+    int minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+    for (const ::ItemPoint& p : points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    // The screen is all the mouse can reach.
+    minX = std::max(minX, 0);
+    minY = std::max(minY, 0);
+    maxX = std::min(maxX, mEngine->mWidth - 1);
+    maxY = std::min(maxY, mEngine->mHeight - 1);
+    long long best = std::numeric_limits<long long>::max();
+    for (int py = minY; py <= maxY; ++py) {
+        for (int px = minX; px <= maxX; ++px) {
+            const long long dx = px - centreX;
+            const long long dy = py - centreY;
+            if (dx * dx + dy * dy < best && item->HitTest(px, py)) {
+                best = dx * dx + dy * dy;
+                *x = px;
+                *y = py;
+            }
+        }
+    }
+    return best != std::numeric_limits<long long>::max();
+}
+
+bool PlayHarness::HoverItem(const std::string& name)
+{
+    int x = 0;
+    int y = 0;
+    if (!PointOnItem(name, &x, &y))
+        return false;
+    mTrace.Add("input", "move onto " + name);
+    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+    return true;
+}
+
+bool PlayHarness::ClickItem(const std::string& name)
+{
+    int x = 0;
+    int y = 0;
+    if (!PointOnItem(name, &x, &y))
+        return false;
+    mTrace.Add("input", "click " + name);
+    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+    Queue(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
+    Queue(WM_LBUTTONUP, 0, MakeLParam(x, y));
+    return true;
 }
 
 } // namespace PlayTest

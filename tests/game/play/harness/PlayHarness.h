@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class KtBoard_Game3;
+
 namespace PlayTest {
 
 struct PlayOptions
@@ -108,6 +110,25 @@ public:
     void RightClick(int x, int y);
     void PressKey(int virtualKey);
     void TypeChar(char16_t ch);
+
+    // Skips the splash with key presses through the window procedure (it takes one per picture).
+    bool SkipSplash();
+
+    // ---- Levels ---------------------------------------------------------------------------
+    // The application's board (null before the start-up loading has run).
+    KtBoard_Game3* Board() const;
+    // Starts the level on the board with the synchronous load (the build runs on this thread)
+    // and steps until it plays. False when it does not play after maxUpdates steps.
+    bool StartLevel(int level, bool survival = false, int maxUpdates = 10);
+    // Where the mouse goes for a clickable item: the centroid of its hit polygon, or, when the
+    // item does not take a click there (a concave outline, a child pick item on top), its
+    // point that does nearest the centroid. False when the item is not registered or takes a
+    // click nowhere.
+    bool PointOnItem(const std::string& name, int* x, int* y) const;
+    // Moves the mouse onto the item / clicks it (left), through the window procedure. False
+    // (and nothing queued) when PointOnItem finds no point.
+    bool HoverItem(const std::string& name);
+    bool ClickItem(const std::string& name);
 
     PlayEngine& Engine() { return *mEngine; }
     KestoTest::FakeServices& Fakes() { return mFakes; }

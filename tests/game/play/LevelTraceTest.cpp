@@ -1,0 +1,75 @@
+// Whole levels played through the harness, compared with their golden traces.
+#include "game/board/KtBoard_Game3.h"
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtPickItem.h"
+#include "platform/window/WindowMessages.h"
+#include "tests/game/play/harness/GoldenTrace.h"
+#include "tests/game/play/harness/PlayHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace PlayTest;
+
+PlayOptions WithFixtureLevels()
+{
+    PlayOptions options;
+    options.fixtures = {"play/levels"};
+    return options;
+}
+
+// A level without a schedule is over on its first update and finishes two seconds of game time
+// later; the trace shows the level's items coming and going.
+TEST(LevelTrace, LevelWithoutScheduleIsOverThenFinished)
+{
+    PlayHarness play(WithFixtureLevels());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(99));
+    KtBoard_Game3& board = *play.Board();
+    EXPECT_EQ(board.GetLevel(), 99);
+    const int started = play.Updates();
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 400));
+    // The finish waits 2.0 s of game time after the update that saw the level over.
+    EXPECT_EQ(play.Updates() - started, 201);
+    play.Steps(5);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "level_without_schedule.trace"));
+}
+
+// The first career level: hovering over the floor's clickable items, three clicks by name and
+// a right click that empties the queue.
+TEST(LevelTrace, FirstLevelHoverClicksAndRightClick)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    KtBoard_Game3& board = *play.Board();
+
+    for (const char* name : {"table01", "wash_stand", "client_place01"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(play.HoverItem(name));
+        play.Steps(3);
+        ASSERT_NE(board.GetHoveredItem(), nullptr);
+        EXPECT_EQ(board.GetHoveredItem()->GetName(), name);
+    }
+    for (const char* name : {"table02", "trash_bin", "client_sit_place01"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(play.ClickItem(name));
+        play.Steps(10);
+    }
+    // The croissant store is not part of the first day: hidden, it takes no click.
+    ASSERT_TRUE(play.ClickItem("material01"));
+    play.Steps(2);
+    EXPECT_EQ(FindPickItem("material01")->GetClickCount(), 0);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(play.PointOnItem("table01", &x, &y));
+    play.RightClick(x, y);
+    play.Steps(10);
+    EXPECT_TRUE(board.GetClickQueue().empty());
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_hover_clicks.trace"));
+}
+
+} // namespace
