@@ -10,6 +10,16 @@ if(KESTO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(KESTO_THREAD_SANITIZE)
+  # ThreadSanitizer build for the tests that run work on other threads (level loading,
+  # start-up loading). It cannot be combined with the address sanitizer.
+  if(KESTO_SANITIZE)
+    message(FATAL_ERROR "KESTO_THREAD_SANITIZE and KESTO_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "FUZZ=ON needs clang: CC=clang CXX=clang++")
