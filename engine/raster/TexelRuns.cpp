@@ -4,6 +4,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace Kesto::TexelRuns {
@@ -106,6 +107,134 @@ __m128i CompositeOver(__m128i texels, __m128i pixels, __m128i weights)
     return _mm_or_si128(_mm_or_si128(alpha, channel(16)), _mm_or_si128(channel(8), channel(0)));
 }
 
+// The same four-pixel steps eight pixels at a time where the processor has AVX2. Every
+// operation works within 128-bit halves, so each half computes what BlendRun32 does.
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) inline __m256i SelectWide(__m256i mask, __m256i yes, __m256i no)
+{
+    return _mm256_blendv_epi8(no, yes, mask);
+}
+
+__attribute__((target("avx2"))) inline __m256i ScaleWide(__m256i channels, __m256i weights)
+{
+    return _mm256_srli_epi16(_mm256_mullo_epi16(channels, weights), 8);
+}
+
+__attribute__((target("avx2"))) inline void SpreadWeightsWide(__m256i weights, __m256i& low, __m256i& high)
+{
+    const __m256i pairs = _mm256_or_si256(weights, _mm256_slli_epi32(weights, 16));
+    low = _mm256_unpacklo_epi32(pairs, pairs);
+    high = _mm256_unpackhi_epi32(pairs, pairs);
+}
+
+__attribute__((target("avx2"))) inline __m256i PremultiplyWide(__m256i texels, __m256i weights)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low;
+    __m256i high;
+    SpreadWeightsWide(weights, low, high);
+    return _mm256_packus_epi16(ScaleWide(_mm256_unpacklo_epi8(texels, zero), low),
+                               ScaleWide(_mm256_unpackhi_epi8(texels, zero), high));
+}
+
+template <int kShift>
+__attribute__((target("avx2"))) inline __m256i CompositeChannelWide(__m256i texels, __m256i pixels,
+                                                                    __m256i weights, __m256i destAlpha,
+                                                                    __m256i h, __m256 divisor)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i sc = _mm256_srli_epi32(
+        _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texels, kShift), byte), weights), 8);
+    const __m256i dc = _mm256_srli_epi32(
+        _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(pixels, kShift), byte), destAlpha), 8);
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi16(dc, h), _mm256_slli_epi32(sc, 8));
+    const __m256i quotient = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sum), divisor));
+    return _mm256_slli_epi32(_mm256_and_si256(quotient, byte), kShift);
+}
+
+__attribute__((target("avx2"))) inline __m256i CompositeOverWide(__m256i texels, __m256i pixels,
+                                                                 __m256i weights)
+{
+    const __m256i whole = _mm256_set1_epi32(256);
+    const __m256i destAlpha = _mm256_srli_epi32(pixels, 24);
+    const __m256i h = _mm256_sub_epi32(whole, weights);
+    const __m256i l = _mm256_sub_epi32(
+        whole, _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_sub_epi32(whole, destAlpha), h), 8));
+    const __m256 divisor = _mm256_cvtepi32_ps(l);
+    const __m256i alpha = _mm256_slli_epi32(_mm256_sub_epi32(l, _mm256_set1_epi32(1)), 24);
+    return _mm256_or_si256(
+        _mm256_or_si256(alpha, CompositeChannelWide<16>(texels, pixels, weights, destAlpha, h, divisor)),
+        _mm256_or_si256(CompositeChannelWide<8>(texels, pixels, weights, destAlpha, h, divisor),
+                        CompositeChannelWide<0>(texels, pixels, weights, destAlpha, h, divisor)));
+}
+
+// Returns how many pixels it did (a multiple of eight).
+template <bool kArgb, bool kFiltered>
+__attribute__((target("avx2"))) int64_t BlendRun32Wide(uint32_t* pixels, const uint32_t* texels,
+                                                       int64_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i skipAtOrBelow = _mm256_set1_epi32(8);
+    const __m256i opaqueAbove = _mm256_set1_epi32(239);
+    const __m256i full16 = _mm256_set1_epi16(255);
+    const __m256i whole16 = _mm256_set1_epi16(256);
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        __m256i w = _mm256_srli_epi32(t, 24);
+        if constexpr (kFiltered) {
+            w = _mm256_add_epi32(w, _mm256_cmpgt_epi32(w, zero));
+        }
+        const __m256i draw = _mm256_cmpgt_epi32(w, skipAtOrBelow);
+        if (_mm256_movemask_epi8(draw) == 0) {
+            continue;
+        }
+        const __m256i opaque = _mm256_cmpgt_epi32(w, opaqueAbove);
+        __m256i* out = reinterpret_cast<__m256i*>(pixels + i);
+        if (!kFiltered && _mm256_movemask_epi8(opaque) == -1) {
+            _mm256_storeu_si256(out, _mm256_or_si256(t, top));
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(out);
+        if constexpr (kArgb) {
+            const __m256i destOpaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(d, 24), _mm256_set1_epi32(255));
+            if (_mm256_movemask_epi8(_mm256_andnot_si256(destOpaque, _mm256_andnot_si256(opaque, draw))) !=
+                0) {
+                const __m256i solid = _mm256_or_si256(kFiltered ? PremultiplyWide(t, w) : t, top);
+                _mm256_storeu_si256(
+                    out, SelectWide(draw, SelectWide(opaque, solid, CompositeOverWide(t, d, w)), d));
+                continue;
+            }
+        }
+        __m256i wl;
+        __m256i wh;
+        SpreadWeightsWide(w, wl, wh);
+        const __m256i pl = ScaleWide(_mm256_unpacklo_epi8(t, zero), wl);
+        const __m256i ph = ScaleWide(_mm256_unpackhi_epi8(t, zero), wh);
+        __m256i dl = _mm256_unpacklo_epi8(d, zero);
+        __m256i dh = _mm256_unpackhi_epi8(d, zero);
+        __m256i keepL;
+        __m256i keepH;
+        if constexpr (kArgb) {
+            dl = ScaleWide(dl, full16);
+            dh = ScaleWide(dh, full16);
+            keepL = _mm256_sub_epi16(whole16, wl);
+            keepH = _mm256_sub_epi16(whole16, wh);
+        } else {
+            keepL = _mm256_sub_epi16(full16, wl);
+            keepH = _mm256_sub_epi16(full16, wh);
+        }
+        const __m256i blended = _mm256_packus_epi16(_mm256_add_epi16(pl, ScaleWide(dl, keepL)),
+                                                    _mm256_add_epi16(ph, ScaleWide(dh, keepH)));
+        const __m256i solid = kFiltered ? _mm256_packus_epi16(pl, ph) : t;
+        const __m256i result = _mm256_or_si256(SelectWide(opaque, solid, blended), top);
+        _mm256_storeu_si256(out, SelectWide(draw, result, d));
+    }
+    return i;
+}
+
 // Four pixels over a 32-bit destination. `kArgb` composites over the destination's own alpha
 // (vector form only where that alpha is 255, as after any opaque background); otherwise the
 // destination is opaque by format.
@@ -118,7 +247,7 @@ template <bool kArgb, bool kFiltered> void BlendRun32(uint32_t* pixels, const ui
     const __m128i opaqueAbove = _mm_set1_epi32(239);
     const __m128i full16 = _mm_set1_epi16(255);
     const __m128i whole16 = _mm_set1_epi16(256);
-    int64_t i = 0;
+    int64_t i = kHasAvx2 ? BlendRun32Wide<kArgb, kFiltered>(pixels, texels, count) : 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
         const __m128i w = Weights32<kFiltered>(t);
@@ -295,6 +424,135 @@ void OpaqueRun16(uint16_t* pixels, const uint32_t* texels, int64_t count)
     OpaqueTail<Dest, kFiltered>(pixels, texels, i, count);
 }
 
+// Eight 32-bit lanes' low halves as eight 16-bit lanes (any value of 0..0xFFFF).
+__m128i Pack16(__m128i low, __m128i high)
+{
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16),
+                           _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+}
+
+// The filter's weights from fractions of 0..0xFFFF, as TexelSampling::Bilinear forms them:
+// forced odd, and the areas as the high halves of 16 x 16-bit products.
+__m128i Odd(__m128i fractions)
+{
+    return _mm_or_si128(fractions, _mm_set1_epi16(1));
+}
+
+// Eight filtered samples on consecutive taps: the premultiplied colour planes and the
+// coverage, exactly as TexelSampling::Bilinear gives them pixel by pixel.
+struct FilteredPlanes
+{
+    __m128i r;
+    __m128i g;
+    __m128i b;
+    __m128i coverage;
+};
+
+FilteredPlanes FilterEight(const uint32_t* taps, uint32_t width, __m128i fx, __m128i fy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ix = _mm_sub_epi16(zero, fx); // 0x10000 - fx, never 0 as fx is odd
+    const __m128i iy = _mm_sub_epi16(zero, fy);
+    const Planes t00 = LoadPlanes(taps);
+    const Planes t10 = LoadPlanes(taps + 1);
+    const Planes t01 = LoadPlanes(taps + width);
+    const Planes t11 = LoadPlanes(taps + width + 1);
+    const __m128i w00 = _mm_mulhi_epu16(_mm_mulhi_epu16(ix, iy), t00.a);
+    const __m128i w10 = _mm_mulhi_epu16(_mm_mulhi_epu16(fx, iy), t10.a);
+    const __m128i w01 = _mm_mulhi_epu16(_mm_mulhi_epu16(ix, fy), t01.a);
+    const __m128i w11 = _mm_mulhi_epu16(_mm_mulhi_epu16(fx, fy), t11.a);
+    auto sum = [&](__m128i c00, __m128i c10, __m128i c01, __m128i c11) {
+        const __m128i top = _mm_add_epi16(_mm_mullo_epi16(c00, w00), _mm_mullo_epi16(c10, w10));
+        const __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(c01, w01), _mm_mullo_epi16(c11, w11));
+        return _mm_srli_epi16(_mm_add_epi16(top, bottom), 8);
+    };
+    return {sum(t00.r, t10.r, t01.r, t11.r), sum(t00.g, t10.g, t01.g, t11.g), sum(t00.b, t10.b, t01.b, t11.b),
+            _mm_add_epi16(_mm_add_epi16(w00, w10), _mm_add_epi16(w01, w11))};
+}
+
+// Writes eight filtered samples: skipped at a coverage of 8 or less, opaque at 240 or more,
+// blended premultiplied between. False (nothing written) where the vector form does not
+// apply, for the caller to do those pixels one by one.
+template <class Dest> bool WriteFiltered(typename Dest::Pixel* pixels, const FilteredPlanes& p)
+{
+    const __m128i draw = _mm_cmpgt_epi16(p.coverage, _mm_set1_epi16(8));
+    if (_mm_movemask_epi8(draw) == 0) {
+        return true;
+    }
+    const __m128i opaque = _mm_cmpgt_epi16(p.coverage, _mm_set1_epi16(239));
+    __m128i* out = reinterpret_cast<__m128i*>(pixels);
+    if constexpr (std::is_same_v<Dest, Rgb565> || std::is_same_v<Dest, Rgb555>) {
+        using F = Fields<std::is_same_v<Dest, Rgb565> ? 6 : 5>;
+        const __m128i source = F::Pack(p.r, p.g, p.b);
+        const __m128i d = _mm_loadu_si128(out);
+        const __m128i k = _mm_srli_epi16(_mm_sub_epi16(_mm_set1_epi16(255), p.coverage), 3);
+        const __m128i blended = _mm_add_epi16(F::Keep(d, k), source);
+        _mm_storeu_si128(out, Select(draw, Select(opaque, source, blended), d));
+        return true;
+    } else {
+        const __m128i d0 = _mm_loadu_si128(out);
+        const __m128i d1 = _mm_loadu_si128(out + 1);
+        const Planes d = LoadPlanes(reinterpret_cast<const uint32_t*>(pixels));
+        __m128i keep;
+        if constexpr (std::is_same_v<Dest, Argb8888>) {
+            // The vector form covers blends onto pixels of alpha 255 (see BlendRun32).
+            const __m128i blendedLanes = _mm_andnot_si128(opaque, draw);
+            if (_mm_movemask_epi8(
+                    _mm_andnot_si128(_mm_cmpeq_epi16(d.a, _mm_set1_epi16(255)), blendedLanes)) != 0) {
+                return false;
+            }
+            keep = _mm_sub_epi16(_mm_set1_epi16(256), p.coverage);
+        } else {
+            keep = _mm_sub_epi16(_mm_set1_epi16(255), p.coverage);
+        }
+        auto channel = [&](__m128i source, __m128i dest) {
+            if constexpr (std::is_same_v<Dest, Argb8888>) {
+                dest = Scale(dest, _mm_set1_epi16(255));
+            }
+            return Select(opaque, source, _mm_add_epi16(source, Scale(dest, keep)));
+        };
+        const __m128i r = channel(p.r, d.r);
+        const __m128i g = channel(p.g, d.g);
+        const __m128i b = channel(p.b, d.b);
+        const __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+        const __m128i ar = _mm_or_si128(r, _mm_set1_epi16(short(0xFF00)));
+        _mm_storeu_si128(out, Select(_mm_unpacklo_epi16(draw, draw), _mm_unpacklo_epi16(gb, ar), d0));
+        _mm_storeu_si128(out + 1, Select(_mm_unpackhi_epi16(draw, draw), _mm_unpackhi_epi16(gb, ar), d1));
+        return true;
+    }
+}
+
+template <class Dest>
+void FilterRunSse2(typename Dest::Pixel* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
+                   const FilterRun& run, int64_t count)
+{
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto fractions = [&](uint32_t fraction, int32_t drift) {
+            const int32_t at = int32_t(fraction) + int32_t(i) * drift;
+            const __m128i low =
+                _mm_add_epi32(_mm_set1_epi32(at), _mm_setr_epi32(0, drift, 2 * drift, 3 * drift));
+            const __m128i high = _mm_add_epi32(low, _mm_set1_epi32(4 * drift));
+            return Odd(_mm_and_si128(Pack16(low, high), _mm_set1_epi16(short(0xFFFE))));
+        };
+        const FilteredPlanes p =
+            FilterEight(texels + run.first + i, width, fractions(run.fractionU, run.driftU),
+                        fractions(run.fractionV, run.driftV));
+        if (!WriteFiltered<Dest>(pixels + i, p)) {
+            for (int64_t k = i; k < i + 8; ++k) {
+                BlendFiltered<Dest>(pixels + k, TexelSampling::Bilinear(texels, width, texelCount,
+                                                                        run.u + uint32_t(k) * run.du,
+                                                                        run.v + uint32_t(k) * run.dv));
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        BlendFiltered<Dest>(pixels + i,
+                            TexelSampling::Bilinear(texels, width, texelCount, run.u + uint32_t(i) * run.du,
+                                                    run.v + uint32_t(i) * run.dv));
+    }
+}
+
 #else
 
 template <bool kArgb, bool kFiltered> void BlendRun32(uint32_t* pixels, const uint32_t* texels, int64_t count)
@@ -371,6 +629,30 @@ void OpaqueRun555(uint16_t* pixels, const uint32_t* texels, int64_t count, bool 
 {
     filtered ? OpaqueRun16<Rgb555, 5, true>(pixels, texels, count)
              : OpaqueRun16<Rgb555, 5, false>(pixels, texels, count);
+}
+
+void FilterRun888(uint32_t* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
+                  const FilterRun& run, int64_t count)
+{
+    FilterRunSse2<Rgb888>(pixels, texels, width, texelCount, run, count);
+}
+
+void FilterRun8888(uint32_t* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
+                   const FilterRun& run, int64_t count)
+{
+    FilterRunSse2<Argb8888>(pixels, texels, width, texelCount, run, count);
+}
+
+void FilterRun565(uint16_t* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
+                  const FilterRun& run, int64_t count)
+{
+    FilterRunSse2<Rgb565>(pixels, texels, width, texelCount, run, count);
+}
+
+void FilterRun555(uint16_t* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
+                  const FilterRun& run, int64_t count)
+{
+    FilterRunSse2<Rgb555>(pixels, texels, width, texelCount, run, count);
 }
 
 } // namespace Kesto::TexelRuns

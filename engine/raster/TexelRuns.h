@@ -59,6 +59,68 @@ inline bool FindRun(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int64_t co
     return true;
 }
 
+// A filtered span whose four taps move one texel across per pixel and stay on the same two
+// texture rows: where the first pixel's taps start, the first sample's fractions and how
+// they change per pixel.
+struct FilterRun
+{
+    uint32_t first = 0;     // index of the first pixel's top-left tap
+    uint32_t fractionU = 0; // of u - 1/2 texel, 0..0xFFFF
+    uint32_t fractionV = 0;
+    int32_t driftU = 0; // per pixel
+    int32_t driftV = 0;
+    uint32_t u = 0; // the span's own coordinates and steps, for pixels done one by one
+    uint32_t v = 0;
+    uint32_t du = 0;
+    uint32_t dv = 0;
+};
+
+// Whether `count` filtered samples from (u, v), stepping (du, dv), keep their taps on
+// consecutive texels of two rows, every tap inside the array. Unlike FindRun, the samples
+// may lie anywhere within their texels: the filter's weights are worked out per pixel.
+inline bool FindFilterRun(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int64_t count, uint32_t width,
+                          uint32_t texelCount, FilterRun& run)
+{
+    const int64_t su = int64_t(int32_t(u)) - 0x8000;
+    const int64_t sv = int64_t(int32_t(v)) - 0x8000;
+    const int64_t driftU = int64_t(int32_t(du)) - 0x10000;
+    const int64_t driftV = int32_t(dv);
+    if (count <= 0 || su < 0 || sv < 0 || driftU < -0x10000 || driftU > 0x10000 || driftV < -0x10000 ||
+        driftV > 0x10000) {
+        return false;
+    }
+    const int64_t last = count - 1;
+    const int64_t fu = su & 0xFFFF;
+    const int64_t fv = sv & 0xFFFF;
+    auto within = [](int64_t fraction) { return fraction >= 0 && fraction <= 0xFFFF; };
+    if (!within(fu + last * driftU) || !within(fv + last * driftV)) {
+        return false;
+    }
+    if (int64_t(int32_t(u)) + last * (0x10000 + driftU) > 0x7FFFFFFF) {
+        return false;
+    }
+    const uint64_t first = uint64_t(sv >> 16) * width + uint64_t(su >> 16);
+    // The last pixel's bottom-right tap is first + last + width + 1.
+    if (first + uint64_t(last) + uint64_t(width) + 2 > texelCount) {
+        return false;
+    }
+    run = {uint32_t(first), uint32_t(fu), uint32_t(fv), int32_t(driftU), int32_t(driftV), u, v, du, dv};
+    return true;
+}
+
+// The pixel stages of the untinted filtered blend for one sample.
+template <class Dest> inline void BlendFiltered(typename Dest::Pixel* pixel, const TexelSampling::Filtered& f)
+{
+    if (f.coverage <= 8) {
+        return;
+    }
+    if (f.coverage >= 240) {
+        Dest::WriteOpaque(pixel, f.color);
+    } else {
+        Dest::BlendPremultiplied(pixel, f.color, f.coverage);
+    }
+}
+
 // The pixel stages of the untinted members for one texel read alone: a filtered member
 // weighs the texel by its alpha less one and blends premultiplied, a point member by its
 // alpha and blends straight (the same sums in every format); either skips an alpha of 8 or
@@ -66,15 +128,7 @@ inline bool FindRun(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int64_t co
 template <class Dest, bool kFiltered> inline void BlendTexel(typename Dest::Pixel* pixel, uint32_t texel)
 {
     if constexpr (kFiltered) {
-        const TexelSampling::Filtered f = TexelSampling::AtCentre(texel);
-        if (f.coverage <= 8) {
-            return;
-        }
-        if (f.coverage >= 240) {
-            Dest::WriteOpaque(pixel, f.color);
-        } else {
-            Dest::BlendPremultiplied(pixel, f.color, f.coverage);
-        }
+        BlendFiltered<Dest>(pixel, TexelSampling::AtCentre(texel));
     } else {
         const uint32_t alpha = texel >> 24;
         if (alpha <= 8) {
@@ -102,6 +156,35 @@ void BlendRun555(uint16_t* pixels, const uint32_t* texels, int64_t count, bool f
 void OpaqueRun32(uint32_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
 void OpaqueRun565(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
 void OpaqueRun555(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
+
+// The filtered spans of FindFilterRun, blended; `texels` is the whole texel array.
+void FilterRun888(uint32_t* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
+                  const FilterRun& run, int64_t count);
+void FilterRun8888(uint32_t* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
+                   const FilterRun& run, int64_t count);
+void FilterRun565(uint16_t* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
+                  const FilterRun& run, int64_t count);
+void FilterRun555(uint16_t* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
+                  const FilterRun& run, int64_t count);
+
+// False for a destination format without a vector form.
+template <class Dest>
+bool FilterRunFor(typename Dest::Pixel* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
+                  const FilterRun& run, int64_t count)
+{
+    if constexpr (std::is_same_v<Dest, RasterDest::Rgb888>) {
+        FilterRun888(pixels, texels, width, texelCount, run, count);
+    } else if constexpr (std::is_same_v<Dest, RasterDest::Argb8888>) {
+        FilterRun8888(pixels, texels, width, texelCount, run, count);
+    } else if constexpr (std::is_same_v<Dest, RasterDest::Rgb565>) {
+        FilterRun565(pixels, texels, width, texelCount, run, count);
+    } else if constexpr (std::is_same_v<Dest, RasterDest::Rgb555>) {
+        FilterRun555(pixels, texels, width, texelCount, run, count);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 template <class Dest, bool kFiltered>
 void BlendRun(typename Dest::Pixel* pixels, const uint32_t* texels, int64_t count)

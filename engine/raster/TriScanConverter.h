@@ -109,9 +109,19 @@ public:
         if constexpr (kVertexColors) {
             return false;
         } else {
+            if (!mRuns) {
+                return false;
+            }
             uint32_t first = 0;
-            if (!mRuns || !TexelRuns::FindRun<kBilinear>(q[Layout::kU], q[Layout::kV], gq[Layout::kU],
-                                                         gq[Layout::kV], count, mWidth, mCount, first)) {
+            if (!TexelRuns::FindRun<kBilinear>(q[Layout::kU], q[Layout::kV], gq[Layout::kU], gq[Layout::kV],
+                                               count, mWidth, mCount, first)) {
+                if constexpr (kBilinear && kBlend && !kModulated) {
+                    // Off the centres, a translation still keeps each pixel's taps in a row.
+                    TexelRuns::FilterRun run;
+                    return TexelRuns::FindFilterRun(q[Layout::kU], q[Layout::kV], gq[Layout::kU],
+                                                    gq[Layout::kV], count, mWidth, mCount, run) &&
+                           TexelRuns::FilterRunFor<Dest>(pixel, mTexels, mWidth, mCount, run, count);
+                }
                 return false;
             }
             const uint32_t* texels = mTexels + first;

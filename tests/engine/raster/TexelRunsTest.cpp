@@ -190,13 +190,19 @@ std::vector<TriVertex> PlacedQuad(const Picture& picture, const IntRect& source,
     return quad;
 }
 
+struct Screen
+{
+    int width;
+    int height;
+};
+
 template <typename Pixel>
 void ExpectSameAsTriangles(int format, const Picture& picture, const IntRect& source, Placement at,
                            const IntRect& clip, const ColorRgba& color, bool filtered,
-                           const std::string& name)
+                           const std::string& name, Screen screen = {37, 23})
 {
-    constexpr int kScreenWidth = 37;
-    constexpr int kScreenHeight = 23;
+    const int kScreenWidth = screen.width;
+    const int kScreenHeight = screen.height;
     const RasterTexture texture{picture.width, picture.height, picture.texels.data(), picture.hasTransparency,
                                 picture.hasAlpha};
     const std::vector<TriVertex> quad = PlacedQuad(picture, source, at);
@@ -271,6 +277,44 @@ TEST(TexelRuns, WholePixelPlacementsMatchTheTrianglePath)
                                 }
                             }
                         }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Wide spans: the rasteriser's steps are a little short of a texel, so filtered samples drift
+// off the texel centres along a row and down the rows; and sub-pixel placements, whose
+// filtered samples lie anywhere in their texels. Both keep each pixel's four taps in a row,
+// and the weights are the filter's own.
+TEST(TexelRuns, DriftingAndSubPixelFilteredSpansMatchTheTrianglePath)
+{
+    InitTriRasterTable();
+    const int formats[] = {kRasterFormat888, kRasterFormat8888, kRasterFormat565, kRasterFormat555};
+    const Texels kinds[] = {Texels::Opaque, Texels::Soft, Texels::Random};
+    const Placement placements[] = {{0, 0}, {0.3f, 0.7f}, {-0.5f, 2.25f}, {5.75f, -3.5f}, {-41, 3}};
+    const Screen screen{301, 45};
+    const IntRect clips[] = {IntRect(0, 0, 301, 45), IntRect(7, 3, 250, 37)};
+    std::mt19937 random(77);
+    for (Texels kind : kinds) {
+        const Picture picture = MakePicture(299, 43, kind, random);
+        for (int format : formats) {
+            for (const Placement& at : placements) {
+                for (const IntRect& clip : clips) {
+                    const std::string name = "format " + std::to_string(format) + " kind " +
+                                             std::to_string(int(kind)) + " at " + std::to_string(at.x) + "," +
+                                             std::to_string(at.y) + " clip " + std::to_string(clip.mX);
+                    const IntRect source(0, 0, picture.width, picture.height);
+                    if (format == kRasterFormat565 || format == kRasterFormat555) {
+                        ExpectSameAsTriangles<uint16_t>(format, picture, source, at, clip, ColorRgba::White,
+                                                        true, name, screen);
+                    } else {
+                        ExpectSameAsTriangles<uint32_t>(format, picture, source, at, clip, ColorRgba::White,
+                                                        true, name, screen);
+                    }
+                    if (HasFatalFailure()) {
+                        return;
                     }
                 }
             }
