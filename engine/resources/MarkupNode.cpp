@@ -1,5 +1,7 @@
 #include "engine/resources/MarkupNode.h"
 
+#include <cstring>
+
 namespace Kesto {
 
 MarkupNode::MarkupNode(const MarkupNode& other)
@@ -47,8 +49,11 @@ void MarkupNode::AddAttributes(std::vector<Attribute>& list, size_t count)
 {
     if (attributes.empty() && mPreviousPlain && count > 0 && mPreviousOrder.size() == count) {
         bool same = true;
-        for (size_t i = 0; i < count && same; ++i)
-            same = mPreviousOrder[i]->first == list[i].name;
+        for (size_t i = 0; i < count && same; ++i) {
+            const std::u16string& previous = mPreviousOrder[i]->first;
+            same = previous.size() == list[i].name.size() &&
+                   std::memcmp(previous.data(), list[i].name.data(), previous.size() * sizeof(char16_t)) == 0;
+        }
         if (same) {
             // Swapping leaves both previous containers empty, as this node's were.
             attributes.swap(mPrevious);

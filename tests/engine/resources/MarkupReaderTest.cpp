@@ -124,6 +124,15 @@ const std::vector<StreamCase>& StreamCases()
         {"ProcessingInstruction",
          u"<?xml version=\"1.0\"?><a></a>",
          {"?xml| version=\"1.0\"", "<a", "</a@a"}},
+        {"EmptyValueThenMoreAttributes",
+         u"<a x=\"\" y=\"2\" z=\"\"w=\"3\"></a>",
+         {"<a x= y=2 z=w=3", "</a@a"}},
+        {"SelfClosingNameKeepsItsEntitiesInThePath",
+         u"<r><a&amp;b/></r>",
+         {"<r", "<a&b@r", "</a&b@r/a&amp;b", "</r@r"}},
+        {"SelfClosingNameWithQuotedSpace",
+         u"<r><a\"b c\"/></r>",
+         {"<r", "<ab c@r", "</ab c@r/ab c", "</r@r"}},
         {"RepeatedAttributeIsListedTwice", u"<a x=\"1\" x=\"2\"></a>", {"<a x=2 x=2", "</a@a"}},
         {"SlashAfterWhitespaceIsAnAttribute", u"<a x=\"1\" /></a>", {"<a x=1", "</a@a"}},
         {"QuotedValueEndingInSlashSelfCloses",
@@ -174,6 +183,40 @@ TEST(MarkupReader, AttributeSlashIsNotInTheOrderButInTheMap)
     EXPECT_EQ(copy.attributeOrder[0]->second, u"1");
 }
 
+// One node read tag after tag holds the attributes of its own tag only, whatever the tags
+// before it had: the same names in the same or another order, a stray slash, a repeated name.
+TEST(MarkupReader, EachTagHasOnlyItsOwnAttributes)
+{
+    const std::string input =
+        "<r><a x=\"1\" y=\"2\"/><a x=\"3\" y=\"4\"/><a y=\"5\" x=\"6\"/>"
+        "<a x=\"7\" /></a><a x=\"8\"/><a x=\"9\" x=\"10\"/><a x=\"11\" x=\"12\"/><a/></r>";
+    const std::vector<std::string> expected = {"<r {}",
+                                               "<a x=1 y=2@r {x=1 y=2}",
+                                               "<a x=3 y=4@r {x=3 y=4}",
+                                               "<a y=5 x=6@r {x=6 y=5}",
+                                               "<a x=7@r {/= x=7}",
+                                               "<a x=8@r {x=8}",
+                                               "<a x=10 x=10@r {x=10}",
+                                               "<a x=12 x=12@r {x=12}",
+                                               "<a@r {}"};
+    MarkupReader reader;
+    reader.OpenMemory(input.data(), input.size(), "t.xml");
+    MarkupNode node;
+    std::vector<std::string> tags;
+    while (reader.NextNode(node)) {
+        if (node.kind != MarkupNode::kStartTag) {
+            EXPECT_TRUE(node.attributes.empty());
+            continue;
+        }
+        std::string map;
+        for (const auto& [name, value] : node.attributes)
+            map += (map.empty() ? "" : " ") + Narrow(name) + "=" + Narrow(value);
+        tags.push_back(Describe(node) + " {" + map + "}");
+    }
+    EXPECT_EQ(reader.GetErrorText(), u"");
+    EXPECT_EQ(tags, expected);
+}
+
 struct ErrorCase
 {
     const char* name;
@@ -208,6 +251,7 @@ const ErrorCase kErrorCases[] = {
     {"EncodedSurrogate", "<a>\xED\xA0\x80</a>", "Illegal Character", 1, 1},
     {"TruncatedUtf8", "<a>\xE2\x82", "Illegal Character", 1, 1},
     {"OddUtf16Length", std::string("\xFF\xFE<\0a\0>\0", 8) + "x", "Illegal Character", 1, 1},
+    {"LineFeedsInValuesCount", "<a x=\"1\n2\" y=\"3\n\"/>\n</b>", "Unexpected End", 4, 2},
     {"CommentLinesCount", "<!-- c\n\n -->\n<a>\n</b>", "End 'b' Doesn't Match Start 'a'", 5, 1},
 };
 
