@@ -4,6 +4,7 @@
 // places, one mouse move over the floor (Hover), and the synchronous load of the level with a
 // cold picture cache (LevelLoad). The budgets: an update 2 % of the 10 ms step, a floor 25 % of
 // it (and at most 1.5 times pixman), a mouse move 0.5 %, a level load 200 ms.
+#include "bench/common/HeadlessServices.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/board/KtBoard_Game3.h"
@@ -15,11 +16,6 @@
 #include "game/shell/NullSoundLibrary.h"
 #include "game/shell/ProfileStore.h"
 #include "game/ui/KtAnimController.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
-#include "platform/Url.h"
-#include "platform/VideoSystem.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -38,25 +34,7 @@ constexpr int kFirstLevel = 1;
 // A level number whose document does not exist: starting it clears the loaded level.
 constexpr int kNoLevel = 999;
 
-struct Services
-{
-    Kesto::Platform::ManualClock clock;
-    Kesto::Platform::ConsoleMessageBox boxes;
-    Kesto::Platform::MemoryClipboard clipboard;
-    Kesto::Platform::RecordingUrlOpener urls;
-    Kesto::Platform::FakeVideoSystem video;
-
-    Kesto::AppServices Get()
-    {
-        Kesto::AppServices services;
-        services.clock = &clock;
-        services.messageBox = &boxes;
-        services.clipboard = &clipboard;
-        services.urlOpener = &urls;
-        services.video = &video;
-        return services;
-    }
-};
+using Services = BenchCommon::HeadlessServices;
 
 // The game's application with no window: pictures stay memory images.
 class BenchEngine final : public KtEngine3

@@ -2,6 +2,7 @@
 // loading steps of the application (effect declarations, music and sounds from "cfg\cfg.xml",
 // textures, fonts, cursors, the boxes and the screens from "cfg\ui.xml") against parsing the
 // same documents with pugixml and decoding the same pictures.
+#include "bench/common/HeadlessServices.h"
 #include "engine/graphics/ImageLib.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/pak/PakFile.h"
@@ -11,11 +12,6 @@
 #include "game/shell/NullSoundLibrary.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/TextureLibrary.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
-#include "platform/Url.h"
-#include "platform/VideoSystem.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -27,25 +23,7 @@
 
 namespace {
 
-struct Services
-{
-    Kesto::Platform::ManualClock clock;
-    Kesto::Platform::ConsoleMessageBox boxes;
-    Kesto::Platform::MemoryClipboard clipboard;
-    Kesto::Platform::RecordingUrlOpener urls;
-    Kesto::Platform::FakeVideoSystem video;
-
-    Kesto::AppServices Get()
-    {
-        Kesto::AppServices services;
-        services.clock = &clock;
-        services.messageBox = &boxes;
-        services.clipboard = &clipboard;
-        services.urlOpener = &urls;
-        services.video = &video;
-        return services;
-    }
-};
+using Services = BenchCommon::HeadlessServices;
 
 std::unique_ptr<KtEngine3> MakeEngine(Services& services, ProfileStore& profiles)
 {
