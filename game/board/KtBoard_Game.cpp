@@ -10,6 +10,7 @@
 #include "game/floor/KtItemPart.h"
 #include "game/floor/KtPickItem.h"
 #include "game/floor/LevelObjects.h"
+#include "game/floor/PlaceOccupant.h"
 #include "game/floor/RouteMover.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
@@ -67,6 +68,7 @@ KtBoard_Game::KtBoard_Game(const KtUiServices* services) : KtCandyWidget(nullptr
     SetItemBoard(this);
     ItemServices items;
     items.fonts = GetServices().fonts;
+    items.locateOccupant = &LocatePlaceOccupant;
     SetItemServices(items);
     Resize(0, 0, 1024, 768);
     if (const Kesto::KestoAppBase* app = GetServices().app)

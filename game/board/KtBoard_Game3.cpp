@@ -1,5 +1,8 @@
 #include "game/board/KtBoard_Game3.h"
 
+#include "game/floor/PeriodTimeouts.h"
+#include "game/floor/WorkerParams.h"
+
 #include <atomic>
 
 namespace {
@@ -30,4 +33,21 @@ KtBoard_Game3::~KtBoard_Game3()
 void KtBoard_Game3::OnLevelStart()
 {
     Show();
+}
+
+void KtBoard_Game3::UnloadLevelData()
+{
+    DetachWorkerParams();
+}
+
+void KtBoard_Game3::LoadConfig(XmlNode cfgRoot)
+{
+    LoadWorkersConfig(cfgRoot);
+    LoadPeriodItems(cfgRoot);
+}
+
+void KtBoard_Game3::UnloadConfig()
+{
+    UnloadWorkerTable();
+    UnloadPeriodItemTable();
 }

@@ -23,12 +23,12 @@ public:
     void OnLevelFinished() override {}
     void OnStopPlaying() override {}
     void LoadLevelData(XmlNode sceneRoot, XmlNode level) override {}
-    void UnloadLevelData() override {}
+    void UnloadLevelData() override;
     void OnItemClicked(KtPickItem* item) override {}
     void OnCancelClicks() override {}
     void UpdateLevelRules() override {}
-    void LoadConfig(XmlNode cfgRoot) override {}
-    void UnloadConfig() override {}
+    void LoadConfig(XmlNode cfgRoot) override;
+    void UnloadConfig() override;
     void OnMoneyChanged() override {}
     void OnStageAdvanced() override {}
     bool SpawnClient(ClientEvent& event) override { return false; }

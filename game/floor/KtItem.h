@@ -109,6 +109,9 @@ public:
     // Position + offset + point.
     ItemPoint ScreenPoint(ItemPoint point) const;
     bool NameStartsWith(const std::string& prefix) const;
+    // The product code the item carries (see mProductCode).
+    const std::string& GetProductCode() const { return mProductCode; }
+    void SetProductCode(const std::string& code) { mProductCode = code; }
 
     const std::vector<KtItemPart*>& GetParts() const { return mParts; }
     const std::string& GetOrientation() const { return mOrientation; }

@@ -1,7 +1,11 @@
 #include "game/floor/ObjectTypeTable.h"
 
 #include "game/floor/ItemRegistry.h"
+#include "game/floor/KtPeriodItem.h"
 #include "game/floor/KtPickItem.h"
+#include "game/floor/KtTrash.h"
+#include "game/floor/KtTray.h"
+#include "game/floor/KtWorker.h"
 
 #include <cstring>
 
@@ -14,20 +18,19 @@ template <typename T> KtItem* Create()
 
 } // namespace
 
-// The heroine, workers, customers, status indicators and the cash pop-up are built on the plain
-// item, and trays, trash bins and period items on the clickable item, until their own classes
-// exist.
+// The heroine, customers, status indicators and the cash pop-up are built on the plain item until
+// their own classes exist.
 const ObjectType kObjectTypeTable[] = {
     {"item", &Create<KtItem>},
     {"pickable", &Create<KtPickItem>},
     {"boss", &Create<KtItem>},
-    {"worker", &Create<KtItem>},
-    {"tray", &Create<KtPickItem>},
+    {"worker", &Create<KtWorker>},
+    {"tray", &Create<KtTray>},
     {"status_bubble", &Create<KtItem>},
-    {"trash_bin", &Create<KtPickItem>},
+    {"trash_bin", &Create<KtTrash>},
     {"status_hp_worker", &Create<KtItem>},
     {"status_hp_client", &Create<KtItem>},
-    {"period_item", &Create<KtPickItem>},
+    {"period_item", &Create<KtPeriodItem>},
     {"client", &Create<KtItem>},
     {"client_sit", &Create<KtItem>},
     {"item_bonus", &Create<KtItem>},
