@@ -51,10 +51,9 @@ void LoadWorkersConfig(XmlNode configRoot)
     gTidinessYellowLevel = kDefaultTidinessYellowLevel;
     gTidinessRedLevel = kDefaultTidinessRedLevel;
     XmlNode workers = XmlSelectNode(configRoot, "workers");
-    if (!workers) {
-        FloorLog("WARNING: Configuration has no workers element");
+    // Without the element there is no worker record: each worker reports itself at level load.
+    if (!workers)
         return;
-    }
     ReadNumber(workers, "Workers element", "tidiness_g_level", gTidinessGreenLevel,
                kDefaultTidinessGreenLevel);
     ReadNumber(workers, "Workers element", "tidiness_y_level", gTidinessYellowLevel,

@@ -9,6 +9,9 @@
 #include "game/floor/KtItem.h"
 #include "game/floor/KtItemPart.h"
 #include "game/floor/KtPickItem.h"
+#include "game/floor/PeriodTimeouts.h"
+#include "game/floor/WorkerParams.h"
+#include "game/shell/XmlHelpers.h"
 #include "tests/game/board/RecordingBoard.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +188,11 @@ TEST(KtBoard_GameSample, LevelOneLoadsTheSameSynchronouslyAndThreaded)
     SampleArchives archives;
     ASSERT_TRUE(archives.ok);
     Captured captured;
+    // The workers' and period items' tables, as the game's board loads them with the configuration.
+    const std::unique_ptr<XmlDocument> config = XmlOpen("cfg\\cfg.xml");
+    ASSERT_TRUE(config);
+    LoadWorkersConfig(config->child("root"));
+    LoadPeriodItems(config->child("root"));
     RecordingBoard board;
     board.SetSynchronousLoading(true);
     board.Start(1, false);
@@ -198,6 +206,8 @@ TEST(KtBoard_GameSample, LevelOneLoadsTheSameSynchronouslyAndThreaded)
     EXPECT_EQ(board.GetOnStartComix(), "intro");
     EXPECT_TRUE(captured.Errors().empty()) << captured.Errors().front();
     board.Shutdown();
+    UnloadWorkerTable();
+    UnloadPeriodItemTable();
 }
 
 // Counts the decodes of every picture file.
