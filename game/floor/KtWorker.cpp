@@ -254,11 +254,8 @@ bool KtWorker::Interact(KtItem* other, bool testOnly)
         return false;
     const KtIHands* hands = dynamic_cast<const KtIHands*>(other);
     if (HoldsBrush(hands)) {
-        if (!testOnly) {
-            AddTidiness(100.0f);
-            PlayActivation();
-            PlaySound("worker_clean");
-        }
+        if (!testOnly)
+            Clean();
         return true;
     }
     switch (mState) {
@@ -430,6 +427,13 @@ void KtWorker::PlayActivation()
     }
     if (mState == kBroken)
         HandleEvent(kWorking);
+}
+
+void KtWorker::Clean()
+{
+    AddTidiness(100.0f);
+    PlayActivation();
+    PlaySound("worker_clean");
 }
 
 void KtWorker::FinishProduct()

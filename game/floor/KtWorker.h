@@ -83,6 +83,8 @@ public:
     float AddTidiness(float delta);
     // The cleaning animation on the table; a broken worker goes back to work.
     void PlayActivation();
+    // The brush: tidiness 100, the cleaning animation, the sound "worker_clean".
+    void Clean();
     // The product joins the product code.
     void FinishProduct();
     // The product code does not combine with the product: nothing more to make here. Never

@@ -1,7 +1,9 @@
 // Whole levels played through the harness, compared with their golden traces.
 #include "game/board/KtBoard_Game3.h"
 #include "game/floor/ItemRegistry.h"
+#include "game/floor/KtPeriodItem.h"
 #include "game/floor/KtPickItem.h"
+#include "game/floor/KtWorker.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
@@ -70,6 +72,59 @@ TEST(LevelTrace, FirstLevelHoverClicksAndRightClick)
     play.Steps(10);
     EXPECT_TRUE(board.GetClickQueue().empty());
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_hover_clicks.trace"));
+}
+
+// A cook worked without a pause until it breaks down, left broken for three seconds, cleaned and
+// back at work until its product is ready; the coffee machine becomes ready and is taken. The
+// heroine's part is played by hand: she starts the worker, takes each product and uses the brush.
+TEST(LevelTrace, WorkerBreaksDownIsCleanedAndAPeriodItemIsTaken)
+{
+    PlayHarness play(WithFixtureLevels());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(98));
+    KtWorker* worker = FindWorker("worker01");
+    ASSERT_NE(worker, nullptr);
+    KtItem* heroine = GetHeroine();
+    ASSERT_NE(heroine, nullptr);
+
+    const auto state = [worker](int wanted) {
+        return [worker, wanted] { return worker->GetState() == wanted; };
+    };
+    int works = 0;
+    while (worker->GetState() != KtWorker::kBroken) {
+        ASSERT_LT(works, 10);
+        ASSERT_TRUE(worker->Interact(heroine, true));
+        worker->Interact(heroine, false);
+        ++works;
+        ASSERT_TRUE(play.StepUntil([worker] { return worker->GetState() != KtWorker::kWorking; }, 1000));
+        if (worker->GetState() == KtWorker::kReady) {
+            ASSERT_TRUE(worker->Interact(heroine, true));
+            worker->Interact(heroine, false);
+            worker->SetProductCode("");
+        }
+    }
+    // 6 per second over 5 s works from 100: the fourth work breaks it.
+    EXPECT_EQ(works, 4);
+    const float left = worker->GetWorkTimer().GetRemaining();
+    play.Steps(300);
+    EXPECT_EQ(worker->GetState(), KtWorker::kBroken);
+    EXPECT_NEAR(worker->GetWorkTimer().GetRemaining(), left, 0.02f);
+    worker->Clean();
+    EXPECT_EQ(worker->GetState(), KtWorker::kWorking);
+    const int cleaned = play.Updates();
+    ASSERT_TRUE(play.StepUntil(state(KtWorker::kReady), 1000));
+    EXPECT_NEAR((play.Updates() - cleaned) * 0.01f, left, 0.02f);
+
+    auto* machine = dynamic_cast<KtPeriodItem*>(FindItem("coffeemachine"));
+    ASSERT_NE(machine, nullptr);
+    ASSERT_TRUE(play.StepUntil([machine] { return machine->GetState() == KtPeriodItem::kReady; }, 2000));
+    play.Steps(50);
+    ASSERT_TRUE(machine->Interact(heroine, true));
+    machine->Interact(heroine, false);
+    EXPECT_EQ(machine->GetState(), KtPeriodItem::kWaiting);
+    play.Steps(50);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l098_worker_period_item.trace"));
 }
 
 } // namespace
