@@ -3,13 +3,20 @@
 // the scene's objects are created, the level's settings applied, every part registered for
 // drawing, every clickable item hit-tested on a grid and at its outline's corners, the items
 // activated, updated for a few steps and drawn onto a small image, then cleared and destroyed.
+// Workers and period items of the sample data's names find their records; each worker is
+// started, soiled, cleaned and put through every state change, and each period item is taken.
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/floor/ItemBoard.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtItemPart.h"
+#include "game/floor/KtPeriodItem.h"
 #include "game/floor/KtPickItem.h"
+#include "game/floor/KtWorker.h"
 #include "game/floor/LevelObjects.h"
+#include "game/floor/PeriodTimeouts.h"
+#include "game/floor/PlaceOccupant.h"
+#include "game/floor/WorkerParams.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/XmlHelpers.h"
 
@@ -31,6 +38,78 @@ public:
 
     std::vector<KtItemPart*> parts;
 };
+
+// Short works and pauses, so the few steps below see the states change.
+const char kConfig[] =
+    "<root><workers tidiness_g_level='60' tidiness_y_level='30' tidiness_r_level='15'>"
+    "<worker name='sandwich' work_time='0.02' tidiness_up='8' tidiness_down='6000'"
+    " direct_character_break_frame='2' direct_character_break_time='0.5' upgrade_tidiness_down='0.5'"
+    " upgrade_work_speed='0.7' idle_rastart_time_min='0' idle_rastart_time_max='0.01' idle_stop_frame='0'"
+    " snd_worker_begin='work_chop' product='0600' product_type='0600'/>"
+    "<worker name='salad' work_time='0' tidiness_up='0' tidiness_down='0'/>"
+    "<worker name='soup' work_time='0.01' tidiness_up='1e30' tidiness_down='-5'/>"
+    "<worker name='pizza'/><worker name='cake'/><worker name='pasta'/>"
+    "</workers><period_items>"
+    "<period_item name='coffeemachine' timeout_min='0' timeout_max='0.01'/>"
+    "<period_item name='colamachine' timeout_min='0.02' timeout_max='0'/>"
+    "<period_item name='candymachine'/><period_item name='super_material' timeout_min='-1' timeout_max='0'/>"
+    "</period_items></root>";
+
+void LoadTables()
+{
+    XmlDocument config;
+    if (XmlLoadBuffer(kConfig, sizeof kConfig - 1, config)) {
+        LoadWorkersConfig(config.child("root"));
+        LoadPeriodItems(config.child("root"));
+    }
+}
+
+void Step(int count)
+{
+    frameTime = 0.01f;
+    for (int step = 0; step < count; ++step) {
+        GameClock::Advance();
+        UpdateAllItems();
+    }
+    frameTime = 0.0f;
+}
+
+// The heroine's part, played on every worker and period item.
+void UseWorkersAndPeriodItems()
+{
+    KtItem* heroine = GetHeroine();
+    for (const auto& [name, worker] : GetWorkerMap()) {
+        if (KtItem* table = worker->GetTable())
+            table->Interact(heroine, true);
+        if (worker->Interact(heroine, true))
+            worker->Interact(heroine, false);
+        for (int from = 0; from < 4; ++from)
+            for (int event = -1; event < 5; ++event) {
+                worker->HandleEvent(from);
+                worker->HandleEvent(event);
+            }
+        worker->HandleEvent(KtWorker::kWorking);
+        worker->AddTidiness(-1000.0f);
+        worker->SetHighlighted({}, true);
+        worker->SetHighlighted({}, false);
+        worker->IsProductReady();
+        worker->GetWorkProgress();
+        std::string text;
+        float level = 0.0f;
+        worker->GetLevel(level);
+        worker->GetStatusWord(text);
+        worker->GetStatusGroup(text);
+        worker->GetProductType(text);
+    }
+    Step(2);
+    for (const auto& [name, worker] : GetWorkerMap())
+        worker->Clean();
+    CleanAllWorkers(1, 5.0f);
+    for (KtItem* item : GetItemList())
+        if (auto* machine = dynamic_cast<KtPeriodItem*>(item); machine && machine->Interact(heroine, true))
+            machine->Interact(heroine, false);
+    Step(3);
+}
 
 } // namespace
 
@@ -55,7 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ItemServices services;
     // No picture files: every clip's picture is missing.
     services.images = [](const std::string&) { return Kesto::SharedImageHandle(); };
+    services.locateOccupant = &LocatePlaceOccupant;
     ItemServices previousServices = SetItemServices(services);
+    static const bool tablesLoaded = (LoadTables(), true);
+    (void)tablesLoaded;
 
     CreateLevelObjects(sceneRoot);
     ApplyLevelObjectSettings(levelNode);
@@ -73,11 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         item->IsPickable(true);
     }
 
+    GameClock::Reset();
     ActivateAllItems();
-    frameTime = 0.01f;
-    for (int step = 0; step < 4; ++step)
-        UpdateAllItems();
-    frameTime = 0.0f;
+    Step(4);
+    UseWorkersAndPeriodItems();
 
     Kesto::MemoryImage image;
     image.Create(64, 48);
