@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -489,10 +490,14 @@ void KtWorker::TraceTidiness(float before, float after) const
     if (!PlayTraceOn() || before == after)
         return;
     for (const float level : {gTidinessRedLevel, gTidinessYellowLevel, gTidinessGreenLevel}) {
-        if (before <= level && level < after)
-            PlayTrace(mName, "tidiness above " + std::to_string(int(level)));
-        else if (after <= level && level < before)
-            PlayTrace(mName, "tidiness below " + std::to_string(int(level)));
+        const char* direction = before <= level && level < after   ? "above"
+                                : after <= level && level < before ? "below"
+                                                                   : nullptr;
+        if (direction) {
+            char text[64];
+            std::snprintf(text, sizeof text, "tidiness %s %g", direction, double(level));
+            PlayTrace(mName, text);
+        }
     }
     if (after == 0.0f)
         PlayTrace(mName, "tidiness 0");
