@@ -132,6 +132,8 @@ public:
     // current mode (with the fallbacks of CreateMainWindow).
     virtual void RecoverLostDisplay();
     Platform::WindowHandle GetMainWindowHandle() const;
+    // The main window's title bar (nothing without a window); the application's title stays.
+    void SetWindowTitle(const std::u16string& title);
     // The display object of the main window (null before the first window).
     DDInterface* GetDDInterface() const { return mDD; }
 

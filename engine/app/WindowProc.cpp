@@ -48,6 +48,12 @@ WindowHandle KestoAppBase::GetMainWindowHandle() const
     return mWindowObject ? mWindowObject->GetHandle() : nullptr;
 }
 
+void KestoAppBase::SetWindowTitle(const std::u16string& title)
+{
+    if (mWindowObject)
+        mWindowObject->GetWindow().SetTitle(title);
+}
+
 bool KestoAppBase::SwallowsSysChar(uint32_t ch)
 {
     const int lower = ch < 0x80 ? std::tolower(static_cast<int>(ch)) : static_cast<int>(ch);

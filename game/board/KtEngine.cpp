@@ -1,13 +1,17 @@
 #include "game/board/KtEngine.h"
 
+#include "engine/diag/DebugKeys.h"
+#include "engine/diag/DebugSettings.h"
 #include "engine/fonts/AppFontHost.h"
 #include "engine/pak/PakInterface.h"
+#include "engine/widgets/DebugSettingsView.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game.h"
 #include "game/effects/EffectDocument.h"
 #include "game/effects/EffectServices.h"
 #include "game/effects/ParticleSystem.h"
+#include "game/floor/KtPickItem.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtMusic.h"
 #include "game/shell/KtSoundManager.h"
@@ -18,6 +22,7 @@
 #include "game/ui/CursorManager.h"
 #include "game/ui/KtDialog.h"
 #include "game/ui/KtFont.h"
+#include "game/ui/WidgetNudger.h"
 #include "platform/sound/SdlSoundLibrary.h"
 
 #include <cstdlib>
@@ -44,7 +49,7 @@ KtEngine::KtEngine(KtEngineSetup setup)
 {
     // The program's folder is already the working folder (the entry made it so): the
     // archives are found there.
-    if (setup.mountArchives) {
+    if (setup.mountArchives && !DebugSettings::IgnorePaks()) {
         mPak = std::make_unique<PakInterface>();
         for (const char* archive : {"data.pak", "loc.pak", "mod.pak"})
             mPak->AddPakFile(archive);
@@ -97,10 +102,45 @@ KtEngine::KtEngine(KtEngineSetup setup)
     mInputBlocker = blocker;
     if (Kesto::WidgetManager* manager = ManagerOf(this))
         manager->AddChild(mInputBlocker);
+
+    InstallDebugHooks();
+}
+
+void KtEngine::InstallDebugHooks()
+{
+    // The developer commands that reach into the game. The cutscene keys, the profile cheat, the
+    // mini-game token, the task restart and the effect-constant reload join as their owners
+    // gain those operations.
+    DebugSettings::Hooks hooks;
+    hooks.stepNudgerIndex = [](int step) { WidgetNudger::Instance().StepIndex(step); };
+    hooks.nudgerKey = [this](int key) {
+        const Kesto::WidgetManager* manager = ManagerOf(this);
+        const bool ctrl = manager && manager->mKeyDown[Kesto::kDebugVkControl];
+        const bool shift = manager && manager->mKeyDown[Kesto::kDebugVkShift];
+        WidgetNudger::Instance().OnKey(key, ctrl, shift);
+    };
+    hooks.reapplyCursor = [this] {
+        if (mCursors)
+            mCursors->Reapply();
+    };
+    hooks.update = [this] {
+        const std::string title = WidgetNudger::Instance().Update();
+        if (!title.empty())
+            SetWindowTitle(std::u16string(title.begin(), title.end()));
+        if (sHoverTitle) {
+            const KtBoard_Game* board = GetGameBoard();
+            const KtPickItem* hovered = board ? board->GetHoveredItem() : nullptr;
+            const std::string name = hovered ? hovered->GetName() : "<NONE>";
+            SetWindowTitle(std::u16string(name.begin(), name.end()));
+        }
+    };
+    DebugSettings::SetHooks(std::move(hooks));
 }
 
 KtEngine::~KtEngine()
 {
+    DebugSettings::SetHooks({});
+    DebugSettingsView::FreeFonts();
     // Nothing may still be loading into the managers deleted below.
     WaitForLoadingThread();
     SetEffectServices(EffectServices());
@@ -140,7 +180,7 @@ bool KtEngine::IsMainThread() const
 
 void KtEngine::OnKeyUp(int keyCode)
 {
-    // The developer key commands take key-ups once the developer tools exist.
+    DebugSettings::OnKeyUp(keyCode);
 }
 
 void KtEngine::OnResourcesLoaded()
@@ -247,6 +287,7 @@ void KtEngine::FinishLevelLoad()
 bool KtEngine::ProcessStep(bool* updated)
 {
     FinishLevelLoad();
+    DebugSettings::Update();
     return KestoAppBase::ProcessStep(updated);
 }
 
@@ -273,6 +314,8 @@ void KtEngine::DrawOverlay(Kesto::Graphics* g)
 {
     if (mCursors && g)
         mCursors->Draw(*g);
+    if (g)
+        DebugSettingsView::Draw(*g);
 }
 
 void KtEngine::ShowInputBlocker()

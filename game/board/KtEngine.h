@@ -101,6 +101,9 @@ public:
     bool IsMainThread() const;
     // The start-up loading has been handed over and no level load is in progress.
     bool IsLoadingCompleted() const;
+    // Developer mode: the window title names the floor item under the pointer ("<NONE>" when
+    // there is none). Nothing in the game turns it on.
+    static void SetHoverTitle(bool on) { sHoverTitle = on; }
 
 protected:
     // The loading thread stops between documents once the program is asked to end.
@@ -115,10 +118,13 @@ protected:
     int mExitCode = 0;
 
 private:
+    // The developer commands' hooks into the game.
+    void InstallDebugHooks();
     void CheckDemoTimer();
     // Ends a level load whose build is done (main thread).
     void FinishLevelLoad();
 
+    static inline bool sHoverTitle = false;
     std::unique_ptr<PakInterface> mPak;
     std::unique_ptr<Kesto::FontHost> mFontHost;
     std::unique_ptr<SquallDevice> mSoundDevice;

@@ -6,8 +6,11 @@
 // it has been read); ZAVETTE_EXIT_AFTER_MS=<n> makes it end the same way by itself after n ms,
 // for demonstration runs. The exit code is 0, or 1 when the game could not start.
 #include "engine/diag/AppCrashHooks.h"
+#include "engine/diag/DebugSettings.h"
+#include "engine/widgets/DebugSettingsView.h"
 #include "game/board/KtEngine3.h"
 #include "game/shell/ShellUtils.h"
+#include "game/shell/UserSettingsFile.h"
 #include "platform/Signals.h"
 
 #include <atomic>
@@ -49,6 +52,8 @@ int main(int argc, char** argv)
     Kesto::InstallAppCrashHandler(argc, argv);
     Kesto::Platform::SetTerminationFlag(&gEarlyTermination);
     SetWorkingFolderToProgram();
+    // Before the application exists: its constructor mounts the archives unless IgnorePaks.
+    DebugSettings::LoadUserSettings([] { return OpenUserSettingsFile(); });
 
     KtEngineSetup setup;
     setup.exitAfterMs = ExitAfterMs();
@@ -61,6 +66,7 @@ int main(int argc, char** argv)
     std::puts("Zavette Cafe: Gloamtide - close its window or press Ctrl+C to stop it.");
     std::fflush(stdout);
     app->Init();
+    DebugSettingsView::CreateFonts(app.get());
     app->Run();
 
     Kesto::Platform::SetTerminationFlag(&gEarlyTermination);

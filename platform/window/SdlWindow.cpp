@@ -232,6 +232,11 @@ void SdlWindow::Move(int x, int y)
     SDL_SetWindowPosition(Sdl(mWindow), x, y);
 }
 
+void SdlWindow::SetTitle(const std::u16string& title)
+{
+    SDL_SetWindowTitle(Sdl(mWindow), ToUtf8(title).c_str());
+}
+
 void SdlWindow::PollMessages(std::vector<WindowMessageRecord>& out)
 {
     PostPendingSignalInput(mWindow);

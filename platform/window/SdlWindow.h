@@ -31,6 +31,8 @@ public:
     bool IsFocused() const;
     bool GetPosition(int* x, int* y) const;
     void Move(int x, int y);
+    // The title bar's text.
+    void SetTitle(const std::u16string& title);
 
     // Takes every waiting SDL event; those of this window (and the program-wide ones) are
     // appended as window messages.

@@ -59,7 +59,12 @@ TEST_F(NestingDepthTest, ScopeLowersOnEveryWayOut)
 TEST(DebugSettings, DeveloperModeIsOffWithDefaults)
 {
     EXPECT_FALSE(DebugSettings::IsEnabled());
-    DebugSettings::LoadUserSettings();
+    bool opened = false;
+    DebugSettings::LoadUserSettings([&] {
+        opened = true;
+        return DebugSettings::SettingsAttribute();
+    });
+    EXPECT_FALSE(opened) << "the settings file is never opened with developer mode off";
     DebugSettings::Update();
     DebugSettings::OnKeyUp(0x73);
     EXPECT_FALSE(DebugSettings::IsEnabled());
