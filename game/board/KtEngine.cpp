@@ -20,6 +20,7 @@
 #include "game/shell/SquallDevice.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/CursorManager.h"
+#include "game/ui/KtComix.h"
 #include "game/ui/KtDialog.h"
 #include "game/ui/KtFont.h"
 #include "game/ui/WidgetNudger.h"
@@ -106,12 +107,36 @@ KtEngine::KtEngine(KtEngineSetup setup)
     InstallDebugHooks();
 }
 
+namespace {
+
+// The visible cutscene player of the widget tree, if any (depth first, drawing order).
+KtComix* FindShownCutscenePlayer(const Kesto::WidgetContainer* container)
+{
+    if (container == nullptr)
+        return nullptr;
+    for (Kesto::Widget* child : container->GetChildren()) {
+        if (!child->mVisible)
+            continue;
+        if (auto* player = dynamic_cast<KtComix*>(child))
+            return player;
+        if (KtComix* player = FindShownCutscenePlayer(child))
+            return player;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void KtEngine::InstallDebugHooks()
 {
-    // The developer commands that reach into the game. The cutscene keys, the profile cheat, the
+    // The developer commands that reach into the game. The profile cheat, the
     // mini-game token, the task restart and the effect-constant reload join as their owners
     // gain those operations.
     DebugSettings::Hooks hooks;
+    hooks.cutsceneKey = [this](int key) {
+        if (KtComix* player = FindShownCutscenePlayer(ManagerOf(this)))
+            player->DebugKey(key);
+    };
     hooks.stepNudgerIndex = [](int step) { WidgetNudger::Instance().StepIndex(step); };
     hooks.nudgerKey = [this](int key) {
         const Kesto::WidgetManager* manager = ManagerOf(this);

@@ -1,10 +1,18 @@
 #include "game/ui/KtComix.h"
 
 #include "engine/app/KestoAppBase.h"
+#include "engine/diag/DebugSettings.h"
+#include "engine/fonts/SysFont.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/widgets/DebugSettingsView.h"
+#include "engine/widgets/WidgetManager.h"
 #include "game/shell/KtMusic.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
 #include "game/ui/KtComixOwner.h"
+
+#include <cstdio>
+#include <cstring>
 
 KtComix::KtComix(KtCandyWidget* candyParent, const KtUiServices* services) : KtDialog(candyParent, services)
 {
@@ -82,6 +90,52 @@ void KtComix::Draw(Kesto::Graphics* g)
     if (!mVisible || g == nullptr)
         return;
     mScene.Draw(*g, mWidth, mHeight);
+    DrawDebugClock(*g);
+}
+
+void KtComix::DrawDebugClock(Kesto::Graphics& g)
+{
+    Kesto::SysFont* font = DebugSettingsView::ClockFont();
+    if (!DebugSettings::IsEnabled() || font == nullptr)
+        return;
+    const float clock = mScene.GetClock();
+    const int minutes = static_cast<int>(clock / 60.0f);
+    char line[64];
+    std::snprintf(line, sizeof line, "%0d:%05.2f %s", minutes, clock - minutes * 60.0f,
+                  mPaused ? "(PAUSED)" : "");
+    g.SetColor(Kesto::ColorRgba(255, 0, 0, 255));
+    g.SetFont(font);
+    g.DrawString(std::u16string(line, line + std::strlen(line)), 400, font->GetHeight());
+}
+
+void KtComix::DebugKey(int virtualKey)
+{
+    constexpr int kVkBackspace = 0x08;
+    constexpr int kVkControl = 0x11;
+    constexpr int kVkC = 0x43;
+    constexpr int kVkF6 = 0x75;
+    if (!DebugSettings::IsEnabled() || !mVisible)
+        return;
+    const KtUiServices& services = GetServices();
+    switch (virtualKey) {
+    case kVkBackspace:
+        mPaused = !mPaused;
+        break;
+    case kVkF6:
+        Load(std::string(mName));
+        break;
+    case kVkC:
+        if (services.widgets != nullptr && services.app != nullptr &&
+            services.widgets->mKeyDown[kVkControl]) {
+            char position[32];
+            std::snprintf(position, sizeof position, "%d;%d", services.widgets->mLastMouseX,
+                          services.widgets->mLastMouseY);
+            services.app->CopyToClipboard(position);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void KtComix::MouseDown(int x, int y, int button, int clickCount)

@@ -50,6 +50,10 @@ public:
     // Any button of the player closes it.
     void ButtonDepress(int id) override;
 
+    // Developer mode, while the player shows: Backspace pauses and resumes the clock, F6 loads
+    // the cutscene again from the start, Ctrl+C copies the pointer's position as "x;y".
+    void DebugKey(int virtualKey);
+
     void SetPaused(bool paused) { mPaused = paused; }
     bool IsPaused() const { return mPaused; }
     const std::string& GetComixName() const { return mName; }
@@ -57,6 +61,8 @@ public:
 
 private:
     ComixServices MakeServices() const;
+    // Developer mode: the clock's minutes and seconds in red at the top.
+    void DrawDebugClock(Kesto::Graphics& g);
 
     KtComixOwner* mOwner = nullptr;
     bool mPaused = false;
