@@ -166,7 +166,8 @@ public:
     {
         mScreenBits.assign(size_t(kWidth) * kHeight, 0xFF000000u);
         mScreen = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, mScreenBits.data(), kWidth * 4);
-        for (KtItemPart* part : board.GetDrawOrder().GetDrawList(false)) {
+        for (const ZOrderPart* entry : board.GetZOrderSolver().GetDrawList(false)) {
+            KtItemPart* part = entry->part;
             if (!part->GetOwner()->IsVisible() || !part->IsVisible() || part->GetController() == nullptr)
                 continue;
             const KtAnimClip* clip = part->GetController()->GetCurrentClip();

@@ -1,8 +1,10 @@
 // Reads the input as a scene document and a level document, cut at the first form feed (0x0C;
 // without one the input serves as both), and puts them through a level's life on the floor:
 // the scene's objects are created, the level's settings applied, every part registered for
-// drawing, every clickable item hit-tested on a grid and at its outline's corners, the items
-// activated, updated for a few steps and drawn onto a small image, then cleared and destroyed.
+// drawing and the drawing order solved, every clickable item hit-tested on a grid and at its
+// outline's corners, the items activated, updated for a few steps and drawn onto a small image
+// in the solved order (rebuilt with the walking parts' lines moved about, and with parts attached
+// after them), then cleared and destroyed.
 // Workers and period items of the sample data's names find their records; each worker is
 // started, soiled, cleaned and put through every state change, and each period item is taken.
 #include "engine/graphics/Graphics.h"
@@ -17,27 +19,56 @@
 #include "game/floor/PeriodTimeouts.h"
 #include "game/floor/PlaceOccupant.h"
 #include "game/floor/WorkerParams.h"
+#include "game/floor/ZOrderSolver.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/XmlHelpers.h"
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
 
-// Keeps the registered parts in order, as the board's drawing order does, and drops released
-// pictures at once.
+// Orders the registered parts with the board's solver and drops released pictures at once.
 class FuzzBoard final : public ItemBoard
 {
 public:
     void DeferImageRelease(Kesto::SharedImageHandle) override {}
-    void AddPart(KtItemPart* part, bool) override { parts.push_back(part); }
-    void AddZOverPart(KtItemPart* part) override { parts.push_back(part); }
-    void SolveZOrder() override {}
+    void AddPart(KtItemPart* part, bool movable) override
+    {
+        solver.AddPart(part->PrepareZOrderRecord(), movable);
+        if (movable)
+            walkers.push_back(part);
+    }
+    void AddZOverPart(KtItemPart* part) override { solver.AddZOverPart(part->PrepareZOrderRecord()); }
+    void SolveZOrder() override { solver.Solve(); }
+    void AttachAfter(KtItemPart* movable, KtItemPart* part) override
+    {
+        solver.AttachAfter(movable->GetZOrderRecord(), part->GetZOrderRecord());
+    }
 
-    std::vector<KtItemPart*> parts;
+    ZOrderSolver& solver = Solver();
+    std::vector<KtItemPart*> walkers;
+
+private:
+    // One grid for every input, as the board allocates it once.
+    static ZOrderSolver& Solver()
+    {
+        static ZOrderSolver shared;
+        return shared;
+    }
 };
+
+void DrawInOrder(FuzzBoard& board, Kesto::Graphics& g)
+{
+    for (const ZOrderPart* entry : board.solver.GetDrawList(true)) {
+        KtItemPart* part = entry->part;
+        if (part != nullptr && part->GetOwner() != nullptr && part->GetOwner()->IsVisible() &&
+            part->IsVisible())
+            part->Draw(g);
+    }
+}
 
 // Short works and pauses, so the few steps below see the states change.
 const char kConfig[] =
@@ -130,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const XmlNode levelNode = levelRead ? level.child("level") : XmlNode();
 
     FuzzBoard board;
+    board.solver.Clear();
     ItemBoard* previous = SetItemBoard(&board);
     ItemServices services;
     // No picture files: every clip's picture is missing.
@@ -164,10 +196,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     image.Create(64, 48);
     {
         Kesto::Graphics g(&image);
-        for (KtItemPart* part : board.parts)
-            if (part->GetOwner() != nullptr && part->GetOwner()->IsVisible() && part->IsVisible())
-                part->Draw(g);
+        DrawInOrder(board, g);
+        // Walkers anywhere, on and off the grid, each with another part attached after it.
+        const int32_t spots[][2] = {{0, 0},     {500, 400},  {1023, 767},
+                                    {-30, 200}, {1010, 900}, {INT32_MIN, INT32_MAX}};
+        for (size_t i = 0; i < board.walkers.size(); ++i) {
+            const int32_t x = spots[i % std::size(spots)][0];
+            const int32_t y = spots[i % std::size(spots)][1];
+            board.walkers[i]->SetZLine({ItemPoint{int32_t(uint32_t(x) - 20u), y}, ItemPoint{x, y},
+                                        ItemPoint{int32_t(uint32_t(x) + 20u), y}});
+            board.AttachAfter(board.walkers[i], board.walkers[(i + 1) % board.walkers.size()]);
+        }
+        DrawInOrder(board, g);
     }
+    board.solver.Clear();
 
     ClearLevelObjects();
     SetItemServices(previousServices);

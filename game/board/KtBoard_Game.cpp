@@ -1,6 +1,10 @@
 #include "game/board/KtBoard_Game.h"
 
 #include "engine/app/KestoAppBase.h"
+#include "engine/core/StringUtils.h"
+#include "engine/diag/DebugSettings.h"
+#include "engine/fonts/SysFont.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/raster/TriangleRaster.h"
 #include "engine/widgets/WidgetContainer.h"
 #include "game/board/KtEngine.h"
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <exception>
 
@@ -31,6 +36,20 @@ std::atomic<KtBoard_Game*> gBoard{nullptr};
 const char* const kWalkingCharacters[] = {"boss"};
 
 constexpr float kFinishDelaySeconds = 2.0f;
+
+// The points where a walker stands to use the clickable items, one per item that has one for
+// it (the item's first), named after the item, in the registry's name order.
+std::vector<WalkPoint> AccessPointsOf(const std::string& walker)
+{
+    std::vector<WalkPoint> points;
+    for (const auto& [name, item] : GetPickItemRegistry()) {
+        ItemPoint offset;
+        std::string direction;
+        if (item->GetAccessPoint(walker, offset, direction))
+            points.push_back({offset.x, offset.y, name, direction});
+    }
+    return points;
+}
 
 void Trace(const std::string& event)
 {
@@ -91,6 +110,21 @@ RouteMover* KtBoard_Game::GetRouteMover(const std::string& name) const
 {
     auto found = mRouteMovers.find(name);
     return found == mRouteMovers.end() ? nullptr : found->second.get();
+}
+
+void KtBoard_Game::AddPart(KtItemPart* part, bool movable)
+{
+    mZOrder.AddPart(part->PrepareZOrderRecord(), movable);
+}
+
+void KtBoard_Game::AddZOverPart(KtItemPart* part)
+{
+    mZOrder.AddZOverPart(part->PrepareZOrderRecord());
+}
+
+void KtBoard_Game::AttachAfter(KtItemPart* movable, KtItemPart* part)
+{
+    mZOrder.AttachAfter(movable->GetZOrderRecord(), part->GetZOrderRecord());
 }
 
 void KtBoard_Game::TraceFlag(const char* name, bool value) const
@@ -227,7 +261,13 @@ void KtBoard_Game::LoadLevel(int level, bool survival)
     RegisterAllPartsForZOrder();
     if (survival)
         LoadStages(levelNode);
-    // The walkers' graphs are not loaded yet: every route mover stays empty.
+    // Each walker's graphs: the scene's, the access points of the clickable items just made,
+    // then the level's, which also merges the three into the working graph.
+    for (auto& [name, mover] : mRouteMovers) {
+        mover->LoadSceneGraph(sceneRoot);
+        mover->AddAccessPoints(AccessPointsOf(name));
+        mover->LoadLevelGraph(levelNode);
+    }
     mFlow.SetMode(survival ? ClientFlow::kSurvival : ClientFlow::kCareer);
     mFlow.Load(levelNode);
     LoadLevelData(sceneRoot, levelNode);
@@ -272,7 +312,8 @@ void KtBoard_Game::DiscardLevelContent()
         mover->ClearLevelGraph();
         mover->ClearAccessPoints();
     }
-    mDrawOrder.Clear();
+    mZOrder.Clear();
+    mZOrderDirty = false;
     mHoveredItem = nullptr;
     mClickQueue.clear();
     ClearAllItems();
@@ -561,12 +602,59 @@ void KtBoard_Game::Draw(Kesto::Graphics* g)
         return;
     if (!g)
         return;
-    const std::vector<KtItemPart*>& parts = mDrawOrder.GetDrawList(mZOrderDirty);
+    const std::vector<const ZOrderPart*>& entries = mZOrder.GetDrawList(mZOrderDirty);
     mZOrderDirty = false;
-    for (KtItemPart* part : parts) {
-        if (part->GetOwner()->IsVisible() && part->IsVisible())
+    for (const ZOrderPart* entry : entries) {
+        KtItemPart* part = entry->part;
+        if (part && part->GetOwner()->IsVisible() && part->IsVisible())
             part->Draw(*g);
     }
+    if (DebugSettings::IsEnabled())
+        DrawDeveloperOverlay(*g, DebugSettings::DrawZOrderLines(), true);
+}
+
+void KtBoard_Game::SetWatchValue(const char* name, const char* format, ...)
+{
+    if (!DebugSettings::IsEnabled())
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string value = Kesto::FormatStringV(format, args);
+    va_end(args);
+    StoreWatchValue(name, Kesto::FormatString("%s: %s", name, value.c_str()));
+}
+
+void KtBoard_Game::DrawDeveloperOverlay(Kesto::Graphics& g, bool zOrderLines, bool watchValues)
+{
+    g.PushState();
+    g.SetDrawMode(0);
+    if (zOrderLines) {
+        g.SetColor(Kesto::ColorRgba(250, 250, 150));
+        for (const ZOrderPart* line : mZOrder.StaticParts()) {
+            const KtItemPart* part = line->part;
+            if (part && !(part->GetOwner()->IsVisible() && part->IsVisible()))
+                continue;
+            const auto& z = line->zLine;
+            g.DrawLine(z[0].x, z[0].y, z[1].x, z[1].y);
+            g.DrawLine(z[1].x, z[1].y, z[2].x, z[2].y);
+        }
+        const ZOrderSolver::ReferenceLine& heroine = mZOrder.HeroineReferenceLine();
+        g.SetColor(Kesto::ColorRgba(255, 50, 50));
+        g.DrawLine(heroine.x1, heroine.y1, heroine.x2, heroine.y2);
+    }
+    if (watchValues && !mWatchValues.empty()) {
+        if (!mWatchFont)
+            mWatchFont = std::make_unique<Kesto::SysFont>("Arial Unicode MS", 10);
+        g.SetFont(mWatchFont.get());
+        g.SetColor(Kesto::ColorRgba(255, 255, 255));
+        const int lineHeight = std::max(1, mWatchFont->GetLineSpacing());
+        int y = mWatchFont->GetAscent();
+        for (const auto& [name, line] : mWatchValues) {
+            g.DrawString(Kesto::WidenString(line), 0, y);
+            y += lineHeight;
+        }
+    }
+    g.PopState();
 }
 
 void KtBoard_Game::BeforeShow()

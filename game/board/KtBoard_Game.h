@@ -14,8 +14,8 @@
 
 #include "engine/graphics/SharedImage.h"
 #include "game/board/ClientFlow.h"
-#include "game/board/DrawOrderStandIn.h"
 #include "game/floor/ItemBoard.h"
+#include "game/floor/ZOrderSolver.h"
 #include "game/shell/GameClock.h"
 #include "game/ui/KtCandyWidget.h"
 
@@ -27,6 +27,10 @@
 #include <thread>
 #include <vector>
 
+namespace Kesto {
+class Font;
+class Graphics;
+} // namespace Kesto
 class KtItem;
 class KtItemPart;
 class KtPickItem;
@@ -125,13 +129,16 @@ public:
     bool CanPlay() const;
     void QueueClick(KtPickItem* item);
     float GetStageProgress() const;
-    void MarkZOrderDirty() { mZOrderDirty = true; }
+    void MarkZOrderDirty() override { mZOrderDirty = true; }
     // ---- What the items ask of the board ------------------------------------------------------
     // Frame images an item part gave up; released once the next level's objects hold theirs.
     void DeferImageRelease(Kesto::SharedImageHandle image) override;
-    void AddPart(KtItemPart* part, bool movable) override { mDrawOrder.AddPart(part, movable); }
-    void AddZOverPart(KtItemPart* part) override { mDrawOrder.AddZOverPart(part); }
-    void SolveZOrder() override { mDrawOrder.Solve(); }
+    void AddPart(KtItemPart* part, bool movable) override;
+    void AddZOverPart(KtItemPart* part) override;
+    void SolveZOrder() override { mZOrder.Solve(); }
+    void AttachAfter(KtItemPart* movable, KtItemPart* part) override;
+    // The walk graphs of a walking character ("boss"); null for other names.
+    RouteMover* GetRouteMover(const std::string& name) const override;
     // At application exit: the level, the released images and the configuration go.
     void Shutdown();
 
@@ -156,8 +163,16 @@ public:
     size_t GetReleasedImageCount() const { return mReleasedImages.size(); }
     ClientFlow& GetClientFlow() { return mFlow; }
     const ClientFlow& GetClientFlow() const { return mFlow; }
-    DrawOrderStandIn& GetDrawOrder() { return mDrawOrder; }
-    RouteMover* GetRouteMover(const std::string& name) const;
+    ZOrderSolver& GetZOrderSolver() { return mZOrder; }
+    // Developer mode only: stores "name: value" (the value formatted like printf) as the watch
+    // line of that name.
+    void SetWatchValue(const char* name, const char* format, ...);
+    const std::map<std::string, std::string>& GetWatchValues() const { return mWatchValues; }
+    // The developer overlay, drawn after the floor in developer mode: with z-lines, the lines of
+    // the drawn static parts in (250, 250, 150) and the heroine's reference line in
+    // (255, 50, 50); with watch values, one text line per value from the top left.
+    void DrawDeveloperOverlay(Kesto::Graphics& g, bool zOrderLines, bool watchValues);
+    bool IsZOrderDirty() const { return mZOrderDirty; }
 
 protected:
     // The per-update step of the level (from Update).
@@ -178,6 +193,8 @@ protected:
     // Drops the frame images earlier levels gave up.
     void ReleaseDeferredImages();
     void TraceFlag(const char* name, bool value) const;
+    // Stores a watch line as it is (SetWatchValue without the developer-mode gate).
+    void StoreWatchValue(const std::string& name, const std::string& line) { mWatchValues[name] = line; }
 
     std::map<std::string, std::string> mWatchValues;
     std::string mOnStartComix;
@@ -195,7 +212,8 @@ protected:
     int mStage = 1;
     size_t mNextStage = 0;
     bool mStageListInStep = true;
-    DrawOrderStandIn mDrawOrder;
+    // The depth grid is allocated once, with the board.
+    ZOrderSolver mZOrder;
     bool mZOrderDirty = false;
     KtPickItem* mHoveredItem = nullptr;
     std::list<KtPickItem*> mClickQueue;
@@ -210,6 +228,8 @@ private:
     std::atomic<bool> mLoadDone{false};
     bool mSynchronousLoading = false;
     std::thread mLoadingThread;
+    // The developer overlay's font, made when first needed.
+    std::unique_ptr<Kesto::Font> mWatchFont;
 };
 
 // The board while it exists, else null.

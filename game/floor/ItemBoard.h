@@ -11,6 +11,11 @@
 //   (RegisterAllPartsForZOrder), then one solve; the board builds its draw list from them and
 //   draws each entry with KtItemPart::Draw when the entry's item and part are visible
 //   (KtItemPart::IsVisible).
+// - AttachAfter / MarkZOrderDirty: a walker keeps parts right after its own in the next draw
+//   list (the pairs last until that rebuild), and marks the draw list for a rebuild when it
+//   moved.
+// - GetRouteMover: a walking character's route mover (its walk graphs), by the walker's name;
+//   null for a name that has none.
 // Without a board, released handles are dropped at once and registration does nothing.
 //
 // The frame step of an update is the global frameTime of game/shell/GameClock.h, which the board
@@ -29,6 +34,7 @@
 class KtFont;
 class KtItem;
 class KtItemPart;
+class RouteMover;
 
 class ItemBoard
 {
@@ -39,6 +45,11 @@ public:
     virtual void AddZOverPart(KtItemPart* part) = 0;
     // Every part of the level is registered.
     virtual void SolveZOrder() = 0;
+    // Draws the part right after the movable part in the next draw list; each pair once.
+    virtual void AttachAfter(KtItemPart* movable, KtItemPart* part) {}
+    // The draw list is rebuilt before the next draw.
+    virtual void MarkZOrderDirty() {}
+    virtual RouteMover* GetRouteMover(const std::string& walker) const { return nullptr; }
 
 protected:
     ~ItemBoard() = default;

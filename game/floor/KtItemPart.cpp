@@ -57,6 +57,7 @@ Kesto::Font* LookUpFont(const std::string& name)
 
 KtItemPart::KtItemPart(KtItem* owner) : mOwner(owner)
 {
+    mZOrder.part = this;
     EffectTarget target;
     target.offset = &mOffset;
     target.scale = &mScale;
@@ -501,6 +502,31 @@ void KtItemPart::FadeTrail(float amount)
 KtItemPart* KtItemPart::GetZParent() const
 {
     return mZParentPath.empty() ? nullptr : FindPartByPath(mZParentPath);
+}
+
+void KtItemPart::SetZLine(const std::array<ItemPoint, 3>& line)
+{
+    mZLine = line;
+    for (size_t i = 0; i < 3; ++i)
+        mZOrder.zLine[i] = {line[i].x, line[i].y};
+}
+
+const ZOrderPart* KtItemPart::PrepareZOrderRecord()
+{
+    mZOrder.itemName = mOwner ? mOwner->GetName() : std::string();
+    mZOrder.partName = mName;
+    SetZLine(mZLine);
+    mZOrder.hasZParentPath = !mZParentPath.empty();
+    KtItemPart* parent = GetZParent();
+    mZOrder.zParent = nullptr;
+    if (parent) {
+        // The parent's names are in its record before it is registered itself (or when it
+        // never is), for the solver's messages.
+        parent->mZOrder.itemName = parent->mOwner ? parent->mOwner->GetName() : std::string();
+        parent->mZOrder.partName = parent->mName;
+        mZOrder.zParent = &parent->mZOrder;
+    }
+    return &mZOrder;
 }
 
 KtItemPart* FindPartByPath(const std::string& path)

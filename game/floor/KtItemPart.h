@@ -15,6 +15,7 @@
 #include "game/effects/EffectTargets.h"
 #include "game/effects/KtIEffect.h"
 #include "game/floor/ItemPoint.h"
+#include "game/floor/ZOrderSolver.h"
 #include "game/shell/XmlHelpers.h"
 #include "game/ui/KtAnimController.h"
 
@@ -108,6 +109,13 @@ public:
     void FadeTrail(float amount);
     // The part the z-parent path names, or null for an empty path.
     KtItemPart* GetZParent() const;
+    // A new z-line (a walker's follows its position); the drawing-order record follows.
+    void SetZLine(const std::array<ItemPoint, 3>& line);
+    // The drawing-order record brought up to date for registration: item and part names,
+    // z-line, z-parent path and the z-parent's own record.
+    const ZOrderPart* PrepareZOrderRecord();
+    // The record as it stands (a walker's line included), for pairs such as attached parts.
+    const ZOrderPart* GetZOrderRecord() const { return &mZOrder; }
 
     KtItem* GetOwner() const { return mOwner; }
     KtAnimController* GetController() const { return mController.get(); }
@@ -182,6 +190,7 @@ private:
     bool mMirrored = false;
     int mParticleX = 0;
     int mParticleY = 0;
+    ZOrderPart mZOrder;
 };
 
 // "item:part" or "item:part$n" (n 1-based): the part of a registered item, or null (with one

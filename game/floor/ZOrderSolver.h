@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+class KtItemPart;
+
 struct ZPoint
 {
     int32_t x = 0;
@@ -33,6 +35,8 @@ struct ZOrderPart
     const ZOrderPart* zParent = nullptr;
     // The "parent_z" path is not empty (also when it names no part).
     bool hasZParentPath = false;
+    // The item part this record describes, for the drawer of the list; null in plain records.
+    KtItemPart* part = nullptr;
 };
 
 class ZOrderSolver
@@ -59,6 +63,8 @@ public:
     void AttachAfter(const ZOrderPart* movable, const ZOrderPart* part);
 
     const std::vector<const ZOrderPart*>& OrderList() const { return mOrder; }
+    // The rasterised parts (top-level, inside the grid), in registration order.
+    const std::vector<const ZOrderPart*>& StaticParts() const { return mStatic; }
 
     // The heroine's ("boss") reference line of the last rebuild: x, y, x, y - depth.
     struct ReferenceLine

@@ -144,11 +144,11 @@ TEST_F(KtBoard_GameFloor, QueuedClicksReachTheRulesInOrderAndARightClickDropsThe
                                   "click queued cup_b", "click queued cup_a", "click cup_b", "click cup_a"}));
 }
 
-TEST_F(KtBoard_GameFloor, PartsDrawInRegistrationOrderWithZOverLast)
+TEST_F(KtBoard_GameFloor, PartsWithoutLinesDrawInRegistrationOrderWithZOverLast)
 {
     std::vector<std::string> order;
-    for (KtItemPart* part : board.GetDrawOrder().GetDrawList(false))
-        order.push_back(part->GetOwner()->GetName() + "." + part->GetName());
+    for (const ZOrderPart* entry : board.GetZOrderSolver().GetDrawList(false))
+        order.push_back(entry->part->GetOwner()->GetName() + "." + entry->part->GetName());
     EXPECT_EQ(order, (std::vector<std::string>{"table1.top", "table1.legs", "cup_a.body", "table1.shine"}));
 }
 
@@ -174,8 +174,8 @@ std::vector<std::string> Snapshot(RecordingBoard& board)
                         " clip=" + item->GetCurrentClip() +
                         " parts=" + std::to_string(item->GetParts().size()));
     }
-    for (KtItemPart* part : board.GetDrawOrder().GetDrawList(false))
-        lines.push_back("draw " + part->GetOwner()->GetName() + "." + part->GetName());
+    for (const ZOrderPart* entry : board.GetZOrderSolver().GetDrawList(false))
+        lines.push_back("draw " + entry->part->GetOwner()->GetName() + "." + entry->part->GetName());
     lines.push_back("queues " + std::to_string(board.GetClientFlow().GetQueueSize(0)) + " " +
                     std::to_string(board.GetClientFlow().GetQueueSize(1)));
     lines.push_back("comix " + board.GetOnStartComix() + " " + board.GetOnFinishComix());
@@ -202,7 +202,7 @@ TEST(KtBoard_GameSample, LevelOneLoadsTheSameSynchronouslyAndThreaded)
     const std::vector<std::string> threaded = Snapshot(board);
     EXPECT_EQ(synchronous, threaded);
     EXPECT_GT(GetItemList().size(), 10u);
-    EXPECT_GT(board.GetDrawOrder().GetDrawList(false).size(), 10u);
+    EXPECT_GT(board.GetZOrderSolver().GetDrawList(false).size(), 10u);
     EXPECT_EQ(board.GetOnStartComix(), "intro");
     EXPECT_TRUE(captured.Errors().empty()) << captured.Errors().front();
     board.Shutdown();
