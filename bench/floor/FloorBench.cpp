@@ -1,118 +1,49 @@
-// Route search on a walk graph shaped like a cafe floor: a corridor of waypoints from the door
-// along the tables to the kitchen, each table, store, worker table, the wash stand and the trash
-// bin hanging off it as access points, with cross links that make routes of equal length.
-// FindRoute/cafe/ours is the walk graph's search (goal: at most 0.2 ms per search);
-// FindRoute/cafe/dijkstra is a textbook binary-heap Dijkstra on the same graph for scale.
+// Route search on the first level's walk graph: the heroine's working graph (the scene's graph,
+// the access points of the clickable items and the level's graph) with searches between every
+// pair of its points in turn. FindRoute/l001/ours is the walk graph's search (goal: at most 0.2 ms
+// per search); FindRoute/l001/dijkstra is a textbook binary-heap Dijkstra on the same graph for
+// scale.
 //
-// The z-order solver on a cafe-like scene (tables with z-children, stores, workers, walls, a
-// counter, walkers): ZOrderSolve/cafe/ours (grid clear, registration and solve; goal 5 ms)
-// beside ZOrderSolve/cafe/memset (clearing the grid alone), and DrawList/cafe_walking/ours, the
-// per-step rebuild of the draw list with the heroine walking (goal: 1 % of the 10 ms step).
+// The z-order solver on each sample scene, loaded as the board loads a level of that cafe:
+// ZOrderSolve/<scene>/ours (grid clear, registration of every part and the solve; goal 5 ms)
+// beside ZOrderSolve/<scene>/memset (clearing the grid alone), and DrawList/l001_walking/ours, the
+// per-step rebuild of the draw list with the heroine walking, both hands full (goal: 1 % of the
+// 10 ms step). The levels are read from the generated data tree.
+#include "game/floor/ItemBoard.h"
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtItem.h"
+#include "game/floor/KtItemPart.h"
+#include "game/floor/KtPickItem.h"
+#include "game/floor/LevelObjects.h"
 #include "game/floor/RouteMover.h"
 #include "game/floor/ZOrderSolver.h"
 
+#include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstring>
-#include <deque>
+#include <fstream>
 #include <functional>
 #include <queue>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-struct CafeFixture
+using RoutePairs = std::vector<std::pair<std::string, std::string>>;
+
+void SearchOurs(benchmark::State& state, const WalkGraph& working, const RoutePairs& pairs)
 {
-    pugi::xml_document scene;
-    pugi::xml_document level;
-    RouteMover mover{"boss"};
-    std::vector<std::pair<std::string, std::string>> pairs;
-
-    CafeFixture()
-    {
-        std::string points;
-        std::string edges;
-        auto point = [&](const std::string& name, int x, int y, const char* direction) {
-            points += "<point name='" + name + "' x='" + std::to_string(x) + "' y='" + std::to_string(y) +
-                      "' direction='" + direction + "'/>";
-        };
-        auto edge = [&](const std::string& a, const std::string& b) {
-            edges += "<edge p1='" + a + "' p2='" + b + "'/>";
-        };
-        // Two rows of corridor waypoints, joined across and along.
-        for (int i = 0; i < 8; ++i) {
-            point("way_a" + std::to_string(i), 120 + i * 110, 430, "");
-            point("way_b" + std::to_string(i), 120 + i * 110, 560, "");
-            edge("way_a" + std::to_string(i), "way_b" + std::to_string(i));
-            if (i > 0) {
-                edge("way_a" + std::to_string(i - 1), "way_a" + std::to_string(i));
-                edge("way_b" + std::to_string(i - 1), "way_b" + std::to_string(i));
-                edge("way_a" + std::to_string(i - 1), "way_b" + std::to_string(i));
-            }
-        }
-        point("door", 500, 740, "t");
-        edge("door", "way_b3");
-        edge("door", "way_b4");
-        // Tables below the lower row, worker tables and stores above the upper one.
-        for (int i = 0; i < 8; ++i) {
-            const std::string way = std::to_string(i);
-            edge("client_place0" + way, "way_b" + way);
-            edge("table0" + way, "way_a" + way);
-            edge("material0" + way, "way_a" + way);
-        }
-        edge("trash", "way_b0");
-        edge("wash", "way_a7");
-        edge("tray", "way_b7");
-        scene.load_string(("<scene><graphs><graph name='boss'><points>" + points + "</points><edges>" +
-                           edges + "</edges></graph></graphs></scene>")
-                              .c_str());
-        level.load_string("<level><graphs><graph name='boss'><points>"
-                          "<point name='way_a3' x='1' y='1'/></points><edges>"
-                          "<edge p1='way_b2' p2='way_a3'/><edge p1='way_a3' p2='way_b2'/></edges>"
-                          "</graph></graphs></level>");
-
-        std::vector<WalkPoint> access;
-        for (int i = 0; i < 8; ++i) {
-            access.push_back({120 + i * 110, 640, "client_place0" + std::to_string(i), "b"});
-            access.push_back({120 + i * 110, 360, "material0" + std::to_string(i), "t"});
-            access.push_back({150 + i * 110, 380, "table0" + std::to_string(i), "tr"});
-        }
-        access.push_back({60, 600, "trash", "l"});
-        access.push_back({980, 400, "wash", "r"});
-        access.push_back({980, 600, "tray", "br"});
-        mover.LoadSceneGraph(scene.document_element());
-        mover.AddAccessPoints(access);
-        mover.LoadLevelGraph(level.document_element());
-
-        for (const auto& [from, p] : mover.WorkingGraph().Points()) {
-            for (const auto& [to, q] : mover.WorkingGraph().Points()) {
-                if (from != to) {
-                    pairs.emplace_back(from, to);
-                }
-            }
-        }
-    }
-};
-
-CafeFixture& Cafe()
-{
-    static CafeFixture fixture;
-    return fixture;
-}
-
-void FindRouteOurs(benchmark::State& state)
-{
-    CafeFixture& cafe = Cafe();
     WalkGraph graph;
-    graph.Assign(cafe.mover.WorkingGraph());
+    graph.Assign(working);
     size_t next = 0;
     size_t found = 0;
     for (auto _ : state) {
-        const auto& [from, to] = cafe.pairs[next];
-        next = (next + 1) % cafe.pairs.size();
+        const auto& [from, to] = pairs[next];
+        next = (next + 1) % pairs.size();
         found += graph.FindRoute(from, to) ? 1 : 0;
         benchmark::DoNotOptimize(graph.Route().data());
     }
@@ -124,10 +55,8 @@ void FindRouteOurs(benchmark::State& state)
 }
 
 // Dijkstra over index adjacency built once, names looked up per search as the walk graph does.
-void FindRouteDijkstra(benchmark::State& state)
+void SearchDijkstra(benchmark::State& state, const WalkGraph& graph, const RoutePairs& pairs)
 {
-    CafeFixture& cafe = Cafe();
-    const WalkGraph& graph = cafe.mover.WorkingGraph();
     std::vector<std::string> names;
     std::vector<std::pair<int, int>> places;
     for (const auto& [name, point] : graph.Points()) {
@@ -151,8 +80,8 @@ void FindRouteDijkstra(benchmark::State& state)
     std::vector<int> route;
     size_t next = 0;
     for (auto _ : state) {
-        const auto& [from, to] = cafe.pairs[next];
-        next = (next + 1) % cafe.pairs.size();
+        const auto& [from, to] = pairs[next];
+        next = (next + 1) % pairs.size();
         const int start = index(from);
         const int target = index(to);
         std::fill(best.begin(), best.end(), INFINITY);
@@ -182,79 +111,96 @@ void FindRouteDijkstra(benchmark::State& state)
     }
 }
 
-struct ZScene
+// A level of the sample data built as the board builds it: the level document and its scene read
+// from the generated data tree, the scene's objects created, the level's settings applied, and
+// the parts registered with the z-order solver through a board stand-in that does what the game
+// board does (the heroine's parts count as walking). Clip files are not read: drawing order needs
+// only the parts' lines.
+class SampleLevel final : public ItemBoard
 {
-    std::deque<ZOrderPart> parts;
-    std::vector<std::pair<const ZOrderPart*, bool>> registration;
-    ZOrderPart* boss = nullptr;
-    ZOrderPart* held = nullptr;
-
-    ZOrderPart* Add(const std::string& item, const std::string& name, std::array<ZPoint, 3> line,
-                    const ZOrderPart* parent, bool movable)
+public:
+    explicit SampleLevel(const std::string& levelFile)
     {
-        ZOrderPart& part = parts.emplace_back();
-        part.itemName = item;
-        part.partName = name;
-        part.zLine = line;
-        part.zParent = parent;
-        part.hasZParentPath = parent != nullptr;
-        registration.emplace_back(&part, movable);
-        return &part;
+        mPrevious = SetItemBoard(this);
+        ItemServices services;
+        services.images = [](const std::string&) { return Kesto::SharedImageHandle(); };
+        mPreviousServices = SetItemServices(services);
+        if (!mLevel.load_file(Generated("cfg/" + levelFile).c_str()))
+            throw std::runtime_error("cannot read " + levelFile + " in " KESTO_DATA_OUT);
+        std::string doc = mLevel.child("level").attribute("doc").value();
+        std::replace(doc.begin(), doc.end(), '\\', '/');
+        if (!mScene.load_file(Generated(doc).c_str()))
+            throw std::runtime_error("cannot read " + doc);
+        CreateLevelObjects(mScene.child("root"));
+        ApplyLevelObjectSettings(mLevel.child("level"));
+        RegisterAllPartsForZOrder();
+    }
+    ~SampleLevel()
+    {
+        solver.Clear();
+        ClearLevelObjects();
+        SetItemServices(mPreviousServices);
+        SetItemBoard(mPrevious);
     }
 
-    ZScene()
+    // What the board does once per level: the grid cleared, every part registered, one solve.
+    void Solve()
     {
-        Add("wall", "back", {{{0, 120}, {512, 110}, {1023, 120}}}, nullptr, false);
-        Add("counter", "body", {{{40, 330}, {500, 340}, {980, 330}}}, nullptr, false);
-        for (int i = 0; i < 8; ++i) {
-            const int x = 60 + i * 120;
-            Add("material0" + std::to_string(i), "body", {{{x, 250}, {x + 40, 255}, {x + 80, 250}}}, nullptr,
-                false);
-            ZOrderPart* table = Add("table0" + std::to_string(i), "body",
-                                    {{{x, 420}, {x + 45, 440}, {x + 90, 420}}}, nullptr, false);
-            Add("table0" + std::to_string(i), "soiling", {}, table, false);
-            Add("table0" + std::to_string(i), "product", {}, table, false);
-            Add("worker0" + std::to_string(i), "body", {{{x + 10, 400}, {x + 45, 405}, {x + 80, 400}}},
-                nullptr, false);
-            ZOrderPart* place = Add("client_place0" + std::to_string(i), "body",
-                                    {{{x, 600}, {x + 45, 620}, {x + 90, 600}}}, nullptr, false);
-            Add("client_place0" + std::to_string(i), "shadow", {}, place, false);
-            Add("client0" + std::to_string(i), "body", {{{x + 20, 640}, {x + 45, 640}, {x + 70, 640}}},
-                nullptr, true);
+        solver.Clear();
+        walkers.clear();
+        RegisterAllPartsForZOrder();
+    }
+
+    void DeferImageRelease(Kesto::SharedImageHandle) override {}
+    void AddPart(KtItemPart* part, bool movable) override
+    {
+        movable = movable || part->GetOwner() == GetHeroine();
+        solver.AddPart(part->PrepareZOrderRecord(), movable);
+        if (movable)
+            walkers.push_back(part);
+    }
+    void AddZOverPart(KtItemPart* part) override { solver.AddZOverPart(part->PrepareZOrderRecord()); }
+    void SolveZOrder() override { solver.Solve(); }
+
+    pugi::xml_node SceneRoot() const { return mScene.child("root"); }
+    pugi::xml_node LevelNode() const { return mLevel.child("level"); }
+
+    // One for every run, as the board allocates it once.
+    static inline ZOrderSolver solver;
+    std::vector<KtItemPart*> walkers;
+
+private:
+    static std::string Generated(const std::string& path)
+    {
+        for (const char* archive : {"mod", "loc", "data"}) {
+            const std::string file = std::string(KESTO_DATA_OUT) + "/" + archive + "/" + path;
+            if (std::ifstream(file).good())
+                return file;
         }
-        Add("trash", "body", {{{20, 560}, {50, 565}, {80, 560}}}, nullptr, false);
-        Add("sign", "body", {}, nullptr, false);
-        boss = Add("boss", "body", {{{480, 520}, {500, 520}, {520, 520}}}, nullptr, true);
-        held = Add("boss", "held", {}, nullptr, false);
-        Add("cursor", "zover", {}, nullptr, false);
+        return std::string(KESTO_DATA_OUT) + "/data/" + path;
     }
 
-    void Register(ZOrderSolver& solver) const
-    {
-        for (const auto& [part, movable] : registration) {
-            if (part == held) {
-                continue;
-            }
-            if (part->partName == "zover") {
-                solver.AddZOverPart(part);
-            } else {
-                solver.AddPart(part, movable);
-            }
-        }
-    }
+    pugi::xml_document mLevel;
+    pugi::xml_document mScene;
+    ItemBoard* mPrevious = nullptr;
+    ItemServices mPreviousServices;
 };
 
-void ZOrderSolveOurs(benchmark::State& state)
+// Levels that show each sample scene: the first level of each cafe.
+const std::pair<const char*, const char*> kSampleScenes[] = {
+    {"cafe1", "l001.xml"},
+    {"cafe2", "l016.xml"},
+    {"cafe3", "l036.xml"},
+};
+
+void ZOrderSolveOurs(benchmark::State& state, const char* levelFile)
 {
-    static ZOrderSolver solver;
-    const ZScene scene;
+    SampleLevel level(levelFile);
     for (auto _ : state) {
-        solver.Clear();
-        scene.Register(solver);
-        solver.Solve();
-        benchmark::DoNotOptimize(solver.OrderList().data());
+        level.Solve();
+        benchmark::DoNotOptimize(SampleLevel::solver.OrderList().data());
     }
-    state.counters["parts"] = double(scene.registration.size());
+    state.counters["parts"] = double(SampleLevel::solver.OrderList().size());
 }
 
 void ZOrderSolveMemset(benchmark::State& state)
@@ -267,27 +213,80 @@ void ZOrderSolveMemset(benchmark::State& state)
     }
 }
 
+// The heroine's working graph on the first level: the scene's graph, the access points of the
+// level's clickable items and the level's graph, merged as the board merges them; routes between
+// every pair of its points in turn.
+void FindRouteLevelOne(benchmark::State& state, bool ours)
+{
+    SampleLevel level("l001.xml");
+    RouteMover mover("boss");
+    mover.LoadSceneGraph(level.SceneRoot());
+    std::vector<WalkPoint> access;
+    for (const auto& [name, item] : GetPickItemRegistry()) {
+        ItemPoint offset;
+        std::string direction;
+        if (item->GetAccessPoint("boss", offset, direction))
+            access.push_back({offset.x, offset.y, name, direction});
+    }
+    mover.AddAccessPoints(access);
+    mover.LoadLevelGraph(level.LevelNode());
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& [from, p] : mover.WorkingGraph().Points())
+        for (const auto& [to, q] : mover.WorkingGraph().Points())
+            if (from != to)
+                pairs.emplace_back(from, to);
+    if (pairs.empty()) {
+        state.SkipWithError("the first level has no walk graph");
+        return;
+    }
+    if (ours)
+        SearchOurs(state, mover.WorkingGraph(), pairs);
+    else
+        SearchDijkstra(state, mover.WorkingGraph(), pairs);
+}
+
+// The per-step rebuild of the first level's draw list with the heroine walking along the floor,
+// both hands full (her four held parts attached after her body).
 void DrawListWalkingOurs(benchmark::State& state)
 {
-    static ZOrderSolver solver;
-    ZScene scene;
-    solver.Clear();
-    scene.Register(solver);
-    solver.Solve();
+    SampleLevel level("l001.xml");
+    KtItem* heroine = GetHeroine();
+    if (heroine == nullptr || level.walkers.empty()) {
+        state.SkipWithError("the first level has no heroine");
+        return;
+    }
+    KtItemPart* body = level.walkers.front();
+    std::vector<KtItemPart*> held;
+    for (KtItemPart* part : heroine->GetParts())
+        if (part->GetName() == "held_items")
+            held.push_back(part);
     int step = 0;
     for (auto _ : state) {
-        // She walks left and right along the tables, carrying something in her hands.
-        const int x = 100 + (step++ % 800);
-        scene.boss->zLine = {{{x - 20, 520}, {x, 520}, {x + 20, 520}}};
-        solver.AttachAfter(scene.boss, scene.held);
-        benchmark::DoNotOptimize(solver.GetDrawList(true).data());
+        const int x = 100 + (step % 800);
+        const int y = 420 + (step / 800) % 250;
+        ++step;
+        for (KtItemPart* part : level.walkers)
+            part->SetZLine({ItemPoint{x - 20, y}, ItemPoint{x, y}, ItemPoint{x + 20, y}});
+        for (KtItemPart* part : held)
+            SampleLevel::solver.AttachAfter(body->GetZOrderRecord(), part->GetZOrderRecord());
+        benchmark::DoNotOptimize(SampleLevel::solver.GetDrawList(true).data());
     }
+    state.counters["held"] = double(held.size());
 }
 
 } // namespace
 
-BENCHMARK(ZOrderSolveOurs)->Name("ZOrderSolve/cafe/ours")->Unit(benchmark::kMicrosecond);
-BENCHMARK(ZOrderSolveMemset)->Name("ZOrderSolve/cafe/memset")->Unit(benchmark::kMicrosecond);
-BENCHMARK(DrawListWalkingOurs)->Name("DrawList/cafe_walking/ours");
-BENCHMARK(FindRouteOurs)->Name("FindRoute/cafe/ours");
-BENCHMARK(FindRouteDijkstra)->Name("FindRoute/cafe/dijkstra");
+// Registered at start-up: one ZOrderSolve family per sample scene.
+[[maybe_unused]] const bool kRegistered = [] {
+    for (const auto& [scene, levelFile] : kSampleScenes) {
+        const std::string name = std::string("ZOrderSolve/") + scene;
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), ZOrderSolveOurs, levelFile)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + "/memset").c_str(), ZOrderSolveMemset)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("DrawList/l001_walking/ours", DrawListWalkingOurs);
+    benchmark::RegisterBenchmark("FindRoute/l001/ours", FindRouteLevelOne, true);
+    benchmark::RegisterBenchmark("FindRoute/l001/dijkstra", FindRouteLevelOne, false);
+    return true;
+}();

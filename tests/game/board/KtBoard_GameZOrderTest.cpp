@@ -1,10 +1,13 @@
-// The board's drawing order: fixture scenes loaded through the board, their draw lists and the
-// solver's messages; walkers registered with the board, moved, with parts attached after them.
+// The board's drawing order and walk graphs: fixture scenes loaded through the board, their draw
+// lists and the solver's messages; walkers registered with the board, moved, with parts attached
+// after them; the developer overlay; the walkers' graphs loaded and cleared with the level.
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "game/floor/ItemBoard.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtItem.h"
 #include "game/floor/KtItemPart.h"
+#include "game/floor/RouteMover.h"
 #include "tests/game/board/RecordingBoard.h"
 
 #include <algorithm>
@@ -309,6 +312,65 @@ TEST(KtBoard_GameWatchValues, OneTextLinePerValueFromTheTopLeft)
     for (size_t i = 1; i < litRows.size(); ++i)
         bands += litRows[i] > litRows[i - 1] + 1 ? 1 : 0;
     EXPECT_EQ(bands, 2);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> PointLines(const WalkGraph& graph)
+{
+    std::vector<std::string> lines;
+    for (const auto& [name, point] : graph.Points())
+        lines.push_back(name + " " + std::to_string(point.x) + "," + std::to_string(point.y) + " " +
+                        point.direction);
+    return lines;
+}
+
+std::vector<std::string> EdgeLines(const WalkGraph& graph)
+{
+    std::vector<std::string> lines;
+    for (const WalkEdge& edge : graph.Edges())
+        lines.push_back(edge.p1 + "-" + edge.p2);
+    return lines;
+}
+
+TEST(KtBoard_GameWalkGraphs, LoadedWithTheLevelAndClearedWithIt)
+{
+    DataFolder folder{"graphs"};
+    RecordingBoard board;
+    board.SetSynchronousLoading(true);
+    board.Start(1, false);
+
+    // The items reach the movers through their board; only walkers have one.
+    RouteMover* mover = GetItemBoard()->GetRouteMover("boss");
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(mover, board.GetRouteMover("boss"));
+    EXPECT_EQ(GetItemBoard()->GetRouteMover("cat"), nullptr);
+
+    // Access points: each clickable item's first point for the heroine, named after the item.
+    EXPECT_EQ(PointLines(mover->AccessGraph()), (Lines{"bin 650,250 tr", "stove 150,250 t"}));
+    // The scene's points win over the level's; an edge the scene has reversed is merged once.
+    EXPECT_EQ(PointLines(mover->WorkingGraph()), (Lines{"bin 650,250 tr", "corner 650,400 ", "door 400,700 t",
+                                                        "hall 400,250 ", "stove 150,250 t"}));
+    EXPECT_EQ(EdgeLines(mover->WorkingGraph()),
+              (Lines{"door-hall", "hall-stove", "door-corner", "corner-bin"}));
+
+    ASSERT_TRUE(mover->SetCurrentPoint("stove"));
+    ASSERT_TRUE(mover->FindRouteTo("bin", 100.0f));
+    std::vector<std::string> route;
+    for (const RouteSegment& segment : mover->WorkingGraph().Route())
+        route.push_back(std::to_string(segment.x2) + "," + std::to_string(segment.y2));
+    EXPECT_EQ(route, (Lines{"400,250", "400,700", "650,400", "650,250"}));
+
+    // A level without graphs (its document is missing) leaves every graph empty.
+    board.Start(2, false);
+    EXPECT_TRUE(mover->WorkingGraph().Points().empty());
+    EXPECT_TRUE(mover->SceneGraph().Points().empty());
+    EXPECT_TRUE(mover->LevelGraph().Points().empty());
+    EXPECT_TRUE(mover->AccessGraph().Points().empty());
+    EXPECT_TRUE(mover->CurrentPoint().empty());
+    board.Shutdown();
 }
 
 } // namespace
