@@ -706,7 +706,10 @@ TEST(DataReferences, EveryPartHasAClipForEverySkinAndFacing)
                     orient = object.attribute("orient").value();
                 if (!orient.empty() && orient[0] == 'm')
                     orient.erase(0, 1);
-                if (anm == "checkmark") {
+                if (anm == "smoke") {
+                    // The steam over a stove: its effect's particles, no pictures of its own.
+                    continue;
+                } else if (anm == "checkmark") {
                     files.Need(anm, "checkmark" + skin + "idle", where);
                 } else if (anm == "cash") {
                     files.Need(anm, "cashidle", where);
@@ -801,7 +804,8 @@ TEST(DataReferences, EveryPartHasAClipForEverySkinAndFacing)
             if (found.node().parent().attribute("min_level").as_int() != level->cafe)
                 continue;
             for (pugi::xml_node part : object.children("part"))
-                if (std::string(part.attribute("name").value()) != "checkmark")
+                if (const std::string name = part.attribute("name").value();
+                    name != "checkmark" && name != "smoke")
                     files.Need(part.attribute("name").value(),
                                std::string(part.attribute("name").value()) + upgraded,
                                level->name + " upgraded " + object.attribute("name").value());

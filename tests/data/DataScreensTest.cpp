@@ -251,6 +251,107 @@ TEST(DataReferences, TheDebriefingsHoldEveryNamedPart)
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
+// The career map and the survival chooser: the children both screens bind on their spreads,
+// the page-turn parts every book screen needs, and the pictures and texts the career map looks
+// up by format (a photo per cafe, a picture and a story per day, the newest day's own).
+TEST(DataReferences, TheCareerMapAndSurvivalChooserHoldEveryNamedPart)
+{
+    const Documents docs;
+    std::vector<std::string> missing;
+    auto need = [&](bool present, const std::string& what) {
+        if (!present)
+            missing.push_back(what);
+    };
+    // A direct child, as the screens look them up.
+    auto child = [](pugi::xml_node node, const std::string& name) {
+        return node.find_child_by_attribute("element", "name", name.c_str());
+    };
+    char id[32];
+
+    const pugi::xml_node career = docs.Dialog("career_menu");
+    need(static_cast<bool>(career), "dialog career_menu");
+    for (const char* name :
+         {"career_dlg", "career_dlg_fake", "pages", "cafe1_button", "cafe2_button", "cafe3_button",
+          "cafe1_text_big", "cafe2_text_big", "cafe3_text_big", "reset_button", "current_day"})
+        need(static_cast<bool>(child(career, name)), std::string("career_menu/") + name);
+    const char* medals[] = {"achiev_flash_active", "achiev_clean_active", "achiev_expert_active",
+                            "achiev_match_active", "achiev_mega_active"};
+    for (const char* page : {"career_dlg", "career_dlg_fake"}) {
+        const bool copy = std::string(page) == "career_dlg_fake";
+        const pugi::xml_node left = child(child(career, page), "left_page");
+        const pugi::xml_node right = child(child(career, page), "right_page");
+        const std::string at = std::string("career_menu/") + page;
+        need(left && right, at + " with left_page and right_page");
+        std::vector<std::string> leftNames = {"photo_cafe", "day_mark"};
+        if (!copy)
+            leftNames.push_back("back_button");
+        for (int day = 1; day <= 24; ++day) {
+            for (const char* format : {"goal_%02d", "expert_%02d", "day_text_%02d", "day_button_%02d"}) {
+                if (copy && std::string(format) == "day_button_%02d")
+                    continue;
+                std::snprintf(id, sizeof id, format, day);
+                leftNames.push_back(id);
+            }
+        }
+        for (const std::string& name : leftNames)
+            need(static_cast<bool>(child(left, name)), at + "/left_page/" + name);
+        std::vector<std::string> rightNames = {"photo_briefing"};
+        if (!copy)
+            rightNames.insert(rightNames.end(),
+                              {"restart_button", "play_button", "brief_debrief", "score_points"});
+        rightNames.insert(rightNames.end(), std::begin(medals), std::end(medals));
+        for (const std::string& name : rightNames)
+            need(static_cast<bool>(child(right, name)), at + "/right_page/" + name);
+    }
+    // The marks answer the messages the map sends them.
+    const pugi::xml_node marks = child(child(career, "career_dlg"), "left_page");
+    for (int day = 1; day <= 24; ++day)
+        for (const char* format : {"goal_%02d", "expert_%02d"}) {
+            std::snprintf(id, sizeof id, format, day);
+            const std::string effect = child(marks, id).attribute("effect").value();
+            pugi::xml_node found =
+                docs.effect.child("effects").find_child_by_attribute("effect", "name", effect.c_str());
+            for (const char* message : {"onshow", "onleveldone"})
+                need(static_cast<bool>(
+                         found.child("messages").find_child_by_attribute("message", "name", message)),
+                     std::string(id) + " answers " + message);
+        }
+
+    const pugi::xml_node survival = docs.Dialog("survival_menu");
+    need(static_cast<bool>(survival), "dialog survival_menu");
+    const pugi::xml_node page = child(survival, "survival_dlg");
+    need(static_cast<bool>(page), "survival_menu/survival_dlg");
+    for (int cafe = 1; cafe <= 3; ++cafe) {
+        const std::string n = std::to_string(cafe);
+        for (const std::string& name :
+             {"cafe" + n + "_button", "cafe" + n + "_text", "cafe" + n + "_small_photo"})
+            need(static_cast<bool>(child(child(page, "left_page"), name)), "survival_dlg/left_page/" + name);
+        for (const std::string& name : {"cafe" + n + "_head", "cafe" + n + "_desc", "cafe" + n + "_photo"})
+            need(static_cast<bool>(child(child(page, "right_page"), name)),
+                 "survival_dlg/right_page/" + name);
+    }
+    for (const char* name : {"cancel_button", "play_button"})
+        need(static_cast<bool>(child(child(page, "right_page"), name)),
+             std::string("survival_dlg/right_page/") + name);
+
+    // What the page turn looks up beside the page it turns.
+    for (const pugi::xml_node& screen : {career, survival})
+        for (const char* name : {"f_pages", "f_cover"})
+            need(static_cast<bool>(child(screen, name)),
+                 std::string(screen.attribute("name").value()) + "/" + name);
+    for (const char* texture : {"pages_f", "pages_b", "briefing_00", "briefing_qq", "cafe_01"})
+        need(docs.textures.count(texture) > 0, std::string("texture ") + texture);
+    for (int cafe = 1; cafe <= 3; ++cafe)
+        need(docs.textures.count("cafe_" + std::to_string(cafe)) > 0, "texture cafe_" + std::to_string(cafe));
+    for (int level = 1; level <= 59; ++level) {
+        std::snprintf(id, sizeof id, "briefing_%02d", level);
+        need(docs.textures.count(id) > 0, std::string("texture ") + id);
+    }
+    need(docs.texts.count("breif_qq") > 0, "text breif_qq");
+    need(docs.sounds.count("briefing_show") > 0, "sound briefing_show");
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
 // The career's cutscenes: every name a level gives resolves, the first day opens with one, each
 // new cafe's first day too, and the last day ends with one.
 TEST(DataReferences, TheCareerHasItsCutscenes)
