@@ -1,10 +1,17 @@
 #include "tests/data/DataLevels.h"
 
+#include "game/effects/EffectDocument.h"
 #include "game/floor/CharacterDef.h"
 #include "game/floor/FloorLog.h"
+#include "game/floor/ItemBoard.h"
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtItem.h"
+#include "game/floor/KtItemPart.h"
+#include "game/floor/LevelObjects.h"
 #include "game/floor/ProductCode.h"
 #include "game/floor/RouteMover.h"
 #include "game/floor/ZOrderSolver.h"
+#include "game/shell/GameLog.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +236,139 @@ TEST(DataLevels, EverySceneHasASolvableDrawingOrder)
                                  " is never drawn");
         for (const std::string& line : log.lines)
             faults.push_back(doc + ": " + line);
+    }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+// What the floor loader hands the board for the drawing order, kept for a real solver.
+class SolvingBoard : public ItemBoard
+{
+public:
+    struct Entry
+    {
+        KtItemPart* part;
+        bool movable;
+        bool zover;
+    };
+    void DeferImageRelease(Kesto::SharedImageHandle) override {}
+    void AddPart(KtItemPart* part, bool movable) override { entries.push_back({part, movable, false}); }
+    void AddZOverPart(KtItemPart* part) override { entries.push_back({part, false, true}); }
+    void SolveZOrder() override { ++solves; }
+
+    std::vector<Entry> entries;
+    int solves = 0;
+};
+
+// The floor's world while a level loads through the game's own loader: the generated data
+// folder as the working folder (so "anm\NAME.anm" reads the generated clips), the generated
+// effect document, a recording board, and every log line of the shell and the floor.
+class FloorWorld
+{
+public:
+    FloorWorld()
+    {
+        mOldFolder = fs::current_path();
+        fs::current_path(Out() / "data");
+        const std::string effects = ReadFile(GeneratedFile("cfg\\effect.xml"));
+        LoadEffectBuffer(effects.data(), effects.size());
+        LoadCallbackParamDecls();
+        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
+        mOldSink = SetFloorLogSink([this](const std::string& line) { lines.push_back(line); });
+        mOldBoard = SetItemBoard(&board);
+        ItemServices services;
+        // The clips' pictures are only looked up here; LevelPictures in bench_data decodes them.
+        services.images = [this](const std::string& file) {
+            if (!GeneratedFileExists(file))
+                lines.push_back("ERROR: missing picture " + file);
+            return Kesto::SharedImageHandle();
+        };
+        mOldServices = SetItemServices(std::move(services));
+    }
+    ~FloorWorld()
+    {
+        DestroyAllItems();
+        SetItemServices(std::move(mOldServices));
+        SetItemBoard(mOldBoard);
+        SetFloorLogSink(mOldSink);
+        SetLogCapture({});
+        FreeEffectFile();
+        ResetEffectConstants();
+        fs::current_path(mOldFolder);
+    }
+    FloorWorld(const FloorWorld&) = delete;
+    FloorWorld& operator=(const FloorWorld&) = delete;
+
+    SolvingBoard board;
+    std::vector<std::string> lines;
+
+private:
+    fs::path mOldFolder;
+    FloorLogSink mOldSink;
+    ItemBoard* mOldBoard = nullptr;
+    ItemServices mOldServices;
+};
+
+// Every level through the floor's own loader, as the level-loading thread runs it: the scene's
+// objects from the class table, the level's settings, the drawing-order registration; no line of
+// the log is a WARNING or an ERROR, every object the level names exists, and the parts the loader
+// registers come out of a real z-order solver, each of them drawn. Lists every fault.
+TEST(DataLevels, EveryLevelLoadsThroughTheFloorLoaderAndSolvesItsDrawingOrder)
+{
+    std::vector<std::string> faults;
+    FloorWorld world;
+    for (const auto& level : AllLevels()) {
+        world.lines.clear();
+        world.board.entries.clear();
+        world.board.solves = 0;
+        CreateLevelObjects(level->Root());
+        ApplyLevelObjectSettings(level->Level());
+        RegisterAllPartsForZOrder();
+        const std::string at = level->name + ": ";
+        for (const auto& [name, node] : level->Named())
+            if (!FindItem(name))
+                faults.push_back(at + "the level names the missing object " + name);
+        if (world.board.solves != 1)
+            faults.push_back(at + "the drawing order was solved " + std::to_string(world.board.solves) +
+                             " times");
+
+        std::map<const KtItemPart*, std::unique_ptr<ZOrderPart>> records;
+        for (const SolvingBoard::Entry& entry : world.board.entries) {
+            auto record = std::make_unique<ZOrderPart>();
+            record->itemName = entry.part->GetOwner()->GetName();
+            record->partName = entry.part->GetName();
+            for (size_t i = 0; i < 3; ++i)
+                record->zLine[i] = {entry.part->GetZLine()[i].x, entry.part->GetZLine()[i].y};
+            record->hasZParentPath = !entry.part->GetZParentPath().empty();
+            records[entry.part] = std::move(record);
+        }
+        ZOrderSolver solver;
+        for (const SolvingBoard::Entry& entry : world.board.entries) {
+            ZOrderPart* record = records[entry.part].get();
+            if (record->hasZParentPath) {
+                const auto parent = records.find(entry.part->GetZParent());
+                if (parent == records.end())
+                    faults.push_back(at + record->itemName + ":" + record->partName +
+                                     " names a missing z-parent");
+                else
+                    record->zParent = parent->second.get();
+            }
+            // The heroine walks: her parts follow her, whatever class stands in for her yet.
+            const bool walker = entry.movable || record->itemName == "boss";
+            if (entry.zover)
+                solver.AddZOverPart(record);
+            else
+                solver.AddPart(record, walker);
+        }
+        solver.Solve();
+        const std::vector<const ZOrderPart*>& drawn = solver.GetDrawList(true);
+        const std::set<const ZOrderPart*> placed(drawn.begin(), drawn.end());
+        for (const auto& [part, record] : records)
+            if (!placed.count(record.get()))
+                faults.push_back(at + record->itemName + ":" + record->partName + " is never drawn");
+        for (const std::string& line : world.lines)
+            if (line.rfind("WARNING", 0) == 0 || line.rfind("ERROR", 0) == 0)
+                faults.push_back(at + line);
+        ClearLevelObjects();
     }
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
