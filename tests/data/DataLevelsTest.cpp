@@ -8,8 +8,10 @@
 #include "game/floor/KtItem.h"
 #include "game/floor/KtItemPart.h"
 #include "game/floor/LevelObjects.h"
+#include "game/floor/PeriodTimeouts.h"
 #include "game/floor/ProductCode.h"
 #include "game/floor/RouteMover.h"
+#include "game/floor/WorkerParams.h"
 #include "game/floor/ZOrderSolver.h"
 #include "game/shell/GameLog.h"
 
@@ -283,10 +285,21 @@ public:
             return Kesto::SharedImageHandle();
         };
         mOldServices = SetItemServices(std::move(services));
+        // The records the floor's objects take from the configuration, as the board loads them.
+        const pugi::xml_node config = mConfig.load_file(GeneratedFile("cfg\\cfg.xml").c_str())
+                                          ? mConfig.child("root")
+                                          : pugi::xml_node();
+        LoadCharacterDefs(config);
+        LoadWorkersConfig(config);
+        LoadPeriodItems(config);
     }
     ~FloorWorld()
     {
         DestroyAllItems();
+        DetachWorkerParams();
+        UnloadWorkerTable();
+        UnloadPeriodItemTable();
+        UnloadCharacterDefs();
         SetItemServices(std::move(mOldServices));
         SetItemBoard(mOldBoard);
         SetFloorLogSink(mOldSink);
@@ -302,6 +315,7 @@ public:
     std::vector<std::string> lines;
 
 private:
+    pugi::xml_document mConfig;
     fs::path mOldFolder;
     FloorLogSink mOldSink;
     ItemBoard* mOldBoard = nullptr;
@@ -369,6 +383,7 @@ TEST(DataLevels, EveryLevelLoadsThroughTheFloorLoaderAndSolvesItsDrawingOrder)
             if (line.rfind("WARNING", 0) == 0 || line.rfind("ERROR", 0) == 0)
                 faults.push_back(at + line);
         ClearLevelObjects();
+        DetachWorkerParams();
     }
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
