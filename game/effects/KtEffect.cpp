@@ -135,9 +135,11 @@ void KtEffect::Update(float dt)
     for (size_t i = 0; i < count; ++i) {
         const TimerSlot slot = count <= kInlineSlots ? mFirstSlots[i] : mTimerOrder[i];
         KtTimer* timer = slot.timer;
-        if (!timer->IsRunning() || timer->IsFinished())
-            continue;
-        timer->Advance(dt);
+        if (!timer->TryQuietStep(dt)) {
+            if (!timer->IsRunning() || timer->IsFinished())
+                continue;
+            timer->Advance(dt);
+        }
         if (mTimerOrder.size() != count) {
             count = mTimerOrder.size();
             while (mTimerOrder[i].index != slot.index)

@@ -10,6 +10,50 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
+
+// The events of one firing pass, in room of its own on the stack; a pass with more events moves
+// them to the timer's spill vector (the outermost pass) or to a vector of its own (a pass fired
+// by a callback while the timer is firing).
+class KtTimer::EventQueue
+{
+public:
+    explicit EventQueue(std::vector<Event>* spill) : mSpill(spill ? spill : &mOwnSpill) {}
+    EventQueue(const EventQueue&) = delete;
+    EventQueue& operator=(const EventQueue&) = delete;
+
+    void Push(const Event& event)
+    {
+        if (mSize == mCapacity)
+            Grow();
+        new (mData + mSize) Event(event);
+        ++mSize;
+    }
+    size_t Size() const { return mSize; }
+    Event* Data() { return mData; }
+
+private:
+    static constexpr size_t kLocal = 16;
+
+    void Grow()
+    {
+        const size_t capacity = std::max(mSpill->size(), 2 * mCapacity);
+        const bool local = mData == reinterpret_cast<Event*>(mLocal);
+        mSpill->resize(capacity);
+        if (local)
+            std::copy(mData, mData + mSize, mSpill->begin());
+        mData = mSpill->data();
+        mCapacity = capacity;
+    }
+
+    // Raw room: the events are written as they come, never default-built.
+    alignas(Event) std::byte mLocal[kLocal * sizeof(Event)];
+    Event* mData = reinterpret_cast<Event*>(mLocal);
+    size_t mSize = 0;
+    size_t mCapacity = kLocal;
+    std::vector<Event>* mSpill;
+    std::vector<Event> mOwnSpill;
+};
 
 KtTimer::KtTimer(KtEffect* effect) : mEffect(effect)
 {}
@@ -109,6 +153,7 @@ void KtTimer::Rewind()
 {
     mTime = mDirection == kBackward ? double(mLength) : 0.0;
     mFinished = false;
+    UpdateStepBounds();
 }
 
 void KtTimer::SetState(const TimerState& state)
@@ -129,6 +174,7 @@ void KtTimer::SetState(const TimerState& state)
     mRunning = state.running && mLength > 0.0f;
     if (mDirection == kBackward)
         mTime = mLength;
+    UpdateStepBounds();
 }
 
 void KtTimer::UpdateHeading()
@@ -138,19 +184,6 @@ void KtTimer::UpdateHeading()
     const bool backward = pingPong ? !mMovingForward : mDirection == kBackward;
     mHeading = forward ? 1 : backward ? -1 : 0;
     UpdateStepBounds();
-}
-
-void KtTimer::UpdateStepBounds()
-{
-    // A step from a positive time that stays below the length cannot be longer than the length,
-    // so the bounds also stand for the checks of AdvanceFull.
-    if (mQuietGap != kNoGap && mHeading != 0 && mLength >= 0.0f) {
-        mQuietLo = std::max(mGapLo, 0.0f);
-        mQuietHi = std::min(mGapHi, mLength);
-    } else {
-        mQuietLo = 0.0f;
-        mQuietHi = -1.0f;
-    }
 }
 
 void KtTimer::GetState(TimerState& state) const
@@ -246,6 +279,7 @@ void KtTimer::Step(float dt)
             return;
         }
         mFinished = mType == kUsual || mType == kSelfDestructive;
+        UpdateStepBounds();
         FireEvents(t0, length);
         if (mInterrupted)
             return;
@@ -267,6 +301,7 @@ void KtTimer::Step(float dt)
             return;
         }
         mFinished = mType == kUsual || mType == kSelfDestructive;
+        UpdateStepBounds();
         FireEvents(t0, 0.0);
         if (mInterrupted)
             return;
@@ -284,7 +319,7 @@ void KtTimer::Step(float dt)
     }
 }
 
-void KtTimer::Queue(std::vector<Event>& queue, const TimerControl& control, float t, double key)
+void KtTimer::Queue(EventQueue& queue, const TimerControl& control, float t, double key)
 {
     Event event;
     event.function = control.function;
@@ -295,10 +330,10 @@ void KtTimer::Queue(std::vector<Event>& queue, const TimerControl& control, floa
     event.context.t = t;
     event.context.params = control.params;
     event.key = key;
-    queue.push_back(event);
+    queue.Push(event);
 }
 
-void KtTimer::QueueControl(std::vector<Event>& queue, TimerControl& control, double a, double b)
+void KtTimer::QueueControl(EventQueue& queue, TimerControl& control, double a, double b)
 {
     const bool forwardPass = a <= b;
     const double s = control.startTime;
@@ -359,7 +394,7 @@ void KtTimer::QueueControl(std::vector<Event>& queue, TimerControl& control, dou
         Queue(queue, control, forwardPass ? 1.0f : 0.0f, b);
 }
 
-void KtTimer::QueueEvents(std::vector<Event>& queue, double a, double b)
+void KtTimer::QueueEvents(EventQueue& queue, double a, double b)
 {
     for (TimerControl& control : mControls)
         if (control.active)
@@ -387,6 +422,7 @@ void KtTimer::ForgetGap()
     UpdateStepBounds();
 }
 
+
 bool KtTimer::PrepareTables()
 {
     if (!mShortcutEnabled)
@@ -395,50 +431,56 @@ bool KtTimer::PrepareTables()
         return mTablesUsable;
     mTablesDirty = false;
     mTablesUsable = false;
-    mBoundaries.clear();
+    std::vector<uint32_t>& tables = mTables;
+    tables.clear();
     for (const TimerControl& control : mControls) {
         if (!control.active)
             continue;
-        const double s = control.startTime;
-        const double e = control.endTime;
         if (control.kind == kControlPoint) {
-            if (std::isnan(s))
+            if (std::isnan(control.startTime))
                 return false;
-            mBoundaries.push_back(s);
+            tables.push_back(std::bit_cast<uint32_t>(control.startTime));
         } else if (control.kind == kControlRange) {
             // A reversed range can open and close in a pass that holds neither end.
-            if (!(s <= e))
+            if (!(control.startTime <= control.endTime))
                 return false;
-            mBoundaries.push_back(s);
-            mBoundaries.push_back(e);
+            tables.push_back(std::bit_cast<uint32_t>(control.startTime));
+            tables.push_back(std::bit_cast<uint32_t>(control.endTime));
         }
     }
-    std::sort(mBoundaries.begin(), mBoundaries.end());
-    mBoundaries.erase(std::unique(mBoundaries.begin(), mBoundaries.end()), mBoundaries.end());
-    const size_t n = mBoundaries.size();
-    const auto boundaryOf = [this](double time) {
-        return uint32_t(std::lower_bound(mBoundaries.begin(), mBoundaries.end(), time) - mBoundaries.begin());
+    const auto timeOf = [](uint32_t word) { return std::bit_cast<float>(word); };
+    std::sort(tables.begin(), tables.end(), [&](uint32_t x, uint32_t y) { return timeOf(x) < timeOf(y); });
+    tables.erase(std::unique(tables.begin(), tables.end(),
+                             [&](uint32_t x, uint32_t y) { return timeOf(x) == timeOf(y); }),
+                 tables.end());
+    const uint32_t n = uint32_t(tables.size());
+    mBoundaryCount = n;
+    // Gap offsets and at offsets, counted first, then filled in control order.
+    tables.resize(3 * size_t(n) + 3, 0);
+    const auto boundaryOf = [this, n, &timeOf](float time) {
+        const uint32_t* boundaries = mTables.data();
+        return uint32_t(std::lower_bound(boundaries, boundaries + n, time,
+                                         [&](uint32_t word, float value) { return timeOf(word) < value; }) -
+                        boundaries);
     };
-
-    // Counted first, then filled in control order.
-    mAtOffsets.assign(n + 1, 0);
-    mGapOffsets.assign(n + 2, 0);
+    const size_t gapAt = n;
+    const size_t atAt = 2 * size_t(n) + 2;
     size_t spanning = 0;
     for (const TimerControl& control : mControls) {
         if (!control.active || (control.kind != kControlPoint && control.kind != kControlRange))
             continue;
         const uint32_t first = boundaryOf(control.startTime);
-        ++mAtOffsets[first + 1];
+        ++tables[atAt + first + 1];
         if (control.kind != kControlRange)
             continue;
         const uint32_t last = boundaryOf(control.endTime);
         if (last != first)
-            ++mAtOffsets[last + 1];
+            ++tables[atAt + last + 1];
         // A range from boundary p to boundary q spans the gaps p + 1 .. q: its count goes up at
         // gap p + 1 and down after gap q.
         if (control.function) {
-            ++mGapOffsets[first + 1];
-            --mGapOffsets[last + 1];
+            ++tables[gapAt + first + 1];
+            --tables[gapAt + last + 1];
             spanning += last - first;
         }
     }
@@ -447,51 +489,56 @@ bool KtTimer::PrepareTables()
     if (spanning > kMaxSpanningEntries)
         return false;
     for (size_t j = 0; j < n; ++j)
-        mAtOffsets[j + 1] += mAtOffsets[j];
-    // mGapOffsets holds the changes of the spanning count per gap: sum them into counts, then
+        tables[atAt + j + 1] += tables[atAt + j];
+    // The gap offsets hold the changes of the spanning count per gap: sum them into counts, then
     // into offsets.
     uint32_t count = 0;
     uint32_t offset = 0;
     for (size_t g = 0; g <= n; ++g) {
-        count += mGapOffsets[g];
-        mGapOffsets[g] = offset;
+        count += tables[gapAt + g];
+        tables[gapAt + g] = offset;
         offset += count;
     }
-    mGapOffsets[n + 1] = offset;
+    tables[gapAt + n + 1] = offset;
+    const size_t gapRangesAt = 3 * size_t(n) + 3;
+    mAtControlsAt = uint32_t(gapRangesAt + offset);
+    mCrossOffsetsAt = mAtControlsAt + tables[atAt + n];
+    tables.resize(mCrossOffsetsAt + size_t(n) + 1, 0);
 
-    mAtControls.resize(mAtOffsets[n]);
-    mGapRanges.resize(offset);
-    mCandidates.assign(mAtOffsets.begin(), mAtOffsets.end() - 1);
+    mCandidates.assign(tables.begin() + atAt, tables.begin() + atAt + n);
     for (uint32_t i = 0; i < mControls.size(); ++i) {
         const TimerControl& control = mControls[i];
         if (!control.active || (control.kind != kControlPoint && control.kind != kControlRange))
             continue;
         const uint32_t first = boundaryOf(control.startTime);
-        mAtControls[mCandidates[first]++] = i;
+        tables[mAtControlsAt + mCandidates[first]++] = i;
         if (control.kind != kControlRange)
             continue;
         const uint32_t last = boundaryOf(control.endTime);
         if (last != first)
-            mAtControls[mCandidates[last]++] = i;
+            tables[mAtControlsAt + mCandidates[last]++] = i;
     }
-    mCandidates.assign(mGapOffsets.begin(), mGapOffsets.end() - 1);
+    mCandidates.assign(tables.begin() + gapAt, tables.begin() + gapAt + n + 1);
     for (uint32_t i = 0; i < mControls.size(); ++i) {
         const TimerControl& control = mControls[i];
         if (!control.active || control.kind != kControlRange || !control.function)
             continue;
         const uint32_t last = boundaryOf(control.endTime);
         for (uint32_t g = boundaryOf(control.startTime) + 1; g <= last; ++g)
-            mGapRanges[mCandidates[g]++] = i;
+            tables[gapRangesAt + mCandidates[g]++] = i;
     }
     // The controls a pass that crosses just boundary j can touch: those spanning the gap below
     // it and those with a boundary there, merged in control order.
-    mCrossOffsets.assign(n + 1, 0);
-    mCrossControls.clear();
     for (size_t j = 0; j < n; ++j) {
-        std::set_union(mGapRanges.begin() + mGapOffsets[j], mGapRanges.begin() + mGapOffsets[j + 1],
-                       mAtControls.begin() + mAtOffsets[j], mAtControls.begin() + mAtOffsets[j + 1],
-                       std::back_inserter(mCrossControls));
-        mCrossOffsets[j + 1] = uint32_t(mCrossControls.size());
+        const size_t gapBegin = gapRangesAt + tables[gapAt + j];
+        const size_t gapEnd = gapRangesAt + tables[gapAt + j + 1];
+        const size_t atBegin = mAtControlsAt + tables[atAt + j];
+        const size_t atEnd = mAtControlsAt + tables[atAt + j + 1];
+        mCandidates.clear();
+        std::set_union(tables.begin() + gapBegin, tables.begin() + gapEnd, tables.begin() + atBegin,
+                       tables.begin() + atEnd, std::back_inserter(mCandidates));
+        tables.insert(tables.end(), mCandidates.begin(), mCandidates.end());
+        tables[mCrossOffsetsAt + j + 1] = tables[mCrossOffsetsAt + j] + uint32_t(mCandidates.size());
     }
     mCandidates.clear();
     mGapHint = 0;
@@ -501,95 +548,112 @@ bool KtTimer::PrepareTables()
 
 uint32_t KtTimer::FindGap(double time)
 {
-    const uint32_t n = uint32_t(mBoundaries.size());
-    const double* boundaries = mBoundaries.data();
+    const uint32_t n = mBoundaryCount;
+    const uint32_t* boundaries = mTables.data();
+    const auto below = [&](uint32_t j) { return double(std::bit_cast<float>(boundaries[j])) < time; };
     // The gap g holds time when boundary g - 1 < time <= boundary g.
     for (uint32_t g = std::min(mGapHint, n); g <= n && g <= mGapHint + 1; ++g) {
-        if ((g == 0 || boundaries[g - 1] < time) && (g == n || time <= boundaries[g])) {
+        if ((g == 0 || below(g - 1)) && (g == n || !below(g))) {
             mGapHint = g;
             return g;
         }
     }
-    mGapHint = uint32_t(std::lower_bound(boundaries, boundaries + n, time) - boundaries);
-    return mGapHint;
+    uint32_t low = 0;
+    uint32_t high = n;
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (below(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    mGapHint = low;
+    return low;
 }
 
 void KtTimer::CacheGap(uint32_t gap)
 {
     if (gap == mQuietGap)
         return;
-    const uint32_t begin = mGapOffsets[gap];
-    const uint32_t count = mGapOffsets[gap + 1] - begin;
+    const uint32_t* gapOffsets = GapOffsets();
+    const uint32_t begin = gapOffsets[gap];
+    const uint32_t count = gapOffsets[gap + 1] - begin;
     if (count > kMaxQuietRanges) {
         ForgetGap();
         return;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        const TimerControl& control = mControls[mGapRanges[begin + i]];
-        QuietRange& range = mQuiet[i];
-        range.context.kind = kControlRange;
-        range.context.id = control.id;
-        range.context.effect = control.effect;
-        range.context.reserved = control.reserved;
-        range.context.t = control.startTime;
-        range.context.params = control.params;
-        range.function = control.function;
-        range.end = control.endTime;
-    }
-    if (count > 0) {
-        mQuietContext0 = mQuiet[0].context;
-        mQuietFunction0 = mQuiet[0].function;
-        mQuietEnd0 = mQuiet[0].end;
+    const uint32_t* ranges = GapRanges() + begin;
+    if (count == 1) {
+        const TimerControl& control = mControls[ranges[0]];
+        mQuietFunction = control.function;
+        mQuietEffect = control.effect;
+        mQuietParams = control.params;
+        mQuietId = control.id;
+        mQuietReserved = control.reserved;
+        mQuietStart = control.startTime;
+        mQuietEnd = control.endTime;
+        mQuietScale = FractionScale(double(control.endTime) - double(control.startTime));
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            const TimerControl& control = mControls[ranges[i]];
+            QuietRange& range = mQuiet[i];
+            range.context.kind = kControlRange;
+            range.context.id = control.id;
+            range.context.effect = control.effect;
+            range.context.reserved = control.reserved;
+            range.context.t = control.startTime;
+            range.context.params = control.params;
+            range.function = control.function;
+            range.end = control.endTime;
+            range.scale = FractionScale(double(control.endTime) - double(control.startTime));
+        }
     }
     // The boundaries are control times, so floats hold them exactly.
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    const size_t n = mBoundaries.size();
+    const uint32_t n = mBoundaryCount;
     mQuietGap = gap;
     mQuietCount = uint8_t(count);
-    mGapLo = gap == 0 ? -kInfinity : float(mBoundaries[gap - 1]);
-    mGapHi = gap == n ? kInfinity : float(mBoundaries[gap]);
+    mGapLo = gap == 0 ? -kInfinity : Boundary(gap - 1);
+    mGapHi = gap == n ? kInfinity : Boundary(gap);
     UpdateStepBounds();
 }
 
-bool KtTimer::QueueFromTables(std::vector<Event>& queue, double a, double b)
+bool KtTimer::QueueFromTables(EventQueue& queue, double a, double b)
 {
     const bool forwardPass = a <= b;
     const double lo = forwardPass ? a : b;
     const double hi = forwardPass ? b : a;
     if (!(lo <= hi) || !PrepareTables())
         return false;
-    const uint32_t n = uint32_t(mBoundaries.size());
+    const uint32_t n = mBoundaryCount;
     const uint32_t gap = FindGap(lo);
     // The boundaries inside the pass are gap .. last - 1.
     uint32_t last = gap;
-    while (last < n && mBoundaries[last] <= hi)
+    while (last < n && double(Boundary(last)) <= hi)
         ++last;
     // The gap the pass ends in (none when it ends on a boundary) serves the next steps.
     if (forwardPass) {
-        if (last == gap || mBoundaries[last - 1] != hi)
+        if (last == gap || double(Boundary(last - 1)) != hi)
             CacheGap(last);
-    } else if (gap == n || lo < mBoundaries[gap]) {
+    } else if (gap == n || lo < double(Boundary(gap))) {
         CacheGap(gap);
     }
 
     // A control can have events in the pass only when it has a boundary inside it or spans it;
     // walking a few more controls than that changes nothing. The usual passes, inside a gap or
     // across one boundary, have their controls listed in the tables.
+    const uint32_t* gapOffsets = GapOffsets();
     if (last <= gap + 1) {
-        const uint32_t* begin =
-            last == gap ? mGapRanges.data() + mGapOffsets[gap] : mCrossControls.data() + mCrossOffsets[gap];
-        const uint32_t* end = last == gap ? mGapRanges.data() + mGapOffsets[gap + 1]
-                                          : mCrossControls.data() + mCrossOffsets[gap + 1];
-        for (const uint32_t* index = begin; index != end; ++index)
+        const uint32_t* list = last == gap ? GapRanges() + gapOffsets[gap] : CrossControls() + CrossOffsets()[gap];
+        const uint32_t* end =
+            last == gap ? GapRanges() + gapOffsets[gap + 1] : CrossControls() + CrossOffsets()[gap + 1];
+        for (const uint32_t* index = list; index != end; ++index)
             QueueControl(queue, mControls[*index], a, b);
         return true;
     }
     mCandidates.clear();
-    mCandidates.insert(mCandidates.end(), mGapRanges.begin() + mGapOffsets[gap],
-                       mGapRanges.begin() + mGapOffsets[gap + 1]);
-    if (last > gap)
-        mCandidates.insert(mCandidates.end(), mAtControls.begin() + mAtOffsets[gap],
-                           mAtControls.begin() + mAtOffsets[last]);
+    mCandidates.insert(mCandidates.end(), GapRanges() + gapOffsets[gap], GapRanges() + gapOffsets[gap + 1]);
+    mCandidates.insert(mCandidates.end(), AtControls() + AtOffsets()[gap], AtControls() + AtOffsets()[last]);
     if (mCandidates.size() >= mControls.size()) {
         QueueEvents(queue, a, b);
         return true;
@@ -612,6 +676,18 @@ bool KtTimer::QueueFromTables(std::vector<Event>& queue, double a, double b)
     return true;
 }
 
+void KtTimer::FireQuietRangeDivided()
+{
+    EffectControlContext context;
+    context.kind = kControlRange;
+    context.id = mQuietId;
+    context.effect = mQuietEffect;
+    context.reserved = mQuietReserved;
+    context.params = mQuietParams;
+    context.t = QuietProgress(mTime, mQuietStart, mQuietEnd);
+    mQuietFunction(EffectCall::ForControl(context));
+}
+
 void KtTimer::FireQuietRangesMany()
 {
     // Every event of the pass is a range's progress, all at the same key, so they come in
@@ -621,7 +697,9 @@ void KtTimer::FireQuietRangesMany()
     QuietRange ranges[kMaxQuietRanges];
     for (uint32_t i = 0; i < count; ++i) {
         ranges[i] = mQuiet[i];
-        ranges[i].context.t = QuietProgress(mTime, ranges[i].context.t, ranges[i].end);
+        const double start = ranges[i].context.t;
+        if (!ScaledFractionToFloat(mTime - start, ranges[i].scale, ranges[i].context.t))
+            ranges[i].context.t = QuietProgress(mTime, start, ranges[i].end);
     }
     for (uint32_t i = 0; i < count; ++i)
         ranges[i].function(EffectCall::ForControl(ranges[i].context));
@@ -634,28 +712,27 @@ void KtTimer::FireEvents(double a, double b)
         FireQuietRanges();
         return;
     }
-    // A callback that fires events of this timer again gets a queue of its own.
-    std::vector<Event> nested;
-    std::vector<Event>& queue = mFiringDepth == 0 ? mQueue : nested;
-    queue.clear();
+    // A callback that fires events of this timer again queues into room of its own.
+    EventQueue queue(mFiringDepth == 0 ? &mSpill : nullptr);
     if (!QueueFromTables(queue, a, b))
         QueueEvents(queue, a, b);
     // Stable insertion sort by key: few events, and no allocation.
-    for (size_t i = 1; i < queue.size(); ++i) {
-        Event moving = queue[i];
+    Event* events = queue.Data();
+    const size_t size = queue.Size();
+    for (size_t i = 1; i < size; ++i) {
+        Event moving = events[i];
         size_t j = i;
-        while (j > 0 && queue[j - 1].key > moving.key) {
-            queue[j] = queue[j - 1];
+        while (j > 0 && events[j - 1].key > moving.key) {
+            events[j] = events[j - 1];
             --j;
         }
-        queue[j] = moving;
+        events[j] = moving;
     }
     ++mFiringDepth;
-    for (size_t i = 0; i < queue.size(); ++i) {
-        const Event event = queue[i];
+    for (size_t i = 0; i < size; ++i) {
+        const Event event = events[i];
         if (event.function)
             event.function(EffectCall::ForControl(event.context));
     }
     --mFiringDepth;
-    queue.clear();
 }

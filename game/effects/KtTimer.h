@@ -5,9 +5,11 @@
 // covered and calls their functions in a fixed order (see FireEvents).
 
 #include "game/effects/EffectCall.h"
+#include "game/effects/EffectMath.h"
 #include "game/shell/XmlHelpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -77,8 +79,12 @@ public:
 
     // Moves the timeline on by dt seconds while running (see AdvanceFull for the loop over
     // whole lengths). A step that stays inside the length and crosses no control boundary is
-    // taken here, inline.
+    // taken inline (TryQuietStep).
     void Advance(float dt);
+    // Takes the step of Advance(dt) when it neither reaches an end nor crosses a control boundary
+    // (it then only calls the progress of the ranges spanning the cached gap); false, with
+    // nothing done, when the step needs the full path (or the timer is stopped or finished).
+    bool TryQuietStep(float dt);
     // One move of at most one length, firing the events it covers.
     void Step(float dt);
     // Calls the functions of the controls due over [a, b] (a > b: a backward pass).
@@ -86,7 +92,11 @@ public:
 
     // t := length when backward, else 0; finished := false.
     void Rewind();
-    void SetRunning(bool running) { mRunning = running; }
+    void SetRunning(bool running)
+    {
+        mRunning = running;
+        UpdateStepBounds();
+    }
     bool IsRunning() const { return mRunning; }
     bool IsFinished() const { return mFinished; }
     void SetState(const TimerState& state);
@@ -121,15 +131,16 @@ private:
         EffectControlContext context;
         double key;
     };
+    class EventQueue;
 
-    void Queue(std::vector<Event>& queue, const TimerControl& control, float t, double key);
+    void Queue(EventQueue& queue, const TimerControl& control, float t, double key);
     // Queues the events of one control over the pass [a, b] (a > b: backward) and updates its
     // inside flag.
-    void QueueControl(std::vector<Event>& queue, TimerControl& control, double a, double b);
-    void QueueEvents(std::vector<Event>& queue, double a, double b);
+    void QueueControl(EventQueue& queue, TimerControl& control, double a, double b);
+    void QueueEvents(EventQueue& queue, double a, double b);
     // Queues the events of the pass from the boundary tables; false when they cannot be used (the
     // caller then walks every control).
-    bool QueueFromTables(std::vector<Event>& queue, double a, double b);
+    bool QueueFromTables(EventQueue& queue, double a, double b);
     // Builds the boundary tables when a control changed; false when they are unusable.
     bool PrepareTables();
     // The gap holding time, or the gap just below it when time is a boundary: the count of
@@ -139,6 +150,8 @@ private:
     void CacheGap(uint32_t gap);
     // Calls the progress of the cached spanning ranges at mTime.
     void FireQuietRanges();
+    // The progress of the only spanning range, divided out (when the scaled value is refused).
+    void FireQuietRangeDivided();
     void FireQuietRangesMany();
     void AdvanceFull(float dt);
     void ControlsChanged();
@@ -146,16 +159,27 @@ private:
     void ForgetGap();
     // Works out the heading, then the step bounds.
     void UpdateHeading();
-    // The bounds of the inline step from the cached gap, the heading and the length.
+    // The bounds of the inline step from the cached gap, the heading, the length and whether the
+    // timer runs unfinished.
     void UpdateStepBounds();
 
+    // The boundary tables, one block of words (see PrepareTables).
+    float Boundary(uint32_t j) const { return std::bit_cast<float>(mTables[j]); }
+    const uint32_t* GapOffsets() const { return mTables.data() + mBoundaryCount; }
+    const uint32_t* AtOffsets() const { return mTables.data() + 2 * mBoundaryCount + 2; }
+    const uint32_t* GapRanges() const { return mTables.data() + 3 * mBoundaryCount + 3; }
+    const uint32_t* AtControls() const { return mTables.data() + mAtControlsAt; }
+    const uint32_t* CrossOffsets() const { return mTables.data() + mCrossOffsetsAt; }
+    const uint32_t* CrossControls() const { return mTables.data() + mCrossOffsetsAt + mBoundaryCount + 1; }
+
     // What a spanning range's progress event needs: the event with the range's start in place
-    // of t, the function and the end.
+    // of t, the function, the end and the scale of its progress.
     struct QuietRange
     {
         EffectControlContext context;
         EffectFunction function = nullptr;
         float end = 0.0f;
+        double scale = 0.0;
     };
     static constexpr size_t kMaxQuietRanges = 4;
     static constexpr uint32_t kNoGap = ~0u;
@@ -169,28 +193,35 @@ private:
         return float(std::min(1.0, value));
     }
 
-    // What a step reads is kept together, after mTime, in the timer's first cache line. A step
-    // that starts and ends strictly between these bounds stays inside the cached gap and the
-    // length (they are floats, as every boundary and length is): it only calls the progress of
-    // the gap's spanning ranges. Empty (0 and -1) while the step cannot take the shortcut.
+    // What an inline step reads is kept in the timer's first cache line, after mTime. A step that
+    // starts and ends strictly between these bounds stays inside the cached gap and the length
+    // (they are floats, as every boundary and length is): it only calls the progress of the gap's
+    // spanning ranges. Empty (0 and -1) while the step cannot take the shortcut or the timer is
+    // stopped or finished.
     float mQuietLo = 0.0f;
     float mQuietHi = -1.0f;
+    // The only spanning range of the cached gap (when there is one): its progress is
+    // (time - start) * scale (see ScaledFractionToFloat), then its call's fields.
+    double mQuietScale = 0.0;
+    EffectFunction mQuietFunction = nullptr;
+    KtEffect* mQuietEffect = nullptr;
+    const KtCallBackParams* mQuietParams = nullptr;
+    int mQuietId = 0;
+    int mQuietReserved = 0;
+    float mQuietStart = 0.0f;
     // +1 while a step moves forward, -1 backward, 0 when it does not move: worked out from the
     // type, the direction and the ping-pong heading whenever one of them changes.
     int8_t mHeading = 0;
     uint8_t mQuietCount = 0;
     bool mRunning = false;
     bool mFinished = false;
-    // The first spanning range, spread out to fill the line.
-    float mQuietEnd0 = 0.0f;
-    EffectFunction mQuietFunction0 = nullptr;
-    EffectControlContext mQuietContext0;
 
+    // What the full step reads next, in the following two lines.
     float mLength = 0.0f;
-    // The cached gap's ends (0 and -1 while none is cached) and all its spanning ranges.
+    // The cached gap's ends (0 and -1 while none is cached).
     float mGapLo = 0.0f;
     float mGapHi = -1.0f;
-    QuietRange mQuiet[kMaxQuietRanges];
+    float mQuietEnd = 0.0f;
     int mDirection = 0;
     int mType = 0;
     bool mMovingForward = false;
@@ -206,71 +237,98 @@ private:
     // that is no number), while they would grow too big, or while tests turn them off.
     bool mTablesUsable = false;
     bool mShortcutEnabled = true;
-    KtEffect* mEffect;
     uint32_t mQuietGap = kNoGap;
     // Where the last gap search ended: the next one usually ends there or one gap on.
     uint32_t mGapHint = 0;
-    // The sorted distinct boundaries; gap g lies between boundaries g - 1 and g (the first and
-    // last gaps are open to the infinities).
-    std::vector<double> mBoundaries;
-    // For gap g, the active ranges with a function that span it, in control order, are
-    // mGapRanges[mGapOffsets[g] .. mGapOffsets[g + 1]).
-    std::vector<uint32_t> mGapOffsets;
-    std::vector<uint32_t> mGapRanges;
-    // For boundary j, the active controls with a point, start or end there, in control order, are
-    // mAtControls[mAtOffsets[j] .. mAtOffsets[j + 1]).
-    std::vector<uint32_t> mAtOffsets;
-    std::vector<uint32_t> mAtControls;
-    // For boundary j, the controls a pass crossing just that boundary can touch (the spanning
-    // ranges of gap j and the controls at j), in control order, are
-    // mCrossControls[mCrossOffsets[j] .. mCrossOffsets[j + 1]).
-    std::vector<uint32_t> mCrossOffsets;
-    std::vector<uint32_t> mCrossControls;
-    // The controls a pass looks at (kept for its capacity).
-    std::vector<uint32_t> mCandidates;
-    std::vector<TimerControl> mControls;
-    std::vector<std::unique_ptr<KtCallBackParams>> mOwnedParams;
-    // The queue of the outermost firing pass, kept for its capacity.
-    std::vector<Event> mQueue;
+    // The block mTables holds, for n = mBoundaryCount:
+    // - the n sorted distinct boundaries (float bits); gap g lies between boundaries g - 1 and g
+    //   (the first and last gaps are open to the infinities);
+    // - gap offsets (n + 2): for gap g, the active ranges with a function that span it, in control
+    //   order, are gap ranges [gapOffsets[g], gapOffsets[g + 1]);
+    // - at offsets (n + 1): for boundary j, the active controls with a point, start or end there,
+    //   in control order, are at controls [atOffsets[j], atOffsets[j + 1]);
+    // - the gap ranges, then the at controls (from mAtControlsAt);
+    // - cross offsets (n + 1, from mCrossOffsetsAt), then the cross controls: for boundary j, the
+    //   controls a pass crossing just that boundary can touch (the spanning ranges of gap j and
+    //   the controls at j), in control order, are cross controls [crossOffsets[j],
+    //   crossOffsets[j + 1]).
+    uint32_t mBoundaryCount = 0;
+    uint32_t mAtControlsAt = 0;
+    uint32_t mCrossOffsetsAt = 0;
     int mFiringDepth = 0;
+    std::vector<uint32_t> mTables;
+    std::vector<TimerControl> mControls;
+    KtEffect* mEffect;
+
+    // The spanning ranges of the cached gap when it has more than one.
+    QuietRange mQuiet[kMaxQuietRanges];
+    // Work space of PrepareTables and of passes over many boundaries (kept for its capacity).
+    std::vector<uint32_t> mCandidates;
+    // Holds the queue of the outermost firing pass when it outgrows the queue's own room (kept
+    // for its capacity).
+    std::vector<Event> mSpill;
+    std::vector<std::unique_ptr<KtCallBackParams>> mOwnedParams;
 };
+
+inline void KtTimer::UpdateStepBounds()
+{
+    // A step from a positive time that stays below the length cannot be longer than the length,
+    // so the bounds also stand for the checks of AdvanceFull.
+    if (mQuietGap != kNoGap && mHeading != 0 && mLength >= 0.0f && mRunning && !mFinished) {
+        mQuietLo = std::max(mGapLo, 0.0f);
+        mQuietHi = std::min(mGapHi, mLength);
+    } else {
+        mQuietLo = 0.0f;
+        mQuietHi = -1.0f;
+    }
+}
+
+inline bool KtTimer::TryQuietStep(float dt)
+{
+    if (!(dt >= 0.0f))
+        return false;
+    const double t0 = mTime;
+    // The bounds are empty unless the timer moves, so a timer that does not move fails the
+    // backward test.
+    if (mHeading > 0) {
+        const double t1 = t0 + dt;
+        if (!(mQuietLo < t0 && t1 < mQuietHi))
+            return false;
+        mTime = t1;
+    } else {
+        const double t1 = t0 - dt;
+        if (!(mQuietLo < t1 && t0 < mQuietHi))
+            return false;
+        mTime = t1;
+    }
+    FireQuietRanges();
+    return true;
+}
 
 inline void KtTimer::Advance(float dt)
 {
     if (!mRunning)
         return;
-    const double t0 = mTime;
-    // The case of Step that neither reaches an end nor crosses a boundary of a control (the
-    // bounds are empty unless the timer moves and has a length).
-    if (dt >= 0.0f) {
-        if (mHeading > 0) {
-            const double t1 = t0 + dt;
-            if (mQuietLo < t0 && t1 < mQuietHi) {
-                mTime = t1;
-                FireQuietRanges();
-                return;
-            }
-        } else if (mHeading < 0) {
-            const double t1 = t0 - dt;
-            if (mQuietLo < t1 && t0 < mQuietHi) {
-                mTime = t1;
-                FireQuietRanges();
-                return;
-            }
-        }
-    }
-    AdvanceFull(dt);
+    if (!TryQuietStep(dt))
+        AdvanceFull(dt);
 }
 
 inline void KtTimer::FireQuietRanges()
 {
-    if (mQuietCount == 0)
-        return;
-    if (mQuietCount > 1) {
+    if (mQuietCount == 1) {
+        // Worked out in full before the call, which may change the controls.
+        EffectControlContext context;
+        context.kind = kControlRange;
+        context.id = mQuietId;
+        context.effect = mQuietEffect;
+        context.reserved = mQuietReserved;
+        context.params = mQuietParams;
+        if (!ScaledFractionToFloat(mTime - double(mQuietStart), mQuietScale, context.t)) {
+            FireQuietRangeDivided();
+            return;
+        }
+        mQuietFunction(EffectCall::ForControl(context));
+    } else if (mQuietCount > 1) {
         FireQuietRangesMany();
-        return;
     }
-    EffectControlContext context = mQuietContext0;
-    context.t = QuietProgress(mTime, context.t, mQuietEnd0);
-    mQuietFunction0(EffectCall::ForControl(context));
 }
