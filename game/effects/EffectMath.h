@@ -21,7 +21,7 @@ inline int TruncSaturate(double value)
 
 // The factor ScaledFractionToFloat multiplies by in place of dividing by denominator: its
 // reciprocal, or NaN (which makes every product refused) when the reciprocal could lose
-// precision.
+// precision. The reciprocal of a normal double is a power of two exactly when the double is.
 inline double FractionScale(double denominator)
 {
     const double scale = 1.0 / denominator;
@@ -33,8 +33,9 @@ inline double FractionScale(double denominator)
 // float(numerator / denominator) for a quotient in [2^-125, 1], worked out as numerator * scale
 // (scale = FractionScale(denominator)) without a division. The product lies within three units in
 // the last place of the rounded quotient, so both round to the same float unless a tie between
-// two floats lies next to the product. Such products, and any outside [2^-125, 1], are refused
-// (false): the caller divides instead.
+// two floats lies next to the product; it is the quotient itself when the scale is a power of
+// two. A product next to a tie with any other scale, and any product outside [2^-125, 1], is
+// refused (false): the caller divides instead.
 inline bool ScaledFractionToFloat(double numerator, double scale, float& result)
 {
     const double product = numerator * scale;
@@ -47,7 +48,9 @@ inline bool ScaledFractionToFloat(double numerator, double scale, float& result)
     constexpr uint64_t kDropped = (uint64_t(1) << 29) - 1;
     constexpr uint64_t kTie = uint64_t(1) << 28;
     constexpr uint64_t kMargin = 16;
-    if (((bits - (kTie - kMargin)) & kDropped) <= 2 * kMargin)
+    constexpr uint64_t kFraction = (uint64_t(1) << 52) - 1;
+    if (((bits - (kTie - kMargin)) & kDropped) <= 2 * kMargin &&
+        (std::bit_cast<uint64_t>(scale) & kFraction) != 0)
         return false;
     result = float(product);
     return true;

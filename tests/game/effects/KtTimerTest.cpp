@@ -371,6 +371,83 @@ float RandomStep(std::mt19937& random)
     }
 }
 
+// Gives the timer a random length, type, direction and up to eleven controls: more than four
+// ranges can span one gap, and a pass can touch only a few of many controls.
+void ConfigureRandomTimer(std::mt19937& random, KtTimer& timer, KtCallBackParams& params, TimerState& state)
+{
+    static const float kLengths[] = {1.0f, 1.25f, 0.5f, 2.0f, KtTimer::kEndless, 0.3f};
+    state.flags = TimerState::kLengthValid | TimerState::kDirectionValid | TimerState::kTypeValid;
+    state.length = kLengths[random() % 6];
+    state.type = int(random() % 5);
+    state.direction = int(random() % 3);
+    state.running = true;
+    if (random() % 5 == 0)
+        state.flags |= TimerState::kSkipPeriods;
+    timer.SetState(state);
+    timer.SetRunning(true);
+    const int controlCount = int(random() % 12);
+    for (int id = 0; id < controlCount; ++id) {
+        TimerControl control = RandomControl(random, id);
+        if (random() % 4 == 0)
+            control.params = &params;
+        timer.AddControl(control);
+    }
+}
+
+// Now and then, a change between steps: a control edit, a rewind, a time jump, a pause or a
+// resume, a turn or a restart.
+void ChangeRandomTimer(std::mt19937& random, KtTimer& timer, TimerState& state)
+{
+    static const float kLengths[] = {1.0f, 1.25f, 0.5f, 2.0f, KtTimer::kEndless, 0.3f};
+    switch (random() % 48) {
+    case 0:
+        timer.ReplaceControl(RandomControl(random, int(random() % 8)));
+        break;
+    case 1:
+        timer.SetControlActive(int(random() % 8), random() % 2 == 0);
+        break;
+    case 2:
+        timer.Rewind();
+        break;
+    case 3:
+        timer.mTime = RandomTime(random);
+        break;
+    case 4:
+        timer.AddControl(RandomControl(random, int(random() % 8)));
+        break;
+    case 5:
+        // A pause or a resume.
+        timer.SetRunning(!timer.IsRunning());
+        break;
+    case 6: {
+        // A turn or a change of type without a new length.
+        TimerState turn;
+        turn.flags = TimerState::kDirectionValid | TimerState::kTypeValid;
+        turn.direction = int(random() % 3);
+        turn.type = int(random() % 5);
+        turn.running = true;
+        timer.SetState(turn);
+        break;
+    }
+    case 7:
+        // A restart with a new length.
+        state.length = kLengths[random() % 6];
+        timer.SetState(state);
+        timer.SetRunning(true);
+        break;
+    default:
+        break;
+    }
+}
+
+std::string TimerLine(int step, const KtTimer& timer)
+{
+    char line[96];
+    std::snprintf(line, sizeof(line), "step %d: %a %d %d %d", step, timer.mTime, int(timer.IsFinished()),
+                  int(timer.IsMovingForward()), int(timer.IsRunning()));
+    return line;
+}
+
 std::vector<std::string> RunRandomTimer(uint32_t seed, bool shortcut)
 {
     std::mt19937 random(seed);
@@ -383,71 +460,44 @@ std::vector<std::string> RunRandomTimer(uint32_t seed, bool shortcut)
     sRunningTimer = &timer;
     sCallCount = 0;
 
-    static const float kLengths[] = {1.0f, 1.25f, 0.5f, 2.0f, KtTimer::kEndless, 0.3f};
     TimerState state;
-    state.flags = TimerState::kLengthValid | TimerState::kDirectionValid | TimerState::kTypeValid;
-    state.length = kLengths[random() % 6];
-    state.type = int(random() % 5);
-    state.direction = int(random() % 3);
-    state.running = true;
-    if (random() % 5 == 0)
-        state.flags |= TimerState::kSkipPeriods;
-    timer.SetState(state);
-    timer.SetRunning(true);
-    // Up to eleven controls: more than four ranges can span one gap, and a pass can touch only
-    // a few of many controls.
-    const int controlCount = int(random() % 12);
-    for (int id = 0; id < controlCount; ++id) {
-        TimerControl control = RandomControl(random, id);
-        if (random() % 4 == 0)
-            control.params = &params;
-        timer.AddControl(control);
-    }
+    ConfigureRandomTimer(random, timer, params, state);
     for (int step = 0; step < 400; ++step) {
-        switch (random() % 48) {
-        case 0:
-            timer.ReplaceControl(RandomControl(random, int(random() % 8)));
-            break;
-        case 1:
-            timer.SetControlActive(int(random() % 8), random() % 2 == 0);
-            break;
-        case 2:
-            timer.Rewind();
-            break;
-        case 3:
-            timer.mTime = RandomTime(random);
-            break;
-        case 4:
-            timer.AddControl(RandomControl(random, int(random() % 8)));
-            break;
-        case 5:
-            // A pause or a resume.
-            timer.SetRunning(!timer.IsRunning());
-            break;
-        case 6: {
-            // A turn or a change of type without a new length.
-            TimerState turn;
-            turn.flags = TimerState::kDirectionValid | TimerState::kTypeValid;
-            turn.direction = int(random() % 3);
-            turn.type = int(random() % 5);
-            turn.running = true;
-            timer.SetState(turn);
-            break;
-        }
-        case 7:
-            // A restart with a new length.
-            state.length = kLengths[random() % 6];
-            timer.SetState(state);
-            timer.SetRunning(true);
-            break;
-        default:
-            break;
-        }
+        ChangeRandomTimer(random, timer, state);
         timer.Advance(RandomStep(random));
-        char line[96];
-        std::snprintf(line, sizeof(line), "step %d: %a %d %d %d", step, timer.mTime, int(timer.IsFinished()),
-                      int(timer.IsMovingForward()), int(timer.IsRunning()));
-        calls.push_back(line);
+        calls.push_back(TimerLine(step, timer));
+    }
+    sExactCalls = nullptr;
+    sRunningTimer = nullptr;
+    return calls;
+}
+
+// The same through an effect's update: one to three timers stepped together, changes made to any
+// of them between steps.
+std::vector<std::string> RunRandomEffect(uint32_t seed, bool shortcut)
+{
+    std::mt19937 random(seed);
+    KtEffect effect("e");
+    KtCallBackParams params;
+    std::vector<std::string> calls;
+    sExactCalls = &calls;
+    sCallCount = 0;
+
+    const int timerCount = 1 + int(random() % 3);
+    std::vector<TimerState> states(static_cast<size_t>(timerCount));
+    for (int i = 0; i < timerCount; ++i) {
+        effect.AddTimer(3 * i);
+        KtTimer& timer = *effect.GetTimer(3 * i);
+        timer.SetQuietSpanShortcut(shortcut);
+        ConfigureRandomTimer(random, timer, params, states[size_t(i)]);
+    }
+    sRunningTimer = effect.GetTimer(0);
+    for (int step = 0; step < 400; ++step) {
+        const int changed = int(random() % uint32_t(timerCount));
+        ChangeRandomTimer(random, *effect.GetTimer(3 * changed), states[size_t(changed)]);
+        effect.Update(RandomStep(random));
+        for (int i = 0; i < timerCount; ++i)
+            calls.push_back(TimerLine(step, *effect.GetTimer(3 * i)));
     }
     sExactCalls = nullptr;
     sRunningTimer = nullptr;
@@ -461,6 +511,17 @@ TEST(KtTimer, QuietSpanShortcutMakesTheCallsOfTheFullQueue)
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         const std::vector<std::string> full = RunRandomTimer(seed, false);
         const std::vector<std::string> quick = RunRandomTimer(seed, true);
+        ASSERT_EQ(quick.size(), full.size()) << "seed " << seed;
+        for (size_t i = 0; i < full.size(); ++i)
+            ASSERT_EQ(quick[i], full[i]) << "seed " << seed << ", line " << i;
+    }
+}
+
+TEST(KtEffect, QuietStepsOfAnUpdateMakeTheCallsOfTheFullQueue)
+{
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        const std::vector<std::string> full = RunRandomEffect(seed, false);
+        const std::vector<std::string> quick = RunRandomEffect(seed, true);
         ASSERT_EQ(quick.size(), full.size()) << "seed " << seed;
         for (size_t i = 0; i < full.size(); ++i)
             ASSERT_EQ(quick[i], full[i]) << "seed " << seed << ", line " << i;
