@@ -254,6 +254,46 @@ __attribute__((target("avx2"))) int FilteredWide(uint32_t* dst, const float* sum
     return j;
 }
 
+// The filtered blend of four pixels in 16-bit lanes (blue, green, red, alpha each): source
+// channels s over destination channels d.
+__attribute__((target("avx2"))) inline __m256i FilteredMixWide(__m256i s, __m256i d)
+{
+    const __m256i channelMask = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+    const __m256i a = SpreadAlphaWide(s);
+    const __m256i da = SpreadAlphaWide(d);
+    // da + ((255 - da) * a) / 255, the division by 255 done exactly as (x + 1 + (x >> 8)) >> 8.
+    const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), da), a);
+    const __m256i quotient = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+    const __m256i alpha = _mm256_add_epi16(da, quotient);
+    const __m256i rgb = _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_mullo_epi16(s, a), 8),
+        _mm256_srli_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(256), a)), 8));
+    const __m256i blended = _mm256_blendv_epi8(alpha, rgb, channelMask);
+    // Alpha 0 leaves the pixel.
+    return _mm256_blendv_epi8(blended, d, _mm256_cmpeq_epi16(a, _mm256_setzero_si256()));
+}
+
+// FilteredPixels' loop eight pixels at a time; returns how many pixels it did. Eight clear
+// source pixels leave the destination as it is.
+__attribute__((target("avx2"))) int FilteredPixelsWide(uint32_t* dst, const uint32_t* src, int count)
+{
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
+        if (_mm256_testz_si256(s, alphaMask)) {
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
+        const __m256i low = FilteredMixWide(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+        const __m256i high = FilteredMixWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), _mm256_packus_epi16(low, high));
+    }
+    return j;
+}
+
 } // namespace
 
 #endif
@@ -373,6 +413,26 @@ void FilteredScalar(uint32_t* dst, const float* sums, int count)
         auto mix = [&](int c) {
             const uint32_t dc = (d >> (8 * c)) & 0xFF;
             return (((channel(c) * a) >> 8) + ((dc * (256 - a)) >> 8)) & 0xFF;
+        };
+        dst[j] = (alpha << 24) | (mix(2) << 16) | (mix(1) << 8) | mix(0);
+    }
+}
+
+void FilteredPixelsScalar(uint32_t* dst, const uint32_t* src, int count)
+{
+    for (int j = 0; j < count; ++j) {
+        const uint32_t s = src[j];
+        const uint32_t a = s >> 24;
+        if (a == 0) {
+            continue;
+        }
+        const uint32_t d = dst[j];
+        const uint32_t da = d >> 24;
+        const uint32_t alpha = da + ((255 - da) * a) / 255;
+        auto mix = [&](int c) {
+            const uint32_t sc = (s >> (8 * c)) & 0xFF;
+            const uint32_t dc = (d >> (8 * c)) & 0xFF;
+            return (((sc * a) >> 8) + ((dc * (256 - a)) >> 8)) & 0xFF;
         };
         dst[j] = (alpha << 24) | (mix(2) << 16) | (mix(1) << 8) | mix(0);
     }
@@ -606,11 +666,49 @@ void Filtered(uint32_t* dst, const float* sums, int count)
     FilteredScalar(dst + j, sums + 4 * j, count - j);
 }
 
+void FilteredPixels(uint32_t* dst, const uint32_t* src, int count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i channelMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i c256 = _mm_set1_epi16(256);
+    const __m128i one = _mm_set1_epi16(1);
+    int j = 0;
+#if defined(KESTO_WIDE_ROWS)
+    if (gWide) {
+        j = FilteredPixelsWide(dst, src, count);
+    }
+#endif
+    for (; j + 2 <= count; j += 2) {
+        const __m128i source =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + j)), zero);
+        const __m128i a = SpreadAlpha(source);
+        const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + j)), zero);
+        const __m128i da = SpreadAlpha(d);
+        const __m128i x = _mm_mullo_epi16(_mm_sub_epi16(c255, da), a);
+        const __m128i quotient =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        const __m128i alpha = _mm_add_epi16(da, quotient);
+        const __m128i rgb = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(source, a), 8),
+                                          _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(c256, a)), 8));
+        __m128i blended = _mm_or_si128(_mm_and_si128(channelMask, rgb), _mm_andnot_si128(channelMask, alpha));
+        const __m128i keep = _mm_cmpeq_epi16(a, zero);
+        blended = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, blended));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + j), _mm_packus_epi16(blended, blended));
+    }
+    FilteredPixelsScalar(dst + j, src + j, count - j);
+}
+
 #else
 
 void Filtered(uint32_t* dst, const float* sums, int count)
 {
     FilteredScalar(dst, sums, count);
+}
+
+void FilteredPixels(uint32_t* dst, const uint32_t* src, int count)
+{
+    FilteredPixelsScalar(dst, src, count);
 }
 
 void OverOpaque(uint32_t* dst, const uint32_t* src, int count)

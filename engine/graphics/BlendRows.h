@@ -38,6 +38,11 @@ void FillScalar(uint32_t* dst, int count, uint32_t color);
 void Filtered(uint32_t* dst, const float* sums, int count);
 void FilteredScalar(uint32_t* dst, const float* sums, int count);
 
+// The same blend with each source pixel standing for its own sums, as a stretch that keeps the
+// size gives them: every channel of the filtered pixel equals the source channel.
+void FilteredPixels(uint32_t* dst, const uint32_t* src, int count);
+void FilteredPixelsScalar(uint32_t* dst, const uint32_t* src, int count);
+
 // Whether the 256-bit loops run where the processor has them (the default). Off, the 128-bit
 // loops do all the work, so tests can hold both against the scalar references. Returns the
 // previous setting.

@@ -121,6 +121,10 @@ public:
     // nothing is left.
     static bool ClipStretch(const IntRect& sourceRect, const IntRect& clip, const IntRect& destRect,
                             RealRect& sourceArea, IntRect& clippedDest);
+    // Whether a filtered stretch that keeps the size blends the source rows straight in (the
+    // default; the pixels are the filter's own). Off, the filter runs, so tests can hold the two
+    // against each other. Returns the previous setting.
+    static bool EnableUnscaledStretch(bool enable);
 
     bool HasPalette() const { return mPalette != nullptr && mIndices != nullptr; }
     size_t PixelCount() const { return size_t(mWidth) * size_t(mHeight); }

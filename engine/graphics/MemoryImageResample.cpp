@@ -818,7 +818,40 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
     }
 }
 
+// A filtered stretch that keeps the size gives every source pixel to one destination pixel
+// with the full weights (257 across, 256 down), so each filtered channel is the source
+// channel itself and the filter's blend can take the source rows as they are.
+template <typename Rows>
+void StretchUnscaled(uint32_t* dst, int dstWidth, const Rows& rows, const RealRect& area, const IntRect& dest)
+{
+    const int x0 = int(area.mX);
+    const int y0 = int(area.mY);
+    thread_local std::vector<uint32_t> row;
+    for (int i = 0; i < dest.mHeight; ++i) {
+        uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
+        if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
+            BlendRows::FilteredPixels(out, rows.RowPointer(y0 + i) + x0, dest.mWidth);
+        } else {
+            row.resize(size_t(dest.mWidth));
+            const auto source = rows.Row(y0 + i);
+            for (int j = 0; j < dest.mWidth; ++j) {
+                row[size_t(j)] = source[x0 + j];
+            }
+            BlendRows::FilteredPixels(out, row.data(), dest.mWidth);
+        }
+    }
+}
+
+bool gUnscaledStretch = true;
+
 } // namespace
+
+bool MemoryImage::EnableUnscaledStretch(bool enable)
+{
+    const bool previous = gUnscaledStretch;
+    gUnscaledStretch = enable;
+    return previous;
+}
 
 void MemoryImage::BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect,
                                 const IntRect& clip, const ColorRgba& color, int, bool fastStretch)
@@ -843,6 +876,9 @@ void MemoryImage::BlitStretched(Image* source, const IntRect& destRect, const In
             src.Visit([&](const auto& rows) {
                 StretchNearest(bits, mWidth, rows, area, dest, src.width, src.height, color);
             });
+        } else if (gUnscaledStretch && destRect.mWidth == sourceRect.mWidth &&
+                   destRect.mHeight == sourceRect.mHeight) {
+            src.Visit([&](const auto& rows) { StretchUnscaled(bits, mWidth, rows, area, dest); });
         } else {
             src.Visit([&](const auto& rows) {
                 StretchFiltered(bits, mWidth, rows, area, dest, src.width, src.height);

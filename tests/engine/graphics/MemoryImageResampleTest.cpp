@@ -1,3 +1,4 @@
+#include "engine/graphics/BlendRows.h"
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,79 @@ TEST(MemoryImage, FilteredStretchFromPaletteFormMatchesPixelForm)
             b.BlitStretched(&palettized, c.dest, c.source, IntRect(0, 0, 64, 48), ColorRgba::White, 0, false);
             EXPECT_EQ(Checksum(a), Checksum(b)) << c.dest.mWidth << "x" << c.dest.mHeight;
             EXPECT_NE(Checksum(a), Checksum(untouched));
+        }
+    }
+}
+
+// A filtered stretch that keeps the size blends the source rows straight in: the same pixels
+// as the filter, from pixel and palette sources, over opaque and translucent destinations,
+// with clips and positions cutting every edge, on the 256-bit and the 128-bit loops.
+TEST(MemoryImage, UnscaledFilteredStretchMatchesTheFilter)
+{
+    std::mt19937 random(41);
+    const uint32_t alphas[] = {0, 1, 2, 127, 128, 254, 255};
+    auto randomSprite = [&](int width, int height, bool fewColours) {
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+        for (uint32_t& p : pixels) {
+            // Palette sources keep to a few colours so they fit in one.
+            const uint32_t alpha =
+                !fewColours && random() % 3 == 0 ? random() & 0xFF : alphas[random() % std::size(alphas)];
+            p = (alpha << 24) | (random() & (fewColours ? 0x808080 : 0xFFFFFF));
+        }
+        return pixels;
+    };
+    struct Case
+    {
+        IntRect dest;
+        IntRect source;
+        IntRect clip;
+    };
+    const Case cases[] = {
+        {IntRect(3, 2, 23, 17), IntRect(0, 0, 23, 17), IntRect(0, 0, 40, 30)},   // whole sprite
+        {IntRect(5, 4, 9, 6), IntRect(7, 5, 9, 6), IntRect(0, 0, 40, 30)},       // a part of it
+        {IntRect(-4, -3, 23, 17), IntRect(0, 0, 23, 17), IntRect(0, 0, 40, 30)}, // off the top left
+        {IntRect(30, 20, 23, 17), IntRect(0, 0, 23, 17), IntRect(0, 0, 40, 30)}, // off the bottom right
+        {IntRect(3, 2, 23, 17), IntRect(0, 0, 23, 17), IntRect(6, 5, 11, 7)},    // clip inside
+        {IntRect(3, 2, 23, 17), IntRect(0, 0, 23, 17), IntRect(-5, -5, 100, 9)}, // clip past the image
+        {IntRect(1, 1, 1, 1), IntRect(22, 16, 1, 1), IntRect(0, 0, 40, 30)},     // one pixel
+        {IntRect(2, 9, 17, 1), IntRect(3, 4, 17, 1), IntRect(0, 0, 40, 30)},     // one odd row
+        {IntRect(2, 9, 1, 13), IntRect(3, 4, 1, 13), IntRect(0, 0, 40, 30)},     // one column
+        {IntRect(0, 0, 23, 17), IntRect(0, 0, 23, 17), IntRect(50, 50, 10, 10)}, // clipped away
+    };
+    for (bool palette : {false, true}) {
+        const std::vector<uint32_t> sprite = randomSprite(23, 17, palette);
+        MemoryImage source;
+        source.SetPixels(sprite.data(), 23, 17, true);
+        if (palette) {
+            ASSERT_TRUE(source.Palettize());
+        }
+        for (bool wide : {true, false}) {
+            const bool previousWide = BlendRows::EnableWideRows(wide);
+            for (const Case& c : cases) {
+                for (bool translucent : {false, true}) {
+                    std::vector<uint32_t> background = randomSprite(40, 30, false);
+                    if (!translucent) {
+                        for (uint32_t& p : background) {
+                            p |= 0xFF000000u;
+                        }
+                    }
+                    MemoryImage filtered;
+                    filtered.SetPixels(background.data(), 40, 30, true);
+                    MemoryImage shortcut(filtered);
+                    const bool previous = MemoryImage::EnableUnscaledStretch(false);
+                    filtered.BlitStretched(&source, c.dest, c.source, c.clip, ColorRgba::White, 0, false);
+                    MemoryImage::EnableUnscaledStretch(true);
+                    shortcut.BlitStretched(&source, c.dest, c.source, c.clip, ColorRgba::White, 0, false);
+                    MemoryImage::EnableUnscaledStretch(previous);
+                    for (int i = 0; i < 40 * 30; ++i) {
+                        ASSERT_EQ(shortcut.GetPixels()[i], filtered.GetPixels()[i])
+                            << "pixel " << i % 40 << "," << i / 40 << " of " << c.dest.mX << "," << c.dest.mY
+                            << (palette ? " palette" : "") << (wide ? " wide" : "")
+                            << (translucent ? " translucent" : "");
+                    }
+                }
+            }
+            BlendRows::EnableWideRows(previousWide);
         }
     }
 }
