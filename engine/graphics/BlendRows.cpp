@@ -286,6 +286,13 @@ __attribute__((target("avx2"))) int FilteredPixelsWide(uint32_t* dst, const uint
         if (_mm256_testz_si256(s, alphaMask)) {
             continue;
         }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaMask), alphaMask)) == -1) {
+            // Opaque pixels: the alpha is 255 and each channel c becomes (c * 255) >> 8, which is
+            // c - 1 but for 0; the destination does not show through.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
+                                _mm256_or_si256(_mm256_subs_epu8(s, _mm256_set1_epi8(1)), alphaMask));
+            continue;
+        }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + j));
         const __m256i low = FilteredMixWide(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
         const __m256i high = FilteredMixWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));

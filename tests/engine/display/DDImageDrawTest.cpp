@@ -2,6 +2,8 @@
 #include "DisplayTestSupport.h"
 #include "engine/graphics/BlendRows.h"
 
+#include <random>
+
 namespace Kesto {
 namespace {
 
@@ -432,6 +434,72 @@ TEST(DDImageSurfaceDraw, PalettisedSourcesDrawLikeTheirPixels)
                     ASSERT_EQ(SurfacePixel(*a.display->GetScreenImage(), x, y),
                               SurfacePixel(*b.display->GetScreenImage(), x, y))
                         << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// A filtered stretch that keeps the size, plain or mirrored, gives a surface the same pixels
+// whether the filter runs or the source rows are blended straight in, in every surface format,
+// with clips and positions cutting every edge.
+TEST(DDImageSurfaceDraw, UnscaledFilteredStretchMatchesTheFilter)
+{
+    std::mt19937 random(53);
+    std::vector<uint32_t> words(size_t(21) * 15);
+    uint32_t alpha = 0;
+    int run = 0;
+    for (uint32_t& w : words) {
+        if (run-- == 0) {
+            run = int(random() % 13);
+            const uint32_t alphas[] = {0, 1, 128, 254, 255, 255};
+            alpha = alphas[random() % std::size(alphas)];
+        }
+        w = alpha << 24 | (random() & 0xFFFFFF);
+    }
+    auto sprite = Sprite(21, 15, words);
+    struct Case
+    {
+        IntRect dest;
+        IntRect source;
+        IntRect clip;
+    };
+    const Case cases[] = {
+        {IntRect(5, 6, 21, 15), IntRect(0, 0, 21, 15), IntRect(0, 0, 64, 48)},
+        {IntRect(-3, -2, 12, 9), IntRect(4, 3, 12, 9), IntRect(0, 0, 64, 48)},
+        {IntRect(55, 40, 21, 15), IntRect(0, 0, 21, 15), IntRect(0, 0, 64, 48)},
+        {IntRect(5, 6, 21, 15), IntRect(0, 0, 21, 15), IntRect(9, 8, 7, 5)},
+    };
+    for (Format format : {Format::Rgb565, Format::Rgb555, Format::Xrgb8888}) {
+        for (bool mirrored : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(FormatName(format)) + (mirrored ? " mirrored" : ""));
+                TestDisplay filtered(format);
+                TestDisplay shortcut(format);
+                for (TestDisplay* t : {&filtered, &shortcut}) {
+                    DDImage& screen = *t->display->GetScreenImage();
+                    std::mt19937 shade(7);
+                    for (int y = 0; y < 48; y += 3) {
+                        screen.FillRect(
+                            IntRect(0, y, 64, 3),
+                            ColorRgba(int(shade() & 0xFF), int(shade() & 0xFF), int(shade() & 0xFF)), 0);
+                    }
+                    const bool previous = MemoryImage::EnableUnscaledStretch(t == &shortcut);
+                    if (mirrored) {
+                        screen.BlitStretchedMirrored(sprite.get(), c.dest, c.source, c.clip, ColorRgba::White,
+                                                     0, false);
+                    } else {
+                        screen.BlitStretched(sprite.get(), c.dest, c.source, c.clip, ColorRgba::White, 0,
+                                             false);
+                    }
+                    MemoryImage::EnableUnscaledStretch(previous);
+                }
+                DDImage& a = *filtered.display->GetScreenImage();
+                DDImage& b = *shortcut.display->GetScreenImage();
+                for (int y = 0; y < 48; ++y) {
+                    for (int x = 0; x < 64; ++x) {
+                        ASSERT_EQ(SurfacePixel(b, x, y), SurfacePixel(a, x, y)) << x << "," << y;
+                    }
                 }
             }
         }

@@ -225,13 +225,19 @@ TEST(MemoryImage, UnscaledFilteredStretchMatchesTheFilter)
 {
     std::mt19937 random(41);
     const uint32_t alphas[] = {0, 1, 2, 127, 128, 254, 255};
+    // Alphas come in runs (clear, opaque and between, as sprites have them) of 1 to 19 pixels.
     auto randomSprite = [&](int width, int height, bool fewColours) {
         std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+        uint32_t alpha = 0;
+        int run = 0;
         for (uint32_t& p : pixels) {
+            if (run-- == 0) {
+                run = int(random() % 19);
+                alpha = alphas[random() % std::size(alphas)];
+            }
             // Palette sources keep to a few colours so they fit in one.
-            const uint32_t alpha =
-                !fewColours && random() % 3 == 0 ? random() & 0xFF : alphas[random() % std::size(alphas)];
-            p = (alpha << 24) | (random() & (fewColours ? 0x808080 : 0xFFFFFF));
+            const uint32_t a = !fewColours && alpha == 128 && random() % 2 == 0 ? random() & 0xFF : alpha;
+            p = (a << 24) | (random() & (fewColours ? 0x808080 : 0xFFFFFF));
         }
         return pixels;
     };
