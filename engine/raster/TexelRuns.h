@@ -3,6 +3,7 @@
 #include "engine/raster/DestinationFormats.h"
 #include "engine/raster/TexelSampling.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -59,6 +60,53 @@ inline bool FindRun(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int64_t co
     return true;
 }
 
+// How many samples from `offset`, moving by `drift` each, stay within low..high: 0 when the
+// first does not, at most `limit`.
+inline int64_t StepsWithin(int64_t offset, int64_t drift, int64_t low, int64_t high, int64_t limit)
+{
+    if (offset < low || offset > high) {
+        return 0;
+    }
+    if (drift > 0) {
+        return std::min(limit, (high - offset) / drift + 1);
+    }
+    if (drift < 0) {
+        return std::min(limit, (offset - low) / -drift + 1);
+    }
+    return limit;
+}
+
+// How many samples from u0 stepping 0x10000 + driftU keep u within the signed range: at
+// least one when u0 is.
+inline int64_t StepsBeforeWrap(int64_t u0, int64_t driftU, int64_t limit)
+{
+    const int64_t step = 0x10000 + driftU;
+    return step <= 0 ? limit : std::min(limit, (0x7FFFFFFF - u0) / step + 1);
+}
+
+// The longest start of a span of `count` samples that FindRun accepts (0 when not even its
+// first sample reads its texel alone), with the index of its first texel.
+template <bool kFiltered>
+inline int64_t RunLength(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int64_t count, uint32_t width,
+                         uint32_t texelCount, uint32_t& first)
+{
+    constexpr int64_t kLow = kFiltered ? -TexelSampling::kCentreSlack : -0x8000;
+    constexpr int64_t kHigh = kFiltered ? TexelSampling::kCentreSlack : 0x7FFF;
+    const int64_t u0 = int32_t(u);
+    const int64_t v0 = int32_t(v);
+    const int64_t driftU = int64_t(int32_t(du)) - 0x10000;
+    const int64_t driftV = int32_t(dv);
+    if (count <= 0 || u0 < 0 || v0 < 0) {
+        return 0;
+    }
+    int64_t n = StepsWithin((u0 & 0xFFFF) - 0x8000, driftU, kLow, kHigh, count);
+    n = StepsWithin((v0 & 0xFFFF) - 0x8000, driftV, kLow, kHigh, n);
+    n = StepsBeforeWrap(u0, driftU, n);
+    const uint64_t start = uint64_t(v0 >> 16) * width + uint64_t(u0 >> 16);
+    n = start < texelCount ? std::min<int64_t>(n, int64_t(texelCount - start)) : 0;
+    return n > 0 && FindRun<kFiltered>(u, v, du, dv, n, width, texelCount, first) ? n : 0;
+}
+
 // A filtered span whose four taps move one texel across per pixel and stay on the same two
 // texture rows: where the first pixel's taps start, the first sample's fractions and how
 // they change per pixel.
@@ -106,6 +154,27 @@ inline bool FindFilterRun(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int6
     }
     run = {uint32_t(first), uint32_t(fu), uint32_t(fv), int32_t(driftU), int32_t(driftV), u, v, du, dv};
     return true;
+}
+
+// The longest start of a span of `count` samples that FindFilterRun accepts (0 when none).
+inline int64_t FilterRunLength(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int64_t count,
+                               uint32_t width, uint32_t texelCount, FilterRun& run)
+{
+    const int64_t su = int64_t(int32_t(u)) - 0x8000;
+    const int64_t sv = int64_t(int32_t(v)) - 0x8000;
+    const int64_t driftU = int64_t(int32_t(du)) - 0x10000;
+    const int64_t driftV = int32_t(dv);
+    if (count <= 0 || su < 0 || sv < 0) {
+        return 0;
+    }
+    int64_t n = StepsWithin(su & 0xFFFF, driftU, 0, 0xFFFF, count);
+    n = StepsWithin(sv & 0xFFFF, driftV, 0, 0xFFFF, n);
+    n = StepsBeforeWrap(int32_t(u), driftU, n);
+    // The last pixel's bottom-right tap, first + n - 1 + width + 1, must lie in the array.
+    const uint64_t first = uint64_t(sv >> 16) * width + uint64_t(su >> 16);
+    const uint64_t reach = first + uint64_t(width) + 1;
+    n = reach < texelCount ? std::min<int64_t>(n, int64_t(texelCount - reach)) : 0;
+    return n > 0 && FindFilterRun(u, v, du, dv, n, width, texelCount, run) ? n : 0;
 }
 
 // The pixel stages of the untinted filtered blend for one sample.

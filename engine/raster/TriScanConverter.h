@@ -102,8 +102,11 @@ public:
 
     // A span of `count` pixels whose samples all land on consecutive texels of one row, near
     // enough to their centres that each reads its texel alone (see TexelRuns.h): the texels
-    // are read in a row, and the commonest members hand the span to a vector routine. False
-    // (nothing drawn) when the span's samples do not fall so or the shortcut is off.
+    // are read in a row, and the commonest members hand the span to a vector routine. A span
+    // whose samples drift slowly off the centres (a translation whose steps are a little off
+    // a whole texel) is cut where its samples cross into another texel, each piece drawn as
+    // such a run and the pixels at the cuts one by one. False (nothing drawn) when the span's
+    // samples do not fall so or the shortcut is off.
     bool Run(typename Dest::Pixel* pixel, const uint32_t* q, const uint32_t* gq, int64_t count) const
     {
         if constexpr (kVertexColors) {
@@ -112,18 +115,71 @@ public:
             if (!mRuns) {
                 return false;
             }
+            const uint32_t u = q[Layout::kU];
+            const uint32_t v = q[Layout::kV];
+            const uint32_t du = gq[Layout::kU];
+            const uint32_t dv = gq[Layout::kV];
             uint32_t first = 0;
-            if (!TexelRuns::FindRun<kBilinear>(q[Layout::kU], q[Layout::kV], gq[Layout::kU], gq[Layout::kV],
-                                               count, mWidth, mCount, first)) {
-                if constexpr (kBilinear && kBlend && !kModulated) {
-                    // Off the centres, a translation still keeps each pixel's taps in a row.
-                    TexelRuns::FilterRun run;
-                    return TexelRuns::FindFilterRun(q[Layout::kU], q[Layout::kV], gq[Layout::kU],
-                                                    gq[Layout::kV], count, mWidth, mCount, run) &&
-                           TexelRuns::FilterRunFor<Dest>(pixel, mTexels, mWidth, mCount, run, count);
+            if (TexelRuns::FindRun<kBilinear>(u, v, du, dv, count, mWidth, mCount, first)) {
+                CentreRun(pixel, q, first, count);
+                return true;
+            }
+            if constexpr (kFilterRuns) {
+                // Off the centres, a translation still keeps each pixel's taps in a row.
+                TexelRuns::FilterRun run;
+                if (TexelRuns::FindFilterRun(u, v, du, dv, count, mWidth, mCount, run) &&
+                    TexelRuns::FilterRunFor<Dest>(pixel, mTexels, mWidth, mCount, run, count)) {
+                    return true;
                 }
+            }
+            // Pieces only pay where they are long: the samples must move less than a
+            // sixty-fourth of a texel per pixel off a step of one texel across.
+            const int64_t driftU = int64_t(int32_t(du)) - 0x10000;
+            const int64_t driftV = int32_t(dv);
+            if (driftU < -kSlowDrift || driftU > kSlowDrift || driftV < -kSlowDrift || driftV > kSlowDrift) {
                 return false;
             }
+            uint32_t at[Layout::kCount];
+            for (int64_t done = 0; done < count;) {
+                at[Layout::kU] = u + uint32_t(done) * du;
+                at[Layout::kV] = v + uint32_t(done) * dv;
+                const int64_t left = count - done;
+                int64_t n = TexelRuns::RunLength<kBilinear>(at[Layout::kU], at[Layout::kV], du, dv, left,
+                                                            mWidth, mCount, first);
+                if (n > 0) {
+                    CentreRun(pixel + done, at, first, n);
+                    done += n;
+                    continue;
+                }
+                if constexpr (kFilterRuns) {
+                    TexelRuns::FilterRun run;
+                    n = TexelRuns::FilterRunLength(at[Layout::kU], at[Layout::kV], du, dv, left, mWidth,
+                                                   mCount, run);
+                    if (n > 0 &&
+                        TexelRuns::FilterRunFor<Dest>(pixel + done, mTexels, mWidth, mCount, run, n)) {
+                        done += n;
+                        continue;
+                    }
+                }
+                (*this)(pixel + done, at);
+                ++done;
+            }
+            return true;
+        }
+    }
+
+private:
+    // Members that draw spans of drifting filtered samples by TexelRuns::FilterRun.
+    static constexpr bool kFilterRuns = kBilinear && kBlend && !kModulated;
+    // The most a span's samples may move per pixel (in 1/65536 texel) off a step of one
+    // texel across and none down for the span to be cut into runs.
+    static constexpr int64_t kSlowDrift = 0x400;
+
+    // `count` pixels whose samples read texels first, first + 1, ... alone; q is the first
+    // pixel's attributes.
+    void CentreRun(typename Dest::Pixel* pixel, const uint32_t* q, uint32_t first, int64_t count) const
+    {
+        if constexpr (!kVertexColors) {
             const uint32_t* texels = mTexels + first;
             if constexpr (!kModulated) {
                 if constexpr (kBlend) {
@@ -144,11 +200,9 @@ public:
                     }
                 }
             }
-            return true;
         }
     }
 
-private:
     // The modulators: the constant colour, the vertex channels, or both multiplied.
     struct Modulators
     {

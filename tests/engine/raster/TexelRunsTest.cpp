@@ -322,6 +322,92 @@ TEST(TexelRuns, DriftingAndSubPixelFilteredSpansMatchTheTrianglePath)
     }
 }
 
+// Near-unit scales and the rounding of full-width quads move the samples slowly off the
+// texel centres, so long spans cross from one texel into the next: the pieces between the
+// crossings go as runs and the pixels at the cuts one by one, with the bytes of the triangle
+// path in every format, filtered or not, plain or tinted, cut by the clip on every edge.
+TEST(TexelRuns, SpansCutWhereSamplesCrossIntoTheNextTexelMatchTheTrianglePath)
+{
+    InitTriRasterTable();
+    std::mt19937 random(31);
+    const int formats[] = {kRasterFormat888, kRasterFormat8888, kRasterFormat565, kRasterFormat555};
+    const Picture pictures[] = {MakePicture(300, 14, Texels::Soft, random),
+                                MakePicture(300, 14, Texels::Random, random),
+                                MakePicture(300, 14, Texels::Opaque, random)};
+    const int kScreenWidth = 331;
+    const int kScreenHeight = 19;
+    struct Mapping
+    {
+        const char* name;
+        float x, y;   // where the first corner lands
+        float sx, sy; // corner spacing per source pixel
+    };
+    const Mapping mappings[] = {
+        {"one to one", 0.0f, 0.0f, 1.0f, 1.0f},
+        {"a little wider", 2.0f, 1.0f, 1.004f, 1.0f},
+        {"a little narrower", 5.0f, 1.0f, 0.997f, 1.0f},
+        {"a little taller", 0.0f, 0.0f, 1.0f, 1.02f},
+        {"sub-pixel, wider and shorter", 1.3f, 0.6f, 1.0015f, 0.99f},
+        {"far left, a little wider", -40.0f, 2.0f, 1.002f, 1.0f},
+    };
+    const IntRect clips[] = {IntRect(0, 0, kScreenWidth, kScreenHeight), IntRect(9, 2, 280, 12)};
+    const ColorRgba colors[] = {ColorRgba::White, ColorRgba(255, 160, 80, 192)};
+    for (const Picture& picture : pictures) {
+        const RasterTexture texture{picture.width, picture.height, picture.texels.data(),
+                                    picture.hasTransparency, picture.hasAlpha};
+        for (const Mapping& m : mappings) {
+            std::vector<TriVertex> quad;
+            for (int corner = 0; corner < 4; ++corner) {
+                const float cx = (corner & 1) != 0 ? float(picture.width) : 0.0f;
+                const float cy = (corner & 2) != 0 ? float(picture.height) : 0.0f;
+                quad.push_back({m.x + cx * m.sx - 0.5f, m.y + cy * m.sy - 0.5f, cx / float(picture.width),
+                                cy / float(picture.height), 0xFFFFFFFFu});
+            }
+            for (int format : formats) {
+                for (const IntRect& clip : clips) {
+                    for (const ColorRgba& color : colors) {
+                        for (bool filtered : {false, true}) {
+                            const std::string name =
+                                std::string(m.name) + " format " + std::to_string(format) + " clip " +
+                                std::to_string(clip.mX) + " color " + std::to_string(color.mGreen) +
+                                " filtered " + std::to_string(filtered);
+                            auto compare = [&](auto pixelType) {
+                                using Pixel = decltype(pixelType);
+                                GuardedSurface<Pixel> fast(kScreenWidth, kScreenHeight, 0, 12);
+                                GuardedSurface<Pixel> slow(kScreenWidth, kScreenHeight, 0, 12);
+                                FillRandom(fast, 17);
+                                FillRandom(slow, 17);
+                                DrawTriangleStrip(quad.data(), 4, &texture, color, 0, clip, fast.Bits(),
+                                                  fast.Pitch(), format, filtered, false);
+                                {
+                                    WithoutTexelRuns off;
+                                    DrawTriangleStrip(quad.data(), 4, &texture, color, 0, clip, slow.Bits(),
+                                                      slow.Pitch(), format, filtered, false);
+                                }
+                                ASSERT_TRUE(fast.GuardsIntact()) << name;
+                                for (int y = 0; y < kScreenHeight; ++y) {
+                                    for (int x = 0; x < kScreenWidth; ++x) {
+                                        ASSERT_EQ(fast.At(x, y), slow.At(x, y))
+                                            << name << " at " << x << "," << y;
+                                    }
+                                }
+                            };
+                            if (format == kRasterFormat565 || format == kRasterFormat555) {
+                                compare(uint16_t{});
+                            } else {
+                                compare(uint32_t{});
+                            }
+                            if (HasFatalFailure()) {
+                                return;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Placements the shortcut must decline or that only some spans qualify for: a sub-pixel
 // offset, a scale and a mirror drawn both ways still agree.
 TEST(TexelRuns, OtherMappingsMatchTheTrianglePath)
