@@ -522,11 +522,178 @@ template <class Dest> bool WriteFiltered(typename Dest::Pixel* pixels, const Fil
     }
 }
 
+// FilterEight's work sixteen pixels at a time where the processor has AVX2. The 16-bit lanes
+// hold the pixels in the order the in-half packing leaves them: 0-3 and 8-11 in the low
+// half, 4-7 and 12-15 in the high one. Every operation works lane by lane, so each lane gets
+// what FilterEight gives its pixel.
+template <int kShift> __attribute__((target("avx2"))) inline __m256i PlaneWide(__m256i t0, __m256i t1)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    return _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(t0, kShift), byte),
+                              _mm256_and_si256(_mm256_srli_epi32(t1, kShift), byte));
+}
+
+// The four taps' channels weighed and summed, >> 8.
+__attribute__((target("avx2"))) inline __m256i TapSumWide(__m256i c00, __m256i c10, __m256i c01, __m256i c11,
+                                                          __m256i w00, __m256i w10, __m256i w01, __m256i w11)
+{
+    const __m256i top = _mm256_add_epi16(_mm256_mullo_epi16(c00, w00), _mm256_mullo_epi16(c10, w10));
+    const __m256i bottom = _mm256_add_epi16(_mm256_mullo_epi16(c01, w01), _mm256_mullo_epi16(c11, w11));
+    return _mm256_srli_epi16(_mm256_add_epi16(top, bottom), 8);
+}
+
+// A filtered channel over the destination's: opaque lanes take the source, others add the
+// destination kept by `keep` (weighed by its alpha of 255 first where the format has alpha).
+template <bool kArgb>
+__attribute__((target("avx2"))) inline __m256i FilteredChannelWide(__m256i source, __m256i dest, __m256i keep,
+                                                                   __m256i opaque)
+{
+    if constexpr (kArgb) {
+        dest = ScaleWide(dest, _mm256_set1_epi16(255));
+    }
+    return SelectWide(opaque, source, _mm256_add_epi16(source, ScaleWide(dest, keep)));
+}
+
+struct PlanesWide
+{
+    __m256i r;
+    __m256i g;
+    __m256i b;
+    __m256i a;
+};
+
+__attribute__((target("avx2"))) inline PlanesWide LoadPlanesWide(const uint32_t* texels)
+{
+    const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels));
+    const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + 8));
+    return {PlaneWide<16>(t0, t1), PlaneWide<8>(t0, t1), PlaneWide<0>(t0, t1), PlaneWide<24>(t0, t1)};
+}
+
+// The fractions of sixteen pixels from `at` moving by `drift` per pixel, in the lane order
+// above, forced odd as the filter forces them. Only the low 16 bits matter: the run keeps
+// every fraction within 0..0xFFFF.
+__attribute__((target("avx2"))) inline __m256i FractionsWide(int32_t at, int32_t drift)
+{
+    const __m256i order = _mm256_setr_epi16(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
+    const __m256i f = _mm256_add_epi16(_mm256_set1_epi16(short(at)),
+                                       _mm256_mullo_epi16(order, _mm256_set1_epi16(short(drift))));
+    return _mm256_or_si256(_mm256_and_si256(f, _mm256_set1_epi16(short(0xFFFE))), _mm256_set1_epi16(1));
+}
+
+__attribute__((target("avx2"))) inline PlanesWide FilterSixteen(const uint32_t* taps, uint32_t width,
+                                                                __m256i fx, __m256i fy)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ix = _mm256_sub_epi16(zero, fx);
+    const __m256i iy = _mm256_sub_epi16(zero, fy);
+    const PlanesWide t00 = LoadPlanesWide(taps);
+    const PlanesWide t10 = LoadPlanesWide(taps + 1);
+    const PlanesWide t01 = LoadPlanesWide(taps + width);
+    const PlanesWide t11 = LoadPlanesWide(taps + width + 1);
+    const __m256i w00 = _mm256_mulhi_epu16(_mm256_mulhi_epu16(ix, iy), t00.a);
+    const __m256i w10 = _mm256_mulhi_epu16(_mm256_mulhi_epu16(fx, iy), t10.a);
+    const __m256i w01 = _mm256_mulhi_epu16(_mm256_mulhi_epu16(ix, fy), t01.a);
+    const __m256i w11 = _mm256_mulhi_epu16(_mm256_mulhi_epu16(fx, fy), t11.a);
+    return {TapSumWide(t00.r, t10.r, t01.r, t11.r, w00, w10, w01, w11),
+            TapSumWide(t00.g, t10.g, t01.g, t11.g, w00, w10, w01, w11),
+            TapSumWide(t00.b, t10.b, t01.b, t11.b, w00, w10, w01, w11),
+            _mm256_add_epi16(_mm256_add_epi16(w00, w10), _mm256_add_epi16(w01, w11))};
+}
+
+// WriteFiltered for sixteen samples (colour planes and the coverage in the `a` plane).
+template <class Dest>
+__attribute__((target("avx2"))) inline bool WriteFilteredWide(typename Dest::Pixel* pixels,
+                                                              const PlanesWide& p)
+{
+    const __m256i draw = _mm256_cmpgt_epi16(p.a, _mm256_set1_epi16(8));
+    if (_mm256_movemask_epi8(draw) == 0) {
+        return true;
+    }
+    const __m256i opaque = _mm256_cmpgt_epi16(p.a, _mm256_set1_epi16(239));
+    __m256i* out = reinterpret_cast<__m256i*>(pixels);
+    if constexpr (std::is_same_v<Dest, Rgb565> || std::is_same_v<Dest, Rgb555>) {
+        constexpr int kGreenBits = std::is_same_v<Dest, Rgb565> ? 6 : 5;
+        constexpr int kRedShift = 5 + kGreenBits;
+        const __m256i source =
+            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(p.r, 3), kRedShift),
+                                            _mm256_slli_epi16(_mm256_srli_epi16(p.g, 8 - kGreenBits), 5)),
+                            _mm256_srli_epi16(p.b, 3));
+        // The destination's pixels in the lane order of the planes (the swap of the middle
+        // quarters is its own inverse).
+        const __m256i d = _mm256_permute4x64_epi64(_mm256_loadu_si256(out), 0xD8);
+        const __m256i k = _mm256_srli_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), p.a), 3);
+        const __m256i five = _mm256_set1_epi16(31);
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi16(d, kRedShift), five);
+        const __m256i g =
+            _mm256_and_si256(_mm256_srli_epi16(d, 5), _mm256_set1_epi16(short((1 << kGreenBits) - 1)));
+        const __m256i b = _mm256_and_si256(d, five);
+        const __m256i sr = _mm256_srli_epi16(_mm256_mullo_epi16(r, k), 5);
+        const __m256i sg = _mm256_srli_epi16(_mm256_mullo_epi16(g, k), 5);
+        const __m256i sb = _mm256_srli_epi16(_mm256_mullo_epi16(b, k), 5);
+        const __m256i kept =
+            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(sr, kRedShift), _mm256_slli_epi16(sg, 5)), sb);
+        const __m256i blended = _mm256_add_epi16(kept, source);
+        const __m256i result = SelectWide(draw, SelectWide(opaque, source, blended), d);
+        _mm256_storeu_si256(out, _mm256_permute4x64_epi64(result, 0xD8));
+        return true;
+    } else {
+        const __m256i d0 = _mm256_loadu_si256(out);
+        const __m256i d1 = _mm256_loadu_si256(out + 1);
+        const PlanesWide d = LoadPlanesWide(reinterpret_cast<const uint32_t*>(pixels));
+        __m256i keep;
+        if constexpr (std::is_same_v<Dest, Argb8888>) {
+            const __m256i blendedLanes = _mm256_andnot_si256(opaque, draw);
+            if (_mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi16(d.a, _mm256_set1_epi16(255)),
+                                                         blendedLanes)) != 0) {
+                return false;
+            }
+            keep = _mm256_sub_epi16(_mm256_set1_epi16(256), p.a);
+        } else {
+            keep = _mm256_sub_epi16(_mm256_set1_epi16(255), p.a);
+        }
+        constexpr bool kArgb = std::is_same_v<Dest, Argb8888>;
+        const __m256i r = FilteredChannelWide<kArgb>(p.r, d.r, keep, opaque);
+        const __m256i g = FilteredChannelWide<kArgb>(p.g, d.g, keep, opaque);
+        const __m256i b = FilteredChannelWide<kArgb>(p.b, d.b, keep, opaque);
+        const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g, 8), b);
+        const __m256i ar = _mm256_or_si256(r, _mm256_set1_epi16(short(0xFF00)));
+        // Interleaving within halves puts pixels 0-7, then 8-15, back in order.
+        _mm256_storeu_si256(out,
+                            SelectWide(_mm256_unpacklo_epi16(draw, draw), _mm256_unpacklo_epi16(gb, ar), d0));
+        _mm256_storeu_si256(out + 1,
+                            SelectWide(_mm256_unpackhi_epi16(draw, draw), _mm256_unpackhi_epi16(gb, ar), d1));
+        return true;
+    }
+}
+
+// The filtered run sixteen pixels at a time; returns how many pixels it did (a multiple of 16).
+template <class Dest>
+__attribute__((target("avx2"))) int64_t FilterRunWide(typename Dest::Pixel* pixels, const uint32_t* texels,
+                                                      uint32_t width, uint32_t texelCount,
+                                                      const FilterRun& run, int64_t count)
+{
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const PlanesWide p =
+            FilterSixteen(texels + run.first + i, width,
+                          FractionsWide(int32_t(run.fractionU) + int32_t(i) * run.driftU, run.driftU),
+                          FractionsWide(int32_t(run.fractionV) + int32_t(i) * run.driftV, run.driftV));
+        if (!WriteFilteredWide<Dest>(pixels + i, p)) {
+            for (int64_t k = i; k < i + 16; ++k) {
+                BlendFiltered<Dest>(pixels + k, TexelSampling::Bilinear(texels, width, texelCount,
+                                                                        run.u + uint32_t(k) * run.du,
+                                                                        run.v + uint32_t(k) * run.dv));
+            }
+        }
+    }
+    return i;
+}
+
 template <class Dest>
 void FilterRunSse2(typename Dest::Pixel* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
                    const FilterRun& run, int64_t count)
 {
-    int64_t i = 0;
+    int64_t i = kHasAvx2 ? FilterRunWide<Dest>(pixels, texels, width, texelCount, run, count) : 0;
     for (; i + 8 <= count; i += 8) {
         auto fractions = [&](uint32_t fraction, int32_t drift) {
             const int32_t at = int32_t(fraction) + int32_t(i) * drift;
