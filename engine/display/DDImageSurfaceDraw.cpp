@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Kesto {
 
 namespace {
@@ -282,8 +286,24 @@ void CopyNativeRow(Pixel* out, const uint32_t* native, const uint8_t* indices, s
     }
     const uint32_t* in = native + at;
     if (!keyed) {
-        for (int i = 0; i < count; ++i) {
-            out[i] = Pixel(in[i]);
+        if constexpr (sizeof(Pixel) == 4) {
+            std::memcpy(out, in, size_t(count) * 4);
+        } else {
+            int i = 0;
+#if defined(__SSE2__)
+            // The low halves of eight words at a time: shifted up and back down with the sign,
+            // each half packs into its 16 bits exactly.
+            for (; i + 8 <= count; i += 8) {
+                const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                                 _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16),
+                                                 _mm_srai_epi32(_mm_slli_epi32(high, 16), 16)));
+            }
+#endif
+            for (; i < count; ++i) {
+                out[i] = Pixel(in[i]);
+            }
         }
         return;
     }

@@ -440,6 +440,43 @@ TEST(DDImageSurfaceDraw, PalettisedSourcesDrawLikeTheirPixels)
     }
 }
 
+// An opaque sprite's rows are copied many pixels at a time: every width gives the pixels that
+// copying each pixel alone gives, in every surface format, and nothing beside the rows changes.
+TEST(DDImageSurfaceDraw, OpaqueCopyOfWideRowsMatchesPixelByPixel)
+{
+    std::mt19937 random(11);
+    for (Format format : {Format::Rgb565, Format::Rgb555, Format::Xrgb8888}) {
+        for (int width : {1, 7, 8, 9, 16, 17, 33}) {
+            SCOPED_TRACE(std::string(FormatName(format)) + " width " + std::to_string(width));
+            std::vector<uint32_t> words(size_t(width) * 2);
+            for (uint32_t& w : words) {
+                w = 0xFF000000u | (random() & 0xFFFFFF);
+            }
+            auto sprite = Sprite(width, 2, words);
+            TestDisplay whole(format);
+            TestDisplay single(format);
+            for (TestDisplay* t : {&whole, &single}) {
+                t->display->GetScreenImage()->FillRect(IntRect(0, 0, 64, 48), ColorRgba(30, 60, 90), 0);
+            }
+            whole.display->GetScreenImage()->Blit(sprite.get(), 5, 4, IntRect(0, 0, width, 2),
+                                                  ColorRgba::White, 0);
+            for (int j = 0; j < 2; ++j) {
+                for (int i = 0; i < width; ++i) {
+                    single.display->GetScreenImage()->Blit(sprite.get(), 5 + i, 4 + j, IntRect(i, j, 1, 1),
+                                                           ColorRgba::White, 0);
+                }
+            }
+            DDImage& a = *whole.display->GetScreenImage();
+            DDImage& b = *single.display->GetScreenImage();
+            for (int y = 0; y < 48; ++y) {
+                for (int x = 0; x < 64; ++x) {
+                    ASSERT_EQ(SurfacePixel(a, x, y), SurfacePixel(b, x, y)) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 // A filtered stretch that keeps the size, plain or mirrored, gives a surface the same pixels
 // whether the filter runs or the source rows are blended straight in, in every surface format,
 // with clips and positions cutting every edge.
