@@ -70,7 +70,8 @@ void KtBoard_Game3::UnloadLevelData()
 void KtBoard_Game3::OnItemClicked(KtPickItem* item)
 {
     LevelRules& rules = GetLevelRules();
-    if (!item || !rules.IsTutorialEventAllowed(kTutorialClicks) || !rules.IsTutorialItemAllowed(item->GetName()))
+    if (!item || !rules.IsTutorialEventAllowed(kTutorialClicks) ||
+        !rules.IsTutorialItemAllowed(item->GetName()))
         return;
     if (KtMoveItem* heroine = Heroine()) {
         heroine->QueueTarget(item);

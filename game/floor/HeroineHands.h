@@ -1,9 +1,7 @@
 #pragma once
 
-// What the heroine's two hands do with a finished product taken from a worker's table: a strict
-// pass, which only makes combinations some waiting customer wants and may put the product in an
-// empty second hand, then, when nothing was taken, a lenient pass, which makes any combination.
-// The worker runs the same passes on copies of her hands to decide whether she may take.
+// What the heroine's two hands do with a finished product taken from a worker's table: the take
+// PlanProductTake plans (a strict pass, then a lenient one), carried out on her hands.
 
 #include <string>
 

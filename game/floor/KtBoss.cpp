@@ -6,6 +6,7 @@
 #include "game/floor/HeroineHands.h"
 #include "game/floor/ItemBoard.h"
 #include "game/floor/KtItemPart.h"
+#include "game/floor/KtWorker.h"
 #include "game/floor/LevelRules.h"
 #include "game/floor/ProductCode.h"
 #include "game/shell/GameClock.h"
@@ -269,6 +270,8 @@ bool KtBoss::Interact(KtItem* target, bool testOnly)
         result = InteractWashStand(target, testOnly);
     else if (target->NameStartsWith("trash_bin"))
         result = InteractTrash(testOnly);
+    else if (target->NameStartsWith("table"))
+        result = InteractWorker(target, testOnly);
     else if (target->NameStartsWith("client_place") || target->NameStartsWith("client_sit_place"))
         result = InteractCustomer(target, testOnly);
     if (hand1 != mProductCode || hand2 != mHand2)
@@ -318,6 +321,50 @@ bool KtBoss::InteractTrash(bool testOnly)
     GetLevelRules().ResetRush();
     PlaySound("make_trash");
     return false;
+}
+
+bool KtBoss::InteractWorker(KtItem* table, bool testOnly)
+{
+    KtWorker* worker = dynamic_cast<KtWorker*>(LocateOccupant(*table));
+    if (!worker || !worker->IsEnabled())
+        return false;
+    LevelRules& rules = GetLevelRules();
+    std::string* brush = mProductCode == kWash ? &mProductCode : mHand2 == kWash ? &mHand2 : nullptr;
+    if (brush) {
+        // The worker is cleaned in its own acting call, before hers: her test remembers whether
+        // it was broken.
+        if (testOnly) {
+            mWorkerStateSeen = worker->GetState();
+            return true;
+        }
+        if (mWorkerStateSeen == KtWorker::kBroken)
+            StartTimer(Params().washTime, kWashTimer);
+        mWorkerStateSeen = -1;
+        rules.ResetRush();
+        brush->clear();
+        return false;
+    }
+    if (worker->IsProductReady()) {
+        if (!testOnly)
+            TakeFromWorker(*worker);
+        return testOnly;
+    }
+    if (testOnly)
+        return true;
+    rules.OnMaterialTaken();
+    worker->SetProductCode("0000");
+    return false;
+}
+
+void KtBoss::TakeFromWorker(KtItem& worker)
+{
+    if (TakeProductIntoHands(mProductCode, mHand2, worker.GetProductCode(), DebugSettings::JoinLog())) {
+        worker.SetProductCode("");
+        GetLevelRules().OnMaterialTaken();
+        PlaySound("boss_take_item");
+    } else {
+        GetLevelRules().ResetRush();
+    }
 }
 
 bool KtBoss::InteractCustomer(KtItem* place, bool testOnly)

@@ -11,6 +11,7 @@
 // holds. A speed upgrade and a timed speed bonus make her walk faster. Every action feeds the
 // level's rush counter: useful ones count, wasted ones reset it.
 
+#include "game/floor/KtIHands.h"
 #include "game/floor/KtMoveItem.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ struct BossParams;
 class KtItemPart;
 class KtSoundInstance;
 
-class KtBoss : public KtMoveItem
+class KtBoss : public KtMoveItem, public KtIHands
 {
 public:
     // The countdown id of the wash after cleaning a broken worker.
@@ -63,8 +64,9 @@ public:
     // 0 standing, 1 walking: the clip matching her hands; any other value is only stored.
     void SetWalkState(int state);
 
-    const std::string& GetHand1() const { return mProductCode; }
-    const std::string& GetHand2() const { return mHand2; }
+    // KtIHands.
+    const std::string& GetHand1() const override { return mProductCode; }
+    const std::string& GetHand2() const override { return mHand2; }
     // Tests and tools put things in her hands.
     void SetHands(const std::string& hand1, const std::string& hand2);
     bool IsSpeedBonusOn() const { return mSpeedBonusOn; }
@@ -88,6 +90,9 @@ private:
     bool InteractWashStand(KtItem* target, bool testOnly);
     bool InteractTrash(bool testOnly);
     bool InteractCustomer(KtItem* place, bool testOnly);
+    bool InteractWorker(KtItem* table, bool testOnly);
+    // The ready product of the worker into her hands.
+    void TakeFromWorker(KtItem& worker);
 
     bool mSpeedBonusOn = false;
     float mSpeedBonusLeft = 0.0f;
@@ -99,6 +104,8 @@ private:
     std::string mHand2;
     const BossParams* mParams = nullptr;
     bool mCustomerAccepted = false;
+    // The worker's state seen by her test at a table, for the acting call after it.
+    int mWorkerStateSeen = -1;
     bool mWarnedNoParams = false;
     bool mWarnedNoParts = false;
 };

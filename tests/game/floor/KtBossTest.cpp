@@ -195,6 +195,85 @@ TEST(KtBoss, JoinLogLines)
     EXPECT_TRUE(log.Lines().empty());
 }
 
+// At a worker's table (its test comes first, through the table): she starts an idle worker, takes
+// a ready product into her hands, and cleans with the brush, waiting only when it was broken.
+TEST(KtBoss, WorkerRules)
+{
+    {
+        WalkerWorld w;
+        KtWorker& worker = w.AddWorker();
+        // The worker fires its own event as it starts.
+        EXPECT_EQ(Visit(w, "table01"), (Strings{"tutorial 7", "tutorial 10", "rush count"}));
+        EXPECT_EQ(worker.GetState(), KtWorker::kWorking);
+        for (int i = 0; i < 100 && worker.GetState() != KtWorker::kReady; ++i)
+            w.Step();
+        ASSERT_EQ(worker.GetState(), KtWorker::kReady);
+        ASSERT_EQ(worker.GetProductCode(), "1200");
+        // 0500 in hand 1: with nobody wanting 1205 the product goes to hand 2.
+        w.Boss().SetHands("0500", "");
+        EXPECT_EQ(Visit(w, "table01"), (Strings{"tutorial 10", "rush count"}));
+        EXPECT_EQ(w.Boss().GetHand1(), "0500");
+        EXPECT_EQ(w.Boss().GetHand2(), "1200");
+        EXPECT_EQ(worker.GetProductCode(), "");
+        EXPECT_EQ(worker.GetState(), KtWorker::kIdle);
+    }
+    {
+        // Two unrelated codes at a ready worker whose product combines with neither: the worker
+        // refuses, her own test and actions never run, the worker keeps its product and the queue
+        // empties.
+        WalkerWorld w;
+        KtWorker& worker = w.AddWorker();
+        worker.HandleEvent(KtWorker::kWorking);
+        for (int i = 0; i < 100 && worker.GetState() != KtWorker::kReady; ++i)
+            w.Step();
+        ASSERT_EQ(worker.GetState(), KtWorker::kReady);
+        w.Boss().SetHands("1205", "0301");
+        w.Click("table01");
+        w.Click("material01");
+        EXPECT_TRUE(Visit(w, "table01").empty());
+        EXPECT_TRUE(w.Boss().GetQueue().empty());
+        EXPECT_EQ(w.Boss().GetHand1(), "1205");
+        EXPECT_EQ(w.Boss().GetHand2(), "0301");
+        EXPECT_EQ(worker.GetProductCode(), "1200");
+        EXPECT_EQ(worker.GetState(), KtWorker::kReady);
+    }
+    struct Case
+    {
+        const char* name;
+        bool broken;
+        int busySteps;
+    };
+    // wash_time 1.5 s keeps her busy after a broken worker only.
+    const Case cases[] = {{"broken", true, 150}, {"working", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkerWorld w;
+        KtWorker& worker = w.AddWorker();
+        worker.HandleEvent(KtWorker::kWorking);
+        if (c.broken) {
+            worker.AddTidiness(-100.0f);
+            for (int i = 0; i < 10 && worker.GetState() != KtWorker::kBroken; ++i)
+                w.Step();
+            ASSERT_EQ(worker.GetState(), KtWorker::kBroken);
+        }
+        w.Boss().SetHands("0100", "wash");
+        w.Click("table01");
+        while (w.Boss().GetQueue().size() == 1u && w.Boss().GetCurrentPoint() != "table01")
+            w.Step();
+        while (!w.Boss().GetQueue().empty())
+            w.Step();
+        EXPECT_EQ(w.Boss().GetHand1(), "0100");
+        EXPECT_EQ(w.Boss().GetHand2(), "");
+        EXPECT_EQ(worker.GetState(), KtWorker::kWorking);
+        EXPECT_NEAR(w.Boss().GetCountdown(), c.busySteps * 0.01f, 0.011f);
+        EXPECT_EQ(w.Boss().IsBusy(), c.broken);
+        // Her queue waits for the wash, then goes on.
+        w.Click("material01");
+        w.RunUntilIdle();
+        EXPECT_EQ(w.Boss().GetHand2(), "0500");
+    }
+}
+
 // Customers at their place: a hidden one resets the rush, one without an order lets her take it,
 // one that accepts what she holds is served and counted once.
 TEST(KtBoss, CustomerRules)

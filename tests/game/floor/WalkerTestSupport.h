@@ -9,9 +9,11 @@
 #include "game/floor/CharacterDef.h"
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtPickItem.h"
+#include "game/floor/KtWorker.h"
 #include "game/floor/LevelRules.h"
 #include "game/floor/ProductCode.h"
 #include "game/floor/RouteMover.h"
+#include "game/floor/WorkerParams.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/GameRandom.h"
 #include "tests/game/floor/ItemTestSupport.h"
@@ -123,8 +125,8 @@ struct TargetSpec
 inline const TargetSpec kTargets[] = {
     {"material01", "0500", 300, 100, "r"},  {"material02", "1200", 300, 0, "tr"},
     {"wash_stand", "wash", 200, 200, "l"},  {"trash_bin", "", 200, 0, "t"},
-    {"client_place01", "", 100, 200, "bl"}, {"table01", "", 300, 200, ""},
-    {"refuser", "", 100, 0, "tl"},          {"island", "0100", 900, 900, "b"},
+    {"client_place01", "", 100, 200, "bl"}, {"refuser", "", 100, 0, "tl"},
+    {"island", "0100", 900, 900, "b"},
 };
 
 inline const char* const kWalkClips[] = {
@@ -143,6 +145,7 @@ public:
     WalkerWorld()
     {
         frameTime = 0.01f;
+        GameClock::Reset();
         SeedGameRandom(1);
         std::string body;
         std::string held;
@@ -163,6 +166,13 @@ public:
         CreateLevelObjects(scene->child("root"));
         for (const TargetSpec& spec : kTargets)
             AddTarget(spec);
+        // A worker's table: a plain clickable item, whose interaction goes to its worker.
+        auto table = Document("<object name='table01' rgn='0 0 10 0 10 10 0 10'><part name='checkmark' "
+                              "zover='1'/><part name='checkmark' zover='1'/><point owner='boss' offs_x='300' "
+                              "offs_y='200'/></object>");
+        auto* tableItem = new KtPickItem();
+        tableItem->LoadFromXml(table->first_child());
+        AddItem(tableItem);
         world.board.movers["boss"] = &mover;
         LoadGraphs();
         for (KtItem* item : GetItemList())
@@ -172,6 +182,9 @@ public:
     ~WalkerWorld()
     {
         DeactivateAllItems();
+        DestroyAllItems();
+        UnloadWorkerTable();
+        GameClock::Reset();
         UnloadBossParams();
         UnloadCharacterDefs();
         PresentCustomers::Clear();
@@ -197,17 +210,40 @@ public:
         return *customer;
     }
 
-    // Steps of 10 ms until the heroine has nothing left to do (at most maxSteps).
+    // The cook at table01, making "1200" in half a second.
+    KtWorker& AddWorker()
+    {
+        auto config = Document("<root><workers><worker name='cook' work_time='0.5' tidiness_up='8' "
+                               "tidiness_down='6' product='1200' product_type='word'/></workers></root>");
+        LoadWorkersConfig(config->child("root"));
+        auto object = Document("<object name='worker01'><part name='worker_up'/></object>");
+        auto* worker = new KtWorker();
+        worker->LoadFromXml(object->first_child());
+        AddItem(worker);
+        auto settings = Document("<object name='worker01' skin='cook'/>");
+        worker->ApplyLevelSettings(settings->first_child());
+        worker->SetActive(true);
+        world.occupants["table01"] = "worker01";
+        return *worker;
+    }
+
+    // One update of 10 ms of game time.
+    void Step()
+    {
+        GameClock::Advance();
+        UpdateAllItems();
+    }
+    // Steps until the heroine has nothing left to do (at most maxSteps).
     int RunUntilIdle(int maxSteps = 1000)
     {
         int steps = 0;
         while (steps < maxSteps && (!Boss().GetQueue().empty() || Boss().IsBusy())) {
-            UpdateAllItems();
+            Step();
             ++steps;
         }
         return steps;
     }
-    void Click(const std::string& name) { Boss().QueueTarget(&T(name)); }
+    void Click(const std::string& name) { Boss().QueueTarget(static_cast<KtPickItem*>(FindItem(name))); }
 
     ScratchFolder folder;
     ItemWorld world;
