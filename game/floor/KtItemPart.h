@@ -137,8 +137,6 @@ public:
     ItemPoint GetScalePoint() const { return mScalePoint; }
     ItemPoint GetExtraScalePoint() const { return {mExtraScalePoint.x, mExtraScalePoint.y}; }
     const std::array<ItemPoint, 3>& GetZLine() const { return mZLine; }
-    // A walking item's parts take their z-line from its position.
-    void SetZLine(const std::array<ItemPoint, 3>& line) { mZLine = line; }
     ItemPoint GetParticleOrigin() const { return {mParticleX, mParticleY}; }
     uint32_t GetTint() const { return mTint; }
     void SetTint(uint32_t argb) { mTint = argb; }
