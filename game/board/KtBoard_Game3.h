@@ -4,6 +4,7 @@
 // the customers and the screens around a level exist, its hooks do the least: a level start
 // shows the board and no customer can be placed.
 
+#include "game/board/BoardLevelRules.h"
 #include "game/board/KtBoard_Game.h"
 
 class KtBoard_Game3 : public KtBoard_Game
@@ -24,9 +25,12 @@ public:
     void OnStopPlaying() override {}
     void LoadLevelData(XmlNode sceneRoot, XmlNode level) override {}
     void UnloadLevelData() override;
-    void OnItemClicked(KtPickItem* item) override {}
-    void OnCancelClicks() override {}
+    // A click the tutorial allows goes to the heroine.
+    void OnItemClicked(KtPickItem* item) override;
+    // The heroine keeps only the target she walks to.
+    void OnCancelClicks() override;
     void UpdateLevelRules() override {}
+    // The floor's tables of "cfg\cfg.xml".
     void LoadConfig(XmlNode cfgRoot) override;
     void UnloadConfig() override;
     void OnMoneyChanged() override {}
@@ -34,6 +38,9 @@ public:
     bool SpawnClient(ClientEvent& event) override { return false; }
     void OnPause() override {}
     void OnResume() override {}
+
+private:
+    BoardLevelRules mRules;
 };
 
 // The concrete board while it exists, else null.

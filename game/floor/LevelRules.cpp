@@ -16,6 +16,11 @@ bool LevelRules::IsTutorialEventAllowed(int)
 void LevelRules::FireTutorialEvent(int)
 {}
 
+bool LevelRules::IsTutorialItemAllowed(std::string_view)
+{
+    return true;
+}
+
 void LevelRules::ResetRush()
 {}
 

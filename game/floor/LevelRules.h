@@ -17,6 +17,8 @@ public:
     // The tutorial director: may the event with this key happen now; an event has happened.
     virtual bool IsTutorialEventAllowed(int key);
     virtual void FireTutorialEvent(int key);
+    // The tutorial director: may the player use the item of this name now.
+    virtual bool IsTutorialItemAllowed(std::string_view name);
 
     // The bonus rush counter: a wasted action resets it, a useful one counts.
     virtual void ResetRush();

@@ -1,6 +1,7 @@
 #include "game/floor/ObjectTypeTable.h"
 
 #include "game/floor/ItemRegistry.h"
+#include "game/floor/KtBoss.h"
 #include "game/floor/KtPeriodItem.h"
 #include "game/floor/KtPickItem.h"
 #include "game/floor/KtTrash.h"
@@ -18,12 +19,12 @@ template <typename T> KtItem* Create()
 
 } // namespace
 
-// The heroine, customers, status indicators and the cash pop-up are built on the plain item until
+// Customers, status indicators and the cash pop-up are built on the plain item until
 // their own classes exist.
 const ObjectType kObjectTypeTable[] = {
     {"item", &Create<KtItem>},
     {"pickable", &Create<KtPickItem>},
-    {"boss", &Create<KtItem>},
+    {"boss", &Create<KtBoss>},
     {"worker", &Create<KtWorker>},
     {"tray", &Create<KtTray>},
     {"status_bubble", &Create<KtItem>},

@@ -99,9 +99,18 @@ public:
         order.push_back(part->GetOwner()->GetName() + ":" + part->GetName() + " zover");
     }
     void SolveZOrder() override { order.push_back("solve"); }
+    RouteMover* GetRouteMover(const std::string& name) const override
+    {
+        const auto found = movers.find(name);
+        return found == movers.end() ? nullptr : found->second;
+    }
+    void MarkZOrderDirty() override { ++dirtyMarks; }
 
     std::vector<Kesto::SharedImageHandle> released;
     std::vector<std::string> order;
+    // Walker name -> its route mover.
+    std::map<std::string, RouteMover*> movers;
+    int dirtyMarks = 0;
 };
 
 // A picture of W x H pixels, all of one colour (0xAARRGGBB).

@@ -1,6 +1,7 @@
 // Whole levels played through the harness, compared with their golden traces.
 #include "game/board/KtBoard_Game3.h"
 #include "game/floor/ItemRegistry.h"
+#include "game/floor/KtBoss.h"
 #include "game/floor/KtPeriodItem.h"
 #include "game/floor/KtPickItem.h"
 #include "game/floor/KtWorker.h"
@@ -125,6 +126,47 @@ TEST(LevelTrace, WorkerBreaksDownIsCleanedAndAPeriodItemIsTaken)
     EXPECT_EQ(machine->GetState(), KtPeriodItem::kWaiting);
     play.Steps(50);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l098_worker_period_item.trace"));
+}
+
+// The heroine on the first level: she walks the routes to the clicked items, turns on the way,
+// stands facing down on arrival, and the items her rules refuse empty her queue.
+TEST(LevelTrace, FirstLevelHeroineWalks)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    auto* boss = dynamic_cast<KtBoss*>(GetHeroine());
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(boss->GetCurrentPoint(), "start");
+    const auto idle = [&] { return boss->GetQueue().empty() && !boss->IsBusy(); };
+
+    // Empty-handed at the trash bin: refused.
+    ASSERT_TRUE(play.ClickItem("trash_bin"));
+    ASSERT_TRUE(play.StepUntil([&] { return !boss->GetQueue().empty(); }, 5));
+    ASSERT_TRUE(play.StepUntil(idle, 1000));
+    EXPECT_EQ(boss->GetCurrentPoint(), "trash_bin");
+    EXPECT_EQ(boss->GetOrientation(), "b");
+
+    // Three targets queued; a right click keeps only the one she walks to.
+    for (const char* name : {"table01", "client_sit_place01", "wash_stand"})
+        ASSERT_TRUE(play.ClickItem(name));
+    play.Steps(3);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(play.PointOnItem("client_place02", &x, &y));
+    play.RightClick(x, y);
+    play.Steps(2);
+    EXPECT_EQ(boss->GetQueue().size(), 1u);
+    ASSERT_TRUE(play.StepUntil(idle, 1000));
+    EXPECT_EQ(boss->GetCurrentPoint(), "table01");
+
+    // The sitting customers' place on the far side.
+    ASSERT_TRUE(play.ClickItem("client_sit_place02"));
+    play.Steps(2);
+    ASSERT_TRUE(play.StepUntil(idle, 1000));
+    EXPECT_EQ(boss->GetCurrentPoint(), "client_sit_place02");
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_heroine_walks.trace"));
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+#include "game/board/BoardLevelRules.h"
+
+#include "game/shell/PlayTrace.h"
+
+#include <string>
+
+void BoardLevelRules::FireTutorialEvent(int key)
+{
+    if (PlayTraceOn())
+        PlayTrace("rules", "tutorial event " + std::to_string(key));
+}
+
+void BoardLevelRules::ResetRush()
+{
+    if (PlayTraceOn())
+        PlayTrace("rules", "rush reset");
+}
+
+void BoardLevelRules::OnMaterialTaken()
+{
+    if (PlayTraceOn())
+        PlayTrace("rules", "rush count");
+}
