@@ -5,6 +5,7 @@
 #include "game/shell/GameRandom.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -313,7 +314,9 @@ void ClientFlow::NextTarget()
     if (mStages.empty() || mCurrentStage + 1 >= mStages.size()) {
         const int old = mPreviousTarget;
         mPreviousTarget = mCurrentTarget;
-        mCurrentTarget = 2 * mCurrentTarget - old;
+        // Taken wide and kept in range, so huge targets cannot wrap.
+        const long long next = 2LL * mCurrentTarget - old;
+        mCurrentTarget = int(std::clamp<long long>(next, INT_MIN, INT_MAX));
         return;
     }
     ++mCurrentStage;

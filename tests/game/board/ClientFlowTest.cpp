@@ -303,6 +303,18 @@ TEST(ClientFlow, SurvivalTargetsAndStages)
     flow.Rewind();
     EXPECT_EQ(flow.GetCurrentStage(), 0u);
     EXPECT_EQ(flow.GetTarget(), 850);
+
+    // Targets past the int range stop at its end instead of wrapping.
+    auto huge = Parse(R"(<level><events_queue><stages><stage points="2000000000"/>
+      <stage points="2100000000"/></stages></events_queue></level>)");
+    ClientFlow rich;
+    rich.SetMode(ClientFlow::kSurvival);
+    rich.Load(huge->child("level"));
+    const int hugeTargets[] = {2000000000, 2100000000, 2147483647, 2147483647};
+    for (int target : hugeTargets) {
+        EXPECT_EQ(rich.GetTarget(), target);
+        rich.NextTarget();
+    }
 }
 
 TEST(ClientFlow, StageWeightsDecideWhichQueueIsDrawn)
