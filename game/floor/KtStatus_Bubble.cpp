@@ -59,8 +59,7 @@ void KtStatus_Bubble::UpdateWorkProgress()
     KtAnimController* controller = mProductionPart ? mProductionPart->GetController() : nullptr;
     if (!controller)
         return;
-    const StatusQueries& queries = GetStatusQueries();
-    const float progress = queries.workProgress ? queries.workProgress(*mOwner) : -1.0f;
+    const float progress = WorkProgressOf(*mOwner);
     if (progress != -1.0f) {
         if (!controller->IsStageDisplay())
             controller->SetStageDisplay(true);

@@ -51,8 +51,7 @@ void KtStatus_HP_Worker::Update()
     // The back keeps playing its idle clip.
     if (mBackPart && mBackPart->GetCurrentClip() != "idle")
         mBackPart->PlayClip("idle", false);
-    const StatusQueries& queries = GetStatusQueries();
-    const TidinessLevels levels = queries.tidinessLevels ? queries.tidinessLevels(*mOwner) : TidinessLevels();
+    const TidinessLevels levels = TidinessLevelsOf(*mOwner);
     uint32_t colour = kMeterRed;
     if (GetLevelRules().IsFreezeRunning())
         colour = kMeterFrozen;

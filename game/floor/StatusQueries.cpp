@@ -3,6 +3,8 @@
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KIStatSrc.h"
 #include "game/floor/KtItem.h"
+#include "game/floor/KtWorker.h"
+#include "game/floor/WorkerParams.h"
 
 #include <utility>
 
@@ -20,6 +22,21 @@ StatusQueries SetStatusQueries(StatusQueries queries)
 const StatusQueries& GetStatusQueries()
 {
     return gQueries;
+}
+
+float WorkProgressOf(const KtItem& worker)
+{
+    if (gQueries.workProgress)
+        return gQueries.workProgress(worker);
+    const auto* cook = dynamic_cast<const KtWorker*>(&worker);
+    return cook ? cook->GetWorkProgress() : -1.0f;
+}
+
+TidinessLevels TidinessLevelsOf(const KtItem& worker)
+{
+    if (gQueries.tidinessLevels)
+        return gQueries.tidinessLevels(worker);
+    return {gTidinessGreenLevel, gTidinessYellowLevel, gTidinessRedLevel};
 }
 
 KtItem* FindStatusOwner(const std::string& name, KIStatSrc*& status)

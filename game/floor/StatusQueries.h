@@ -2,8 +2,9 @@
 
 // What the status indicators read of the floor beyond their owner's status interface
 // (KIStatSrc): the heroine's hands, a worker's work progress and tidiness levels, and whether a
-// customer is a VIP. The heroine, the workers and the customers install these; until they do,
-// the defaults answer as a floor without them (empty hands, no work running, levels 0, no VIP).
+// customer is a VIP. Workers are read directly (KtWorker, the shared tidiness levels) unless a
+// query is installed; the heroine and the customers install theirs. Until they do, the defaults
+// answer as a floor without them (empty hands, no VIP).
 // The freeze bonus is read from the level's rules (LevelRules::IsFreezeRunning).
 
 #include <functional>
@@ -35,6 +36,10 @@ struct StatusQueries
 // Replaces the queries; returns the previous ones.
 StatusQueries SetStatusQueries(StatusQueries queries);
 const StatusQueries& GetStatusQueries();
+
+// A worker's work progress (-1 for an owner that is not a worker) and its tidiness levels.
+float WorkProgressOf(const KtItem& worker);
+TidinessLevels TidinessLevelsOf(const KtItem& worker);
 
 // The owner of an indicator: the item of that name when it has a status interface; null (and no
 // status) otherwise.
