@@ -1,5 +1,6 @@
 #include "game/board/BoardLevelRules.h"
 
+#include "game/board/KtBoard_Game3.h"
 #include "game/shell/PlayTrace.h"
 
 #include <string>
@@ -20,4 +21,9 @@ void BoardLevelRules::OnMaterialTaken()
 {
     if (PlayTraceOn())
         PlayTrace("rules", "rush count");
+}
+
+bool BoardLevelRules::IsFreezeRunning()
+{
+    return mBoard.IsFreezeRunning();
 }

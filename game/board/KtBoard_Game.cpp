@@ -488,8 +488,11 @@ void KtBoard_Game::UpdateClientFlow()
 {
     if (mSurvival) {
         mFlow.DrawRandomEvent(1, [this](int queue) {
-            if (mFlow.IsQueueDone(queue))
+            // A queue whose last draw picked no template generates again, so it never blocks.
+            if (mFlow.IsQueueDone(queue)) {
+                mFlow.PopEvent(queue);
                 return;
+            }
             if (ClientEvent* event = mFlow.PeekDueEvent(queue); event && SpawnClient(*event))
                 mFlow.PopEvent(queue);
         });

@@ -13,6 +13,7 @@
 #include "game/effects/ParticleSystem.h"
 #include "game/floor/KtPickItem.h"
 #include "game/shell/GameLog.h"
+#include "game/shell/GameRandom.h"
 #include "game/shell/KtMusic.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/LocTable.h"
@@ -277,6 +278,7 @@ void KtEngine::Init()
     if (IsShutdownSet())
         return;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    SetTimeSeed(static_cast<uint32_t>(std::time(nullptr)));
     LoadEffectFile();
     mSoundDevice->Start(GetMainWindowHandle());
     mInitDoneTime = GetClock().NowMs();

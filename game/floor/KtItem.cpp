@@ -380,6 +380,14 @@ void KtItem::SendEffectMessage(const std::string& name)
         part->SendEffectMessage(name);
 }
 
+KtItemPart* KtItem::FindFreePart(const std::string& name) const
+{
+    for (KtItemPart* part : mParts)
+        if (part->GetName() == name && !part->IsVisible())
+            return part;
+    return nullptr;
+}
+
 KtItemPart* KtItem::FindPart(const std::string& name, int n) const
 {
     if (n < 0)

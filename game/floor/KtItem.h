@@ -98,6 +98,8 @@ public:
     void SendEffectMessage(const std::string& name);
     // The n-th (0-based) part of that name, or null.
     KtItemPart* FindPart(const std::string& name, int n = 0) const;
+    // The first part of that name, in part order, that is not visible (a free pop-up), or null.
+    KtItemPart* FindFreePart(const std::string& name) const;
     void StartTimer(float seconds, int id);
     bool IsCountdownRunning() const { return mCountdown != 0.0f; }
     // Drawing-order registration of the parts (all but "held_items") with the board.

@@ -133,6 +133,8 @@ public:
     float GetScale() const { return mScale; }
     float GetAlpha() const { return mAlpha; }
     ItemPoint GetPoint() const { return mPoint; }
+    void SetPoint(ItemPoint point) { mPoint = point; }
+    void SetScalePoint(ItemPoint point) { mScalePoint = point; }
     ItemPoint GetOffset() const { return {mOffset.x, mOffset.y}; }
     ItemPoint GetScalePoint() const { return mScalePoint; }
     ItemPoint GetExtraScalePoint() const { return {mExtraScalePoint.x, mExtraScalePoint.y}; }

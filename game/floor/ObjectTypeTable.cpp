@@ -2,8 +2,12 @@
 
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
+#include "game/floor/KtItemBonus.h"
 #include "game/floor/KtPeriodItem.h"
 #include "game/floor/KtPickItem.h"
+#include "game/floor/KtStatus_Bubble.h"
+#include "game/floor/KtStatus_HP_Client.h"
+#include "game/floor/KtStatus_HP_Worker.h"
 #include "game/floor/KtTrash.h"
 #include "game/floor/KtTray.h"
 #include "game/floor/KtWorker.h"
@@ -19,22 +23,21 @@ template <typename T> KtItem* Create()
 
 } // namespace
 
-// Customers, status indicators and the cash pop-up are built on the plain item until
-// their own classes exist.
+// Customers are built on the plain item until their own classes exist.
 const ObjectType kObjectTypeTable[] = {
     {"item", &Create<KtItem>},
     {"pickable", &Create<KtPickItem>},
     {"boss", &Create<KtBoss>},
     {"worker", &Create<KtWorker>},
     {"tray", &Create<KtTray>},
-    {"status_bubble", &Create<KtItem>},
+    {"status_bubble", &Create<KtStatus_Bubble>},
     {"trash_bin", &Create<KtTrash>},
-    {"status_hp_worker", &Create<KtItem>},
-    {"status_hp_client", &Create<KtItem>},
+    {"status_hp_worker", &Create<KtStatus_HP_Worker>},
+    {"status_hp_client", &Create<KtStatus_HP_Client>},
     {"period_item", &Create<KtPeriodItem>},
     {"client", &Create<KtItem>},
     {"client_sit", &Create<KtItem>},
-    {"item_bonus", &Create<KtItem>},
+    {"item_bonus", &Create<KtItemBonus>},
 };
 const size_t kObjectTypeCount = sizeof(kObjectTypeTable) / sizeof(kObjectTypeTable[0]);
 

@@ -42,3 +42,22 @@ int RandInt(int a, int b)
     }
     return int(int64_t(a) + r % span);
 }
+
+namespace {
+
+std::atomic<uint32_t> sTimeSeed{1};
+
+} // namespace
+
+void SetTimeSeed(uint32_t seed)
+{
+    sTimeSeed.store(seed, std::memory_order_relaxed);
+}
+
+uint32_t TakeTimeSeed()
+{
+    uint32_t seed = sTimeSeed.load(std::memory_order_relaxed);
+    while (!sTimeSeed.compare_exchange_weak(seed, seed * 1664525u + 1013904223u, std::memory_order_relaxed)) {
+    }
+    return seed;
+}

@@ -16,3 +16,10 @@ float RandFloat(float a, float b);
 // A value in [a, b], both ends reachable. For b - a of 1 the halves of the generator's range pick
 // a or b; otherwise a + r mod (b - a + 1). b = a - 1 (an empty range) gives a.
 int RandInt(int a, int b);
+
+// The seed that a reseed "with the time" takes (a survival level's arrivals). The application
+// sets it once from the clock at start-up; the play harness sets it to replay a run. Each take
+// hands out the current seed and steps the source on, so consecutive runs differ while the
+// whole sequence stays reproducible from the one value set.
+void SetTimeSeed(uint32_t seed);
+uint32_t TakeTimeSeed();

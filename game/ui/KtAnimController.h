@@ -72,6 +72,8 @@ public:
     // While on, the clip shows the point at the fraction value of its length instead of running.
     void SetStageDisplay(bool on) { mStageDisplay = on; }
     void SetStageValue(float value) { mStageValue = value; }
+    bool IsStageDisplay() const { return mStageDisplay; }
+    float GetStageValue() const { return mStageValue; }
 
     void SetImageSource(ImageSource source) { mImageSource = std::move(source); }
     int GetFrame() const { return mFrame; }

@@ -169,4 +169,43 @@ TEST(LevelTrace, FirstLevelHeroineWalks)
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_heroine_walks.trace"));
 }
 
+// The first career level's arrivals come due on the flow clock, and each is offered to the
+// board once a frame; with no customer to take them they stay with the flow (the first refusal
+// of each is traced) and the level stays open. Chain bonuses pay money and start the freeze.
+TEST(LevelTrace, FirstLevelArrivalsWaitAndChainBonusesPay)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    KtBoard_Game3& board = *play.Board();
+    ASSERT_TRUE(play.StepUntil([&] { return board.GetClientFlow().GetClock() >= 8.5f; }, 1000));
+    EXPECT_TRUE(board.IsPlaying());
+    EXPECT_FALSE(board.IsFinishPending());
+    EXPECT_EQ(board.GetClientFlow().GetSpawned(0), 0);
+    EXPECT_EQ(board.GetGoals().normalGoal, 90);
+    board.ApplyMiniGameBonus(0, 1);
+    board.ApplyMiniGameBonus(0, 2);
+    board.ApplyMiniGameBonus(4, 1);
+    EXPECT_EQ(board.GetMoney(), 55);
+    EXPECT_TRUE(board.IsFreezeRunning());
+    play.Steps(10);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_arrivals_bonuses.trace"));
+}
+
+// A survival run of the first cafe with seed 1: the flow generates its arrivals from the
+// stage's templates, the same on every run.
+TEST(LevelTrace, SurvivalArrivalsReplayFromTheSeed)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1, true));
+    KtBoard_Game3& board = *play.Board();
+    ASSERT_TRUE(play.StepUntil([&] { return board.GetClientFlow().GetClock() >= 30.0f; }, 4000));
+    EXPECT_TRUE(board.IsPlaying());
+    EXPECT_EQ(board.GetStageTarget(), 150);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "e001_arrivals.trace"));
+}
+
 } // namespace

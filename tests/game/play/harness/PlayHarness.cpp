@@ -149,6 +149,7 @@ void PlayHarness::Start()
 {
     mEngine->Init();
     SeedGameRandom(mOptions.seed);
+    SetTimeSeed(mOptions.seed);
     Kesto::SeedRandom(mOptions.seed);
     if (mOptions.drawScreen) {
         mScreen = std::make_unique<Kesto::MemoryImage>();

@@ -1,0 +1,55 @@
+#include "game/floor/StatusQueries.h"
+
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KIStatSrc.h"
+#include "game/floor/KtItem.h"
+#include "game/floor/KtWorker.h"
+#include "game/floor/WorkerParams.h"
+
+#include <utility>
+
+namespace {
+
+StatusQueries gQueries;
+
+} // namespace
+
+StatusQueries SetStatusQueries(StatusQueries queries)
+{
+    return std::exchange(gQueries, std::move(queries));
+}
+
+const StatusQueries& GetStatusQueries()
+{
+    return gQueries;
+}
+
+float WorkProgressOf(const KtItem& worker)
+{
+    if (gQueries.workProgress)
+        return gQueries.workProgress(worker);
+    const auto* cook = dynamic_cast<const KtWorker*>(&worker);
+    return cook ? cook->GetWorkProgress() : -1.0f;
+}
+
+TidinessLevels TidinessLevelsOf(const KtItem& worker)
+{
+    if (gQueries.tidinessLevels)
+        return gQueries.tidinessLevels(worker);
+    return {gTidinessGreenLevel, gTidinessYellowLevel, gTidinessRedLevel};
+}
+
+KtItem* FindStatusOwner(const std::string& name, KIStatSrc*& status)
+{
+    KtItem* owner = FindItem(name);
+    status = dynamic_cast<KIStatSrc*>(owner);
+    return status ? owner : nullptr;
+}
+
+bool IndicatorSuffix(const std::string& name, const std::string& prefix, std::string& suffix)
+{
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    suffix = name.substr(prefix.size());
+    return true;
+}
