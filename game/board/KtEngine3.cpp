@@ -3,8 +3,12 @@
 #include "engine/core/FileUtils.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KtBoard_Help.h"
+#include "game/board/KtBoard_HiScores.h"
 #include "game/board/KtBoard_LoadScreen.h"
+#include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Menu.h"
+#include "game/board/KtBoard_Options.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/board/PlayUrl.h"
@@ -98,11 +102,19 @@ void KtEngine3::DeleteScreensNotAdded()
 {
     if (!mScreensAdded) {
         delete mMenu;
+        delete mMainMenu;
+        delete mOptions;
+        delete mHelp;
+        delete mHiScores;
         delete mLoadScreen;
         delete mSplash;
         delete mBoard;
     }
     mMenu = nullptr;
+    mMainMenu = nullptr;
+    mOptions = nullptr;
+    mHelp = nullptr;
+    mHiScores = nullptr;
     mLoadScreen = nullptr;
     mSplash = nullptr;
     mBoard = nullptr;
@@ -133,6 +145,18 @@ void KtEngine3::LoadResources()
     mMenu = new KtBoard_Menu(this, services, root);
     if (IsLoadingCancelled())
         return;
+    mMainMenu = new KtBoard_MainMenu(this, services, root);
+    if (IsLoadingCancelled())
+        return;
+    mOptions = new KtBoard_Options(this, services, root);
+    if (IsLoadingCancelled())
+        return;
+    mHelp = new KtBoard_Help(this, services, root);
+    if (IsLoadingCancelled())
+        return;
+    mHiScores = new KtBoard_HiScores(this, services, root);
+    if (IsLoadingCancelled())
+        return;
     mSplash = new KtBoard_Splash(this, services, root);
 }
 
@@ -148,6 +172,9 @@ void KtEngine3::OnResourcesLoaded()
     AddConfirmBoxes(*manager);
     manager->AddChild(mMenu);
     manager->AddChild(mLoadScreen);
+    for (Kesto::Widget* screen : std::initializer_list<Kesto::Widget*>{mMainMenu, mOptions, mHelp, mHiScores})
+        if (screen)
+            manager->AddChild(screen);
     if (mBoard)
         manager->AddChild(mBoard);
     manager->AddChild(mSplash);
@@ -160,6 +187,8 @@ void KtEngine3::ShowMenus()
 {
     if (mMenu)
         mMenu->Show();
+    if (mMainMenu)
+        mMainMenu->Show();
 }
 
 void KtEngine3::Shutdown()

@@ -8,8 +8,12 @@
 #include <string>
 
 class KtBoard_Game3;
+class KtBoard_Help;
+class KtBoard_HiScores;
 class KtBoard_LoadScreen;
+class KtBoard_MainMenu;
 class KtBoard_Menu;
+class KtBoard_Options;
 class KtBoard_Splash;
 
 class KtEngine3 : public KtEngine
@@ -40,7 +44,7 @@ public:
     // Whether the profile file has been read (only then is it saved).
     bool IsProfileRead() const { return mProfileRead; }
 
-    // The splash has ended: the menu background (and the main menu) appear.
+    // The splash has ended: the menu background and the main menu appear.
     void ShowMenus();
 
     // The screens (null until loaded; the widget manager owns them once added).
@@ -48,6 +52,10 @@ public:
     KtBoard_LoadScreen* GetLoadScreen() const { return mLoadScreen; }
     KtBoard_Splash* GetSplash() const { return mSplash; }
     KtBoard_Game3* GetBoard() const { return mBoard; }
+    KtBoard_MainMenu* GetMainMenu() const { return mMainMenu; }
+    KtBoard_Options* GetOptions() const { return mOptions; }
+    KtBoard_Help* GetHelp() const { return mHelp; }
+    KtBoard_HiScores* GetHiScores() const { return mHiScores; }
 
 protected:
     // Asks "quit" and returns 1 for yes (0 no; 2147483647 when the program stopped first).
@@ -82,6 +90,10 @@ private:
     KtBoard_LoadScreen* mLoadScreen = nullptr;
     KtBoard_Splash* mSplash = nullptr;
     KtBoard_Game3* mBoard = nullptr;
+    KtBoard_MainMenu* mMainMenu = nullptr;
+    KtBoard_Options* mOptions = nullptr;
+    KtBoard_Help* mHelp = nullptr;
+    KtBoard_HiScores* mHiScores = nullptr;
     bool mScreensAdded = false;
 };
 

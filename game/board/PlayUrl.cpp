@@ -1,6 +1,9 @@
 #include "game/board/PlayUrl.h"
 
+#include "platform/PlainFile.h"
+
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -52,4 +55,18 @@ bool IsWebUrl(const std::string& url)
             return url.find_first_of(" \t\r\n\"") == std::string::npos;
     }
     return false;
+}
+
+std::string ReadShortcutFileUrl(const std::string& path)
+{
+    std::FILE* file = Kesto::Platform::OpenPlainFile(path, "rb");
+    if (!file)
+        return "";
+    std::string text;
+    char buffer[1024];
+    size_t got = 0;
+    while (text.size() < 65536 && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    std::fclose(file);
+    return ReadShortcutUrl(text);
 }

@@ -203,6 +203,15 @@ void KtDialog::MouseDown(int x, int y, int button, int clickCount)
     KtCandyWidget::MouseDown(x, y, button, clickCount);
 }
 
+void KtDialog::KeyDown(int key)
+{
+    if (mKeyDownDelegate) {
+        mKeyDownDelegate->KeyDown(key);
+        return;
+    }
+    KtCandyWidget::KeyDown(key);
+}
+
 void KtDialog::Activate()
 {
     KtCandyWidget::Activate();

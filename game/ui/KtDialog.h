@@ -41,6 +41,8 @@ public:
     void Draw(Kesto::Graphics* g) override;
     void DrawStretched(Kesto::Graphics* g, const Kesto::IntRect& destination) override;
     void MouseDown(int x, int y, int button, int clickCount) override;
+    // Goes to the key-down delegate when there is one.
+    void KeyDown(int key) override;
     void Activate() override;
     void Deactivate() override;
     KtDialog* AsDialog() override { return this; }
@@ -50,6 +52,9 @@ public:
 
     // Receives every mouse-down the dialog receives.
     void SetMouseDownDelegate(Kesto::Widget* delegate) { mMouseDownDelegate = delegate; }
+    // Receives the key-downs the dialog receives (a field hands Enter and Escape to the dialog
+    // that holds its container; the screen that owns that dialog acts on them).
+    void SetKeyDownDelegate(Kesto::Widget* delegate) { mKeyDownDelegate = delegate; }
     bool IsModal() const { return mModal; }
     bool HasModalLayer() const { return mModalLayerPushed; }
 
@@ -64,5 +69,6 @@ private:
 
     bool mModal = false;
     Kesto::Widget* mMouseDownDelegate = nullptr;
+    Kesto::Widget* mKeyDownDelegate = nullptr;
     bool mModalLayerPushed = false;
 };

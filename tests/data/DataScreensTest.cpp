@@ -218,6 +218,78 @@ TEST(DataReferences, TheBriefingPauseMenuShopAndOptionsHoldEveryNamedPart)
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
+// The menu book: every child the main menu, the help and the hi-scores bind by name, the parts
+// a page turn needs on every spread, the sheet pictures and the player-name variable.
+TEST(DataReferences, TheMenuBookHoldsEveryNamedPart)
+{
+    const Documents docs;
+    std::vector<std::string> missing;
+    auto need = [&](bool present, const std::string& what) {
+        if (!present)
+            missing.push_back(what);
+    };
+    // A spread the book turns to: both pages, and the sheet and cover beside it.
+    auto spread = [&](pugi::xml_node holder, pugi::xml_node page, const std::string& name) {
+        need(static_cast<bool>(page), name);
+        for (const char* half : {"left_page", "right_page"})
+            need(static_cast<bool>(page.find_child_by_attribute("element", "name", half)), name + "/" + half);
+        for (const char* part : {"f_pages", "f_cover"})
+            need(static_cast<bool>(holder.find_child_by_attribute("element", "name", part)),
+                 name + " beside " + part);
+    };
+    const pugi::xml_node menu = docs.Dialog("main_menu");
+    need(static_cast<bool>(menu), "dialog main_menu");
+    for (const char* child : {"main_menu_dlg", "profile_open", "profile_close", "pages", "girl_front",
+                              "select_profile", "create_profile"})
+        need(static_cast<bool>(menu.find_child_by_attribute("element", "name", child)),
+             std::string("main_menu/") + child);
+    const pugi::xml_node book = menu.find_child_by_attribute("element", "name", "main_menu_dlg");
+    spread(menu, book, "main_menu_dlg");
+    for (const char* button : {"career", "survival", "scores", "settings", "help", "quit"})
+        need(static_cast<bool>(
+                 FindNamed(book.find_child_by_attribute("element", "name", "right_page"), button)),
+             std::string("main_menu_dlg/right_page/") + button);
+    for (const char* child : {"girl_photo", "url_btn"})
+        need(
+            static_cast<bool>(FindNamed(book.find_child_by_attribute("element", "name", "left_page"), child)),
+            std::string("main_menu_dlg/left_page/") + child);
+    const pugi::xml_node panel = menu.find_child_by_attribute("element", "name", "select_profile");
+    spread(menu, panel, "select_profile");
+    for (const char* child : {"create", "select", "delete", "list"})
+        need(static_cast<bool>(
+                 FindNamed(panel.find_child_by_attribute("element", "name", "left_page"), child)),
+             std::string("select_profile/left_page/") + child);
+    const pugi::xml_node names = FindNamed(menu, "create_profile2");
+    for (const char* child : {"cancel", "create", "entername_text"})
+        need(static_cast<bool>(names.find_child_by_attribute("element", "name", child)),
+             std::string("create_profile2/") + child);
+
+    const pugi::xml_node help = docs.Dialog("help");
+    need(CountChildren(help, "page_") > 0, "help pages");
+    for (pugi::xml_node page : help.children("element"))
+        if (std::string(page.attribute("name").value()).find("page_") != std::string::npos)
+            spread(help, page, std::string("help/") + page.attribute("name").value());
+    for (const char* child : {"prev_btn", "next_btn", "close"})
+        need(static_cast<bool>(help.find_child_by_attribute("element", "name", child)),
+             std::string("help/") + child);
+
+    const pugi::xml_node scores = docs.Dialog("hiscores");
+    need(static_cast<bool>(scores.find_child_by_attribute("element", "name", "close")), "hiscores/close");
+    const pugi::xml_node table = scores.find_child_by_attribute("element", "name", "hiscores_dlg");
+    spread(scores, table, "hiscores_dlg");
+    for (int row = 0; row < 14; ++row)
+        for (const auto& [side, number] : {std::pair{"left_page", "0"}, std::pair{"right_page", "1"}})
+            for (const char* what : {"line", "score"}) {
+                const std::string name = what + std::string(number) + std::to_string(row);
+                need(static_cast<bool>(
+                         FindNamed(table.find_child_by_attribute("element", "name", side), name)),
+                     std::string("hiscores_dlg/") + side + "/" + name);
+            }
+    for (const char* texture : {"pages_f", "pages_b"})
+        need(docs.textures.count(texture) > 0, std::string("texture ") + texture);
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
 // Both debriefing panels: the buttons, the medals of the five tasks with their hint labels and
 // texts, the failure's cause line, and the story of every day.
 TEST(DataReferences, TheDebriefingsHoldEveryNamedPart)

@@ -5,8 +5,12 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KtBoard_Help.h"
+#include "game/board/KtBoard_HiScores.h"
 #include "game/board/KtBoard_LoadScreen.h"
+#include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Menu.h"
+#include "game/board/KtBoard_Options.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/ui/CursorManager.h"
@@ -37,8 +41,9 @@ TEST(KtEngine3, ScreensJoinTheWidgetManagerInOrderAndTheSplashShows)
     Started started(folder);
     TestEngine& engine = started.Engine();
     const std::vector<Kesto::Widget*> expected = {
-        engine.GetInputBlocker(), GetConfirmBox(),        GetMessageBox(),   GetBoxBackground(),
-        engine.GetMenu(),         engine.GetLoadScreen(), engine.GetBoard(), engine.GetSplash()};
+        engine.GetInputBlocker(), GetConfirmBox(),        GetMessageBox(),      GetBoxBackground(),
+        engine.GetMenu(),         engine.GetLoadScreen(), engine.GetMainMenu(), engine.GetOptions(),
+        engine.GetHelp(),         engine.GetHiScores(),   engine.GetBoard(),    engine.GetSplash()};
     std::vector<Kesto::Widget*> children(started.Manager().GetChildren().begin(),
                                          started.Manager().GetChildren().end());
     EXPECT_EQ(children, expected);

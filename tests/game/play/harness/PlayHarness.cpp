@@ -8,7 +8,13 @@
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/floor/ItemRegistry.h"
+#include "game/board/KtBoard_Help.h"
+#include "game/board/KtBoard_HiScores.h"
+#include "game/board/KtBoard_MainMenu.h"
+#include "game/board/KtBoard_Options.h"
 #include "game/floor/KtPickItem.h"
+#include "game/ui/KtButton.h"
+#include "game/ui/KtText.h"
 #include "game/shell/GameRandom.h"
 #include "platform/window/WindowMessages.h"
 
@@ -128,6 +134,23 @@ PlayHarness::PlayHarness(PlayOptions options)
     WatchScreen("message", [] { return GetMessageBox(); });
     WatchScreen("box_background", [] { return GetBoxBackground(); });
     WatchScreen("board", [engine] { return engine->GetBoard(); });
+    WatchScreen("main_menu", [engine] { return engine->GetMainMenu(); });
+    WatchScreen("name_panel", [engine]() -> const Kesto::Widget* {
+        return engine->GetMainMenu() ? engine->GetMainMenu()->GetNamePanel() : nullptr;
+    });
+    WatchScreen("profile_panel", [engine]() -> const Kesto::Widget* {
+        return engine->GetMainMenu() ? engine->GetMainMenu()->GetProfilePanel() : nullptr;
+    });
+    WatchScreen("options", [engine] { return engine->GetOptions(); });
+    WatchScreen("help", [engine] { return engine->GetHelp(); });
+    WatchScreen("hiscores", [engine] { return engine->GetHiScores(); });
+    // Questions are asked in the real boxes and answered by the script (AnswerBoxes).
+    mEngine->useRealQuestion = true;
+    // Inside a box's own loop the screens are noted and the box answered after every update.
+    mEngine->onUpdate = [this] {
+        NoteScreens();
+        AnswerOpenBox();
+    };
 }
 
 PlayHarness::~PlayHarness()
@@ -258,6 +281,126 @@ void PlayHarness::TypeChar(char16_t ch)
 {
     mTrace.Add("input", "char " + std::to_string(static_cast<int>(ch)));
     Queue(WM_CHAR, ch, 0);
+}
+
+void PlayHarness::TypeText(const std::u16string& text)
+{
+    std::string utf8;
+    for (char16_t ch : text)
+        utf8 += ch < 0x80 ? std::string(1, char(ch)) : "\\u" + std::to_string(int(ch));
+    mTrace.Add("input", "type \"" + utf8 + "\"");
+    for (char16_t ch : text)
+        Queue(WM_CHAR, ch, 0);
+}
+
+// ---- Dialogs ----------------------------------------------------------------------------
+
+namespace {
+
+// Updates a box is given to appear before the script answers it.
+constexpr int kBoxAppears = 50;
+
+KtCandyWidget* FindBelow(KtCandyWidget* widget, const std::string& name)
+{
+    if (!widget)
+        return nullptr;
+    if (KtCandyWidget* child = widget->GetChild(name))
+        return child;
+    for (const auto& [childName, child] : widget->GetNamedChildren())
+        if (KtCandyWidget* found = FindBelow(child, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+KtCandyWidget* PlayHarness::FindPart(const std::string& screen, const std::string& path) const
+{
+    KtCandyWidget* widget = nullptr;
+    for (const WatchedScreen& watched : mScreens)
+        if (watched.name == screen)
+            widget = dynamic_cast<KtCandyWidget*>(const_cast<Kesto::Widget*>(watched.find()));
+    if (!widget || path.empty())
+        return widget;
+    if (path.find('/') == std::string::npos)
+        return FindBelow(widget, path);
+    size_t start = 0;
+    while (widget && start <= path.size()) {
+        const size_t slash = path.find('/', start);
+        widget = widget->GetChild(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return widget;
+}
+
+bool PlayHarness::PressButton(const std::string& screen, const std::string& path)
+{
+    KtCandyWidget* part = FindPart(screen, path);
+    if (!part || !part->IsVisibleInTree())
+        return false;
+    const Kesto::IntRect rect = part->ComputeBoundingRect();
+    const int x = rect.mX + rect.mWidth / 2;
+    const int y = rect.mY + rect.mHeight / 2;
+    mTrace.Add("input", "press " + screen + "/" + path);
+    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+    Queue(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
+    Queue(WM_LBUTTONUP, 0, MakeLParam(x, y));
+    return true;
+}
+
+void PlayHarness::AnswerBoxes(std::initializer_list<int> answers)
+{
+    mAnswers.insert(mAnswers.end(), answers.begin(), answers.end());
+}
+
+void PlayHarness::AnswerOpenBox()
+{
+    KtQuestionBox* box = nullptr;
+    for (KtQuestionBox* candidate : {static_cast<KtQuestionBox*>(GetConfirmBox()),
+                                     static_cast<KtQuestionBox*>(GetMessageBox())})
+        if (candidate && candidate->mVisible && candidate->result == kNoAnswer && mEngine->boxRunning)
+            box = candidate;
+    if (!box) {
+        mAnsweredBox = nullptr;
+        mBoxWait = 0;
+        return;
+    }
+    if (box == mAnsweredBox)
+        return;
+    ++mBoxWait;
+    if (mAnswers.empty()) {
+        if (mBoxWait < 1000)
+            return;
+        // A box the script did not expect: it is answered no so that the session goes on.
+        ADD_FAILURE() << "a box waits for an answer the script does not give";
+        mAnswers.push_back(0);
+    }
+    // The box answers once it has finished appearing (its effect runs well under half a second).
+    if (mBoxWait < kBoxAppears)
+        return;
+    const int answer = mAnswers.front();
+    KtButton* button = answer == 1 ? box->yesButton : box->noButton;
+    if (!button)
+        return;
+    mAnswers.erase(mAnswers.begin());
+    mAnsweredBox = box;
+    const std::u16string question = box->text1 ? box->text1->GetShownText() : u"";
+    mTrace.Add("input", "answer \"" + std::string(question.begin(), question.end()) + "\" " +
+                            std::to_string(answer));
+    const Kesto::IntRect rect = button->ComputeBoundingRect();
+    const int x = rect.mX + rect.mWidth / 2;
+    const int y = rect.mY + rect.mHeight / 2;
+    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+    Queue(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
+    Queue(WM_LBUTTONUP, 0, MakeLParam(x, y));
+}
+
+std::vector<uint8_t> PlayHarness::ReadPrefDat() const
+{
+    std::optional<std::vector<uint8_t>> bytes = const_cast<ProfileStore&>(mProfiles).GetStorage().Read();
+    return bytes ? *bytes : std::vector<uint8_t>();
 }
 
 bool PlayHarness::SkipSplash()

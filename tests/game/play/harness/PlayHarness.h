@@ -20,6 +20,7 @@
 #include <vector>
 
 class KtBoard_Game3;
+class KtCandyWidget;
 
 namespace PlayTest {
 
@@ -110,6 +111,26 @@ public:
     void RightClick(int x, int y);
     void PressKey(int virtualKey);
     void TypeChar(char16_t ch);
+    // Each character as typed text (WM_CHAR), in one trace line.
+    void TypeText(const std::u16string& text);
+
+    // ---- Dialogs ----------------------------------------------------------------------------
+    // A watched screen's named part: a path of child names ("main_menu_dlg/right_page/quit"), or
+    // one name found anywhere below the screen. Null when there is none.
+    KtCandyWidget* FindPart(const std::string& screen, const std::string& path) const;
+    // Clicks the middle of the part's screen rectangle through the window procedure. False (and
+    // nothing queued) when there is no such part or it is not visible on the screen.
+    bool PressButton(const std::string& screen, const std::string& path);
+    // Answers for the question and notice boxes, used in order as the boxes open: each one is
+    // clicked (1 the yes button, 0 the no button) from inside the box's own loop once the box
+    // has finished appearing. A box that opens with no answer left fails the test after 1000
+    // updates and is answered no.
+    void AnswerBoxes(std::initializer_list<int> answers);
+    size_t PendingAnswers() const { return mAnswers.size(); }
+    // The bytes of "pref.dat" as the game last wrote them (empty when never written).
+    std::vector<uint8_t> ReadPrefDat() const;
+    // The profile file the session runs on (prepare it before Start).
+    ProfileStore& Profiles() { return mProfiles; }
 
     // Skips the splash with key presses through the window procedure (it takes one per picture).
     bool SkipSplash();
@@ -148,6 +169,8 @@ public:
 private:
     void Queue(uint32_t message, uint32_t wParam, int32_t lParam);
     void NoteScreens();
+    // Called after every update, also inside a box's own loop.
+    void AnswerOpenBox();
 
     PlayOptions mOptions;
     PlayFolder mFolder;
@@ -168,6 +191,10 @@ private:
         bool visible = false;
     };
     std::vector<WatchedScreen> mScreens;
+    std::vector<int> mAnswers;
+    // The box being answered and how long it has waited.
+    const Kesto::Widget* mAnsweredBox = nullptr;
+    int mBoxWait = 0;
 };
 
 } // namespace PlayTest
