@@ -6,6 +6,7 @@
 #include "engine/fonts/SysFont.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/raster/TriangleRaster.h"
+#include "engine/widgets/DebugSettingsView.h"
 #include "engine/widgets/WidgetContainer.h"
 #include "game/board/KtEngine.h"
 #include "game/effects/ParticleSystem.h"
@@ -646,15 +647,21 @@ void KtBoard_Game::DrawDeveloperOverlay(Kesto::Graphics& g, bool zOrderLines, bo
         g.DrawLine(heroine.x1, heroine.y1, heroine.x2, heroine.y2);
     }
     if (watchValues && !mWatchValues.empty()) {
-        if (!mWatchFont)
-            mWatchFont = std::make_unique<Kesto::SysFont>("Arial Unicode MS", 10);
-        g.SetFont(mWatchFont.get());
+        // The developer settings' small font; a board drawn before the fonts exist (tests)
+        // makes the same face of its own.
+        Kesto::Font* font = DebugSettingsView::SmallFont();
+        if (!font) {
+            if (!mWatchFont)
+                mWatchFont = std::make_unique<Kesto::SysFont>("Arial", 8, true);
+            font = mWatchFont.get();
+        }
+        g.SetFont(font);
         g.SetColor(Kesto::ColorRgba(255, 255, 255));
-        const int lineHeight = std::max(1, mWatchFont->GetLineSpacing());
-        int y = mWatchFont->GetAscent();
+        // The k-th line's baseline lies at k times the font's height.
+        int y = 0;
         for (const auto& [name, line] : mWatchValues) {
+            y += font->GetHeight();
             g.DrawString(Kesto::WidenString(line), 0, y);
-            y += lineHeight;
         }
     }
     g.PopState();
