@@ -26,22 +26,6 @@ namespace {
 
 std::atomic<KtEngine3*> gEngine3{nullptr};
 
-// The whole of a small plain file beside the program; "" when it cannot be read.
-std::string ReadSmallFile(const std::string& path)
-{
-    std::FILE* file = Kesto::Platform::OpenPlainFile(path, "rb");
-    if (!file)
-        return "";
-    std::string text;
-    char buffer[1024];
-    size_t got = 0;
-    // A shortcut is a few lines; anything past 64 KiB is not one.
-    while (text.size() < 65536 && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    std::fclose(file);
-    return text;
-}
-
 } // namespace
 
 KtEngine3* GetKtEngine3()
@@ -232,7 +216,7 @@ void KtEngine3::Quit(bool openFiles)
 void KtEngine3::OpenFilesBesideProgram()
 {
     if (Kesto::FileExists("play.url")) {
-        const std::string url = ReadShortcutUrl(ReadSmallFile("play.url"));
+        const std::string url = ReadShortcutFileUrl("play.url");
         if (IsWebUrl(url)) {
             OpenUrl(url, false);
         } else {

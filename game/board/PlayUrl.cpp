@@ -57,7 +57,7 @@ bool IsWebUrl(const std::string& url)
     return false;
 }
 
-std::string ReadShortcutFileUrl(const std::string& path)
+std::string ReadSmallPlainFile(const std::string& path)
 {
     std::FILE* file = Kesto::Platform::OpenPlainFile(path, "rb");
     if (!file)
@@ -68,5 +68,10 @@ std::string ReadShortcutFileUrl(const std::string& path)
     while (text.size() < 65536 && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         text.append(buffer, got);
     std::fclose(file);
-    return ReadShortcutUrl(text);
+    return text;
+}
+
+std::string ReadShortcutFileUrl(const std::string& path)
+{
+    return ReadShortcutUrl(ReadSmallPlainFile(path));
 }

@@ -10,6 +10,10 @@ std::string ReadShortcutUrl(const std::string& text);
 // Only web pages are opened: "http://" or "https://" (scheme in any case) and something after.
 bool IsWebUrl(const std::string& url);
 
+// The whole of a small plain file in the working folder, at most its first 64 KiB (a shortcut is
+// a few lines); "" when it is missing or unreadable.
+std::string ReadSmallPlainFile(const std::string& path);
+
 // The address of the "URL=" line of a shortcut file in the working folder; "" when the file is
 // missing or unreadable. Only its first 64 KiB are read (a shortcut is a few lines).
 std::string ReadShortcutFileUrl(const std::string& path);
