@@ -130,14 +130,20 @@ KtComix* FindShownCutscenePlayer(const Kesto::WidgetContainer* container)
 
 void KtEngine::InstallDebugHooks()
 {
-    // The developer commands that reach into the game. The profile cheat, the
-    // mini-game token, the task restart and the effect-constant reload join as their owners
-    // gain those operations.
+    // The developer commands that reach into the game. The mini-game token and the task
+    // restart join as their owners gain those operations.
     DebugSettings::Hooks hooks;
     hooks.cutsceneKey = [this](int key) {
         if (KtComix* player = FindShownCutscenePlayer(ManagerOf(this)))
             player->DebugKey(key);
     };
+    hooks.fillDebugProgress = [this] {
+        if (!GetProfiles().HasProfile())
+            return;
+        GetProfiles().GetProfile().FillDebugProgress();
+        GetProfiles().Save();
+    };
+    hooks.reloadEffectConstants = [] { LoadEffectConstants(); };
     hooks.stepNudgerIndex = [](int step) { WidgetNudger::Instance().StepIndex(step); };
     hooks.nudgerKey = [this](int key) {
         const Kesto::WidgetManager* manager = ManagerOf(this);

@@ -1,6 +1,7 @@
 #include "game/board/KtEngine3.h"
 
 #include "engine/core/FileUtils.h"
+#include "engine/diag/DebugSettings.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
@@ -163,8 +164,28 @@ void KtEngine3::OnResourcesLoaded()
         manager->AddChild(mBoard);
     manager->AddChild(mSplash);
     mScreensAdded = true;
+    if (DebugSettings::IsEnabled() && DebugSettings::NoMainMenu() && mBoard) {
+        StartDebugScene();
+        return;
+    }
     mSplash->Show();
     Kesto::Platform::OutputDebugText("Start-up: the splash shows\r\n");
+}
+
+int DebugSceneDay(int level)
+{
+    if (level <= 15)
+        return level;
+    return level <= 35 ? level - 15 : level - 35;
+}
+
+void KtEngine3::StartDebugScene()
+{
+    // Developer start: no splash and no menus, straight into the chosen level.
+    const int level = DebugSettings::DbgScene();
+    mDebugSceneDay = DebugSceneDay(level);
+    Log("Developer start: level %d%s", level, DebugSettings::InfinityGame() ? " (survival)" : "");
+    mBoard->StartLevel(level, DebugSettings::InfinityGame());
 }
 
 void KtEngine3::ShowMenus()

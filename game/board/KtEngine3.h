@@ -46,6 +46,8 @@ public:
 
     // The splash has ended: the menu background and the main menu appear.
     void ShowMenus();
+    // The career map's day of the developer start's level (0 without one).
+    int GetDebugSceneDay() const { return mDebugSceneDay; }
 
     // The screens (null until loaded; the widget manager owns them once added).
     KtBoard_Menu* GetMenu() const { return mMenu; }
@@ -83,6 +85,9 @@ private:
 
     // Deletes the screens that never joined the widget manager.
     void DeleteScreensNotAdded();
+    // The developer start (NoMainMenu): the level of DbgScene at once, survival with
+    // InfinityGame.
+    void StartDebugScene();
 
     ProfileTarget mProfileTarget{*this};
     bool mProfileRead = false;
@@ -95,7 +100,12 @@ private:
     KtBoard_Help* mHelp = nullptr;
     KtBoard_HiScores* mHiScores = nullptr;
     bool mScreensAdded = false;
+    int mDebugSceneDay = 0;
 };
+
+// The day within its cafe that the developer start gives a level: the level itself up to 15,
+// less 15 up to 35, less 35 above.
+int DebugSceneDay(int level);
 
 // The game's application object while it exists, else null.
 KtEngine3* GetKtEngine3();

@@ -67,6 +67,14 @@ void LoadEffectFile(const std::string& fileName)
     Keep(XmlOpen(fileName), fileName);
 }
 
+void LoadEffectConstants(const std::string& fileName)
+{
+    // A document of its own: the kept one (and the effects made from it) stays as it is.
+    const std::unique_ptr<XmlDocument> document = XmlOpen(fileName);
+    if (XmlNode root = document ? document->child("effects") : XmlNode())
+        ReadConstants(root);
+}
+
 void LoadEffectBuffer(const void* data, size_t size)
 {
     auto document = XmlCreateDocument();

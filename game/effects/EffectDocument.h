@@ -38,6 +38,9 @@ inline constexpr const char* kEffectFileName = "cfg\\effect.xml";
 // Reads the constants and keeps the document. A missing or malformed document: one ERROR line,
 // the constants keep their defaults and CreateEffect gives null.
 void LoadEffectFile(const std::string& fileName = kEffectFileName);
+// Reads the constants again from the document, leaving the kept document alone (the developer
+// reload key). A missing document changes nothing.
+void LoadEffectConstants(const std::string& fileName = kEffectFileName);
 // The same from bytes in memory (tests, fuzzing).
 void LoadEffectBuffer(const void* data, size_t size);
 // Fills the declaration table from "callback_params/function"; nothing without a document.

@@ -88,6 +88,21 @@ void PlayerProfile::Reset()
     bonusIntroduced.fill(0);
 }
 
+void PlayerProfile::FillDebugProgress()
+{
+    // Every upgrade of the last two cafes bought, none of the first's; every level open with a
+    // best score that grows with the level; three medals of day 1 to look at on the career map.
+    for (int slot = 0; slot < kUpgradeFlagCount; ++slot)
+        upgrades[slot] = slot >= 14 ? 1 : 0;
+    progress = 59;
+    for (int level = 1; level <= kLevelSlots; ++level)
+        bestScores[level - 1] = level * 100;
+    expert.fill(0);
+    for (auto& level : tasks)
+        level.fill(0);
+    tasks[0][0] = tasks[0][1] = tasks[0][3] = 1;
+}
+
 void ResetProfile(PlayerProfile& profile, const std::u16string& name)
 {
     profile.Reset();

@@ -76,6 +76,9 @@ struct PlayerProfile
 
     // Progress 1; scores, flags and the reserved bytes cleared; name and reserved int kept.
     void Reset();
+    // Developer progress: upgrades 14..28 bought (0..13 not), progress 59, level i's best score
+    // i x 100, no expert flags, three preset task flags.
+    void FillDebugProgress();
     std::u16string GetName() const { return NameToString(name); }
 };
 

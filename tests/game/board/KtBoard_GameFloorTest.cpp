@@ -11,6 +11,7 @@
 #include "game/floor/KtPickItem.h"
 #include "game/floor/PeriodTimeouts.h"
 #include "game/floor/WorkerParams.h"
+#include "game/shell/GameRandom.h"
 #include "game/shell/XmlHelpers.h"
 #include "tests/game/board/RecordingBoard.h"
 
@@ -194,10 +195,13 @@ TEST(KtBoard_GameSample, LevelOneLoadsTheSameSynchronouslyAndThreaded)
     LoadWorkersConfig(config->child("root"));
     LoadPeriodItems(config->child("root"));
     RecordingBoard board;
+    // Both builds draw the same random numbers (the heroine's idle clip among them).
     board.SetSynchronousLoading(true);
+    SeedGameRandom(1);
     board.Start(1, false);
     const std::vector<std::string> synchronous = Snapshot(board);
     board.SetSynchronousLoading(false);
+    SeedGameRandom(1);
     board.Start(1, false);
     const std::vector<std::string> threaded = Snapshot(board);
     EXPECT_EQ(synchronous, threaded);

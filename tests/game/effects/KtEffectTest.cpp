@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 using namespace EffectTest;
 
 namespace {
@@ -193,6 +196,29 @@ TEST(EffectDocument, MissingOrMalformedDocumentGivesNoEffects)
     LoadEffectFile("no/such/effect.xml");
     EXPECT_EQ(log.Count("ERROR: "), 1);
     EXPECT_EQ(CreateEffect("a"), nullptr);
+}
+
+TEST(EffectDocument, ReloadingConstantsKeepsTheDocument)
+{
+    EffectDocumentText document(R"(<effects><constants><const name="Match3PosX" val="300.5"/></constants>
+        <effect name="a"/></effects>)");
+    ASSERT_EQ(Match3PosX, 300.5f);
+    const std::string path = ::testing::TempDir() + "reloaded_effect.xml";
+    {
+        std::ofstream file(path);
+        file << R"(<effects><constants><const name="Match3PosX" val="7"/><const name="Unknown" val="9"/>
+            <const name="CareerAchievY" val="11"/></constants></effects>)";
+    }
+    LoadEffectConstants(path);
+    EXPECT_EQ(Match3PosX, 7.0f);
+    EXPECT_EQ(CareerAchievY, 11.0f);
+    // The kept document still makes its effects; the reload has no effects of its own.
+    EXPECT_NE(CreateEffect("a"), nullptr);
+
+    // A missing document changes nothing.
+    LoadEffectConstants(path + ".missing");
+    EXPECT_EQ(Match3PosX, 7.0f);
+    std::remove(path.c_str());
 }
 
 TEST(EffectDocument, NegativeLengthOtherThanEndlessWarnsAndIsEndless)

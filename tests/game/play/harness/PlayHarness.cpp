@@ -184,6 +184,9 @@ void PlayHarness::Start()
     // writes comes before the first update's.
     mEngine->StartLoadingThread();
     mEngine->WaitForLoadingThread();
+    // Levels build on the main thread, whoever starts them, so every session runs the same way.
+    if (KtBoard_Game3* board = Board())
+        board->SetSynchronousLoading(true);
     Step();
 }
 

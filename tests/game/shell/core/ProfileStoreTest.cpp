@@ -205,6 +205,26 @@ TEST_F(ProfileStoreTest, CreateDeleteAndRestartKeepProfilesAndHiScores)
     EXPECT_EQ(profiles[0].GetName(), u"Bea");
 }
 
+TEST(PlayerProfile, DebugProgressKeepsNameAndSettings)
+{
+    PlayerProfile profile;
+    SetName(profile.name, u"Dev");
+    profile.expert[4] = 1;
+    profile.tasks[10][2] = 1;
+    profile.bonusIntroduced[1] = 1;
+    profile.FillDebugProgress();
+    EXPECT_EQ(profile.GetName(), u"Dev");
+    EXPECT_EQ(profile.progress, 59);
+    EXPECT_EQ(profile.upgrades[13], 0);
+    EXPECT_EQ(profile.upgrades[14], 1);
+    EXPECT_EQ(profile.upgrades[28], 1);
+    EXPECT_EQ(profile.bestScores[0], 100);
+    EXPECT_EQ(profile.bestScores[58], 5900);
+    EXPECT_EQ(profile.expert[4], 0);
+    EXPECT_EQ(profile.tasks[10][2], 0);
+    EXPECT_EQ(profile.bonusIntroduced[1], 1);
+}
+
 TEST_F(ProfileStoreTest, DeletingBeforeOrAfterTheCurrentProfileKeepsItCurrent)
 {
     auto store = Start();
