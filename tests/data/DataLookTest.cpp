@@ -1,3 +1,4 @@
+#include "game/ui/AnimClipFile.h"
 #include "tests/data/DataDocuments.h"
 #include "tools/mkdata/PngWriter.h"
 
@@ -62,6 +63,38 @@ bool MeanColour(const fs::path& file, int x, int y, int w, int h, Rgb& mean)
         return false;
     mean = {r / n, g / n, b / n};
     return true;
+}
+
+// The first frame of a clip (or of its first numbered variant), cut from its picture as the
+// game cuts it; false when the clip or its picture is missing.
+bool FirstFrame(const std::string& anm, const std::string& clip, Mkdata::Picture& frame)
+{
+    const std::string bytes = ReadFile(GeneratedFile("anm\\" + anm + ".anm"));
+    KtAnimClipFile file;
+    std::string error;
+    if (!ParseAnimClipFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file, error))
+        return false;
+    for (const KtAnimClip& found : file.clips) {
+        if ((found.name != clip && found.name != clip + "01") || found.track.frames.empty())
+            continue;
+        std::string image = found.imageFile;
+        if (image.find('.') == std::string::npos)
+            image += ".png";
+        const std::string png = ReadFile(GeneratedFile(image));
+        Mkdata::Picture sheet;
+        if (!Mkdata::DecodePng(std::vector<uint8_t>(png.begin(), png.end()), sheet))
+            return false;
+        const KtAnimFrame& cut = found.track.frames[0];
+        if (cut.srcX < 0 || cut.srcY < 0 || cut.srcX + cut.width > sheet.width ||
+            cut.srcY + cut.height > sheet.height)
+            return false;
+        frame = Mkdata::Picture(cut.width, cut.height);
+        for (int y = 0; y < cut.height; ++y)
+            for (int x = 0; x < cut.width; ++x)
+                frame.At(x, y) = sheet.At(cut.srcX + x, cut.srcY + y);
+        return true;
+    }
+    return false;
 }
 
 // Every text of the interface reaches a contrast of 4.5:1 with what lies under it: its own
@@ -141,23 +174,30 @@ TEST(DataLook, CustomerKindsDifferInColourAndShape)
         Look look;
         look.skin = client.attribute("name").value();
         look.kind = look.skin.substr(0, look.skin.find_first_of("0123456789"));
-        auto picture = [&](const std::string& part) {
-            const std::string base = "tex\\client_stand_" + part + look.skin + "tlidle_green";
-            return GeneratedFileExists(base + ".png") ? GeneratedFile(base + ".png")
-                                                      : GeneratedFile(base + "01.png");
-        };
-        if (!MeanColour(picture("up"), 0, 0, 0, 0, look.colour))
+        Mkdata::Picture upper;
+        if (!FirstFrame("client_stand_up", "client_stand_up" + look.skin + "tlidle_green", upper)) {
             faults.push_back(look.skin + ": no upper body picture");
+        } else {
+            double r = 0, g = 0, b = 0, n = 0;
+            for (const Mkdata::Rgba& p : upper.pixels)
+                if (p.a >= 128) {
+                    r += p.r;
+                    g += p.g;
+                    b += p.b;
+                    ++n;
+                }
+            if (n > 0)
+                look.colour = {r / n, g / n, b / n};
+        }
         for (const char* part : {"down", "up", "head"}) {
+            const std::string anm = std::string("client_stand_") + part;
             Mkdata::Picture frame;
-            const std::string bytes = ReadFile(picture(part));
-            if (!Mkdata::DecodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()), frame)) {
+            if (!FirstFrame(anm, anm + look.skin + "tlidle_green", frame)) {
                 faults.push_back(look.skin + ": no " + part + " picture");
                 continue;
             }
-            for (int y = 0; y < frame.height; ++y)
-                for (int x = 0; x < frame.width; ++x)
-                    look.area += frame.At(x, y).a >= 128;
+            for (const Mkdata::Rgba& p : frame.pixels)
+                look.area += p.a >= 128;
         }
         looks.push_back(look);
     }

@@ -14,10 +14,13 @@
 //                                    one per clip named tex\CLIP without extension
 //       variants=N                   each clip also as CLIP01..CLIPnn (numbered variants)
 //
+// Every picture is tight: each frame is cut to its visible pixels (its draw offset keeps it in
+// place on the canvas), frames with the same pixels share one copy, and the copies are packed.
 // A clip is named ANM + skin + facing + clip ("checkmark" leaves out the facing).
 #include "tools/anm/AnmWriter.h"
 #include "tools/mkdata/CairoPictures.h"
 #include "tools/mkdata/Families.h"
+#include "tools/mkdata/FramePacker.h"
 #include "tools/mkdata/LayoutFile.h"
 #include "tools/mkdata/RecipeFile.h"
 
@@ -967,7 +970,12 @@ void MakeSprites(Context& context)
                                            sheet.height, 0, 0});
                     description.clips.push_back(clip);
                 }
-            context.out.Write("data/images/floor/" + sheet.anm + ".png", EncodePng(picture));
+            std::vector<AnmWriter::Frame*> cells;
+            for (AnmWriter::Clip& clip : description.clips)
+                for (AnmWriter::Frame& frame : clip.frames)
+                    cells.push_back(&frame);
+            context.out.Write("data/images/floor/" + sheet.anm + ".png",
+                              EncodePng(PackFrames(picture, cells)));
             made.push_back({sheet.anm, std::move(picture)});
             context.out.Write("data/anm/" + sheet.anm + ".anm", AnmWriter::Write(description));
             context.out.Write("review/sprites_" + sheet.anm + ".png", EncodePng(ContactSheet(made)));
@@ -1043,8 +1051,11 @@ void MakeSprites(Context& context)
                         if (!frames.count(sheet.anm + skin + facing + base))
                             frames[sheet.anm + skin + facing + base] = {std::make_shared<Picture>(picture), 0,
                                                                         0, sheet.width, sheet.height};
-                        context.out.Write("data/tex/" + full + ".png", EncodePng(picture));
                         addClip(entry.first, *entry.second, "tex\\" + full, 0);
+                        std::vector<AnmWriter::Frame*> cells;
+                        for (AnmWriter::Frame& frame : description.clips.back().frames)
+                            cells.push_back(&frame);
+                        context.out.Write("data/tex/" + full + ".png", EncodePng(PackFrames(picture, cells)));
                         if (made.size() < 48)
                             made.push_back({full, std::move(picture)});
                     }
@@ -1058,10 +1069,15 @@ void MakeSprites(Context& context)
                         frames[sheet.anm + skin + facing + clips[row].first] = {
                             shared, 0, static_cast<int>(row) * sheet.height, sheet.width, sheet.height};
                     const std::string file = "images\\floor\\" + sheet.anm + skin + facing + ".png";
+                    const size_t first = description.clips.size();
                     for (size_t row = 0; row < clips.size(); ++row)
                         addClip(clips[row].first, *clips[row].second, file, static_cast<int>(row));
+                    std::vector<AnmWriter::Frame*> cells;
+                    for (size_t i = first; i < description.clips.size(); ++i)
+                        for (AnmWriter::Frame& frame : description.clips[i].frames)
+                            cells.push_back(&frame);
                     context.out.Write("data/images/floor/" + sheet.anm + skin + facing + ".png",
-                                      EncodePng(picture));
+                                      EncodePng(PackFrames(picture, cells)));
                     if (made.size() < 48)
                         made.push_back({sheet.anm + skin + facing, std::move(picture)});
                 }
