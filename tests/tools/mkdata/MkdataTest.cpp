@@ -1,5 +1,6 @@
 #include "tools/mkdata/Expand.h"
 #include "tools/mkdata/Families.h"
+#include "tools/mkdata/FramePacker.h"
 #include "tools/mkdata/PngWriter.h"
 #include "tools/mkdata/RecipeFile.h"
 
@@ -270,6 +271,54 @@ const char* kConfig = "<root><workers><worker name=\"cook\" product=\"0600\"/></
 const char* kTable = "cafe 1 cafe1.txt\n"
                      "career 1 cafe=1 workers=cook stand=4 family=0 start=2 span=60 looks=kid menu=0600 "
                      "normal=0.5 expert=0.8 weights=coin:1 belt=100 upgrade=func\n";
+
+// Each packed frame, drawn at its offset on an empty cell, gives back the cell it was cut from;
+// cells with the same pixels share one piece and an empty cell keeps one transparent pixel.
+TEST(MkdataFramePacker, PackedFramesRebuildTheirCells)
+{
+    constexpr int kCell = 8;
+    Picture sheet(4 * kCell, kCell);
+    auto dot = [&](int cell, int x, int y, uint8_t red) { sheet.At(cell * kCell + x, y) = {red, 0, 0, 255}; };
+    dot(0, 2, 3, 200);
+    dot(0, 5, 6, 100); // cell 0: a box from (2, 3) to (5, 6)
+    dot(1, 0, 0, 50);  // cell 1: one pixel in the corner
+    dot(2, 2, 3, 200);
+    dot(2, 5, 6, 100); // cell 2: the same pixels as cell 0
+    // cell 3 stays empty
+    std::vector<AnmWriter::Frame> frames;
+    for (int cell = 0; cell < 4; ++cell)
+        frames.push_back({cell * kCell, 0, kCell, kCell, 0, 0});
+    frames.push_back(frames[1]); // a second frame naming cell 1
+    std::vector<AnmWriter::Frame*> pointers;
+    for (AnmWriter::Frame& frame : frames)
+        pointers.push_back(&frame);
+    const Picture packed = PackFrames(sheet, pointers);
+
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int cell = i == 4 ? 1 : int(i);
+        const AnmWriter::Frame& frame = frames[i];
+        ASSERT_LE(frame.x + frame.width, packed.width);
+        ASSERT_LE(frame.y + frame.height, packed.height);
+        Picture rebuilt(kCell, kCell);
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+                rebuilt.At(frame.offsetX + x, frame.offsetY + y) = packed.At(frame.x + x, frame.y + y);
+        for (int y = 0; y < kCell; ++y)
+            for (int x = 0; x < kCell; ++x) {
+                const Rgba& want = sheet.At(cell * kCell + x, y);
+                const Rgba& got = rebuilt.At(x, y);
+                EXPECT_TRUE(want.r == got.r && want.a == got.a) << x << "," << y;
+            }
+    }
+    EXPECT_EQ(frames[0].width, 4);
+    EXPECT_EQ(frames[0].offsetX, 2);
+    EXPECT_EQ(frames[0].offsetY, 3);
+    EXPECT_EQ(frames[2].x, frames[0].x); // shared piece
+    EXPECT_EQ(frames[2].y, frames[0].y);
+    EXPECT_EQ(frames[3].width * frames[3].height, 1);
+    EXPECT_LT(packed.width * packed.height, sheet.width * sheet.height);
+}
 
 TEST(MkdataLevels, WritesSceneAndLevelWithGoalsFromTheSchedule)
 {
