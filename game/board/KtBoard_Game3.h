@@ -1,17 +1,24 @@
 #pragma once
 
-// The concrete game board: the game's rules in the board's hooks. The customers, the heroine's
-// rules and the screens around a level are not here yet: no customer can be placed, and a level
-// start shows the board.
+// The concrete game board: the game's rules in the board's hooks. It owns the screens around a
+// level (the cutscene player, the escape menu, the upgrade shop, the briefing and the two
+// debriefings, built from "cfg\ui.xml"), starts a level with its cutscene or the briefing, holds
+// the customer pictures the level's schedule names while it plays, announces the goals, decides
+// when a level is over and shows the splash that ends it. No customer can be placed yet.
 
 #include "game/board/BoardLevelRules.h"
 #include "game/board/BonusTargets.h"
 #include "game/board/KtBoard_Game.h"
+#include "game/board/LevelHud.h"
+#include "game/ui/KtComixOwner.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class KtComix;
+class KtDialog;
 class ProfileStore;
 class TextVarTable;
 
@@ -59,9 +66,17 @@ public:
     void SetBonusTargets(BonusTargets* targets) { mBonusTargets = targets; }
     BonusTargets& GetBonusTargets() { return mBonusTargets ? *mBonusTargets : mNoBonusTargets; }
 
+    // Escape opens or closes the level's screens; developer mode adds a few keys.
+    void KeyUp(int key) override;
+    bool IsComixShown() override;
+    // Survival: below 0 lives. Career: a VIP walked out, or nobody is on the floor and both
+    // queues are done.
+    bool IsLevelOver() override;
+    // The splash that ends the level.
+    void OnLevelOver() override;
     void OnLevelStart() override;
-    void OnLevelFinished() override {}
-    void OnStopPlaying() override {}
+    void OnLevelFinished() override;
+    void OnStopPlaying() override;
     void LoadLevelData(XmlNode sceneRoot, XmlNode level) override;
     void UnloadLevelData() override;
     // A click the tutorial allows goes to the heroine.
@@ -73,14 +88,73 @@ public:
     void LoadConfig(XmlNode cfgRoot) override;
     void UnloadConfig() override;
     void OnMoneyChanged() override;
-    void OnStageAdvanced() override {}
+    void OnStageAdvanced() override;
     // No customer can be placed yet: the arrival stays with the flow (the first refusal of each
     // arrival is traced).
     bool SpawnClient(ClientEvent& event) override;
     void OnPause() override {}
     void OnResume() override {}
 
+    // The HUD and the level's music; after the start cutscene, or at once without one.
+    void ShowBriefing();
+    // Loads the named cutscene into the board's player and shows it.
+    void PlayBoardCutscene(const std::string& name);
+    // A customer left unhappy in a survival run: one life less.
+    void ApplySurvivalLifeLoss();
+    int GetSurvivalLives() const { return mSurvivalLives; }
+    // A VIP customer left unhappy: the career level ends.
+    void SetVipLost() { mVipLost = true; }
+    bool IsVipLost() const { return mVipLost; }
+    // The player restarted or left the level from the escape menu.
+    void SetLevelAbandoned() { mLevelAbandoned = true; }
+    bool IsLevelAbandoned() const { return mLevelAbandoned; }
+    // The HUD's operations (null: the default, which only traces them). Not owned.
+    void SetHud(LevelHud* hud) { mHud = hud; }
+    LevelHud& GetHud() { return mHud ? *mHud : mNoHud; }
+    // The screens the board owns (null when "cfg\ui.xml" was not given).
+    KtComix* GetCutscenePlayer() const { return mComix; }
+    KtDialog* GetEscapeMenu() const { return mEscapeMenu; }
+    KtDialog* GetUpgradeShop() const { return mUpgradeShop; }
+    KtDialog* GetBriefing() const { return mBriefing; }
+    KtDialog* GetDebriefing() const { return mDebriefing; }
+    KtDialog* GetFailureDebriefing() const { return mFailureDebriefing; }
+    // The customer pictures held for the level.
+    size_t GetPreloadedPictureCount() const { return mPreloadedPictures.size(); }
+
 private:
+    // The cutscene player's calls into the board.
+    class ComixOwner final : public KtComixOwner
+    {
+    public:
+        explicit ComixOwner(KtBoard_Game3& board) : mBoard(board) {}
+        void Pause() override;
+        void Resume() override;
+        void ShowBriefing() override;
+        std::string GetStartComixName() const override;
+        void ContinueCareer() override;
+        bool IsBoxRunning() const override;
+
+    private:
+        KtBoard_Game3& mBoard;
+    };
+
+    // The screens of "cfg\ui.xml" as children of the board.
+    void CreateScreens(XmlNode uiRoot);
+    // Career: every picture of the customers the schedule names, held until the level goes.
+    void PreloadClientTextures(XmlNode level);
+    TextVarTable& TextVariables();
+
+    std::vector<Kesto::SharedImageHandle> mPreloadedPictures;
+    ComixOwner mComixOwner{*this};
+    KtComix* mComix = nullptr;
+    KtDialog* mEscapeMenu = nullptr;
+    KtDialog* mUpgradeShop = nullptr;
+    KtDialog* mBriefing = nullptr;
+    KtDialog* mDebriefing = nullptr;
+    KtDialog* mFailureDebriefing = nullptr;
+    LevelHud mNoHud;
+    LevelHud* mHud = nullptr;
+    int mSurvivalLives = 0;
     BoardLevelRules mRules{*this};
     LevelRules* mPreviousRules = nullptr;
     BonusTargets mNoBonusTargets;

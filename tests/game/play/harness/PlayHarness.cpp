@@ -3,19 +3,20 @@
 #include "engine/core/MersenneTwister.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KtBoard_Help.h"
+#include "game/board/KtBoard_HiScores.h"
 #include "game/board/KtBoard_LoadScreen.h"
+#include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Menu.h"
+#include "game/board/KtBoard_Options.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/floor/ItemRegistry.h"
-#include "game/board/KtBoard_Help.h"
-#include "game/board/KtBoard_HiScores.h"
-#include "game/board/KtBoard_MainMenu.h"
-#include "game/board/KtBoard_Options.h"
 #include "game/floor/KtPickItem.h"
-#include "game/ui/KtButton.h"
-#include "game/ui/KtText.h"
 #include "game/shell/GameRandom.h"
+#include "game/ui/KtButton.h"
+#include "game/ui/KtComix.h"
+#include "game/ui/KtText.h"
 #include "platform/window/WindowMessages.h"
 
 #include <cmath>
@@ -423,7 +424,7 @@ KtBoard_Game3* PlayHarness::Board() const
     return mEngine->GetBoard();
 }
 
-bool PlayHarness::StartLevel(int level, bool survival, int maxUpdates)
+bool PlayHarness::StartLevel(int level, bool survival, int maxUpdates, bool skipStartCutscene)
 {
     KtBoard_Game3* board = Board();
     if (board == nullptr)
@@ -431,7 +432,18 @@ bool PlayHarness::StartLevel(int level, bool survival, int maxUpdates)
     mTrace.Add("input", "start level " + std::to_string(level) + (survival ? " survival" : ""));
     board->SetSynchronousLoading(true);
     board->StartLevel(level, survival);
-    return StepUntil([board] { return !board->IsLoading() && board->IsPlaying(); }, maxUpdates);
+    if (!StepUntil([board] { return !board->IsLoading() && board->IsPlaying(); }, maxUpdates))
+        return false;
+    if (!skipStartCutscene)
+        return true;
+    // The level's start cutscene is skipped the way its button does it; the level plays once
+    // the player has gone.
+    KtComix* player = board->GetCutscenePlayer();
+    if (player == nullptr || !board->IsComixShown())
+        return true;
+    mTrace.Add("input", "skip cutscene");
+    player->Close();
+    return StepUntil([board] { return !board->IsComixShown() && board->CanPlay(); }, 1000);
 }
 
 bool PlayHarness::PointOnItem(const std::string& name, int* x, int* y) const
