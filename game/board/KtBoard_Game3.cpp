@@ -443,6 +443,9 @@ std::string KtBoard_Game3::ComixOwner::GetStartComixName() const
 
 void KtBoard_Game3::ComixOwner::ContinueCareer()
 {
+    // Any cutscene but the start one is made invisible without its hide step: the pause it
+    // took when it showed is given back here, or the next level would never play.
+    mBoard.Resume();
     // The debriefing's next level joins with the career screens.
     TraceBoard("continue career");
 }

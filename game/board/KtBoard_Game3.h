@@ -54,6 +54,9 @@ public:
     int DetectCafe() const;
     int DetectDay() const;
     bool IsGoalReached() const { return mGoalReached; }
+    // The HUD clears it when the money falls below the normal goal while it shows the expert
+    // goal, so the goal can be announced again.
+    void SetGoalReached(bool reached) { mGoalReached = reached; }
     bool IsExpertReached() const { return mExpertReached; }
 
     // A chain of the mini-game: kind 0 coin, 1 happy, 2 clean, 3 speed, 4 ice; strength >= 1.

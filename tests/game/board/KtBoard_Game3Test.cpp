@@ -170,6 +170,15 @@ TEST(KtBoard_Game3, LevelScreensAndTheEscapeKey)
     board.KeyUp(kEscape);
     EXPECT_FALSE(board.GetBriefing()->mVisible);
     EXPECT_FALSE(board.GetEscapeMenu()->mVisible);
+    // A cutscene other than the level's start one gives back the pause it took when closed.
+    board.PlayBoardCutscene("outro");
+    EXPECT_TRUE(board.IsComixShown());
+    EXPECT_EQ(board.GetPauseCount(), 1);
+    board.KeyUp(kEscape);
+    EXPECT_FALSE(board.GetEscapeMenu()->mVisible);
+    board.GetCutscenePlayer()->Close();
+    EXPECT_FALSE(board.IsComixShown());
+    EXPECT_EQ(board.GetPauseCount(), 0);
     // Other keys do nothing outside developer mode.
     board.KeyUp('N');
     EXPECT_EQ(board.GetMoney(), 0);
