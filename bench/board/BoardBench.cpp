@@ -184,23 +184,37 @@ void BoardUpdateBusy(benchmark::State& state, bool busy)
         return;
     }
     size_t next = 0;
+    // How busy the floor was: walks begun, products finished, breakdowns cleaned.
+    double walks = 0;
+    double products = 0;
+    double cleaned = 0;
     for (auto _ : state) {
         if (busy) {
             if (heroine->GetQueue().empty() && !heroine->IsBusy()) {
                 heroine->QueueTarget(targets[next]);
                 next = 1 - next;
+                ++walks;
             }
             for (KtWorker* worker : workers) {
-                if (worker->GetState() == KtWorker::kBroken)
+                if (worker->GetState() == KtWorker::kBroken) {
                     worker->Clean();
-                else if (worker->IsProductReady())
+                    ++cleaned;
+                } else if (worker->GetState() == KtWorker::kReady) {
+                    // The product taken away; the cook stands idle until started again.
+                    worker->HandleEvent(KtWorker::kIdle);
                     worker->SetProductCode("");
-                else if (worker->GetState() == KtWorker::kIdle && worker->Interact(heroine, true))
-                    worker->Interact(heroine, false);
+                    ++products;
+                } else if (worker->GetState() == KtWorker::kIdle) {
+                    worker->HandleEvent(KtWorker::kWorking);
+                    worker->SetProductCode("0000");
+                }
             }
         }
         board.Update();
     }
+    state.counters["walks"] = walks;
+    state.counters["products"] = products;
+    state.counters["cleaned"] = cleaned;
 }
 
 void BoardUpdateBusyOurs(benchmark::State& state)
