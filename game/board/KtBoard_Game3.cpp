@@ -64,6 +64,8 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
 {
     gBoard3.store(this);
     mPreviousRules = SetLevelRules(&mRules);
+    // The pausable timeouts stand still while the tutorial holds all input.
+    GameClock::SetEventGate([](int key) { return GetLevelRules().IsTutorialEventAllowed(key); });
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
 }
@@ -77,6 +79,8 @@ KtBoard_Game3::~KtBoard_Game3()
     gBoard3.compare_exchange_strong(self, nullptr);
     if (&GetLevelRules() == &mRules)
         SetLevelRules(mPreviousRules);
+    if (!GetGameBoard3())
+        GameClock::SetEventGate(nullptr);
 }
 
 // ---- Configuration and level data ---------------------------------------------------------------
@@ -187,6 +191,19 @@ void KtBoard_Game3::OnLevelStart()
     textVars.SetInt("cafe", DetectCafe());
     textVars.SetInt("day", DetectDay());
     Show();
+    // Survival never runs a script: the director was reset when the previous level stopped.
+    if (!mSurvival)
+        mTutorial.StartForLevel(mLevelNumber);
+}
+
+void KtBoard_Game3::OnStopPlaying()
+{
+    mTutorial.Reset();
+}
+
+void KtBoard_Game3::UpdateLevelRules()
+{
+    mTutorial.Update(frameTime);
 }
 
 void KtBoard_Game3::OnMoneyChanged()
@@ -208,6 +225,9 @@ void KtBoard_Game3::OnMoneyChanged()
 
 bool KtBoard_Game3::SpawnClient(ClientEvent& event)
 {
+    // The tutorial lets customers in one at a time.
+    if (!GetLevelRules().IsTutorialEventAllowed(TutorialEventKey::TrayUsed))
+        return false;
     const ClientEvent*& last = mLastRefused[event.type == "family" ? 1 : 0];
     if (&event != last && PlayTraceOn()) {
         std::string line = "spawn " + event.type;

@@ -7,6 +7,7 @@
 #include "game/board/BoardLevelRules.h"
 #include "game/board/BonusTargets.h"
 #include "game/board/KtBoard_Game.h"
+#include "game/board/TutorialDirector.h"
 
 #include <array>
 #include <cstdint>
@@ -58,17 +59,20 @@ public:
     // the tutorial (null: the defaults, which do nothing).
     void SetBonusTargets(BonusTargets* targets) { mBonusTargets = targets; }
     BonusTargets& GetBonusTargets() { return mBonusTargets ? *mBonusTargets : mNoBonusTargets; }
+    // The tutorial of this board's levels; its hints, curtain and tokens go to the targets.
+    TutorialDirector& GetTutorial() { return mTutorial; }
+    void SetTutorialTargets(TutorialTargets* targets) { mTutorial.SetTargets(targets); }
 
     void OnLevelStart() override;
     void OnLevelFinished() override {}
-    void OnStopPlaying() override {}
+    void OnStopPlaying() override;
     void LoadLevelData(XmlNode sceneRoot, XmlNode level) override;
     void UnloadLevelData() override;
     // A click the tutorial allows goes to the heroine.
     void OnItemClicked(KtPickItem* item) override;
     // The heroine keeps only the target she walks to.
     void OnCancelClicks() override;
-    void UpdateLevelRules() override {}
+    void UpdateLevelRules() override;
     // The floor's tables of "cfg\cfg.xml".
     void LoadConfig(XmlNode cfgRoot) override;
     void UnloadConfig() override;
@@ -81,6 +85,7 @@ public:
     void OnResume() override {}
 
 private:
+    TutorialDirector mTutorial;
     BoardLevelRules mRules{*this};
     LevelRules* mPreviousRules = nullptr;
     BonusTargets mNoBonusTargets;
