@@ -5,10 +5,21 @@
 
 #include <string>
 
+bool BoardLevelRules::IsTutorialEventAllowed(int key)
+{
+    return mBoard.GetTutorial().IsEventAllowed(key);
+}
+
 void BoardLevelRules::FireTutorialEvent(int key)
 {
     if (PlayTraceOn())
         PlayTrace("rules", "tutorial event " + std::to_string(key));
+    mBoard.GetTutorial().FireEvent(key);
+}
+
+bool BoardLevelRules::IsTutorialItemAllowed(std::string_view name)
+{
+    return mBoard.GetTutorial().IsItemAllowed(name);
 }
 
 void BoardLevelRules::ResetRush()

@@ -44,6 +44,7 @@ constexpr int kKeyN = 'N';
 constexpr int kKeyF8 = 0x77;
 constexpr int kKeyF9 = 0x78;
 constexpr int kKeyF10 = 0x79;
+constexpr int kKeyF11 = 0x7A;
 
 // The developer key N: money that passes every goal.
 constexpr int kDeveloperMoney = 10000;
@@ -91,6 +92,8 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
 {
     gBoard3.store(this);
     mPreviousRules = SetLevelRules(&mRules);
+    // The pausable timeouts stand still while the tutorial holds all input.
+    GameClock::SetEventGate([](int key) { return GetLevelRules().IsTutorialEventAllowed(key); });
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
     if (uiRoot)
@@ -134,6 +137,8 @@ KtBoard_Game3::~KtBoard_Game3()
     gBoard3.compare_exchange_strong(self, nullptr);
     if (&GetLevelRules() == &mRules)
         SetLevelRules(mPreviousRules);
+    if (!GetGameBoard3())
+        GameClock::SetEventGate(nullptr);
 }
 
 // ---- Configuration and level data ---------------------------------------------------------------
@@ -265,6 +270,7 @@ void KtBoard_Game3::OnLevelStart()
     } else {
         textVars.SetInt("normal", mLevelParams.normalGoal);
         textVars.SetInt("expert", mLevelParams.expertGoal);
+        mTutorial.StartForLevel(mLevelNumber);
     }
     textVars.SetInt("cafe", DetectCafe());
     textVars.SetInt("day", DetectDay());
@@ -345,6 +351,7 @@ void KtBoard_Game3::OnStopPlaying()
     LevelHud& hud = GetHud();
     hud.Hide();
     hud.HideTransientParts();
+    mTutorial.Reset();
 }
 
 void KtBoard_Game3::OnStageAdvanced()
@@ -397,9 +404,17 @@ void KtBoard_Game3::KeyUp(int key)
     case kKeyF10:
         ApplyMiniGameBonus(2, 1);
         break;
+    case kKeyF11:
+        mTutorial.Skip();
+        break;
     default:
         break;
     }
+}
+
+void KtBoard_Game3::UpdateLevelRules()
+{
+    mTutorial.Update(frameTime);
 }
 
 void KtBoard_Game3::OnMoneyChanged()
@@ -458,6 +473,9 @@ bool KtBoard_Game3::ComixOwner::IsBoxRunning() const
 
 bool KtBoard_Game3::SpawnClient(ClientEvent& event)
 {
+    // The tutorial lets customers in one at a time.
+    if (!GetLevelRules().IsTutorialEventAllowed(TutorialEventKey::TrayUsed))
+        return false;
     const ClientEvent*& last = mLastRefused[event.type == "family" ? 1 : 0];
     if (&event != last && PlayTraceOn()) {
         std::string line = "spawn " + event.type;

@@ -10,6 +10,7 @@
 #include "game/board/BonusTargets.h"
 #include "game/board/KtBoard_Game.h"
 #include "game/board/LevelHud.h"
+#include "game/board/TutorialDirector.h"
 #include "game/ui/KtComixOwner.h"
 
 #include <array>
@@ -68,6 +69,9 @@ public:
     // the tutorial (null: the defaults, which do nothing).
     void SetBonusTargets(BonusTargets* targets) { mBonusTargets = targets; }
     BonusTargets& GetBonusTargets() { return mBonusTargets ? *mBonusTargets : mNoBonusTargets; }
+    // The tutorial of this board's levels; its hints, curtain and tokens go to the targets.
+    TutorialDirector& GetTutorial() { return mTutorial; }
+    void SetTutorialTargets(TutorialTargets* targets) { mTutorial.SetTargets(targets); }
 
     // Escape opens or closes the level's screens; developer mode adds a few keys.
     void KeyUp(int key) override;
@@ -86,7 +90,7 @@ public:
     void OnItemClicked(KtPickItem* item) override;
     // The heroine keeps only the target she walks to.
     void OnCancelClicks() override;
-    void UpdateLevelRules() override {}
+    void UpdateLevelRules() override;
     // The floor's tables of "cfg\cfg.xml".
     void LoadConfig(XmlNode cfgRoot) override;
     void UnloadConfig() override;
@@ -158,6 +162,7 @@ private:
     LevelHud mNoHud;
     LevelHud* mHud = nullptr;
     int mSurvivalLives = 0;
+    TutorialDirector mTutorial;
     BoardLevelRules mRules{*this};
     LevelRules* mPreviousRules = nullptr;
     BonusTargets mNoBonusTargets;

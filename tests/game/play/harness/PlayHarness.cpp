@@ -1,6 +1,7 @@
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include "engine/core/MersenneTwister.h"
+#include "engine/diag/DebugSettings.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
@@ -125,6 +126,9 @@ PlayHarness::PlayHarness(PlayOptions options)
       mCacheHome("XDG_CACHE_HOME", mFolder.Path() / ".xdg" / "cache"),
       mProfiles(std::make_unique<MemoryProfileStorage>())
 {
+    bool& noTutorial = DebugSettings::Instance().GetValues().noTutorial;
+    mOldNoTutorial = noTutorial;
+    noTutorial = !mOptions.tutorial;
     mEngine = std::make_unique<PlayEngine>(mFakes, mProfiles, mSound, mOptions.archives, mTrace);
     mTrace.WatchSounds(mSound);
     PlayEngine* engine = mEngine.get();
@@ -167,6 +171,7 @@ PlayHarness::~PlayHarness()
     // The screen is a memory image of the application: it goes first.
     mScreen.reset();
     mEngine.reset();
+    DebugSettings::Instance().GetValues().noTutorial = mOldNoTutorial;
 }
 
 void PlayHarness::Start()

@@ -39,6 +39,9 @@ struct PlayOptions
     // Trace the screens that show or hide: "<update> screen <name> visible 0|1", checked after
     // every step (see WatchScreen).
     bool traceScreens = true;
+    // The first career level runs its tutorial. Off, the session sets the developer setting
+    // NoTutorial, so a trace of that level shows the floor without the tutorial's holds.
+    bool tutorial = false;
 };
 
 // The working folder of a session: a fresh temporary folder made current for its lifetime.
@@ -196,6 +199,8 @@ private:
     // The box being answered and how long it has waited.
     const Kesto::Widget* mAnsweredBox = nullptr;
     int mBoxWait = 0;
+    // The developer setting NoTutorial as it was before the session.
+    bool mOldNoTutorial = false;
 };
 
 } // namespace PlayTest
