@@ -2,9 +2,9 @@
 
 // The concrete board's answers to what the floor's items ask of the level's rules. The board
 // installs it while it exists. The tutorial's questions and events go to the board's tutorial
-// director and the freeze bonus is the board's; until the bonus rush counter exists nothing is
-// bought. Every call that reports something is written to the play trace ("rules tutorial event
-// N", "rules rush reset", "rules rush count").
+// director; the freeze bonus, the bonus rush counter and the level tasks are the board's; nothing
+// is bought yet. Every call that reports something is also written to the play trace ("rules
+// tutorial event N", "rules rush reset", "rules rush count").
 
 #include "game/floor/LevelRules.h"
 
@@ -20,6 +20,8 @@ public:
     bool IsTutorialItemAllowed(std::string_view name) override;
     void ResetRush() override;
     void OnMaterialTaken() override;
+    void FailNoBreakdowns() override;
+    void FailNoWalkouts() override;
     bool IsFreezeRunning() override;
 
 private:

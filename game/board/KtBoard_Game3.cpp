@@ -98,6 +98,9 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
     if (uiRoot)
         CreateScreens(uiRoot);
+    InitBonusRush(uiRoot);
+    // The tutorial forces the kinds of the first rush tokens.
+    SetForcedTokenSource([this] { return mTutorial.NextForcedToken(); });
 }
 
 void KtBoard_Game3::CreateScreens(XmlNode uiRoot)
@@ -171,6 +174,7 @@ void KtBoard_Game3::LoadConfig(XmlNode cfgRoot)
     LoadPeriodItems(cfgRoot);
     LoadBossTable(cfgRoot);
     LoadLevelBonusValues(cfgRoot);
+    mRush.Load(cfgRoot);
     mVipLost = false;
     mLevelAbandoned = false;
 }
@@ -200,6 +204,7 @@ void KtBoard_Game3::LoadLevelData(XmlNode sceneRoot, XmlNode level)
         mShopUpgradeKind = std::strcmp(upgrade, "func") == 0 ? 1 : std::strcmp(upgrade, "vis") == 0 ? 2 : 0;
     }
     LoadLevelOverrides(level, GetBonusTargets());
+    LoadBonusRushLevel(level);
     PreloadClientTextures(level);
 }
 
@@ -255,6 +260,7 @@ TextVarTable& KtBoard_Game3::TextVariables()
 
 void KtBoard_Game3::OnLevelStart()
 {
+    StartBonusRush();
     mGoalReached = false;
     mExpertReached = false;
     mVipLost = false;
@@ -414,6 +420,7 @@ void KtBoard_Game3::KeyUp(int key)
 
 void KtBoard_Game3::UpdateLevelRules()
 {
+    UpdateBonusRush();
     mTutorial.Update(frameTime);
 }
 

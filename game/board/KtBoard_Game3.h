@@ -10,16 +10,21 @@
 #include "game/board/BonusTargets.h"
 #include "game/board/KtBoard_Game.h"
 #include "game/board/LevelHud.h"
+#include "game/board/MiniGameParams.h"
+#include "game/board/RushCounter.h"
+#include "game/board/TaskCounters.h"
 #include "game/board/TutorialDirector.h"
 #include "game/ui/KtComixOwner.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class KtComix;
 class KtDialog;
+class KtMiniGame;
 class ProfileStore;
 class TextVarTable;
 
@@ -81,6 +86,25 @@ public:
     bool IsLevelOver() override;
     // The splash that ends the level.
     void OnLevelOver() override;
+    // ---- Bonus rush, mini-game and level tasks (BoardMiniGame.cpp) ---------------------------------
+    RushCounter& GetRushCounter() { return mRush; }
+    TaskCounters& GetTaskCounters() { return mTasks; }
+    // The mini-game: built with the board from the ui root's "minigame" (null without one).
+    KtMiniGame* GetMiniGame() const { return mMiniGame; }
+    // Hands the board another mini-game (the HUD's, or null); the board wires its hooks.
+    void AttachMiniGame(KtMiniGame* miniGame);
+    // A rush token: the running tutorial script's next forced kind, disabled, at the back;
+    // without one a random token. Nothing while the tutorial blocks the conveyor (event 6).
+    void AddRushToken();
+    // Developer key: a random token.
+    void AddDebugToken();
+    // The running tutorial script's next forced token kind, or -1 (the default: none).
+    void SetForcedTokenSource(std::function<int()> next) { mNextForcedToken = std::move(next); }
+    // The HUD's redraw of its task icons, called whenever a counter changes.
+    void SetTaskIconsRedraw(std::function<void()> redraw) { mTaskIconsRedraw = std::move(redraw); }
+    // The escape menu is on screen: clicks on tokens are ignored.
+    void SetEscapeMenuCheck(std::function<bool()> visible) { mEscapeMenuVisible = std::move(visible); }
+
     void OnLevelStart() override;
     void OnLevelFinished() override;
     void OnStopPlaying() override;
@@ -163,7 +187,22 @@ private:
     LevelHud* mHud = nullptr;
     int mSurvivalLives = 0;
     TutorialDirector mTutorial;
+    // The rush counter's and the task counters' calls, and the mini-game built from the ui root.
+    void InitBonusRush(XmlNode uiRoot);
+    // Loading thread: the level's task counters (career) and mini-game parameters.
+    void LoadBonusRushLevel(XmlNode level);
+    // Level start: the counters reset, the mini-game takes the level's parameters and clears.
+    void StartBonusRush();
+    void UpdateBonusRush();
+
     BoardLevelRules mRules{*this};
+    RushCounter mRush;
+    TaskCounters mTasks;
+    MiniGameParams mMiniGameParams;
+    KtMiniGame* mMiniGame = nullptr;
+    std::function<int()> mNextForcedToken;
+    std::function<void()> mTaskIconsRedraw;
+    std::function<bool()> mEscapeMenuVisible;
     LevelRules* mPreviousRules = nullptr;
     BonusTargets mNoBonusTargets;
     BonusTargets* mBonusTargets = nullptr;
