@@ -5,6 +5,8 @@
 #include "game/board/CafeDay.h"
 #include "game/board/ClientPictures.h"
 #include "game/board/KtConfirmBoxes.h"
+#include "game/board/KtBoard_Briefing.h"
+#include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtEngine.h"
 #include "game/board/LevelEnd.h"
 #include "game/board/LevelEscape.h"
@@ -97,13 +99,13 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
     if (uiRoot)
-        CreateScreens(uiRoot);
+        CreateScreens(services, uiRoot);
     InitBonusRush(uiRoot);
     // The tutorial forces the kinds of the first rush tokens.
     SetForcedTokenSource([this] { return mTutorial.NextForcedToken(); });
 }
 
-void KtBoard_Game3::CreateScreens(XmlNode uiRoot)
+void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)
 {
     mComix = new KtComix(this);
     mComix->SetOwner(&mComixOwner);
@@ -115,9 +117,11 @@ void KtBoard_Game3::CreateScreens(XmlNode uiRoot)
     };
     mEscapeMenu = screen("escape_menu");
     mUpgradeShop = screen("upgrade_menu");
-    mBriefing = screen("briefing_dialog");
-    mDebriefing = screen("debriefing_dialog");
-    mFailureDebriefing = screen("debriefing_dialog_fail");
+    mBriefing = new KtBoard_Briefing(this, services, uiRoot);
+    KtDebriefingLinks links;
+    links.finishCutscene = [this] { return mOnFinishComix; };
+    mDebriefing = new KtBoard_Debriefing(this, services, uiRoot, false, links);
+    mFailureDebriefing = new KtBoard_Debriefing(this, services, uiRoot, true, links);
     AddNamedChild("upgrade", mUpgradeShop);
     AddNamedChild("briefingdlg", mBriefing);
     AddNamedChild("debriefing_dialog", mDebriefing);
@@ -290,6 +294,8 @@ void KtBoard_Game3::OnLevelStart()
 void KtBoard_Game3::ShowBriefing()
 {
     GetHud().Show();
+    if (mBriefing)
+        mBriefing->Show();
     static const char* const kMusic[] = {"level1", "level2", "level3"};
     const int cafe = DetectCafe();
     if (cafe >= 1 && cafe <= 3) {

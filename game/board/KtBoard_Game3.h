@@ -25,6 +25,8 @@
 class KtComix;
 class KtDialog;
 class KtMiniGame;
+class KtBoard_Briefing;
+class KtBoard_Debriefing;
 class ProfileStore;
 class TextVarTable;
 
@@ -146,9 +148,10 @@ public:
     KtComix* GetCutscenePlayer() const { return mComix; }
     KtDialog* GetEscapeMenu() const { return mEscapeMenu; }
     KtDialog* GetUpgradeShop() const { return mUpgradeShop; }
-    KtDialog* GetBriefing() const { return mBriefing; }
-    KtDialog* GetDebriefing() const { return mDebriefing; }
-    KtDialog* GetFailureDebriefing() const { return mFailureDebriefing; }
+    // The panels around a level: the briefing before it, the debriefings after it.
+    KtBoard_Briefing* GetBriefing() const { return mBriefing; }
+    KtBoard_Debriefing* GetDebriefing(bool failure = false) const { return failure ? mFailureDebriefing : mDebriefing; }
+    KtBoard_Debriefing* GetFailureDebriefing() const { return mFailureDebriefing; }
     // The customer pictures held for the level.
     size_t GetPreloadedPictureCount() const { return mPreloadedPictures.size(); }
 
@@ -170,7 +173,7 @@ private:
     };
 
     // The screens of "cfg\ui.xml" as children of the board.
-    void CreateScreens(XmlNode uiRoot);
+    void CreateScreens(const KtUiServices* services, XmlNode uiRoot);
     // Career: every picture of the customers the schedule names, held until the level goes.
     void PreloadClientTextures(XmlNode level);
     TextVarTable& TextVariables();
@@ -180,9 +183,6 @@ private:
     KtComix* mComix = nullptr;
     KtDialog* mEscapeMenu = nullptr;
     KtDialog* mUpgradeShop = nullptr;
-    KtDialog* mBriefing = nullptr;
-    KtDialog* mDebriefing = nullptr;
-    KtDialog* mFailureDebriefing = nullptr;
     LevelHud mNoHud;
     LevelHud* mHud = nullptr;
     int mSurvivalLives = 0;
@@ -216,6 +216,9 @@ private:
     // The arrival last refused per kind (standing, seated), so each is traced once.
     std::array<const ClientEvent*, 2> mLastRefused{};
     ProfileStore* mProfiles = nullptr;
+    KtBoard_Briefing* mBriefing = nullptr;
+    KtBoard_Debriefing* mDebriefing = nullptr;
+    KtBoard_Debriefing* mFailureDebriefing = nullptr;
 };
 
 // The concrete board while it exists, else null.
