@@ -2,6 +2,7 @@
 // career map: cafe and day texts and pictures, the board's pause, the medals in turn, hover
 // hints, and where each button leads.
 #include "game/board/KtBoard_Briefing.h"
+#include "game/ui/KtComix.h"
 
 #include "CareerScreensXml.h"
 #include "EngineTestSupport.h"
@@ -198,6 +199,10 @@ TEST(KtBoard_Briefing, TheGameClockStandsStillWhileItIsOpen)
     board.SetSynchronousLoading(true);
     board.StartLevel(2, false);
     engine.DoUpdateFrames();
+    // The level's start cutscene, then its briefing, come first.
+    if (board.IsComixShown())
+        board.GetCutscenePlayer()->Close();
+    board.GetBriefing()->Hide();
     ASSERT_TRUE(board.CanPlay());
     Kesto::WidgetManager& manager = *Kesto::WidgetManager::OfApp(&engine);
 

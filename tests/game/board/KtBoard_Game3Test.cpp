@@ -6,6 +6,8 @@
 #include "EngineTestSupport.h"
 #include "engine/raster/TriRasterTable.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_Briefing.h"
+#include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_LoadScreen.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/shell/KtSoundManager.h"
@@ -161,7 +163,11 @@ TEST(KtBoard_Game3, LevelScreensAndTheEscapeKey)
     board.StartLevel(3, false);
     engine.DoUpdateFrames();
     ASSERT_FALSE(board.IsComixShown());
+    // Without a start cutscene the briefing opens the level; Escape closes it.
+    ASSERT_TRUE(board.GetBriefing()->mVisible);
     constexpr int kEscape = 27;
+    board.KeyUp(kEscape);
+    EXPECT_FALSE(board.GetBriefing()->mVisible);
     board.KeyUp(kEscape);
     EXPECT_TRUE(board.GetEscapeMenu()->mVisible);
     board.KeyUp(kEscape);
@@ -197,6 +203,9 @@ TEST(KtBoard_Game3, PlayNeedsTheFocusAndNoOpenQuestion)
     // The level opens with its cutscene; closed, the level plays.
     ASSERT_TRUE(board.IsComixShown());
     board.GetCutscenePlayer()->Close();
+    // Then the briefing; closed, the level plays.
+    ASSERT_TRUE(board.GetBriefing()->mVisible);
+    board.GetBriefing()->Hide();
     ASSERT_TRUE(board.CanPlay());
     struct Case
     {
@@ -259,9 +268,10 @@ TEST(KtBoard_Game3, HoverSetsTheCursorAndAClickPlaysTheClickSound)
     board.SetSynchronousLoading(true);
     board.StartLevel(2, false);
     engine.DoUpdateFrames();
-    // The level opens with its cutscene; closed, the level plays.
+    // The level opens with its cutscene and its briefing; closed, the level plays.
     ASSERT_TRUE(board.IsComixShown());
     board.GetCutscenePlayer()->Close();
+    board.GetBriefing()->Hide();
     ASSERT_TRUE(board.CanPlay());
     CursorManager& cursors = *engine.GetCursors();
     // The fixture has no "active" cursor: asking for it leaves the "normal" one.

@@ -1,6 +1,7 @@
 // Whole levels played through the harness, compared with their golden traces.
 #include "engine/app/KestoAppBase.h"
 #include "game/board/ClientPictures.h"
+#include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/floor/ItemBoard.h"
 #include "game/floor/ItemRegistry.h"
@@ -14,6 +15,8 @@
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -36,10 +39,19 @@ TEST(LevelTrace, LevelWithoutScheduleIsOverThenFinished)
     ASSERT_TRUE(play.StartLevel(99));
     KtBoard_Game3& board = *play.Board();
     EXPECT_EQ(board.GetLevel(), 99);
-    const int started = play.Updates();
     ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 400));
     // The finish waits 2.0 s of game time after the update that saw the level over.
-    EXPECT_EQ(play.Updates() - started, 201);
+    int over = -1;
+    int finished = -1;
+    for (const std::string& line : play.Trace().Lines()) {
+        const int update = std::atoi(line.c_str());
+        if (line.ends_with(" board level over"))
+            over = update;
+        else if (line.ends_with(" board level finished"))
+            finished = update;
+    }
+    ASSERT_GE(over, 0);
+    EXPECT_EQ(finished - over, 201);
     play.Steps(5);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "level_without_schedule.trace"));
 }
@@ -213,7 +225,8 @@ TEST(LevelTrace, SurvivalArrivalsReplayFromTheSeed)
 }
 
 // The first career level opens with its cutscene: the board waits behind the player, paused,
-// until it closes; then the HUD shows and the cafe's music plays.
+// until it closes; then the HUD shows, the cafe's music plays and the briefing waits for its
+// start.
 TEST(LevelTrace, FirstLevelOpensWithItsCutsceneThenTheBriefing)
 {
     PlayHarness play;
@@ -231,6 +244,11 @@ TEST(LevelTrace, FirstLevelOpensWithItsCutsceneThenTheBriefing)
     EXPECT_EQ(board.GetClientFlow().GetClock(), 0.0f);
     player->Close();
     ASSERT_TRUE(play.StepUntil([&] { return !board.IsComixShown(); }, 1000));
+    // The briefing follows and holds the board until it is started.
+    ASSERT_NE(board.GetBriefing(), nullptr);
+    EXPECT_TRUE(board.GetBriefing()->mVisible);
+    EXPECT_FALSE(board.CanPlay());
+    ASSERT_TRUE(play.StartBriefing());
     EXPECT_EQ(board.GetPauseCount(), 0);
     EXPECT_TRUE(board.CanPlay());
     play.Steps(10);

@@ -3,6 +3,7 @@
 #include "engine/core/MersenneTwister.h"
 #include "engine/diag/DebugSettings.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
 #include "game/board/KtBoard_HiScores.h"
@@ -441,14 +442,29 @@ bool PlayHarness::StartLevel(int level, bool survival, int maxUpdates, bool skip
         return false;
     if (!skipStartCutscene)
         return true;
-    // The level's start cutscene is skipped the way its button does it; the level plays once
-    // the player has gone.
+    // The level's start cutscene is skipped the way its button does it, then the briefing that
+    // follows it is started; the level plays once both have gone.
     KtComix* player = board->GetCutscenePlayer();
-    if (player == nullptr || !board->IsComixShown())
-        return true;
-    mTrace.Add("input", "skip cutscene");
-    player->Close();
-    return StepUntil([board] { return !board->IsComixShown() && board->CanPlay(); }, 1000);
+    if (player != nullptr && board->IsComixShown()) {
+        mTrace.Add("input", "skip cutscene");
+        player->Close();
+        if (!StepUntil([board] { return !board->IsComixShown(); }, 1000))
+            return false;
+    }
+    return StartBriefing();
+}
+
+bool PlayHarness::StartBriefing()
+{
+    KtBoard_Game3* board = Board();
+    KtDialog* briefing = board ? board->GetBriefing() : nullptr;
+    if (briefing != nullptr && briefing->mVisible) {
+        mTrace.Add("input", "start briefing");
+        briefing->Hide();
+    }
+    // The panel plays its closing effect first; the level takes input once it has gone.
+    return StepUntil([board, briefing] { return board->CanPlay() && (!briefing || !briefing->mVisible); },
+                     1000);
 }
 
 bool PlayHarness::PointOnItem(const std::string& name, int* x, int* y) const

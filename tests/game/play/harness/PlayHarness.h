@@ -143,8 +143,11 @@ public:
     KtBoard_Game3* Board() const;
     // Starts the level on the board with the synchronous load (the build runs on this thread)
     // and steps until it plays. False when it does not play after maxUpdates steps. Unless told
-    // otherwise, a start cutscene is closed at once and the steps go on until it has gone.
+    // otherwise, a start cutscene is closed at once, then the briefing is started, and the steps
+    // go on until the level can be played.
     bool StartLevel(int level, bool survival = false, int maxUpdates = 10, bool skipStartCutscene = true);
+    // Starts the open briefing as its start button does and steps until the level can be played.
+    bool StartBriefing();
     // Where the mouse goes for a clickable item: the centroid of its hit polygon, or, when the
     // item does not take a click there (a concave outline, a child pick item on top), its
     // point that does nearest the centroid. False when the item is not registered or takes a
