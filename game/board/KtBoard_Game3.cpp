@@ -77,6 +77,18 @@ KtBoard_Game3* GetGameBoard3()
     return gBoard3.load();
 }
 
+KtPickItem* GetBoardHoveredItem()
+{
+    KtBoard_Game3* board = GetGameBoard3();
+    return board ? board->GetHoveredItem() : nullptr;
+}
+
+KtCandyWidget* GetHudTutorialDialog(int n)
+{
+    KtBoard_Game3* board = GetGameBoard3();
+    return board ? board->GetHud().GetTutorialDialog(n) : nullptr;
+}
+
 TextVarTable& GetTextVariables()
 {
     return GetTextVarTable();
