@@ -226,6 +226,8 @@ void KtBoard_Game3::PreloadClientTextures(XmlNode level)
 void KtBoard_Game3::UnloadLevelData()
 {
     mPreloadedPictures.clear();
+    SetHeroine(nullptr);
+    SetBonusItem(nullptr);
     mLastRefused = {};
     RestoreLevelOverrides(GetBonusTargets());
     DetachWorkerParams();
