@@ -307,7 +307,9 @@ void KtBoard_Game3::PlayBoardCutscene(const std::string& name)
     if (!mComix)
         return;
     mComix->Load(name);
-    mComix->Show();
+    // A player already on the screen shows the new cutscene without taking a second pause.
+    if (!mComix->mVisible || mComix->IsHideRunning())
+        mComix->Show();
 }
 
 bool KtBoard_Game3::IsComixShown()
