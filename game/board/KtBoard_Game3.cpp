@@ -80,6 +80,18 @@ KtBoard_Game3* GetGameBoard3()
     return gBoard3.load();
 }
 
+KtPickItem* GetBoardHoveredItem()
+{
+    KtBoard_Game3* board = GetGameBoard3();
+    return board ? board->GetHoveredItem() : nullptr;
+}
+
+KtCandyWidget* GetHudTutorialDialog(int n)
+{
+    KtBoard_Game3* board = GetGameBoard3();
+    return board ? board->GetHud().GetTutorialDialog(n) : nullptr;
+}
+
 TextVarTable& GetTextVariables()
 {
     return GetTextVarTable();
@@ -228,6 +240,8 @@ void KtBoard_Game3::PreloadClientTextures(XmlNode level)
 void KtBoard_Game3::UnloadLevelData()
 {
     mPreloadedPictures.clear();
+    SetHeroine(nullptr);
+    SetBonusItem(nullptr);
     mLastRefused = {};
     RestoreLevelOverrides(GetBonusTargets());
     DetachWorkerParams();
@@ -311,7 +325,9 @@ void KtBoard_Game3::PlayBoardCutscene(const std::string& name)
     if (!mComix)
         return;
     mComix->Load(name);
-    mComix->Show();
+    // A player already on the screen shows the new cutscene without taking a second pause.
+    if (!mComix->mVisible || mComix->IsHideRunning())
+        mComix->Show();
 }
 
 bool KtBoard_Game3::IsComixShown()

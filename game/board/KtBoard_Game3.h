@@ -223,6 +223,10 @@ private:
 
 // The concrete board while it exists, else null.
 KtBoard_Game3* GetGameBoard3();
+// For the developer tools: the item under the mouse on the board, and the HUD's n-th tutorial
+// hint dialog counted from 1 (null without a board, or when n is outside 1..count).
+KtPickItem* GetBoardHoveredItem();
+KtCandyWidget* GetHudTutorialDialog(int n);
 // The application's text-variable table.
 TextVarTable& GetTextVariables();
 // The value is 0 (a missing value counts as 0).

@@ -56,3 +56,8 @@ KtCandyWidget* LevelHud::FindSplash(const std::string&)
 {
     return nullptr;
 }
+
+KtCandyWidget* LevelHud::GetTutorialDialog(int)
+{
+    return nullptr;
+}

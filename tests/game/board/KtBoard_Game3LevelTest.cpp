@@ -300,6 +300,15 @@ TEST(KtBoard_Game3Level, SurvivalLivesEndTheRunBelowZero)
     EXPECT_TRUE(career.hud.calls.empty());
 }
 
+TEST(KtBoard_Game3Level, DeveloperToolLookupsNeedABoard)
+{
+    EXPECT_EQ(GetBoardHoveredItem(), nullptr);
+    EXPECT_EQ(GetHudTutorialDialog(1), nullptr);
+    LevelBoard board;
+    EXPECT_EQ(GetBoardHoveredItem(), nullptr);
+    EXPECT_EQ(GetHudTutorialDialog(1), nullptr);
+}
+
 TEST(KtBoard_Game3Level, LevelStartAndStopTellTheHud)
 {
     LevelBoard board;

@@ -180,6 +180,8 @@ TEST(KtBoard_Game3, LevelScreensAndTheEscapeKey)
     board.PlayBoardCutscene("outro");
     EXPECT_TRUE(board.IsComixShown());
     EXPECT_EQ(board.GetPauseCount(), 1);
+    board.PlayBoardCutscene("outro");
+    EXPECT_EQ(board.GetPauseCount(), 1);
     board.KeyUp(kEscape);
     EXPECT_FALSE(board.GetEscapeMenu()->mVisible);
     board.GetCutscenePlayer()->Close();

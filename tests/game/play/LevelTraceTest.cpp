@@ -10,6 +10,7 @@
 #include "game/floor/KtPickItem.h"
 #include "game/floor/KtWorker.h"
 #include "game/ui/KtComix.h"
+#include "game/ui/KtDialog.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
@@ -294,6 +295,32 @@ TEST(LevelTrace, CustomerPicturesAreHeldWhileTheLevelPlays)
     ASSERT_TRUE(play.StepUntil([&] { return board.GetClientFlow().GetClock() >= 12.0f; }, 2000));
     SetItemServices(services);
     EXPECT_EQ(loaded, std::vector<std::string>{});
+
+    // A survival run holds none: its customers come from templates.
+    ASSERT_TRUE(play.StartLevel(1, true));
+    EXPECT_EQ(board.GetPreloadedPictureCount(), 0u);
+}
+
+// Escape through the window: the escape menu opens over the playing level and closes again; a
+// cutscene on the screen keeps it closed.
+TEST(LevelTrace, EscapeOpensAndClosesTheEscapeMenu)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1, false, 10, false));
+    KtBoard_Game3& board = *play.Board();
+    constexpr int kEscape = 27;
+    play.PressKey(kEscape);
+    play.Steps(2);
+    EXPECT_TRUE(board.IsComixShown());
+    EXPECT_FALSE(board.GetEscapeMenu()->mVisible);
+    board.GetCutscenePlayer()->Close();
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsComixShown(); }, 1000));
+    play.PressKey(kEscape);
+    ASSERT_TRUE(play.StepUntil([&] { return board.GetEscapeMenu()->mVisible; }, 100));
+    play.PressKey(kEscape);
+    ASSERT_TRUE(play.StepUntil([&] { return !board.GetEscapeMenu()->mVisible; }, 100));
 }
 
 // The fourth career level, the first with the croissant basket: the heroine takes a croissant,
