@@ -109,6 +109,7 @@ void KtBoard_Game3::LoadConfig(XmlNode cfgRoot)
     LoadPeriodItems(cfgRoot);
     LoadBossTable(cfgRoot);
     LoadLevelBonusValues(cfgRoot);
+    mUpgrades.Load(cfgRoot);
     mVipLost = false;
     mLevelAbandoned = false;
 }
@@ -133,10 +134,7 @@ void KtBoard_Game3::LoadLevelData(XmlNode sceneRoot, XmlNode level)
         XmlGetAttrIntSigned(params, "normal", mLevelParams.normalGoal);
         XmlGetAttrIntSigned(params, "expert", mLevelParams.expertGoal);
     }
-    if (!mSurvival) {
-        const char* upgrade = level ? level.attribute("upgrade").value() : "";
-        mShopUpgradeKind = std::strcmp(upgrade, "func") == 0 ? 1 : std::strcmp(upgrade, "vis") == 0 ? 2 : 0;
-    }
+    LoadSurvivalStages(level);
     LoadLevelOverrides(level, GetBonusTargets());
 }
 
@@ -145,17 +143,14 @@ void KtBoard_Game3::UnloadLevelData()
     mLastRefused = {};
     RestoreLevelOverrides(GetBonusTargets());
     DetachWorkerParams();
+    mUpgrades.Bind(nullptr);
 }
 
 // ---- Queries ------------------------------------------------------------------------------------
 
 bool KtBoard_Game3::IsNewestCareerLevel() const
 {
-    ProfileStore* profiles = mProfiles;
-    if (!profiles) {
-        if (const KtEngine* engine = GetKtEngine())
-            profiles = &engine->GetProfiles();
-    }
+    ProfileStore* profiles = Profiles();
     return mShopUpgradeKind != 0 && profiles && mLevelNumber == profiles->GetProfile().progress;
 }
 
@@ -177,6 +172,7 @@ void KtBoard_Game3::OnLevelStart()
     mExpertReached = false;
     mVipLost = false;
     mLevelAbandoned = false;
+    StartModeState();
     TextVarTable& textVars = GetServices().textVars ? *GetServices().textVars : GetTextVariables();
     if (mSurvival) {
         textVars.SetInt("normal", GetStageTarget());
