@@ -3,11 +3,13 @@
 // level's objects.
 #include "game/board/UpgradeCatalogue.h"
 
+#include "engine/pak/PakInterface.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtItem.h"
 #include "game/floor/WorkerParams.h"
 #include "game/shell/GameLog.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -141,6 +143,24 @@ TEST(UpgradeCatalogue, EachEntryTakesTheSlotOfItsKindObjectAndName)
         expected[size_t(c.slot)] = 1;
         EXPECT_EQ(flags, expected);
     }
+}
+
+TEST(UpgradeCatalogue, TheShippedCatalogueFillsEverySlotOnce)
+{
+    // The built archives beside the program.
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile((std::filesystem::path(ZAVETTE_PROGRAM).parent_path() / "data.pak").string()));
+    const std::unique_ptr<XmlDocument> config = XmlOpen("cfg\\cfg.xml");
+    ASSERT_TRUE(config);
+    LogLines log;
+    UpgradeCatalogue catalogue;
+    catalogue.Load(config->child("root"));
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    std::vector<int> owners(kUpgradeFlagCount, 0);
+    for (const auto* list : {&catalogue.GetFunctional(), &catalogue.GetVisual()})
+        for (const UpgradeInfo& entry : *list)
+            ++owners[size_t(entry.slot)];
+    EXPECT_EQ(owners, std::vector<int>(kUpgradeFlagCount, 1));
 }
 
 TEST(UpgradeCatalogue, TwoEntriesOnOneSlotShareItWithOneWarning)
