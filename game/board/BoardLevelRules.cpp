@@ -50,3 +50,8 @@ bool BoardLevelRules::IsFreezeRunning()
 {
     return mBoard.IsFreezeRunning();
 }
+
+bool BoardLevelRules::HasUpgrade(std::string_view object, std::string_view name)
+{
+    return mBoard.HasUpgrade(object, name);
+}

@@ -2,8 +2,8 @@
 
 // The concrete board's answers to what the floor's items ask of the level's rules. The board
 // installs it while it exists. The tutorial's questions and events go to the board's tutorial
-// director; the freeze bonus, the bonus rush counter and the level tasks are the board's; nothing
-// is bought yet. Every call that reports something is also written to the play trace ("rules
+// director; the freeze bonus, the bonus rush counter and the level tasks and the upgrades bought are
+// the board's. Every call that reports something is also written to the play trace ("rules
 // tutorial event N", "rules rush reset", "rules rush count").
 
 #include "game/floor/LevelRules.h"
@@ -23,6 +23,8 @@ public:
     void FailNoBreakdowns() override;
     void FailNoWalkouts() override;
     bool IsFreezeRunning() override;
+    // The board's upgrade catalogue, in the flags of the loaded level's mode.
+    bool HasUpgrade(std::string_view object, std::string_view name) override;
 
 private:
     KtBoard_Game3& mBoard;

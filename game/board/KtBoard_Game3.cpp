@@ -50,7 +50,6 @@ constexpr int kKeyF11 = 0x7A;
 
 // The developer key N: money that passes every goal.
 constexpr int kDeveloperMoney = 10000;
-constexpr int kSurvivalStartLives = 3;
 
 void TraceBoard(const std::string& event)
 {
@@ -191,6 +190,7 @@ void KtBoard_Game3::LoadConfig(XmlNode cfgRoot)
     LoadBossTable(cfgRoot);
     LoadLevelBonusValues(cfgRoot);
     mRush.Load(cfgRoot);
+    mUpgrades.Load(cfgRoot);
     mVipLost = false;
     mLevelAbandoned = false;
 }
@@ -215,10 +215,7 @@ void KtBoard_Game3::LoadLevelData(XmlNode sceneRoot, XmlNode level)
         XmlGetAttrIntSigned(params, "normal", mLevelParams.normalGoal);
         XmlGetAttrIntSigned(params, "expert", mLevelParams.expertGoal);
     }
-    if (!mSurvival) {
-        const char* upgrade = level ? level.attribute("upgrade").value() : "";
-        mShopUpgradeKind = std::strcmp(upgrade, "func") == 0 ? 1 : std::strcmp(upgrade, "vis") == 0 ? 2 : 0;
-    }
+    LoadSurvivalStages(level);
     LoadLevelOverrides(level, GetBonusTargets());
     LoadBonusRushLevel(level);
     PreloadClientTextures(level);
@@ -245,17 +242,14 @@ void KtBoard_Game3::UnloadLevelData()
     mLastRefused = {};
     RestoreLevelOverrides(GetBonusTargets());
     DetachWorkerParams();
+    mUpgrades.Bind(nullptr);
 }
 
 // ---- Queries ------------------------------------------------------------------------------------
 
 bool KtBoard_Game3::IsNewestCareerLevel() const
 {
-    ProfileStore* profiles = mProfiles;
-    if (!profiles) {
-        if (const KtEngine* engine = GetKtEngine())
-            profiles = &engine->GetProfiles();
-    }
+    ProfileStore* profiles = Profiles();
     return mShopUpgradeKind != 0 && profiles && mLevelNumber == profiles->GetProfile().progress;
 }
 
@@ -285,11 +279,10 @@ void KtBoard_Game3::OnLevelStart()
     mLevelAbandoned = false;
     LevelHud& hud = GetHud();
     hud.Reset(mSurvival);
+    StartModeState();
     TextVarTable& textVars = TextVariables();
     if (mSurvival) {
         textVars.SetInt("normal", GetStageTarget());
-        mSurvivalLives = kSurvivalStartLives;
-        hud.SetLives(mSurvivalLives);
         hud.HideTutorialPanel();
     } else {
         textVars.SetInt("normal", mLevelParams.normalGoal);
@@ -339,7 +332,7 @@ bool KtBoard_Game3::IsLevelOver()
 {
     LevelEndState state;
     state.survival = mSurvival;
-    state.lives = mSurvivalLives;
+    state.lives = mSurvivalRun.GetLives();
     state.vipLost = mVipLost;
     state.customersPresent = !PresentCustomers::All().empty();
     state.queuesDone = KtBoard_Game::IsLevelOver();
@@ -369,32 +362,13 @@ void KtBoard_Game3::OnLevelOver()
     widget->ShowChildren();
 }
 
-void KtBoard_Game3::OnLevelFinished()
-{
-    TraceBoard("result of level " + std::to_string(mLevelNumber));
-}
-
 void KtBoard_Game3::OnStopPlaying()
 {
     LevelHud& hud = GetHud();
     hud.Hide();
     hud.HideTransientParts();
     mTutorial.Reset();
-}
-
-void KtBoard_Game3::OnStageAdvanced()
-{
-    TraceBoard("stage advanced " + std::to_string(mStage));
-}
-
-void KtBoard_Game3::ApplySurvivalLifeLoss()
-{
-    if (!mSurvival)
-        return;
-    --mSurvivalLives;
-    TraceBoard("lives " + std::to_string(mSurvivalLives));
-    if (mSurvivalLives >= 0)
-        GetHud().SetLives(mSurvivalLives);
+    mSurvivalRun.ClearPendingOffers();
 }
 
 void KtBoard_Game3::KeyUp(int key)

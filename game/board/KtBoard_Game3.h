@@ -8,18 +8,22 @@
 
 #include "game/board/BoardLevelRules.h"
 #include "game/board/BonusTargets.h"
+#include "game/board/CareerScreens.h"
 #include "game/board/KtBoard_Game.h"
 #include "game/board/LevelHud.h"
 #include "game/board/MiniGameParams.h"
 #include "game/board/RushCounter.h"
 #include "game/board/TaskCounters.h"
+#include "game/board/SurvivalRun.h"
 #include "game/board/TutorialDirector.h"
+#include "game/board/UpgradeCatalogue.h"
 #include "game/ui/KtComixOwner.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class KtComix;
@@ -107,6 +111,39 @@ public:
     // The escape menu is on screen: clicks on tokens are ignored.
     void SetEscapeMenuCheck(std::function<bool()> visible) { mEscapeMenuVisible = std::move(visible); }
 
+    // ---- Career, survival and upgrades (KtBoard_Game3Career.cpp) ------------------------------
+    // The first functional catalogue entry of the object and name, else the first visual one,
+    // is bought (in the flags of the mode of the loaded level).
+    bool HasUpgrade(std::string_view object, std::string_view name) const;
+    // The upgrade shop opens: in survival the oldest pending stage offer is taken (the HUD's
+    // upgrade button goes with the last one); then the entries of the shop's kind on offer, at
+    // most six. Returns the count.
+    int GetUpgradeOffers(std::vector<UpgradeInfo*>& offers);
+    // The shop selects (bought) or deselects an offer: the flag, the skins, the worker.
+    void ApplyVisualUpgrade(const UpgradeInfo& entry, bool bought);
+    // Shows the upgrade shop; without one the result follows at once.
+    void ShowUpgradeShop();
+    // The upgrade shop has closed: a career level not abandoned shows its result.
+    void OnUpgradeShopHidden();
+    // Survival: an unhappy customer costs a life; the HUD shows the lives while they stay >= 0.
+    void ApplySurvivalLifeLoss();
+    int GetSurvivalLives() const { return mSurvivalRun.GetLives(); }
+    // Survival: the lives have fallen below 0.
+    bool IsSurvivalOver() const { return mSurvival && mSurvivalRun.IsOver(); }
+    // The result of the finished level into the player's file (career record or survival
+    // hi-score), the screen that follows, then the file is saved.
+    void ShowLevelResult();
+    // A VIP customer left unhappy: the career level fails and grants no upgrade.
+    void SetVipLost() { mVipLost = true; }
+    bool IsVipLost() const { return mVipLost; }
+    // The level tasks as they stand (type 0..4); unset, no task counts as done.
+    void SetTaskQuery(std::function<bool(int type)> query) { mTaskQuery = std::move(query); }
+    // The screens the bookkeeping shows (null: the defaults, which only trace).
+    void SetCareerScreens(CareerScreens* screens) { mCareerScreens = screens; }
+    CareerScreens& GetCareerScreens() { return mCareerScreens ? *mCareerScreens : mNoCareerScreens; }
+    UpgradeCatalogue& GetUpgradeCatalogue() { return mUpgrades; }
+    SurvivalRun& GetSurvivalRun() { return mSurvivalRun; }
+
     void OnLevelStart() override;
     void OnLevelFinished() override;
     void OnStopPlaying() override;
@@ -132,12 +169,6 @@ public:
     void ShowBriefing();
     // Loads the named cutscene into the board's player and shows it.
     void PlayBoardCutscene(const std::string& name);
-    // A customer left unhappy in a survival run: one life less.
-    void ApplySurvivalLifeLoss();
-    int GetSurvivalLives() const { return mSurvivalLives; }
-    // A VIP customer left unhappy: the career level ends.
-    void SetVipLost() { mVipLost = true; }
-    bool IsVipLost() const { return mVipLost; }
     // The player restarted or left the level from the escape menu.
     void SetLevelAbandoned() { mLevelAbandoned = true; }
     bool IsLevelAbandoned() const { return mLevelAbandoned; }
@@ -185,7 +216,6 @@ private:
     KtDialog* mUpgradeShop = nullptr;
     LevelHud mNoHud;
     LevelHud* mHud = nullptr;
-    int mSurvivalLives = 0;
     TutorialDirector mTutorial;
     // The rush counter's and the task counters' calls, and the mini-game built from the ui root.
     void InitBonusRush(XmlNode uiRoot);
@@ -219,6 +249,20 @@ private:
     KtBoard_Briefing* mBriefing = nullptr;
     KtBoard_Debriefing* mDebriefing = nullptr;
     KtBoard_Debriefing* mFailureDebriefing = nullptr;
+
+    // Career, survival and upgrades.
+    ProfileStore* Profiles() const;
+    TextVarTable& TextVars();
+    // Survival: the stage offers; career: the shop kind; both: the bought upgrades applied.
+    void LoadSurvivalStages(XmlNode level);
+    void ApplyBoughtUpgrades();
+    // Level start: a survival run's lives, offers and flags.
+    void StartModeState();
+    UpgradeCatalogue mUpgrades;
+    SurvivalRun mSurvivalRun;
+    CareerScreens mNoCareerScreens;
+    CareerScreens* mCareerScreens = nullptr;
+    std::function<bool(int type)> mTaskQuery;
 };
 
 // The concrete board while it exists, else null.

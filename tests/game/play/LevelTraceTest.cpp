@@ -317,6 +317,7 @@ TEST(LevelTrace, EscapeOpensAndClosesTheEscapeMenu)
     EXPECT_FALSE(board.GetEscapeMenu()->mVisible);
     board.GetCutscenePlayer()->Close();
     ASSERT_TRUE(play.StepUntil([&] { return !board.IsComixShown(); }, 1000));
+    ASSERT_TRUE(play.StartBriefing());
     play.PressKey(kEscape);
     ASSERT_TRUE(play.StepUntil([&] { return board.GetEscapeMenu()->mVisible; }, 100));
     play.PressKey(kEscape);
