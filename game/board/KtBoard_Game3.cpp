@@ -1,6 +1,8 @@
 #include "game/board/KtBoard_Game3.h"
 
 #include "game/board/CafeDay.h"
+#include "game/board/KtBoard_PauseMenu.h"
+#include "game/board/KtBoard_Shop.h"
 #include "game/board/KtEngine.h"
 #include "game/board/LevelOverrides.h"
 #include "game/floor/BossParams.h"
@@ -66,6 +68,10 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     mPreviousRules = SetLevelRules(&mRules);
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
+    if (uiRoot) {
+        mShop = new KtBoard_Upgrade(this, services, uiRoot);
+        AddNamedChild("upgrade", mShop);
+    }
 }
 
 KtBoard_Game3::~KtBoard_Game3()
@@ -145,6 +151,15 @@ void KtBoard_Game3::UnloadLevelData()
     mLastRefused = {};
     RestoreLevelOverrides(GetBonusTargets());
     DetachWorkerParams();
+}
+
+void KtBoard_Game3::KeyUp(int key)
+{
+    KtBoard_Game::KeyUp(key);
+    constexpr int kKeyEscape = 27;
+    // The shop stays open: only its confirm button closes it.
+    if (key == kKeyEscape)
+        KtBoard_EscapeMenu::OnLevelEscape(mEscapeMenu, {mShop}, {});
 }
 
 // ---- Queries ------------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+class KtBoard_EscapeMenu;
+class KtBoard_Upgrade;
 class ProfileStore;
 class TextVarTable;
 
@@ -80,6 +82,17 @@ public:
     void OnPause() override {}
     void OnResume() override {}
 
+    // Escape opens the pause menu when no level dialog is open, else closes what it may.
+    void KeyUp(int key) override;
+    // The player restarted or left the level from the pause menu.
+    void SetLevelAbandoned(bool abandoned) { mLevelAbandoned = abandoned; }
+    bool IsLevelAbandoned() const { return mLevelAbandoned; }
+    // The upgrade shop, the board's named child "upgrade" (null without a ui.xml root).
+    KtBoard_Upgrade* GetUpgradeShop() const { return mShop; }
+    // The pause menu lies above the board, outside it; the application hands it over.
+    void SetEscapeMenu(KtBoard_EscapeMenu* menu) { mEscapeMenu = menu; }
+    KtBoard_EscapeMenu* GetEscapeMenu() const { return mEscapeMenu; }
+
 private:
     BoardLevelRules mRules{*this};
     LevelRules* mPreviousRules = nullptr;
@@ -95,6 +108,8 @@ private:
     // The arrival last refused per kind (standing, seated), so each is traced once.
     std::array<const ClientEvent*, 2> mLastRefused{};
     ProfileStore* mProfiles = nullptr;
+    KtBoard_Upgrade* mShop = nullptr;
+    KtBoard_EscapeMenu* mEscapeMenu = nullptr;
 };
 
 // The concrete board while it exists, else null.

@@ -10,7 +10,9 @@
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/board/KtBoard_Options.h"
+#include "game/board/KtBoard_PauseMenu.h"
 #include "game/board/KtBoard_Splash.h"
+#include "game/board/KtBoard_SurvivalChooser.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/board/PlayUrl.h"
 #include "game/shell/GameLog.h"
@@ -91,6 +93,8 @@ void KtEngine3::DeleteScreensNotAdded()
         delete mOptions;
         delete mHelp;
         delete mHiScores;
+        delete mPauseMenu;
+        delete mSurvival;
         delete mLoadScreen;
         delete mSplash;
         delete mBoard;
@@ -100,6 +104,8 @@ void KtEngine3::DeleteScreensNotAdded()
     mOptions = nullptr;
     mHelp = nullptr;
     mHiScores = nullptr;
+    mPauseMenu = nullptr;
+    mSurvival = nullptr;
     mLoadScreen = nullptr;
     mSplash = nullptr;
     mBoard = nullptr;
@@ -142,6 +148,16 @@ void KtEngine3::LoadResources()
     mHiScores = new KtBoard_HiScores(this, services, root);
     if (IsLoadingCancelled())
         return;
+    // The level's pause menu and the survival chooser, joined to the board and the book.
+    mPauseMenu = new KtBoard_EscapeMenu(this, services, root);
+    mSurvival = new KtBoard_Survival(this, services, root);
+    mBoard->SetEscapeMenu(mPauseMenu);
+    KtBookSeam& seam = mMainMenu->Seam();
+    seam.survivalChooser = mSurvival;
+    seam.pauseMenu = mPauseMenu;
+    seam.pausePage = mPauseMenu->GetPage();
+    if (IsLoadingCancelled())
+        return;
     mSplash = new KtBoard_Splash(this, services, root);
 }
 
@@ -160,8 +176,13 @@ void KtEngine3::OnResourcesLoaded()
     for (Kesto::Widget* screen : std::initializer_list<Kesto::Widget*>{mMainMenu, mOptions, mHelp, mHiScores})
         if (screen)
             manager->AddChild(screen);
+    if (mSurvival)
+        manager->AddChild(mSurvival);
     if (mBoard)
         manager->AddChild(mBoard);
+    // Above the board it pauses.
+    if (mPauseMenu)
+        manager->AddChild(mPauseMenu);
     manager->AddChild(mSplash);
     mScreensAdded = true;
     if (DebugSettings::IsEnabled() && DebugSettings::NoMainMenu() && mBoard) {

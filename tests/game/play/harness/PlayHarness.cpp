@@ -12,6 +12,9 @@
 #include "game/board/KtBoard_HiScores.h"
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Options.h"
+#include "game/board/KtBoard_PauseMenu.h"
+#include "game/board/KtBoard_Shop.h"
+#include "game/board/KtBoard_SurvivalChooser.h"
 #include "game/floor/KtPickItem.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtText.h"
@@ -144,6 +147,11 @@ PlayHarness::PlayHarness(PlayOptions options)
     WatchScreen("options", [engine] { return engine->GetOptions(); });
     WatchScreen("help", [engine] { return engine->GetHelp(); });
     WatchScreen("hiscores", [engine] { return engine->GetHiScores(); });
+    WatchScreen("survival", [engine] { return engine->GetSurvivalChooser(); });
+    WatchScreen("pause_menu", [engine] { return engine->GetPauseMenu(); });
+    WatchScreen("shop", [engine]() -> const Kesto::Widget* {
+        return engine->GetBoard() ? engine->GetBoard()->GetUpgradeShop() : nullptr;
+    });
     // Questions are asked in the real boxes and answered by the script (AnswerBoxes).
     mEngine->useRealQuestion = true;
     // Inside a box's own loop the screens are noted and the box answered after every update.
