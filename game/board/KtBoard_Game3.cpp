@@ -7,9 +7,10 @@
 #include "game/board/KtConfirmBoxes.h"
 #include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_Debriefing.h"
+#include "game/board/KtBoard_PauseMenu.h"
+#include "game/board/KtBoard_Shop.h"
 #include "game/board/KtEngine.h"
 #include "game/board/LevelEnd.h"
-#include "game/board/LevelEscape.h"
 #include "game/board/LevelOverrides.h"
 #include "game/floor/BossParams.h"
 #include "game/floor/CharacterDef.h"
@@ -121,25 +122,18 @@ void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)
     mComix = new KtComix(this);
     mComix->SetOwner(&mComixOwner);
     mComix->LoadByName(uiRoot, "comix_ui");
-    const auto screen = [&](const char* element) {
-        auto* dialog = new KtDialog(this);
-        dialog->LoadByName(uiRoot, element);
-        return dialog;
-    };
-    mEscapeMenu = screen("escape_menu");
-    mUpgradeShop = screen("upgrade_menu");
+    mShop = new KtBoard_Upgrade(this, services, uiRoot);
     mBriefing = new KtBoard_Briefing(this, services, uiRoot);
     KtDebriefingLinks links;
     links.finishCutscene = [this] { return mOnFinishComix; };
     mDebriefing = new KtBoard_Debriefing(this, services, uiRoot, false, links);
     mFailureDebriefing = new KtBoard_Debriefing(this, services, uiRoot, true, links);
-    AddNamedChild("upgrade", mUpgradeShop);
+    AddNamedChild("upgrade", mShop);
     AddNamedChild("briefingdlg", mBriefing);
     AddNamedChild("debriefing_dialog", mDebriefing);
     AddNamedChild("debriefing_dialog_fail", mFailureDebriefing);
-    // The escape menu is no named child; it lies above the board's other screens. The cutscene
-    // player comes last, so it is drawn above everything.
-    AddChild(mEscapeMenu);
+    // The cutscene player comes last, so it is drawn above everything. The pause menu lies
+    // outside the board; the application hands it over.
     AddNamedChild("comix", mComix);
 }
 
@@ -375,14 +369,11 @@ void KtBoard_Game3::KeyUp(int key)
 {
     KtBoard_Game::KeyUp(key);
     if (key == kKeyEscape) {
-        LevelScreens screens;
-        screens.upgradeShop = mUpgradeShop;
-        screens.cutscenePlayer = mComix;
-        screens.escapeMenu = mEscapeMenu;
-        screens.briefing = mBriefing;
-        screens.debriefing = mDebriefing;
-        screens.failureDebriefing = mFailureDebriefing;
-        HandleLevelEscape(screens);
+        // With a screen of the level open the pause menu stays shut; Escape closes the briefing.
+        // The shop, the cutscene and the debriefings close only by their own buttons.
+        KtBoard_EscapeMenu::OnLevelEscape(mEscapeMenu,
+                                          {mShop, mComix, mBriefing, mDebriefing, mFailureDebriefing},
+                                          {mBriefing});
         return;
     }
     if (!DebugSettings::IsEnabled())
@@ -397,8 +388,8 @@ void KtBoard_Game3::KeyUp(int key)
             break;
         mShopUpgradeKind = DebugSettings::DbgUpgradeType() == "Vis" ? 2 : 1;
         RunMessage("upgrade");
-        if (mUpgradeShop)
-            mUpgradeShop->Show();
+        if (mShop)
+            mShop->Show();
         break;
     case kKeyF9:
         ApplyMiniGameBonus(1, 1);

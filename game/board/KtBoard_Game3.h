@@ -31,6 +31,8 @@ class KtDialog;
 class KtMiniGame;
 class KtBoard_Briefing;
 class KtBoard_Debriefing;
+class KtBoard_EscapeMenu;
+class KtBoard_Upgrade;
 class ProfileStore;
 class TextVarTable;
 
@@ -169,22 +171,25 @@ public:
     void ShowBriefing();
     // Loads the named cutscene into the board's player and shows it.
     void PlayBoardCutscene(const std::string& name);
-    // The player restarted or left the level from the escape menu.
-    void SetLevelAbandoned() { mLevelAbandoned = true; }
-    bool IsLevelAbandoned() const { return mLevelAbandoned; }
     // The HUD's operations (null: the default, which only traces them). Not owned.
     void SetHud(LevelHud* hud) { mHud = hud; }
     LevelHud& GetHud() { return mHud ? *mHud : mNoHud; }
     // The screens the board owns (null when "cfg\ui.xml" was not given).
     KtComix* GetCutscenePlayer() const { return mComix; }
-    KtDialog* GetEscapeMenu() const { return mEscapeMenu; }
-    KtDialog* GetUpgradeShop() const { return mUpgradeShop; }
     // The panels around a level: the briefing before it, the debriefings after it.
     KtBoard_Briefing* GetBriefing() const { return mBriefing; }
     KtBoard_Debriefing* GetDebriefing(bool failure = false) const { return failure ? mFailureDebriefing : mDebriefing; }
     KtBoard_Debriefing* GetFailureDebriefing() const { return mFailureDebriefing; }
     // The customer pictures held for the level.
     size_t GetPreloadedPictureCount() const { return mPreloadedPictures.size(); }
+    // The player restarted or left the level from the pause menu.
+    void SetLevelAbandoned(bool abandoned = true) { mLevelAbandoned = abandoned; }
+    bool IsLevelAbandoned() const { return mLevelAbandoned; }
+    // The upgrade shop, the board's named child "upgrade" (null without a ui.xml root).
+    KtBoard_Upgrade* GetUpgradeShop() const { return mShop; }
+    // The pause menu lies above the board, outside it; the application hands it over.
+    void SetEscapeMenu(KtBoard_EscapeMenu* menu) { mEscapeMenu = menu; }
+    KtBoard_EscapeMenu* GetEscapeMenu() const { return mEscapeMenu; }
 
 private:
     // The cutscene player's calls into the board.
@@ -212,8 +217,6 @@ private:
     std::vector<Kesto::SharedImageHandle> mPreloadedPictures;
     ComixOwner mComixOwner{*this};
     KtComix* mComix = nullptr;
-    KtDialog* mEscapeMenu = nullptr;
-    KtDialog* mUpgradeShop = nullptr;
     LevelHud mNoHud;
     LevelHud* mHud = nullptr;
     TutorialDirector mTutorial;
@@ -263,6 +266,8 @@ private:
     CareerScreens mNoCareerScreens;
     CareerScreens* mCareerScreens = nullptr;
     std::function<bool(int type)> mTaskQuery;
+    KtBoard_Upgrade* mShop = nullptr;
+    KtBoard_EscapeMenu* mEscapeMenu = nullptr;
 };
 
 // The concrete board while it exists, else null.

@@ -125,11 +125,14 @@ void KtBoard_Help::OnButton(int id)
         const KtBoard_Game3* board = mEngine->GetBoard();
         const KtBookSeam& seam = menu->Seam();
         if (board && board->IsPlaying() && seam.pausePage) {
-            // Opened from the pause menu: back to its page.
+            // Opened from the pause menu: back to its page, which takes the keys again.
             menu->TurnPage(seam.pausePage, true, KtBoard_MainMenu::kNone);
             SendEffectMessage("onshiftleft");
-            if (seam.pauseMenu)
+            if (seam.pauseMenu) {
                 seam.pauseMenu->SendEffectMessage("onshiftleft");
+                if (Kesto::WidgetManager* manager = GetServices().widgets)
+                    manager->SetFocus(seam.pauseMenu);
+            }
         } else {
             menu->TurnPage(nullptr, true, KtBoard_MainMenu::kNone);
         }

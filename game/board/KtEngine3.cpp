@@ -11,7 +11,9 @@
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/board/KtBoard_Options.h"
+#include "game/board/KtBoard_PauseMenu.h"
 #include "game/board/KtBoard_Splash.h"
+#include "game/board/KtBoard_SurvivalChooser.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/board/PlayUrl.h"
 #include "game/shell/GameLog.h"
@@ -93,6 +95,8 @@ void KtEngine3::DeleteScreensNotAdded()
         delete mHelp;
         delete mHiScores;
         delete mCareerMap;
+        delete mPauseMenu;
+        delete mSurvival;
         delete mLoadScreen;
         delete mSplash;
         delete mBoard;
@@ -103,6 +107,8 @@ void KtEngine3::DeleteScreensNotAdded()
     mHelp = nullptr;
     mHiScores = nullptr;
     mCareerMap = nullptr;
+    mPauseMenu = nullptr;
+    mSurvival = nullptr;
     mLoadScreen = nullptr;
     mSplash = nullptr;
     mBoard = nullptr;
@@ -147,6 +153,14 @@ void KtEngine3::LoadResources()
         return;
     mCareerMap = new KtBoard_Career(this, services, root);
     JoinCareerMap();
+    // The level's pause menu and the survival chooser, joined to the board and the book.
+    mPauseMenu = new KtBoard_EscapeMenu(this, services, root);
+    mSurvival = new KtBoard_Survival(this, services, root);
+    mBoard->SetEscapeMenu(mPauseMenu);
+    KtBookSeam& seam = mMainMenu->Seam();
+    seam.survivalChooser = mSurvival;
+    seam.pauseMenu = mPauseMenu;
+    seam.pausePage = mPauseMenu->GetPage();
     if (IsLoadingCancelled())
         return;
     mSplash = new KtBoard_Splash(this, services, root);
@@ -181,8 +195,13 @@ void KtEngine3::OnResourcesLoaded()
     for (Kesto::Widget* screen : std::initializer_list<Kesto::Widget*>{mMainMenu, mOptions, mHelp, mHiScores, mCareerMap})
         if (screen)
             manager->AddChild(screen);
+    if (mSurvival)
+        manager->AddChild(mSurvival);
     if (mBoard)
         manager->AddChild(mBoard);
+    // Above the board it pauses.
+    if (mPauseMenu)
+        manager->AddChild(mPauseMenu);
     manager->AddChild(mSplash);
     mScreensAdded = true;
     if (DebugSettings::IsEnabled() && DebugSettings::NoMainMenu() && mBoard) {

@@ -8,6 +8,7 @@
 #include <string>
 
 class KtBoard_Career;
+class KtBoard_EscapeMenu;
 class KtBoard_Game3;
 class KtBoard_Help;
 class KtBoard_HiScores;
@@ -16,6 +17,7 @@ class KtBoard_MainMenu;
 class KtBoard_Menu;
 class KtBoard_Options;
 class KtBoard_Splash;
+class KtBoard_Survival;
 
 class KtEngine3 : public KtEngine
 {
@@ -60,6 +62,8 @@ public:
     KtBoard_Help* GetHelp() const { return mHelp; }
     KtBoard_HiScores* GetHiScores() const { return mHiScores; }
     KtBoard_Career* GetCareerMap() const { return mCareerMap; }
+    KtBoard_EscapeMenu* GetPauseMenu() const { return mPauseMenu; }
+    KtBoard_Survival* GetSurvivalChooser() const { return mSurvival; }
 
 protected:
     // Asks "quit" and returns 1 for yes (0 no; 2147483647 when the program stopped first).
@@ -105,6 +109,8 @@ private:
     KtBoard_Help* mHelp = nullptr;
     KtBoard_HiScores* mHiScores = nullptr;
     KtBoard_Career* mCareerMap = nullptr;
+    KtBoard_EscapeMenu* mPauseMenu = nullptr;
+    KtBoard_Survival* mSurvival = nullptr;
     bool mScreensAdded = false;
     int mDebugSceneDay = 0;
 };

@@ -4,7 +4,6 @@
 #include "game/board/ClientPictures.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/LevelEnd.h"
-#include "game/board/LevelEscape.h"
 #include "game/board/LevelHud.h"
 #include "game/floor/ClientParams.h"
 #include "game/floor/ProductCode.h"
@@ -85,53 +84,6 @@ TEST(LevelEnd, TheSplashThatEndsALevel)
         EXPECT_EQ(splash.name, c.splash);
         EXPECT_EQ(splash.causeText, c.cause);
     }
-}
-
-TEST(LevelEscape, OpensTheEscapeMenuOnlyWhenNoScreenIsOpen)
-{
-    enum Screen
-    {
-        kShop,
-        kPlayer,
-        kMenu,
-        kBriefing,
-        kDebriefing,
-        kFailure,
-        kScreens
-    };
-    struct Case
-    {
-        const char* name;
-        std::vector<int> open;
-        std::vector<int> openAfter;
-    };
-    const Case cases[] = {
-        {"nothing open", {}, {kMenu}},
-        {"escape menu open", {kMenu}, {}},
-        {"briefing open", {kBriefing}, {}},
-        {"debriefing and escape menu", {kDebriefing, kMenu}, {}},
-        {"failure debriefing", {kFailure}, {}},
-        {"upgrade shop stays", {kShop}, {kShop}},
-        {"cutscene stays", {kPlayer}, {kPlayer}},
-        {"shop stays, briefing goes", {kShop, kBriefing}, {kShop}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::unique_ptr<KtDialog>> dialogs;
-        for (int i = 0; i < kScreens; ++i)
-            dialogs.push_back(std::make_unique<KtDialog>(nullptr));
-        for (int i : c.open)
-            dialogs[i]->SetVisible(true);
-        LevelScreens screens{dialogs[kShop].get(),     dialogs[kPlayer].get(),     dialogs[kMenu].get(),
-                             dialogs[kBriefing].get(), dialogs[kDebriefing].get(), dialogs[kFailure].get()};
-        HandleLevelEscape(screens);
-        for (int i = 0; i < kScreens; ++i) {
-            const bool wanted = std::find(c.openAfter.begin(), c.openAfter.end(), i) != c.openAfter.end();
-            EXPECT_EQ(dialogs[i]->mVisible, wanted) << i;
-        }
-    }
-    // Without screens nothing happens.
-    HandleLevelEscape(LevelScreens{});
 }
 
 TEST(ClientPictures, EveryBodyAndHeadOfTheScheduledPersons)

@@ -9,6 +9,8 @@
 #include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_LoadScreen.h"
+#include "game/board/KtBoard_PauseMenu.h"
+#include "game/board/KtBoard_Shop.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/LocTable.h"
@@ -148,8 +150,9 @@ TEST(KtBoard_Game3, LevelScreensAndTheEscapeKey)
     EXPECT_EQ(board.GetChild("briefingdlg"), board.GetBriefing());
     EXPECT_EQ(board.GetChild("debriefing_dialog"), board.GetDebriefing());
     EXPECT_EQ(board.GetChild("debriefing_dialog_fail"), board.GetFailureDebriefing());
+    // The pause menu lies outside the board, handed over by the application.
     ASSERT_NE(board.GetEscapeMenu(), nullptr);
-    EXPECT_TRUE(board.HasChild(board.GetEscapeMenu()));
+    EXPECT_FALSE(board.HasChild(board.GetEscapeMenu()));
     EXPECT_EQ(board.GetChildren().back(), board.GetCutscenePlayer());
     for (const KtCandyWidget* screen : {static_cast<const KtCandyWidget*>(board.GetCutscenePlayer()),
                                         static_cast<const KtCandyWidget*>(board.GetEscapeMenu()),

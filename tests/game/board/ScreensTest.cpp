@@ -12,7 +12,9 @@
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/board/KtBoard_Options.h"
+#include "game/board/KtBoard_PauseMenu.h"
 #include "game/board/KtBoard_Splash.h"
+#include "game/board/KtBoard_SurvivalChooser.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/ui/CursorManager.h"
 #include "game/ui/KtTexture.h"
@@ -44,8 +46,8 @@ TEST(KtEngine3, ScreensJoinTheWidgetManagerInOrderAndTheSplashShows)
     const std::vector<Kesto::Widget*> expected = {
         engine.GetInputBlocker(), GetConfirmBox(),        GetMessageBox(),      GetBoxBackground(),
         engine.GetMenu(),         engine.GetLoadScreen(), engine.GetMainMenu(), engine.GetOptions(),
-        engine.GetHelp(),         engine.GetHiScores(),   engine.GetCareerMap(), engine.GetBoard(),
-        engine.GetSplash()};
+        engine.GetHelp(),         engine.GetHiScores(),   engine.GetCareerMap(), engine.GetSurvivalChooser(),
+        engine.GetBoard(),        engine.GetPauseMenu(),  engine.GetSplash()};
     std::vector<Kesto::Widget*> children(started.Manager().GetChildren().begin(),
                                          started.Manager().GetChildren().end());
     EXPECT_EQ(children, expected);

@@ -3,6 +3,7 @@
 #include "game/board/ClientPictures.h"
 #include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KtBoard_PauseMenu.h"
 #include "game/floor/ItemBoard.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"

@@ -14,6 +14,9 @@
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/floor/ItemRegistry.h"
+#include "game/board/KtBoard_PauseMenu.h"
+#include "game/board/KtBoard_Shop.h"
+#include "game/board/KtBoard_SurvivalChooser.h"
 #include "game/floor/KtPickItem.h"
 #include "game/shell/GameRandom.h"
 #include "game/ui/KtButton.h"
@@ -150,6 +153,11 @@ PlayHarness::PlayHarness(PlayOptions options)
     WatchScreen("options", [engine] { return engine->GetOptions(); });
     WatchScreen("help", [engine] { return engine->GetHelp(); });
     WatchScreen("hiscores", [engine] { return engine->GetHiScores(); });
+    WatchScreen("survival", [engine] { return engine->GetSurvivalChooser(); });
+    WatchScreen("pause_menu", [engine] { return engine->GetPauseMenu(); });
+    WatchScreen("shop", [engine]() -> const Kesto::Widget* {
+        return engine->GetBoard() ? engine->GetBoard()->GetUpgradeShop() : nullptr;
+    });
     // Questions are asked in the real boxes and answered by the script (AnswerBoxes).
     mEngine->useRealQuestion = true;
     // Inside a box's own loop the screens are noted and the box answered after every update.
@@ -442,8 +450,16 @@ bool PlayHarness::StartLevel(int level, bool survival, int maxUpdates, bool skip
         return false;
     if (!skipStartCutscene)
         return true;
+    return EnterLevel();
+}
+
+bool PlayHarness::EnterLevel()
+{
     // The level's start cutscene is skipped the way its button does it, then the briefing that
     // follows it is started; the level plays once both have gone.
+    KtBoard_Game3* board = Board();
+    if (board == nullptr)
+        return false;
     KtComix* player = board->GetCutscenePlayer();
     if (player != nullptr && board->IsComixShown()) {
         mTrace.Add("input", "skip cutscene");

@@ -146,6 +146,9 @@ public:
     // otherwise, a start cutscene is closed at once, then the briefing is started, and the steps
     // go on until the level can be played.
     bool StartLevel(int level, bool survival = false, int maxUpdates = 10, bool skipStartCutscene = true);
+    // A level just loaded: its start cutscene is closed and its briefing started, as the
+    // player's buttons do; steps until the level can be played.
+    bool EnterLevel();
     // Starts the open briefing as its start button does and steps until the level can be played.
     bool StartBriefing();
     // Where the mouse goes for a clickable item: the centroid of its hit polygon, or, when the

@@ -1,0 +1,63 @@
+#pragma once
+// The pause menu of a level: a book page with restart, resume, settings, help and quit. It lies
+// above the board and keeps the board paused while it is open; settings and help open their
+// screens above it, and the help turns back to its page when closed.
+#include "game/ui/KtDialog.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class KtButton;
+class KtEngine3;
+
+class KtBoard_EscapeMenu : public KtDialog
+{
+public:
+    // Loads the element "escape_menu" below the root of "cfg\ui.xml".
+    KtBoard_EscapeMenu(KtEngine3* engine, const KtUiServices* services, XmlNode root);
+
+    // Escape closes the menu.
+    void KeyUp(int key) override;
+    // Takes one pause count on the board and the keyboard focus.
+    void BeforeShow() override;
+    // Hands the focus back to the board and returns the pause count.
+    void BeforeHide() override;
+    // Comes to the top of its parent.
+    void Activate() override;
+    void AddNamedChild(const std::string& name, KtCandyWidget* child) override;
+    void OnButton(int id) override;
+
+    // Escape during a level: with none of the level's dialogs open (openDialogs: the shop, the
+    // cutscene player, the briefing, the debriefings) the menu opens; otherwise the menu closes
+    // when open and each of closeDialogs is hidden when visible.
+    static void OnLevelEscape(KtBoard_EscapeMenu* menu, std::initializer_list<KtCandyWidget*> openDialogs,
+                              std::initializer_list<KtCandyWidget*> closeDialogs);
+
+    KtDialog* GetPage() const { return mPage; }
+    KtButton* GetRestart() const { return mRestart; }
+    KtButton* GetResume() const { return mResume; }
+    KtButton* GetSettings() const { return mSettings; }
+    KtButton* GetHelp() const { return mHelp; }
+    KtButton* GetQuit() const { return mQuit; }
+    // The pause count this menu holds on the board (0 or 1).
+    bool HoldsPause() const { return mPauseHeld; }
+    // The children the menu needs and the element lacks (reported once at start-up).
+    std::vector<std::string> MissingParts() const;
+
+private:
+    void Restart();
+    void Quit();
+    void OpenHelp();
+    // Hides the board's upgrade shop when it shows (a left level shows no shop).
+    void HideShop();
+
+    KtEngine3* mEngine;
+    KtButton* mRestart = nullptr;
+    KtButton* mResume = nullptr;
+    KtButton* mSettings = nullptr;
+    KtButton* mHelp = nullptr;
+    KtButton* mQuit = nullptr;
+    KtDialog* mPage = nullptr;
+    bool mPauseHeld = false;
+};

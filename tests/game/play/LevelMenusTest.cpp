@@ -1,0 +1,505 @@
+// The screens around a level on the sample data, driven like a player drives them: the pause
+// menu (Escape, resume, restart, quit, settings, help), the survival chooser opened from the
+// book, and the upgrade shop over a stand-in for the career's offers.
+#include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_Game3.h"
+#include "game/board/KtBoard_Help.h"
+#include "game/board/KtBoard_MainMenu.h"
+#include "game/board/KtBoard_Menu.h"
+#include "game/board/KtBoard_Options.h"
+#include "game/board/KtBoard_PauseMenu.h"
+#include "game/board/KtBoard_Shop.h"
+#include "game/board/KtBoard_SurvivalChooser.h"
+#include "game/shell/GameClock.h"
+#include "game/shell/LocTable.h"
+#include "game/ui/KtButton.h"
+#include "game/ui/KtText.h"
+#include "platform/window/WindowMessages.h"
+#include "tests/game/play/harness/PlayHarness.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace PlayTest;
+using Kesto::Platform::VK_ESCAPE;
+
+// A session past the splash with one player, standing still on the book.
+class Session
+{
+public:
+    explicit Session(int progress = 1)
+    {
+        ProfileStore& profiles = play.Profiles();
+        profiles.Load();
+        profiles.CreateProfile(u"Ann");
+        profiles.GetProfile().progress = progress;
+        profiles.Save();
+        play.Start();
+        EXPECT_TRUE(play.SkipSplash());
+        Settle();
+    }
+
+    KtBoard_Game3& Board() { return *play.Board(); }
+    KtBoard_EscapeMenu& Pause() { return *play.Engine().GetPauseMenu(); }
+    KtBoard_Survival& Chooser() { return *play.Engine().GetSurvivalChooser(); }
+    KtBoard_Upgrade& Shop() { return *Board().GetUpgradeShop(); }
+    KtBoard_MainMenu& MainMenu() { return *play.Engine().GetMainMenu(); }
+    const Kesto::Widget* Focus() { return Kesto::WidgetManager::OfApp(&play.Engine())->mFocusWidget; }
+
+    // Dispatches the queued input, then steps until no page turns and nothing is still
+    // appearing.
+    void Settle()
+    {
+        EXPECT_TRUE(play.Step());
+        EXPECT_TRUE(play.StepUntil([&] { return !MainMenu().IsTurning(); }, 300));
+        EXPECT_TRUE(play.Steps(40));
+    }
+    void Press(const std::string& screen, const std::string& path)
+    {
+        ASSERT_TRUE(play.PressButton(screen, path)) << screen << "/" << path;
+        Settle();
+    }
+    void Key(int key)
+    {
+        play.PressKey(key);
+        Settle();
+    }
+    // The level starts with the book closed, as the career map or the chooser leaves it.
+    void StartLevel(int level, bool survival = false)
+    {
+        MainMenu().SetVisible(false);
+        ASSERT_TRUE(play.StartLevel(level, survival));
+        Settle();
+        ASSERT_TRUE(Board().CanPlay());
+    }
+    // The trace line of an answered question, by its key.
+    std::string Answer(const std::string& key, int answer)
+    {
+        const std::u16string text = play.Engine().GetLoc()->GetString("db01_text1_" + key);
+        return "answer \"" + std::string(text.begin(), text.end()) + "\" " + std::to_string(answer);
+    }
+    size_t CountLines(const std::string& part)
+    {
+        const std::vector<std::string> lines = play.Trace().Lines();
+        return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        }));
+    }
+
+    PlayHarness play;
+};
+
+constexpr const char* kPausePage = "escape_dlg/right_page/";
+
+// ---- Pause menu ----------------------------------------------------------------------------
+
+TEST(KtBoard_EscapeMenu, EscapeOpensItAndStopsTheClockUntilEscapeOrResumeClosesIt)
+{
+    Session session;
+    session.StartLevel(1);
+    KtBoard_Game3& board = session.Board();
+    KtBoard_EscapeMenu& menu = session.Pause();
+    ASSERT_FALSE(menu.mVisible);
+
+    for (const char* close : {"escape", "resume"}) {
+        SCOPED_TRACE(close);
+        session.Key(VK_ESCAPE);
+        EXPECT_TRUE(menu.mVisible);
+        EXPECT_EQ(board.GetPauseCount(), 1);
+        EXPECT_FALSE(board.CanPlay());
+        EXPECT_EQ(session.Focus(), &menu);
+        const float stopped = gameTime;
+        session.play.Steps(50);
+        EXPECT_EQ(gameTime, stopped);
+
+        if (std::string(close) == "escape")
+            session.Key(VK_ESCAPE);
+        else
+            session.Press("pause_menu", std::string(kPausePage) + "resume");
+        EXPECT_FALSE(menu.mVisible);
+        EXPECT_EQ(board.GetPauseCount(), 0);
+        EXPECT_EQ(session.Focus(), &board);
+        EXPECT_TRUE(board.CanPlay());
+        const float running = gameTime;
+        session.play.Steps(10);
+        EXPECT_GT(gameTime, running);
+    }
+}
+
+TEST(KtBoard_EscapeMenu, RestartAndQuitActOnlyOnYes)
+{
+    struct Case
+    {
+        const char* button;
+        const char* key;
+        int answer;
+    };
+    const Case cases[] = {
+        {"restart", "restlvl", 0},
+        {"restart", "restlvl", 1},
+        {"quit", "exitmenu", 0},
+        {"quit", "exitmenu", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.answer));
+        Session session;
+        session.StartLevel(1);
+        KtBoard_Game3& board = session.Board();
+        KtBoard_EscapeMenu& menu = session.Pause();
+        session.Key(VK_ESCAPE);
+        ASSERT_TRUE(menu.mVisible);
+
+        session.play.AnswerBoxes({c.answer});
+        session.Press("pause_menu", std::string(kPausePage) + c.button);
+        EXPECT_EQ(session.play.PendingAnswers(), 0u);
+        EXPECT_EQ(session.CountLines(session.Answer(c.key, c.answer)), 1u);
+        if (c.answer == 0) {
+            // A no leaves the menu open over the paused level.
+            EXPECT_TRUE(menu.mVisible);
+            EXPECT_EQ(board.GetPauseCount(), 1);
+            EXPECT_TRUE(board.IsPlaying());
+            EXPECT_EQ(session.CountLines("level loaded"), 1u);
+            continue;
+        }
+        EXPECT_FALSE(menu.mVisible);
+        if (std::string(c.button) == "restart") {
+            // The same level loads again and plays from its start, after its briefing.
+            session.play.StepUntil([&] { return board.IsPlaying(); }, 20);
+            ASSERT_TRUE(session.play.EnterLevel());
+            EXPECT_EQ(board.GetPauseCount(), 0);
+            EXPECT_EQ(session.CountLines("level loaded"), 2u);
+            EXPECT_EQ(board.GetLevel(), 1);
+            EXPECT_TRUE(board.CanPlay());
+            EXPECT_FALSE(session.MainMenu().mVisible);
+        } else {
+            EXPECT_EQ(board.GetPauseCount(), 0);
+            // The book comes back: the main menu ends visible although it was shown while the
+            // level still played.
+            EXPECT_FALSE(board.IsPlaying());
+            EXPECT_FALSE(board.mVisible);
+            EXPECT_TRUE(board.IsLevelAbandoned());
+            EXPECT_TRUE(session.MainMenu().mVisible);
+            EXPECT_TRUE(session.play.Engine().GetMenu()->mVisible);
+            EXPECT_EQ(session.CountLines("level loaded"), 1u);
+        }
+    }
+}
+
+TEST(KtBoard_EscapeMenu, SettingsAndHelpOpenAboveItAndComeBackToIt)
+{
+    Session session;
+    session.StartLevel(1);
+    KtBoard_Game3& board = session.Board();
+    KtBoard_EscapeMenu& menu = session.Pause();
+    KtBoard_Options& options = *session.play.Engine().GetOptions();
+    KtBoard_Help& help = *session.play.Engine().GetHelp();
+    session.Key(VK_ESCAPE);
+
+    session.Press("pause_menu", std::string(kPausePage) + "settings");
+    EXPECT_TRUE(options.mVisible);
+    EXPECT_TRUE(menu.mVisible);
+    EXPECT_EQ(board.GetPauseCount(), 1);
+    session.Press("options", "cancel");
+    EXPECT_FALSE(options.mVisible);
+    EXPECT_TRUE(menu.mVisible);
+    EXPECT_EQ(session.Focus(), &board);
+    EXPECT_EQ(board.GetPauseCount(), 1);
+
+    session.Press("pause_menu", std::string(kPausePage) + "help");
+    EXPECT_TRUE(help.mVisible);
+    EXPECT_EQ(help.GetPageIndex(), 0);
+    session.Press("help", "close");
+    EXPECT_FALSE(help.mVisible);
+    EXPECT_TRUE(menu.mVisible);
+    EXPECT_TRUE(menu.GetPage()->mVisible);
+    EXPECT_FALSE(session.MainMenu().mVisible);
+    EXPECT_EQ(board.GetPauseCount(), 1);
+
+    // The menu has the focus again: Escape closes it.
+    EXPECT_EQ(session.Focus(), &menu);
+    session.Key(VK_ESCAPE);
+    EXPECT_FALSE(menu.mVisible);
+    EXPECT_EQ(board.GetPauseCount(), 0);
+}
+
+// ---- Upgrade shop --------------------------------------------------------------------------
+
+// The career's offers as the shop sees them: bought flags per offer, the calls in order, and
+// survival's pending offers taken one set per opening.
+class FakeOffers : public KtShopSource
+{
+public:
+    std::vector<ShopOffer> GetUpgradeOffers() override
+    {
+        if (pending.empty())
+            return {};
+        shown = pending.front();
+        pending.erase(pending.begin());
+        bought.assign(shown.size(), 0);
+        return shown;
+    }
+    void ApplyVisualUpgrade(int index, int flag) override
+    {
+        bought.at(size_t(index)) = flag;
+        calls.push_back(shown.at(size_t(index)).name + (flag ? " on" : " off"));
+    }
+    void ShowLevelResult() override { ++results; }
+
+    std::vector<std::vector<ShopOffer>> pending;
+    std::vector<ShopOffer> shown;
+    std::vector<int> bought;
+    std::vector<std::string> calls;
+    int results = 0;
+};
+
+const std::vector<ShopOffer> kThreeDecors = {{"floor", "tiles"}, {"bar", "marble"}, {"decor", "plants"}};
+
+std::string Tray(int index)
+{
+    return "upgrade_dialog/upgrade_tray" + std::to_string(index + 1) + "/button";
+}
+
+std::vector<int> VisibleTrays(KtBoard_Upgrade& shop)
+{
+    std::vector<int> visible;
+    for (size_t i = 0; i < shop.GetTrays().size(); ++i)
+        if (shop.GetTrays()[i]->mVisible)
+            visible.push_back(int(i));
+    return visible;
+}
+
+TEST(KtBoard_Upgrade, OpeningBuysTheFirstOfferAndPickingMovesTheOneBoughtFlag)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> picks;
+        int selected;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"opened", {}, 0, {"tiles on"}},
+        {"third", {2}, 2, {"tiles on", "tiles off", "plants on"}},
+        {"the selected again", {0}, 0, {"tiles on", "tiles off", "tiles on"}},
+        {"second then third", {1, 2}, 2, {"tiles on", "tiles off", "marble on", "marble off", "plants on"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        session.StartLevel(1);
+        KtBoard_Upgrade& shop = session.Shop();
+        FakeOffers offers;
+        offers.pending = {kThreeDecors};
+        shop.SetSource(&offers);
+        shop.Show();
+        session.Settle();
+        EXPECT_EQ(VisibleTrays(shop), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(session.Board().GetPauseCount(), 1);
+
+        for (int pick : c.picks)
+            session.Press("shop", Tray(pick));
+        EXPECT_EQ(shop.GetSelectedIndex(), c.selected);
+        EXPECT_EQ(offers.calls, c.calls);
+        std::vector<int> expected(3, 0);
+        expected[size_t(c.selected)] = 1;
+        EXPECT_EQ(offers.bought, expected);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(shop.GetSelectMarks()[size_t(i)]->mVisible, i == c.selected) << i;
+        const ShopOffer& chosen = kThreeDecors[size_t(c.selected)];
+        EXPECT_EQ(
+            shop.GetDescription()->GetShownText(),
+            session.play.Engine().GetLoc()->GetString("mn09_desc_" + chosen.object + "_" + chosen.name));
+
+        // Confirming keeps the choice, resumes play and hands on to the level's result.
+        session.Press("shop", "upgrade_dialog/upgrade");
+        EXPECT_FALSE(shop.mVisible);
+        EXPECT_EQ(offers.bought, expected);
+        EXPECT_EQ(offers.calls, c.calls);
+        EXPECT_EQ(session.Board().GetPauseCount(), 0);
+        EXPECT_EQ(offers.results, 1);
+    }
+}
+
+TEST(KtBoard_Upgrade, EscapeLeavesItOpenAndOpensNoPauseMenu)
+{
+    Session session;
+    session.StartLevel(1);
+    KtBoard_Upgrade& shop = session.Shop();
+    FakeOffers offers;
+    offers.pending = {kThreeDecors};
+    shop.SetSource(&offers);
+    shop.Show();
+    session.Settle();
+
+    session.Key(VK_ESCAPE);
+    EXPECT_TRUE(shop.mVisible);
+    EXPECT_FALSE(session.Pause().mVisible);
+    EXPECT_EQ(session.Board().GetPauseCount(), 1);
+    EXPECT_EQ(offers.results, 0);
+}
+
+TEST(KtBoard_Upgrade, SurvivalShowsEachPendingSetInTurnThenNothing)
+{
+    Session session;
+    session.StartLevel(1, true);
+    KtBoard_Upgrade& shop = session.Shop();
+    FakeOffers offers;
+    const std::vector<ShopOffer> functional = {{"boss", "speed"}, {"bonus", "money"}};
+    offers.pending = {functional, kThreeDecors};
+    shop.SetSource(&offers);
+
+    struct Opening
+    {
+        std::vector<int> trays;
+        std::vector<int> bought;
+    };
+    const Opening openings[] = {{{0, 1}, {1, 0}}, {{0, 1, 2}, {1, 0, 0}}, {{}, {}}};
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.trays.size());
+        offers.bought.clear();
+        shop.Show();
+        session.Settle();
+        EXPECT_EQ(VisibleTrays(shop), opening.trays);
+        EXPECT_EQ(offers.bought, opening.bought);
+        EXPECT_EQ(shop.GetSelectedIndex(), opening.trays.empty() ? -1 : 0);
+        EXPECT_EQ(session.Board().GetPauseCount(), 1);
+        session.Press("shop", "upgrade_dialog/upgrade");
+        EXPECT_FALSE(shop.mVisible);
+        EXPECT_EQ(session.Board().GetPauseCount(), 0);
+        EXPECT_TRUE(session.Board().CanPlay());
+    }
+    // Survival only resumes play.
+    EXPECT_EQ(offers.results, 0);
+}
+
+TEST(KtBoard_Upgrade, ShowsAtMostSixOffersAndNoneWithoutASource)
+{
+    Session session;
+    session.StartLevel(1);
+    KtBoard_Upgrade& shop = session.Shop();
+    const std::u16string pick = session.play.Engine().GetLoc()->GetString("mn09_pick");
+
+    // Without offers nothing is selected and the description keeps its text.
+    shop.Show();
+    session.Settle();
+    EXPECT_TRUE(VisibleTrays(shop).empty());
+    EXPECT_EQ(shop.GetSelectedIndex(), -1);
+    EXPECT_EQ(shop.GetDescription()->GetShownText(), pick);
+    session.Press("shop", "upgrade_dialog/upgrade");
+    EXPECT_EQ(session.Board().GetPauseCount(), 0);
+
+    FakeOffers offers;
+    std::vector<ShopOffer> seven;
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g"})
+        seven.push_back({"decor", name});
+    offers.pending = {seven};
+    shop.SetSource(&offers);
+    shop.Show();
+    session.Settle();
+    EXPECT_EQ(shop.GetOfferCount(), 6);
+    EXPECT_EQ(VisibleTrays(shop), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(offers.calls, std::vector<std::string>{"a on"});
+}
+
+TEST(KtBoard_Upgrade, TheBoardAfterARestartFromThePauseMenuHasNoShopAndPlays)
+{
+    // The pause menu restarts the level while the shop is open: the shop goes with the abandoned
+    // attempt, shows no result, and the new attempt is not left paused.
+    Session session;
+    session.StartLevel(1);
+    KtBoard_Upgrade& shop = session.Shop();
+    FakeOffers offers;
+    offers.pending = {kThreeDecors};
+    shop.SetSource(&offers);
+    shop.Show();
+    session.Settle();
+    session.Pause().Show();
+    session.Settle();
+    EXPECT_EQ(session.Board().GetPauseCount(), 2);
+
+    session.play.AnswerBoxes({1});
+    session.Press("pause_menu", std::string(kPausePage) + "restart");
+    session.play.StepUntil([&] { return session.Board().IsPlaying(); }, 20);
+    ASSERT_TRUE(session.play.EnterLevel());
+    session.Settle();
+    EXPECT_FALSE(shop.mVisible);
+    EXPECT_EQ(offers.results, 0);
+    EXPECT_EQ(session.Board().GetPauseCount(), 0);
+    EXPECT_TRUE(session.Board().CanPlay());
+}
+
+// ---- Survival chooser ----------------------------------------------------------------------
+
+TEST(KtBoard_Survival, CafesOpenWithTheCareerAndADisallowedChoiceFallsBackToCafeOne)
+{
+    struct Case
+    {
+        int progress;
+        int chosenBefore;
+        int chosen;
+        bool cafe2Open;
+        bool cafe3Open;
+    };
+    const Case cases[] = {
+        {1, 1, 1, false, false}, {15, 2, 1, false, false}, {16, 2, 2, true, false},
+        {35, 3, 1, true, false}, {36, 3, 3, true, true},   {60, 2, 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("progress " + std::to_string(c.progress) + " chosen " + std::to_string(c.chosenBefore));
+        Session session(c.progress);
+        KtBoard_Survival& chooser = session.Chooser();
+        chooser.SetChosenCafe(c.chosenBefore);
+        session.Press("main_menu", "main_menu_dlg/right_page/survival");
+        ASSERT_TRUE(chooser.mVisible);
+        EXPECT_FALSE(session.MainMenu().mVisible);
+        EXPECT_EQ(chooser.GetChosenCafe(), c.chosen);
+
+        const bool open[] = {true, c.cafe2Open, c.cafe3Open};
+        for (int n = 1; n <= 3; ++n) {
+            SCOPED_TRACE(n);
+            const bool chosen = n == c.chosen;
+            // The chosen cafe shows its title tab, photo, head and description; the others a
+            // tab button, enabled when the career opened it.
+            EXPECT_EQ(chooser.GetCafeButton(n)->mVisible, !chosen);
+            EXPECT_EQ(chooser.GetCafeButton(n)->mDisabled, !open[n - 1]);
+            EXPECT_EQ(chooser.GetSmallPhoto(n)->mVisible, open[n - 1]);
+            EXPECT_EQ(chooser.GetSmallPhoto(n)->mDisabled, !open[n - 1]);
+            EXPECT_EQ(chooser.GetCafeText(n)->mVisible, chosen);
+            EXPECT_EQ(chooser.GetPhoto(n)->mVisible, chosen);
+            EXPECT_EQ(chooser.GetHead(n)->mVisible, chosen);
+            EXPECT_EQ(chooser.GetDescription(n)->mVisible, chosen);
+        }
+    }
+}
+
+TEST(KtBoard_Survival, TabsChooseThePlayStartsTheRunAndCancelTurnsBack)
+{
+    Session session(40);
+    KtBoard_Survival& chooser = session.Chooser();
+    session.Press("main_menu", "main_menu_dlg/right_page/survival");
+    ASSERT_TRUE(chooser.mVisible);
+    session.Press("survival", "survival_dlg/left_page/cafe3_button");
+    EXPECT_EQ(chooser.GetChosenCafe(), 3);
+    EXPECT_TRUE(chooser.GetPhoto(3)->mVisible);
+    session.Press("survival", "survival_dlg/left_page/cafe2_small_photo");
+    EXPECT_EQ(chooser.GetChosenCafe(), 2);
+    EXPECT_FALSE(chooser.GetPhoto(3)->mVisible);
+
+    session.Press("survival", "survival_dlg/right_page/cancel_button");
+    EXPECT_FALSE(chooser.mVisible);
+    EXPECT_TRUE(session.MainMenu().mVisible);
+
+    session.Press("main_menu", "main_menu_dlg/right_page/survival");
+    EXPECT_EQ(chooser.GetChosenCafe(), 2);
+    KtBoard_Game3& board = session.Board();
+    board.SetSynchronousLoading(true);
+    session.Press("survival", "survival_dlg/right_page/play_button");
+    ASSERT_TRUE(session.play.StepUntil([&] { return board.IsPlaying(); }, 20));
+    EXPECT_FALSE(chooser.mVisible);
+    EXPECT_TRUE(board.IsSurvival());
+    EXPECT_EQ(board.GetLevel(), 2);
+}
+
+} // namespace
