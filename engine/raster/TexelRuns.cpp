@@ -600,28 +600,6 @@ __attribute__((target("avx2"))) inline PlanesWide FilterSixteen(const uint32_t* 
             _mm256_add_epi16(_mm256_add_epi16(w00, w10), _mm256_add_epi16(w01, w11))};
 }
 
-// TapSumWide of the upper two taps alone.
-__attribute__((target("avx2"))) inline __m256i RowSumWide(__m256i c00, __m256i c10, __m256i w00, __m256i w10)
-{
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c00, w00), _mm256_mullo_epi16(c10, w10)), 8);
-}
-
-// FilterSixteen where every fraction down is 1 (a sample on its texel row's centre line): the
-// lower taps' areas, (1 * x) >> 16, are 0, so their products drop out of every sum and only
-// the upper row is read.
-__attribute__((target("avx2"))) inline PlanesWide FilterSixteenOneRow(const uint32_t* taps, __m256i fx)
-{
-    const __m256i ix = _mm256_sub_epi16(_mm256_setzero_si256(), fx);
-    const __m256i iy = _mm256_set1_epi16(-1);
-    const PlanesWide t00 = LoadPlanesWide(taps);
-    const PlanesWide t10 = LoadPlanesWide(taps + 1);
-    const __m256i w00 = _mm256_mulhi_epu16(_mm256_mulhi_epu16(ix, iy), t00.a);
-    const __m256i w10 = _mm256_mulhi_epu16(_mm256_mulhi_epu16(fx, iy), t10.a);
-
-    return {RowSumWide(t00.r, t10.r, w00, w10), RowSumWide(t00.g, t10.g, w00, w10),
-            RowSumWide(t00.b, t10.b, w00, w10), _mm256_add_epi16(w00, w10)};
-}
-
 // WriteFiltered for sixteen samples (colour planes and the coverage in the `a` plane).
 template <class Dest>
 __attribute__((target("avx2"))) inline bool WriteFilteredWide(typename Dest::Pixel* pixels,
@@ -695,17 +673,11 @@ __attribute__((target("avx2"))) int64_t FilterRunWide(typename Dest::Pixel* pixe
                                                       const FilterRun& run, int64_t count)
 {
     int64_t i = 0;
-    // Fractions down of 0 and 1 are both forced to 1: the lower row weighs nothing.
-    const bool oneRow = run.driftV == 0 && run.fractionV <= 1;
     for (; i + 16 <= count; i += 16) {
         const PlanesWide p =
-            oneRow
-                ? FilterSixteenOneRow(
-                      texels + run.first + i,
-                      FractionsWide(int32_t(run.fractionU) + int32_t(i) * run.driftU, run.driftU))
-                : FilterSixteen(texels + run.first + i, width,
-                                FractionsWide(int32_t(run.fractionU) + int32_t(i) * run.driftU, run.driftU),
-                                FractionsWide(int32_t(run.fractionV) + int32_t(i) * run.driftV, run.driftV));
+            FilterSixteen(texels + run.first + i, width,
+                          FractionsWide(int32_t(run.fractionU) + int32_t(i) * run.driftU, run.driftU),
+                          FractionsWide(int32_t(run.fractionV) + int32_t(i) * run.driftV, run.driftV));
         if (!WriteFilteredWide<Dest>(pixels + i, p)) {
             for (int64_t k = i; k < i + 16; ++k) {
                 BlendFiltered<Dest>(pixels + k, TexelSampling::Bilinear(texels, width, texelCount,

@@ -294,7 +294,7 @@ TEST(TexelRuns, DriftingAndSubPixelFilteredSpansMatchTheTrianglePath)
     const int formats[] = {kRasterFormat888, kRasterFormat8888, kRasterFormat565, kRasterFormat555};
     const Texels kinds[] = {Texels::Opaque, Texels::Soft, Texels::Random};
     // Whole-pixel rows with sub-pixel columns keep the samples on their texel rows' centre
-    // lines, where the lower taps weigh nothing.
+    // lines (the lower taps' areas are 0 there).
     const Placement placements[] = {{0, 0},   {0.3f, 0.7f}, {-0.5f, 2.25f}, {5.75f, -3.5f},
                                     {-41, 3}, {0.3f, 0},    {-2.6f, 4},     {7.9f, -1}};
     const Screen screen{301, 45};
