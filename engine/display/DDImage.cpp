@@ -295,7 +295,7 @@ void DDImage::ReleaseSurface()
 void DDImage::FreeMemoryCopies()
 {
     mBits.reset();
-    mNativeData.reset();
+    ResetNativeData();
     mRunLengthAlpha.reset();
     mRunLengthAdditive.reset();
     mPalette.reset();

@@ -802,6 +802,20 @@ void DDImage::BlitOnSurface(Image* source, int x, int y, const IntRect& sourceRe
             return true;
         }
 
+        if (t.bitCount == 16 && !memory->mHasTrans && !memory->HasPalette()) {
+            // A plain copy into 16 bits: rows of the image's own 16-bit words.
+            const uint16_t* native16 = memory->GetNativeData16(*mDisplay);
+            if (native16 != nullptr) {
+                const int sourceWidth = memory->GetWidth();
+                for (int j = 0; j < sourceRect.mHeight; ++j) {
+                    const size_t rowStart = size_t(sourceRect.mY + j) * sourceWidth + sourceRect.mX;
+                    uint8_t* row = t.bits + size_t(y + j) * t.pitch;
+                    std::memcpy(reinterpret_cast<uint16_t*>(row) + x, native16 + rowStart,
+                                size_t(sourceRect.mWidth) * 2);
+                }
+            }
+            return native16 != nullptr;
+        }
         const uint32_t* native = memory->GetNativeData(*mDisplay);
         if (native != nullptr) {
             const uint8_t* indices = memory->HasPalette() ? memory->mIndices.get() : nullptr;

@@ -96,7 +96,7 @@ uint32_t* MemoryImage::GetPixels()
         }
         mIndices.reset();
         mPalette.reset();
-        mNativeData.reset();
+        ResetNativeData();
         return pixels;
     }
 
@@ -197,7 +197,7 @@ void MemoryImage::MarkBitsChanged()
 {
     ++mBitsChangedCount;
     mBitsChanged = true;
-    mNativeData.reset();
+    ResetNativeData();
     mRunLengthAlpha.reset();
     mRunLengthAdditive.reset();
 }
@@ -279,7 +279,35 @@ uint32_t* MemoryImage::GetNativeData(const NativeDisplay& display)
         native[i] = packed;
     }
     mNativeData = std::move(native);
+    mNativeData16.reset();
     return mNativeData.get();
+}
+
+uint16_t* MemoryImage::GetNativeData16(const NativeDisplay& display)
+{
+    if (mNativeData16) {
+        return mNativeData16.get();
+    }
+    if (HasPalette()) {
+        return nullptr;
+    }
+    const uint32_t* native = GetNativeData(display);
+    if (native == nullptr) {
+        return nullptr;
+    }
+    const size_t count = PixelCount();
+    auto low = std::make_unique_for_overwrite<uint16_t[]>(std::max<size_t>(count, 1));
+    for (size_t i = 0; i < count; ++i) {
+        low[i] = uint16_t(native[i]);
+    }
+    mNativeData16 = std::move(low);
+    return mNativeData16.get();
+}
+
+void MemoryImage::ResetNativeData()
+{
+    mNativeData.reset();
+    mNativeData16.reset();
 }
 
 namespace {
@@ -391,7 +419,7 @@ void MemoryImage::DropSoftwareCaches()
     if (!mBits && !mIndices) {
         GetPixels();
     }
-    mNativeData.reset();
+    ResetNativeData();
     mRunLengthAlpha.reset();
     mRunLengthAdditive.reset();
 }
@@ -401,7 +429,7 @@ void MemoryImage::DropNativeData()
     if (!mBits && !mIndices) {
         GetPixels();
     }
-    mNativeData.reset();
+    ResetNativeData();
     mRunLengthAdditive.reset();
 }
 
@@ -446,7 +474,7 @@ bool MemoryImage::Palettize()
     mIndices = std::move(indices);
     mPalette = std::move(palette);
     mBits.reset();
-    mNativeData.reset();
+    ResetNativeData();
     mWantPal = true;
     return true;
 }

@@ -74,6 +74,9 @@ public:
 
     // Derived tables and storage.
     virtual uint32_t* GetNativeData(const NativeDisplay& display);
+    // The native words' low 16 bits, for plain copies into 16-bit surfaces; built from the
+    // native data on first use and dropped with it. Null for palette pictures.
+    uint16_t* GetNativeData16(const NativeDisplay& display);
     virtual uint8_t* GetRunLengthAlpha();
     virtual uint8_t* GetRunLengthAdditive(const NativeDisplay& display);
     virtual void PurgeBits();
@@ -84,6 +87,8 @@ public:
     virtual void MarkBitsChanged();
     virtual void UpdateTransparencyFlags();
     virtual void DropNativeData();
+    // Forgets the native data and everything built from it (the 16-bit copy).
+    void ResetNativeData();
     virtual void ClearAll();
     // Copies width * height words in (nothing when words is the image's own array or the size
     // is refused).
@@ -142,6 +147,7 @@ public:
     bool mPurgeBits = false;
     bool mWantPal = false;
     std::unique_ptr<uint32_t[]> mNativeData;
+    std::unique_ptr<uint16_t[]> mNativeData16;
     std::unique_ptr<uint8_t[]> mRunLengthAlpha;
     std::unique_ptr<uint8_t[]> mRunLengthAdditive;
     bool mBitsChanged = false;

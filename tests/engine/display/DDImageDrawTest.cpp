@@ -2,6 +2,7 @@
 #include "DisplayTestSupport.h"
 #include "engine/graphics/BlendRows.h"
 
+#include <algorithm>
 #include <random>
 
 namespace Kesto {
@@ -471,6 +472,72 @@ TEST(DDImageSurfaceDraw, OpaqueCopyOfWideRowsMatchesPixelByPixel)
             for (int y = 0; y < 48; ++y) {
                 for (int x = 0; x < 64; ++x) {
                     ASSERT_EQ(SurfacePixel(a, x, y), SurfacePixel(b, x, y)) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// A sprite without transparency is copied from its own 16-bit words into 16-bit surfaces: the
+// pixels equal those of the word-by-word keyed copy (which writes every word whose alpha is not
+// 0), for odd widths, source parts and positions at every screen edge; a changed or
+// dropped picture is never copied from stale words.
+TEST(DDImageSurfaceDraw, SixteenBitCopyMatchesTheWordByWordCopy)
+{
+    std::mt19937 random(23);
+    struct Placement
+    {
+        int x, y;
+        IntRect part;
+    };
+    // Source parts as the clip leaves them when the sprite crosses each screen edge.
+    const Placement placements[] = {
+        {5, 4, IntRect(0, 0, 13, 9)},   {0, 0, IntRect(3, 2, 10, 7)},  {51, 39, IntRect(0, 0, 13, 9)},
+        {55, 41, IntRect(0, 0, 9, 7)},  {20, 7, IntRect(3, 2, 7, 5)},  {0, 40, IntRect(1, 1, 11, 8)},
+        {63, 47, IntRect(12, 8, 1, 1)}, {10, 10, IntRect(2, 0, 1, 9)},
+    };
+    for (Format format : {Format::Rgb565, Format::Rgb555, Format::Xrgb8888}) {
+        std::vector<uint32_t> words(13 * 9);
+        for (uint32_t& w : words) {
+            // Every alpha but 0 (the keyed copy skips those): 1, 254, 255 and between.
+            const uint32_t alphas[] = {1, 254, 255, 128, 255};
+            w = (alphas[random() % 5] << 24) | (random() & 0xFFFFFF);
+        }
+        auto plain = Sprite(13, 9, words);
+        auto keyed = Sprite(13, 9, words);
+        plain->ForceTransparencyFlags(false, false);
+        keyed->ForceTransparencyFlags(true, false);
+        for (int round = 0; round < 3; ++round) {
+            if (round == 1) {
+                // New pixels: the copy must follow them.
+                for (uint32_t& w : words) {
+                    w ^= 0x00A5C3E1u;
+                }
+                for (MemoryImage* image : {plain.get(), keyed.get()}) {
+                    std::copy(words.begin(), words.end(), image->GetPixels());
+                    image->MarkBitsChanged();
+                }
+            } else if (round == 2) {
+                plain->DropNativeData();
+                keyed->DropNativeData();
+            }
+            for (const Placement& at : placements) {
+                SCOPED_TRACE(std::string(FormatName(format)) + " round " + std::to_string(round) + " at " +
+                             std::to_string(at.x) + "," + std::to_string(at.y));
+                TestDisplay fast(format);
+                TestDisplay reference(format);
+                for (TestDisplay* t : {&fast, &reference}) {
+                    t->display->GetScreenImage()->FillRect(IntRect(0, 0, 64, 48), ColorRgba(30, 60, 90), 0);
+                }
+                fast.display->GetScreenImage()->Blit(plain.get(), at.x, at.y, at.part, ColorRgba::White, 0);
+                reference.display->GetScreenImage()->Blit(keyed.get(), at.x, at.y, at.part, ColorRgba::White,
+                                                          0);
+                DDImage& a = *fast.display->GetScreenImage();
+                DDImage& b = *reference.display->GetScreenImage();
+                for (int y = 0; y < 48; ++y) {
+                    for (int x = 0; x < 64; ++x) {
+                        ASSERT_EQ(SurfacePixel(a, x, y), SurfacePixel(b, x, y)) << x << "," << y;
+                    }
                 }
             }
         }

@@ -286,14 +286,17 @@ TEST(TexelRuns, WholePixelPlacementsMatchTheTrianglePath)
 
 // Wide spans: the rasteriser's steps are a little short of a texel, so filtered samples drift
 // off the texel centres along a row and down the rows; and sub-pixel placements, whose
-// filtered samples lie anywhere in their texels. Both keep each pixel's four taps in a row,
-// and the weights are the filter's own.
+// filtered samples lie anywhere in their texels (or anywhere across but on the centre line
+// down). Both keep each pixel's four taps in a row, and the weights are the filter's own.
 TEST(TexelRuns, DriftingAndSubPixelFilteredSpansMatchTheTrianglePath)
 {
     InitTriRasterTable();
     const int formats[] = {kRasterFormat888, kRasterFormat8888, kRasterFormat565, kRasterFormat555};
     const Texels kinds[] = {Texels::Opaque, Texels::Soft, Texels::Random};
-    const Placement placements[] = {{0, 0}, {0.3f, 0.7f}, {-0.5f, 2.25f}, {5.75f, -3.5f}, {-41, 3}};
+    // Whole-pixel rows with sub-pixel columns keep the samples on their texel rows' centre
+    // lines (the lower taps' areas are 0 there).
+    const Placement placements[] = {{0, 0},   {0.3f, 0.7f}, {-0.5f, 2.25f}, {5.75f, -3.5f},
+                                    {-41, 3}, {0.3f, 0},    {-2.6f, 4},     {7.9f, -1}};
     const Screen screen{301, 45};
     const IntRect clips[] = {IntRect(0, 0, 301, 45), IntRect(7, 3, 250, 37)};
     std::mt19937 random(77);
