@@ -1,0 +1,13 @@
+#include "game/board/BoardClientLink.h"
+
+#include "game/board/KtBoard_Game3.h"
+
+void BoardClientLink::AddMoney(int amount)
+{
+    mBoard.AddMoney(amount);
+}
+
+void BoardClientLink::SetVipLost()
+{
+    mBoard.SetVipLost();
+}
