@@ -111,6 +111,12 @@ public:
     void Pay();
     // Holds the arrival (letting go of the previous one); the next order is at position.
     void BindEvent(ClientEvent* event, size_t orderPosition);
+    // The tutorial's retry: no wanted product, the next order back at the first of the list.
+    void RestartOrders()
+    {
+        mProductCode.clear();
+        mNextOrder = 0;
+    }
     // The item named prefix + this name after its first ownPrefixLength characters.
     KtItem* FindPlaceByPrefix(const std::string& prefix, size_t ownPrefixLength) const;
 

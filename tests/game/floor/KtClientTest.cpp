@@ -10,6 +10,7 @@
 #include "game/floor/KtClientStand.h"
 #include "game/floor/KtItemBonus.h"
 #include "game/floor/KtItemPart.h"
+#include "game/floor/KtStatus_HP_Client.h"
 #include "game/floor/LevelBonusValues.h"
 #include "game/floor/LevelObjects.h"
 #include "game/floor/PlaceOccupant.h"
@@ -331,6 +332,26 @@ TEST(KtClient, PatienceColourCrossingsRestartTheIdleClip)
     EXPECT_EQ(floor.Count("client01 patience above 60"), 1);
     SpreadPatience(1, 80.0f, nullptr);
     EXPECT_FLOAT_EQ(client->GetPatience(), 100.0f);
+}
+
+TEST(KtClient, MeterIsGreenAtTheLevelWhileTheClipNeedsMore)
+{
+    ClientFloor floor(
+        StandingPlace("01") +
+        "<object class='status_hp_client' name='status_hp_client01'><part name='status_hp_client_back'/>"
+        "<part name='status_hp_client'/><part name='status_hp_client_smile'/></object>");
+    auto* meter = dynamic_cast<KtStatus_HP_Client*>(FindItem("status_hp_client01"));
+    ASSERT_NE(meter, nullptr);
+    KtClientStand* client = floor.Stand("slow", {"0600"}, 60.0f, true);
+    ASSERT_NE(client, nullptr);
+    PeekClientParams("slow")->patienceSpeed = 0.0f;
+    client->SetState(KtClient::kWaiting);
+    floor.Step();
+    EXPECT_FLOAT_EQ(client->GetPatience(), 60.0f);
+    EXPECT_EQ(client->GetCurrentClip(), "idle_yellow");
+    EXPECT_EQ(meter->GetOwner(), client);
+    // The VIP's meter face, green at exactly the green level.
+    EXPECT_EQ(meter->GetFaceClip(), "vip_greenidle");
 }
 
 TEST(KtClient, ScandalsComeOneIntervalApartAndDrainTheOthers)
