@@ -121,10 +121,12 @@ void KtClientSit::Arrive()
 void KtClientSit::Depart()
 {
     KtClient::Depart();
-    if (!mInPool) {
-        Pool().push_back(this);
-        mInPool = true;
-    }
+    // In the pool at most once; a late hide of a customer already free (a restart during its
+    // leaving clip) does not hold it back again.
+    if (mInPool)
+        return;
+    Pool().push_back(this);
+    mInPool = true;
     mReusePause.Start(GetLevelBonusValues().clientPause);
 }
 

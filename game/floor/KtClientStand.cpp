@@ -118,10 +118,12 @@ void KtClientStand::Arrive()
 void KtClientStand::Depart()
 {
     KtClient::Depart();
-    if (!mInPool) {
-        Pool().push_back(this);
-        mInPool = true;
-    }
+    // In the pool at most once; a late hide of a customer already free (a restart during its
+    // leaving clip) does not hold it back again.
+    if (mInPool)
+        return;
+    Pool().push_back(this);
+    mInPool = true;
     mReusePause.Start(GetLevelBonusValues().clientPause);
 }
 
