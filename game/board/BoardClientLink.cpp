@@ -7,6 +7,11 @@ void BoardClientLink::AddMoney(int amount)
     mBoard.AddMoney(amount);
 }
 
+void BoardClientLink::ApplySurvivalLifeLoss()
+{
+    mBoard.ApplySurvivalLifeLoss();
+}
+
 void BoardClientLink::SetVipLost()
 {
     mBoard.SetVipLost();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The concrete board's side of what the customers change: payments and penalties go through the
-// board's money, an unhappy VIP marks the level. The board installs it while it exists.
+// board's money, an unhappy customer costs a survival life, an unhappy VIP marks the level. The
+// board installs it while it exists.
 
 #include "game/floor/ClientBoard.h"
 
@@ -13,6 +14,7 @@ public:
     explicit BoardClientLink(KtBoard_Game3& board) : mBoard(board) {}
 
     void AddMoney(int amount) override;
+    void ApplySurvivalLifeLoss() override;
     void SetVipLost() override;
 
 private:

@@ -113,8 +113,8 @@ TEST(CustomerTrace, CustomersWalkOutUnserved)
 }
 
 // A group of two orders is served twice: it eats after each dish and pays the higher price of
-// its persons each time; the VIP at the bar, whose soup nobody cooks, walks out and marks the
-// level.
+// its persons each time; the VIP who comes later, whose soup nobody cooks, walks out and ends
+// the level.
 TEST(CustomerTrace, SeatedGroupServedTwiceAndAVipWalksOut)
 {
     PlayHarness play(WithFixtureLevels());
@@ -128,7 +128,6 @@ TEST(CustomerTrace, SeatedGroupServedTwiceAndAVipWalksOut)
     ASSERT_NE(group, nullptr);
     ASSERT_NE(vip, nullptr);
     ASSERT_TRUE(floor.WaitState(group, KtClient::kWaiting));
-    EXPECT_TRUE(vip->IsVip());
 
     ASSERT_TRUE(floor.Visit("client_sit_place01"));
     ASSERT_TRUE(floor.WaitState(group, KtClient::kWaiting));
@@ -148,8 +147,11 @@ TEST(CustomerTrace, SeatedGroupServedTwiceAndAVipWalksOut)
     ASSERT_TRUE(floor.WaitState(group, KtClient::kAbsent));
     EXPECT_TRUE(group->IsHappy());
 
+    ASSERT_TRUE(floor.WaitState(vip, KtClient::kWaiting, 5000));
+    EXPECT_TRUE(vip->IsVip());
     ASSERT_TRUE(floor.WaitState(vip, KtClient::kAbsent, 5000));
     EXPECT_TRUE(board.IsVipLost());
+    EXPECT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 300));
     play.Steps(5);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l097_group_two_orders_vip.trace"));
 }
