@@ -14,8 +14,11 @@
 #include "game/board/LevelOverrides.h"
 #include "game/floor/BossParams.h"
 #include "game/floor/CharacterDef.h"
+#include "game/floor/ClientEvent.h"
 #include "game/floor/ClientParams.h"
 #include "game/floor/ItemRegistry.h"
+#include "game/floor/KtClientSit.h"
+#include "game/floor/KtClientStand.h"
 #include "game/floor/KtMoveItem.h"
 #include "game/floor/KtPickItem.h"
 #include "game/floor/LevelBonusValues.h"
@@ -108,6 +111,7 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     mPreviousRules = SetLevelRules(&mRules);
     // The pausable timeouts stand still while the tutorial holds all input.
     GameClock::SetEventGate([](int key) { return GetLevelRules().IsTutorialEventAllowed(key); });
+    mPreviousClientBoard = SetClientBoard(&mClientLink);
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
     if (uiRoot)
@@ -151,6 +155,8 @@ KtBoard_Game3::~KtBoard_Game3()
         SetLevelRules(mPreviousRules);
     if (!GetGameBoard3())
         GameClock::SetEventGate(nullptr);
+    if (&GetClientBoard() == &mClientLink)
+        SetClientBoard(mPreviousClientBoard);
 }
 
 // ---- Configuration and level data ---------------------------------------------------------------
@@ -467,16 +473,30 @@ bool KtBoard_Game3::ComixOwner::IsBoxRunning() const
 
 bool KtBoard_Game3::SpawnClient(ClientEvent& event)
 {
+    LevelRules& rules = GetLevelRules();
     // The tutorial lets customers in one at a time.
-    if (!GetLevelRules().IsTutorialEventAllowed(TutorialEventKey::TrayUsed))
+    if (!rules.IsTutorialEventAllowed(TutorialEventKey::TrayUsed))
         return false;
+    // Only a "family" is seated: a "client" waits for a standing place.
+    bool placed = false;
+    if (event.type == "client")
+        placed = SpawnStandingClient(event, 0, 100.0f);
+    else if (event.type == "family")
+        placed = SpawnSittingGroup(event, 0, 100.0f);
     const ClientEvent*& last = mLastRefused[event.type == "family" ? 1 : 0];
-    if (&event != last && PlayTraceOn()) {
+    if (PlayTraceOn() && (placed || &event != last)) {
         std::string line = "spawn " + event.type;
         for (const std::string& person : event.persons)
             if (!person.empty())
                 line += " " + person;
-        PlayTrace("board", line + " refused");
+        if (event.vip)
+            line += " vip";
+        PlayTrace("board", line + (placed ? "" : " refused"));
+    }
+    if (placed) {
+        last = nullptr;
+        rules.FireTutorialEvent(TutorialEventKey::ClientArrived);
+        return true;
     }
     last = &event;
     return false;

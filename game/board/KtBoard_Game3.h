@@ -4,8 +4,9 @@
 // level (the cutscene player, the escape menu, the upgrade shop, the briefing and the two
 // debriefings, built from "cfg\ui.xml"), starts a level with its cutscene or the briefing, holds
 // the customer pictures the level's schedule names while it plays, announces the goals, decides
-// when a level is over and shows the splash that ends it. No customer can be placed yet.
+// when a level is over and shows the splash that ends it.
 
+#include "game/board/BoardClientLink.h"
 #include "game/board/BoardLevelRules.h"
 #include "game/board/BonusTargets.h"
 #include "game/board/CareerScreens.h"
@@ -161,8 +162,9 @@ public:
     void UnloadConfig() override;
     void OnMoneyChanged() override;
     void OnStageAdvanced() override;
-    // No customer can be placed yet: the arrival stays with the flow (the first refusal of each
-    // arrival is traced).
+    // Places the arrival on a free customer: a "client" on a standing one, a "family" at a
+    // table, with patience 100, while the tutorial lets customers in. Refused, the arrival stays
+    // with the flow (the first refusal of each arrival is traced).
     bool SpawnClient(ClientEvent& event) override;
     void OnPause() override {}
     void OnResume() override {}
@@ -237,6 +239,8 @@ private:
     std::function<void()> mTaskIconsRedraw;
     std::function<bool()> mEscapeMenuVisible;
     LevelRules* mPreviousRules = nullptr;
+    BoardClientLink mClientLink{*this};
+    ClientBoard* mPreviousClientBoard = nullptr;
     BonusTargets mNoBonusTargets;
     BonusTargets* mBonusTargets = nullptr;
     GameTimeout mFreezeTimeout{true};

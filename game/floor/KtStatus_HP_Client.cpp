@@ -58,8 +58,7 @@ void KtStatus_HP_Client::Update()
         Show(true);
     }
     const ClientPatienceLevels& levels = GetClientPatienceLevels();
-    const StatusQueries& queries = GetStatusQueries();
-    const bool vip = queries.isVip && queries.isVip(*mOwner);
+    const bool vip = IsVipOwner(*mOwner);
     const int points = CustomerMeterPoints(p, levels.green, levels.yellow, levels.red);
     const char* face = "redidle";
     uint32_t colour = kMeterRed;

@@ -2,6 +2,8 @@
 
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
+#include "game/floor/KtClientSit.h"
+#include "game/floor/KtClientStand.h"
 #include "game/floor/KtItemBonus.h"
 #include "game/floor/KtPeriodItem.h"
 #include "game/floor/KtPickItem.h"
@@ -23,7 +25,6 @@ template <typename T> KtItem* Create()
 
 } // namespace
 
-// Customers are built on the plain item until their own classes exist.
 const ObjectType kObjectTypeTable[] = {
     {"item", &Create<KtItem>},
     {"pickable", &Create<KtPickItem>},
@@ -35,8 +36,8 @@ const ObjectType kObjectTypeTable[] = {
     {"status_hp_worker", &Create<KtStatus_HP_Worker>},
     {"status_hp_client", &Create<KtStatus_HP_Client>},
     {"period_item", &Create<KtPeriodItem>},
-    {"client", &Create<KtItem>},
-    {"client_sit", &Create<KtItem>},
+    {"client", &Create<KtClientStand>},
+    {"client_sit", &Create<KtClientSit>},
     {"item_bonus", &Create<KtItemBonus>},
 };
 const size_t kObjectTypeCount = sizeof(kObjectTypeTable) / sizeof(kObjectTypeTable[0]);

@@ -1,6 +1,6 @@
 #include "game/floor/PlaceOccupant.h"
 
-#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtClient.h"
 #include "game/floor/KtWorker.h"
 
 #include <string>
@@ -26,10 +26,9 @@ KtItem* LocatePlaceOccupant(const KtItem& place)
         KtWorker* worker = FindWorker("worker" + rest);
         return worker && worker->IsEnabled() ? worker : nullptr;
     }
-    // Customers are found by their item name.
     if (Suffix(name, "client_place", rest))
-        return FindItem("client" + rest);
+        return FindClientByName("client" + rest);
     if (Suffix(name, "client_sit_place", rest))
-        return FindItem("client_sit" + rest);
+        return FindClientByName("client_sit" + rest);
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KIStatSrc.h"
+#include "game/floor/KtClient.h"
 #include "game/floor/KtItem.h"
 #include "game/floor/KtWorker.h"
 #include "game/floor/WorkerParams.h"
@@ -30,6 +31,14 @@ float WorkProgressOf(const KtItem& worker)
         return gQueries.workProgress(worker);
     const auto* cook = dynamic_cast<const KtWorker*>(&worker);
     return cook ? cook->GetWorkProgress() : -1.0f;
+}
+
+bool IsVipOwner(const KtItem& owner)
+{
+    if (gQueries.isVip)
+        return gQueries.isVip(owner);
+    const auto* customer = dynamic_cast<const KtClient*>(&owner);
+    return customer && customer->IsVip();
 }
 
 TidinessLevels TidinessLevelsOf(const KtItem& worker)

@@ -3,8 +3,8 @@
 // What the status indicators read of the floor beyond their owner's status interface
 // (KIStatSrc): the heroine's hands, a worker's work progress and tidiness levels, and whether a
 // customer is a VIP. Workers are read directly (KtWorker, the shared tidiness levels) unless a
-// query is installed; the heroine and the customers install theirs. Until they do, the defaults
-// answer as a floor without them (empty hands, no VIP).
+// query is installed, and so are the customers for the VIP question; the heroine installs hers.
+// Until she does, her hands count as empty.
 // The freeze bonus is read from the level's rules (LevelRules::IsFreezeRunning).
 
 #include <functional>
@@ -37,6 +37,8 @@ struct StatusQueries
 StatusQueries SetStatusQueries(StatusQueries queries);
 const StatusQueries& GetStatusQueries();
 
+// The owner is a VIP customer (the installed query, else the customer's own flag).
+bool IsVipOwner(const KtItem& owner);
 // A worker's work progress (-1 for an owner that is not a worker) and its tidiness levels.
 float WorkProgressOf(const KtItem& worker);
 TidinessLevels TidinessLevelsOf(const KtItem& worker);

@@ -6,6 +6,7 @@
 #include "game/board/KtBoard_PauseMenu.h"
 #include "game/floor/ItemBoard.h"
 #include "game/floor/ItemRegistry.h"
+#include "game/floor/KtClient.h"
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtPeriodItem.h"
 #include "game/floor/KtPickItem.h"
@@ -187,10 +188,11 @@ TEST(LevelTrace, FirstLevelHeroineWalks)
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_heroine_walks.trace"));
 }
 
-// The first career level's arrivals come due on the flow clock, and each is offered to the
-// board once a frame; with no customer to take them they stay with the flow (the first refusal
-// of each is traced) and the level stays open. Chain bonuses pay money and start the freeze.
-TEST(LevelTrace, FirstLevelArrivalsWaitAndChainBonusesPay)
+// The first career level's arrivals come due on the flow clock and are placed on the free
+// customers; the fourth standing customer finds the three bar places taken and waits with the
+// flow (its first refusal is traced) while both groups are seated. Chain bonuses pay money and
+// start the freeze.
+TEST(LevelTrace, FirstLevelArrivalsSpawnAndChainBonusesPay)
 {
     PlayHarness play;
     play.Start();
@@ -200,7 +202,8 @@ TEST(LevelTrace, FirstLevelArrivalsWaitAndChainBonusesPay)
     ASSERT_TRUE(play.StepUntil([&] { return board.GetClientFlow().GetClock() >= 8.5f; }, 1000));
     EXPECT_TRUE(board.IsPlaying());
     EXPECT_FALSE(board.IsFinishPending());
-    EXPECT_EQ(board.GetClientFlow().GetSpawned(0), 0);
+    EXPECT_EQ(board.GetClientFlow().GetSpawned(0) + board.GetClientFlow().GetSpawned(1), 5);
+    EXPECT_EQ(GetPresentClients().size(), 5u);
     EXPECT_EQ(board.GetGoals().normalGoal, 90);
     board.ApplyMiniGameBonus(0, 1);
     board.ApplyMiniGameBonus(0, 2);

@@ -1,0 +1,159 @@
+// Whole levels with customers, played through the harness and compared with their golden traces:
+// a standing customer served, customers walking out, a VIP walking out, and a seated group
+// served twice.
+#include "game/board/KtBoard_Game3.h"
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtBoss.h"
+#include "game/floor/KtClient.h"
+#include "game/floor/KtWorker.h"
+#include "tests/game/play/harness/GoldenTrace.h"
+#include "tests/game/play/harness/PlayHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace PlayTest;
+
+PlayOptions WithFixtureLevels()
+{
+    PlayOptions options;
+    options.fixtures = {"play/levels"};
+    return options;
+}
+
+// Drives the heroine by clicks and waits for what the customers and cooks do.
+class Floor
+{
+public:
+    explicit Floor(PlayHarness& play) : mPlay(play), boss(dynamic_cast<KtBoss*>(GetHeroine())) {}
+
+    bool Idle() const { return boss->GetQueue().empty() && !boss->IsBusy(); }
+    // Clicks the item and waits until she has done what she went there for.
+    bool Visit(const std::string& item)
+    {
+        if (!mPlay.ClickItem(item) || !mPlay.StepUntil([&] { return !boss->GetQueue().empty(); }, 5))
+            return false;
+        return mPlay.StepUntil([&] { return Idle(); }, 2000);
+    }
+    bool WaitState(KtClient* client, int state, int limit = 3000)
+    {
+        return mPlay.StepUntil([&] { return client->GetState() == state; }, limit);
+    }
+    bool WaitWorker(const char* name, int state)
+    {
+        KtWorker* worker = FindWorker(name);
+        return worker && mPlay.StepUntil([&] { return worker->GetState() == state; }, 2000);
+    }
+    // Starts the cook at the table, waits for its product and takes it.
+    bool Cook(const std::string& table, const char* worker)
+    {
+        return Visit(table) && WaitWorker(worker, KtWorker::kReady) && Visit(table);
+    }
+
+private:
+    PlayHarness& mPlay;
+
+public:
+    KtBoss* boss;
+};
+
+// The first customer of the first level: the heroine asks for the order (the customer thinks),
+// has cook 1 make the sandwich, takes it and serves it; the customer pays and leaves.
+TEST(CustomerTrace, StandingCustomerServed)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    KtBoard_Game3& board = *play.Board();
+    Floor floor(play);
+    ASSERT_NE(floor.boss, nullptr);
+    KtClient* client = FindClientByName("client01");
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(floor.WaitState(client, KtClient::kWaiting));
+
+    ASSERT_TRUE(floor.Visit("client_place01"));
+    EXPECT_EQ(client->GetState(), KtClient::kThinking);
+    ASSERT_TRUE(floor.WaitState(client, KtClient::kWaiting));
+    EXPECT_EQ(client->GetProductCode(), "0600");
+    ASSERT_TRUE(floor.Cook("table01", "worker01"));
+    EXPECT_EQ(floor.boss->GetHand1(), "0600");
+    ASSERT_TRUE(floor.Visit("client_place01"));
+    EXPECT_EQ(client->GetState(), KtClient::kAbsent);
+    EXPECT_EQ(floor.boss->GetHand1(), "");
+    // Served after her long walks, at yellow patience: kid1's yellow price.
+    EXPECT_EQ(board.GetMoney(), 9);
+    play.Steps(5);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_standing_customer_served.trace"));
+}
+
+// Nobody is served on the first level: each customer's patience runs down through its colours
+// to scandals and a walk-out an update after it reached 0; the penalties leave the money at 0.
+TEST(CustomerTrace, CustomersWalkOutUnserved)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    KtBoard_Game3& board = *play.Board();
+    Floor floor(play);
+    KtClient* client = FindClientByName("client01");
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(floor.WaitState(client, KtClient::kWaiting));
+    ASSERT_TRUE(floor.WaitState(client, KtClient::kAbsent, 5000));
+    EXPECT_FALSE(client->IsHappy());
+    EXPECT_EQ(board.GetMoney(), 0);
+    play.Steps(5);
+    const std::vector<std::string>& lines = play.Trace().Lines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.ends_with("client01 penalty -5"); }),
+              lines.end());
+    EXPECT_TRUE(MatchesGolden(lines, "l001_walk_out.trace"));
+}
+
+// A group of two orders is served twice: it eats after each dish and pays the higher price of
+// its persons each time; the VIP who comes later, whose soup nobody cooks, walks out and ends
+// the level.
+TEST(CustomerTrace, SeatedGroupServedTwiceAndAVipWalksOut)
+{
+    PlayHarness play(WithFixtureLevels());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(97));
+    KtBoard_Game3& board = *play.Board();
+    Floor floor(play);
+    KtClient* group = FindClientByName("client_sit01");
+    KtClient* vip = FindClientByName("client01");
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(vip, nullptr);
+    ASSERT_TRUE(floor.WaitState(group, KtClient::kWaiting));
+
+    ASSERT_TRUE(floor.Visit("client_sit_place01"));
+    ASSERT_TRUE(floor.WaitState(group, KtClient::kWaiting));
+    EXPECT_EQ(group->GetProductCode(), "0600");
+    ASSERT_TRUE(floor.Cook("table01", "worker01"));
+    ASSERT_TRUE(floor.Visit("client_sit_place01"));
+    EXPECT_EQ(group->GetState(), KtClient::kEating);
+    const int afterFirst = board.GetMoney();
+    EXPECT_EQ(afterFirst, 0);
+    // Paid when the eating is over; then the group thinks about its second order.
+    ASSERT_TRUE(floor.WaitState(group, KtClient::kThinking));
+    EXPECT_GT(board.GetMoney(), 0);
+    ASSERT_TRUE(floor.WaitState(group, KtClient::kWaiting));
+    EXPECT_EQ(group->GetProductCode(), "0700");
+    ASSERT_TRUE(floor.Cook("table02", "worker02"));
+    ASSERT_TRUE(floor.Visit("client_sit_place01"));
+    ASSERT_TRUE(floor.WaitState(group, KtClient::kAbsent));
+    EXPECT_TRUE(group->IsHappy());
+
+    ASSERT_TRUE(floor.WaitState(vip, KtClient::kWaiting, 5000));
+    EXPECT_TRUE(vip->IsVip());
+    ASSERT_TRUE(floor.WaitState(vip, KtClient::kAbsent, 5000));
+    EXPECT_TRUE(board.IsVipLost());
+    EXPECT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 300));
+    play.Steps(5);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l097_group_two_orders_vip.trace"));
+}
+
+} // namespace
