@@ -1,0 +1,90 @@
+// The first career level played with its tutorial through the harness.
+#include "game/board/KtBoard_Game3.h"
+#include "game/board/TutorialDirector.h"
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtMoveItem.h"
+#include "game/shell/GameClock.h"
+#include "game/ui/KtUiServices.h"
+#include "tests/game/play/harness/GoldenTrace.h"
+#include "tests/game/play/harness/PlayHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace PlayTest;
+
+PlayOptions WithTutorial()
+{
+    PlayOptions options;
+    options.tutorial = true;
+    return options;
+}
+
+// The script holds the floor from the start: the tables, the customer places, the trash bin
+// and the wash stand take no click until a rule releases them; a hint dialog's button reaches
+// the director through the widgets' hook; skipping lets every click through.
+TEST(TutorialTrace, FirstLevelHoldsTheFloorUntilSkipped)
+{
+    PlayHarness play(WithTutorial());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    KtBoard_Game3& board = *play.Board();
+    TutorialDirector& tutorial = board.GetTutorial();
+    ASSERT_TRUE(tutorial.IsRunning());
+    // Rule 0 applied at the start; rule 1 waits for the first customer.
+    EXPECT_EQ(tutorial.GetRuleIndex(), 1);
+    EXPECT_FALSE(tutorial.IsEventAllowed(TutorialEventKey::ChainBonus));
+    EXPECT_TRUE(GameClock::IsEventAllowed(TutorialEventKey::AllInput));
+    auto* heroine = dynamic_cast<KtMoveItem*>(GetHeroine());
+    ASSERT_NE(heroine, nullptr);
+    for (const char* name : {"table01", "wash_stand", "client_place01", "trash_bin"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(play.ClickItem(name));
+        play.Steps(5);
+        EXPECT_TRUE(heroine->GetQueue().empty());
+        EXPECT_FALSE(heroine->IsMoving());
+    }
+    const KtUiServices* services = play.Engine().GetUiServices();
+    ASSERT_TRUE(services->tutorialButtonClicked);
+    // The current rule waits for a customer: the button's event changes nothing.
+    services->tutorialButtonClicked();
+    EXPECT_EQ(tutorial.GetRuleIndex(), 1);
+    SkipTutorial();
+    EXPECT_FALSE(tutorial.IsRunning());
+    ASSERT_TRUE(play.ClickItem("table01"));
+    play.Steps(5);
+    EXPECT_TRUE(heroine->IsMoving());
+    play.Steps(20);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_tutorial_skipped.trace"));
+}
+
+// The first bonus lesson holds the whole game while its hint shows: the clock's pausable
+// timeouts and every click wait for the hint's button.
+TEST(TutorialTrace, BonusLessonHoldsTheGameUntilItsButton)
+{
+    PlayHarness play(WithTutorial());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    KtBoard_Game3& board = *play.Board();
+    TutorialDirector& tutorial = board.GetTutorial();
+    board.GetTutorial().Skip();
+    tutorial.StartBonus(1);
+    play.Steps(2);
+    EXPECT_FALSE(GameClock::IsEventAllowed(TutorialEventKey::AllInput));
+    auto* heroine = dynamic_cast<KtMoveItem*>(GetHeroine());
+    ASSERT_NE(heroine, nullptr);
+    ASSERT_TRUE(play.ClickItem("table01"));
+    play.Steps(5);
+    EXPECT_FALSE(heroine->IsMoving());
+    play.Engine().GetUiServices()->tutorialButtonClicked();
+    EXPECT_FALSE(tutorial.IsRunning());
+    EXPECT_TRUE(GameClock::IsEventAllowed(TutorialEventKey::AllInput));
+    ASSERT_TRUE(play.ClickItem("table01"));
+    play.Steps(5);
+    EXPECT_TRUE(heroine->IsMoving());
+}
+
+} // namespace
