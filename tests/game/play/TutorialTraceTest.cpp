@@ -3,6 +3,7 @@
 #include "game/board/TutorialDirector.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtMoveItem.h"
+#include "game/floor/KtWorker.h"
 #include "game/shell/GameClock.h"
 #include "game/ui/KtUiServices.h"
 #include "tests/game/play/harness/GoldenTrace.h"
@@ -85,6 +86,39 @@ TEST(TutorialTrace, BonusLessonHoldsTheGameUntilItsButton)
     ASSERT_TRUE(play.ClickItem("table01"));
     play.Steps(5);
     EXPECT_TRUE(heroine->IsMoving());
+}
+
+// The retry of the rush puts the first level's floor back behind the curtain: the heroine stands
+// idle at the second bar place with nothing queued, the cooks are idle and tidy with empty hands.
+TEST(TutorialTrace, ResetSceneTakesTheFloorBackForARetry)
+{
+    PlayHarness play(WithTutorial());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    TutorialDirector& tutorial = play.Board()->GetTutorial();
+    tutorial.Skip();
+    auto* heroine = dynamic_cast<KtMoveItem*>(GetHeroine());
+    auto* worker = dynamic_cast<KtWorker*>(FindItem("worker02"));
+    ASSERT_NE(heroine, nullptr);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(play.ClickItem("table01"));
+    ASSERT_TRUE(play.ClickItem("table03"));
+    play.Steps(5);
+    ASSERT_TRUE(heroine->IsMoving());
+    worker->SetProductCode("0200");
+    worker->AddTidiness(-60.0f);
+    TutorialCallbacks::ResetScene(tutorial);
+    EXPECT_FALSE(heroine->IsMoving());
+    EXPECT_TRUE(heroine->GetQueue().empty());
+    EXPECT_EQ(heroine->GetCurrentPoint(), "client_place02");
+    EXPECT_EQ(worker->GetState(), KtWorker::kIdle);
+    EXPECT_FLOAT_EQ(worker->GetTidiness(), 100.0f);
+    EXPECT_EQ(worker->GetProductCode(), "");
+    // She stays where she was put.
+    play.Steps(50);
+    EXPECT_FALSE(heroine->IsMoving());
+    EXPECT_EQ(heroine->GetCurrentPoint(), "client_place02");
 }
 
 } // namespace
