@@ -4,6 +4,7 @@
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtMoveItem.h"
 #include "game/floor/KtWorker.h"
+#include "game/floor/LevelRules.h"
 #include "game/shell/GameClock.h"
 #include "game/ui/KtUiServices.h"
 #include "tests/game/play/harness/GoldenTrace.h"
@@ -86,6 +87,45 @@ TEST(TutorialTrace, BonusLessonHoldsTheGameUntilItsButton)
     ASSERT_TRUE(play.ClickItem("table01"));
     play.Steps(5);
     EXPECT_TRUE(heroine->IsMoving());
+}
+
+// The opening of the first level's script with the floor's own events: the test reports the
+// customer's arrival and order (keys 1 and 4, which the customers report in the game), clicks
+// what each rule releases, and waits for the rules the cooks' work applies.
+TEST(TutorialTrace, FirstLevelOpeningStepsByTheFloorsEvents)
+{
+    PlayHarness play(WithTutorial());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    TutorialDirector& tutorial = play.Board()->GetTutorial();
+    const auto atRule = [&tutorial](int index) {
+        return [&tutorial, index] { return tutorial.GetRuleIndex() == index; };
+    };
+    ASSERT_EQ(tutorial.GetRuleIndex(), 1);
+    GetLevelRules().FireTutorialEvent(TutorialEventKey::ClientArrived);
+    ASSERT_TRUE(play.ClickItem("client_place01"));
+    ASSERT_TRUE(play.StepUntil(atRule(3), 5));
+    // No customer stands there in this build of the floor: she walks over and is refused.
+    auto* heroine = dynamic_cast<KtMoveItem*>(GetHeroine());
+    ASSERT_NE(heroine, nullptr);
+    ASSERT_TRUE(
+        play.StepUntil([heroine] { return heroine->GetQueue().empty() && !heroine->IsBusy(); }, 1000));
+    GetLevelRules().FireTutorialEvent(TutorialEventKey::ReadyToOrder);
+    // Half a second later the first cook's table is released.
+    ASSERT_TRUE(play.StepUntil(atRule(5), 60));
+    for (const char* table : {"table01", "table02", "table03"}) {
+        SCOPED_TRACE(table);
+        const int rule = tutorial.GetRuleIndex();
+        ASSERT_TRUE(play.ClickItem(table));
+        ASSERT_TRUE(play.StepUntil(atRule(rule + 1), 5));
+    }
+    // The heroine starts the three cooks; the first finished product applies rule 8.
+    ASSERT_TRUE(play.StepUntil(atRule(9), 3000));
+    ASSERT_TRUE(play.ClickItem("table01"));
+    ASSERT_TRUE(play.StepUntil(atRule(10), 5));
+    play.Steps(100);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_tutorial_opening.trace"));
 }
 
 // The retry of the rush puts the first level's floor back behind the curtain: the heroine stands
