@@ -1,16 +1,20 @@
 // The first career level played with its tutorial through the harness.
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/TutorialDirector.h"
+#include "game/board/TutorialScripts.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtMoveItem.h"
 #include "game/floor/KtWorker.h"
 #include "game/floor/LevelRules.h"
 #include "game/shell/GameClock.h"
+#include "game/shell/XmlHelpers.h"
 #include "game/ui/KtUiServices.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -21,6 +25,51 @@ PlayOptions WithTutorial()
     PlayOptions options;
     options.tutorial = true;
     return options;
+}
+
+void CollectNames(XmlNode element, std::set<std::string>& hints, std::set<std::string>& all)
+{
+    for (XmlNode child : element.children("element")) {
+        all.insert(child.attribute("name").value());
+        if (std::string(child.attribute("type").value()) == "kttutorial")
+            hints.insert(child.attribute("name").value());
+        CollectNames(child, hints, all);
+    }
+}
+
+void AddHintNames(const TutorialRule& rule, std::set<std::string>& names)
+{
+    for (std::string_view list : {rule.showHints, rule.hideHints})
+        for (std::string& name : SplitString(list, ';'))
+            names.insert(std::move(name));
+    for (const TutorialRule& alternative : rule.alternatives)
+        AddHintNames(alternative, names);
+}
+
+// A hint name the HUD lacks would silently do nothing: every name the scripts show or hide is a
+// tutorial dialog of the sample HUD, beside its panel with the skip button and its curtain.
+TEST(TutorialTrace, SampleHudHasEveryHintTheScriptsUse)
+{
+    PlayHarness play;
+    play.Start();
+    const std::unique_ptr<XmlDocument> ui = XmlOpen("cfg\\ui.xml");
+    ASSERT_TRUE(ui);
+    XmlNode hud = ui->child("root").find_child_by_attribute("element", "name", "hud");
+    ASSERT_TRUE(hud);
+    std::set<std::string> hints;
+    std::set<std::string> all;
+    CollectNames(hud, hints, all);
+    std::set<std::string> used;
+    for (const TutorialScript* script :
+         {&MainTutorialScript(), &BonusTutorialScript(0), &BonusTutorialScript(1), &BonusTutorialScript(3),
+          &BonusTutorialScript(4)})
+        for (const TutorialRule& rule : script->rules)
+            AddHintNames(rule, used);
+    EXPECT_EQ(used.size(), 38u);
+    for (const std::string& name : used)
+        EXPECT_TRUE(hints.contains(name)) << name;
+    for (const char* name : {"skip_tutorial_dlg", "skip", "tutor_reset_widget"})
+        EXPECT_TRUE(all.contains(name)) << name;
 }
 
 // The script holds the floor from the start: the tables, the customer places, the trash bin
