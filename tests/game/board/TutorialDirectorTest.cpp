@@ -376,6 +376,28 @@ TEST(TutorialDirector, CurtainFadesInAndOutWithItsEvents)
     EXPECT_EQ(targets.Joined(), "curtain on, show behind, hide behind, curtain off");
 }
 
+// Play stopping while the curtain fades in puts the curtain away: the next level's frames do not
+// finish the fade over it.
+TEST(TutorialDirector, ResetPutsAFadingCurtainAway)
+{
+    DirectorFixture fixture;
+    RecordingTargets& targets = fixture.targets;
+    const TutorialScript script = Script({Rule(K::Time).Call(TutorialCallbacks::ShowOverlayAndResetButton),
+                                          Rule(K::CurtainShown).Show("behind"), Rule(K::HintButton)});
+    fixture.director.Start(script);
+    fixture.Frames(40);
+    ASSERT_TRUE(targets.curtainVisible);
+    fixture.director.Reset();
+    EXPECT_FALSE(targets.curtainVisible);
+    EXPECT_FALSE(fixture.director.IsFadingIn());
+    const float alpha = targets.curtainAlpha;
+    fixture.director.StartForLevel(2);
+    fixture.Frames(200);
+    EXPECT_FALSE(targets.curtainVisible);
+    EXPECT_FLOAT_EQ(targets.curtainAlpha, alpha);
+    EXPECT_TRUE(targets.shown.empty());
+}
+
 // Skip ends the script at once: hints, curtain and panel hidden, every token enabled, and no
 // fade finishes later.
 TEST(TutorialDirector, SkipHidesHintsAndCurtainAndEnablesTokens)
