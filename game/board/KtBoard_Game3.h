@@ -7,6 +7,7 @@
 // when a level is over and shows the splash that ends it. No customer can be placed yet.
 
 #include "game/board/BoardLevelRules.h"
+#include "game/board/BoardTutorialTargets.h"
 #include "game/board/BonusTargets.h"
 #include "game/board/KtBoard_Game.h"
 #include "game/board/LevelHud.h"
@@ -78,7 +79,11 @@ public:
     BonusTargets& GetBonusTargets() { return mBonusTargets ? *mBonusTargets : mNoBonusTargets; }
     // The tutorial of this board's levels; its hints, curtain and tokens go to the targets.
     TutorialDirector& GetTutorial() { return mTutorial; }
-    void SetTutorialTargets(TutorialTargets* targets) { mTutorial.SetTargets(targets); }
+    // Null restores the board's own (the mini-game and the rush counter).
+    void SetTutorialTargets(TutorialTargets* targets)
+    {
+        mTutorial.SetTargets(targets ? targets : &mTutorialTargets);
+    }
 
     // Escape opens or closes the level's screens; developer mode adds a few keys.
     void KeyUp(int key) override;
@@ -187,6 +192,7 @@ private:
     LevelHud* mHud = nullptr;
     int mSurvivalLives = 0;
     TutorialDirector mTutorial;
+    BoardTutorialTargets mTutorialTargets{*this};
     // The rush counter's and the task counters' calls, and the mini-game built from the ui root.
     void InitBonusRush(XmlNode uiRoot);
     // Loading thread: the level's task counters (career) and mini-game parameters.

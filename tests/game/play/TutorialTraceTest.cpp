@@ -1,5 +1,6 @@
 // The first career level played with its tutorial through the harness.
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KtMiniGame.h"
 #include "game/board/TutorialDirector.h"
 #include "game/board/TutorialScripts.h"
 #include "game/floor/ItemRegistry.h"
@@ -8,6 +9,7 @@
 #include "game/floor/LevelRules.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/XmlHelpers.h"
+#include "game/ui/KtButton.h"
 #include "game/ui/KtUiServices.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
@@ -175,6 +177,47 @@ TEST(TutorialTrace, FirstLevelOpeningStepsByTheFloorsEvents)
     ASSERT_TRUE(play.StepUntil(atRule(10), 5));
     play.Steps(100);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_tutorial_opening.trace"));
+}
+
+// The board's own targets reach its mini-game and rush counter: a rule's token becomes
+// clickable, the script's end releases every token, the callback clears the rush timer and the
+// scene reset empties the conveyor.
+TEST(TutorialTrace, RulesReachTheBoardsConveyorAndRushCounter)
+{
+    PlayHarness play(WithTutorial());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    KtBoard_Game3& board = *play.Board();
+    KtMiniGame* miniGame = board.GetMiniGame();
+    ASSERT_NE(miniGame, nullptr);
+    TutorialDirector& tutorial = board.GetTutorial();
+    tutorial.Skip();
+    for (int kind : {0, 2, 2, 1, 2})
+        miniGame->AddToken(kind, false, false);
+    ASSERT_EQ(miniGame->GetConveyor().size(), 5u);
+    const auto disabled = [miniGame] {
+        std::string flags;
+        for (const auto& token : miniGame->GetConveyor())
+            flags += token.button && token.button->mDisabled ? '1' : '0';
+        return flags;
+    };
+    EXPECT_EQ(disabled(), "11111");
+    RushCounter& rush = board.GetRushCounter();
+    rush.OnMaterialTaken();
+    rush.Update(1.0f);
+    ASSERT_GT(rush.GetTimer(), 0.0f);
+    TutorialScript script;
+    script.rules = {TutorialRule().Token(4).Call(TutorialCallbacks::ClearRushTimer),
+                    TutorialRule(TutorialEventKey::HintButton)};
+    tutorial.Start(script);
+    EXPECT_EQ(disabled(), "11101");
+    EXPECT_EQ(rush.GetTimer(), 0.0f);
+    EXPECT_EQ(rush.GetCount(), 1);
+    tutorial.FireEvent(TutorialEventKey::HintButton);
+    EXPECT_EQ(disabled(), "00000");
+    TutorialCallbacks::ResetScene(tutorial);
+    EXPECT_TRUE(miniGame->GetConveyor().empty());
 }
 
 // The retry of the rush puts the first level's floor back behind the curtain: the heroine stands
