@@ -119,6 +119,7 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     InitBonusRush(uiRoot);
     // The tutorial forces the kinds of the first rush tokens.
     SetForcedTokenSource([this] { return mTutorial.NextForcedToken(); });
+    mTutorial.SetTargets(&mTutorialTargets);
 }
 
 void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)

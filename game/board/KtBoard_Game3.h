@@ -8,6 +8,7 @@
 
 #include "game/board/BoardClientLink.h"
 #include "game/board/BoardLevelRules.h"
+#include "game/board/BoardTutorialTargets.h"
 #include "game/board/BonusTargets.h"
 #include "game/board/CareerScreens.h"
 #include "game/board/KtBoard_Game.h"
@@ -85,7 +86,11 @@ public:
     BonusTargets& GetBonusTargets() { return mBonusTargets ? *mBonusTargets : mNoBonusTargets; }
     // The tutorial of this board's levels; its hints, curtain and tokens go to the targets.
     TutorialDirector& GetTutorial() { return mTutorial; }
-    void SetTutorialTargets(TutorialTargets* targets) { mTutorial.SetTargets(targets); }
+    // Null restores the board's own (the mini-game and the rush counter).
+    void SetTutorialTargets(TutorialTargets* targets)
+    {
+        mTutorial.SetTargets(targets ? targets : &mTutorialTargets);
+    }
 
     // Escape opens or closes the level's screens; developer mode adds a few keys.
     void KeyUp(int key) override;
@@ -222,6 +227,7 @@ private:
     LevelHud mNoHud;
     LevelHud* mHud = nullptr;
     TutorialDirector mTutorial;
+    BoardTutorialTargets mTutorialTargets{*this};
     // The rush counter's and the task counters' calls, and the mini-game built from the ui root.
     void InitBonusRush(XmlNode uiRoot);
     // Loading thread: the level's task counters (career) and mini-game parameters.

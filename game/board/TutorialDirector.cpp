@@ -104,6 +104,13 @@ void TutorialDirector::Reset()
     mRuleIndex = 0;
     mBlockedKeys.clear();
     mBlockedItems.clear();
+    // A level left while the curtain fades would otherwise finish the fade over the next level
+    // and leave the curtain covering it.
+    if (mFadeIn || mFadeOut) {
+        mFadeIn = false;
+        mFadeOut = false;
+        GetTargets().SetCurtainVisible(false);
+    }
 }
 
 void TutorialDirector::Stop()

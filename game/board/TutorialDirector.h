@@ -54,7 +54,7 @@ public:
     // rule timer is idle, key 0 fires.
     void Update(float dt);
 
-    // No script, rule 0, nothing blocked (play stops).
+    // No script, rule 0, nothing blocked, and a curtain still fading is put away (play stops).
     void Reset();
     // No script; every mini-game token is enabled; the tutorial panel hides.
     void Stop();

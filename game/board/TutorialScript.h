@@ -5,6 +5,7 @@
 // Scripts are constant program data; the director walks through them.
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -34,8 +35,23 @@ struct TutorialEventKey
 };
 
 // One rule. Empty texts name nothing, zero keys are no keys; next -1 is the following rule.
+// Scripts are written as chains: TutorialRule(key).Wait(0.5f).Show("hint").BlockItems("table01").
 struct TutorialRule
 {
+    explicit TutorialRule(int eventKey = TutorialEventKey::Time) : key(eventKey) {}
+
+    TutorialRule& Wait(float seconds);
+    TutorialRule& Show(std::string_view names);
+    TutorialRule& Hide(std::string_view names);
+    TutorialRule& Block(std::initializer_list<int> keys);
+    TutorialRule& Unblock(std::initializer_list<int> keys);
+    TutorialRule& BlockItems(std::string_view names);
+    TutorialRule& UnblockItems(std::string_view names);
+    TutorialRule& Token(int position);
+    TutorialRule& Next(int index);
+    TutorialRule& Call(void (*function)(TutorialDirector& director));
+    TutorialRule& Or(const TutorialRule& alternative);
+
     // The event that applies the rule; 0 makes it a timer rule, which matches any event once
     // the previous rule's wait is over.
     int key = TutorialEventKey::Time;

@@ -8,12 +8,13 @@
 namespace {
 
 using K = TutorialEventKey;
+using Rule = TutorialRule;
 
 // The rush of the main script broke off (the counter reset) while the player still had to click
 // this hint's object: the hint goes, the object is blocked again and the retry begins.
 TutorialRule RushBroken(std::string_view hint, std::string_view item)
 {
-    return TutorialRule{.key = K::RushReset, .hideHints = hint, .blockItems = item, .next = 42};
+    return Rule(K::RushReset).Hide(hint).BlockItems(item).Next(42);
 }
 
 TutorialScript BuildMainScript()
@@ -25,215 +26,182 @@ TutorialScript BuildMainScript()
     // its retry behind the curtain, rules 42-45) and the first chain.
     script.rules = {
         // 0
-        {.key = K::Time,
-         .blockKeys = {K::ClientArrived, K::ChainBonus, K::ReadyToOrder, K::ClientLeft},
-         .blockItems = "table01;table02;table03;client_place01;client_place02;client_place03;"
-                       "client_sit_place01;client_sit_place02;trash_bin;wash_stand"},
+        Rule(K::Time)
+            .Block({K::ClientArrived, K::ChainBonus, K::ReadyToOrder, K::ClientLeft})
+            .BlockItems("table01;table02;table03;client_place01;client_place02;client_place03;"
+                        "client_sit_place01;client_sit_place02;trash_bin;wash_stand"),
         // 1
-        {.key = K::ClientArrived,
-         .showHints = "tutorial1",
-         .blockKeys = {K::TrayUsed},
-         .unblockItems = "client_place01"},
+        Rule(K::ClientArrived).Show("tutorial1").Block({K::TrayUsed}).UnblockItems("client_place01"),
         // 2
-        {.key = K::ClickHanded, .hideHints = "tutorial1", .blockItems = "client_place01"},
+        Rule(K::ClickHanded).Hide("tutorial1").BlockItems("client_place01"),
         // 3
-        {.key = K::ReadyToOrder, .timeout = 0.5f, .showHints = "tutorial2"},
+        Rule(K::ReadyToOrder).Wait(0.5f).Show("tutorial2"),
         // 4
-        {.key = K::Time, .showHints = "tutorial3", .unblockItems = "table01"},
+        Rule(K::Time).Show("tutorial3").UnblockItems("table01"),
         // 5
-        {.key = K::ClickHanded,
-         .showHints = "tutorial4",
-         .hideHints = "tutorial2;tutorial3",
-         .blockItems = "table01",
-         .unblockItems = "table02"},
+        Rule(K::ClickHanded)
+            .Show("tutorial4")
+            .Hide("tutorial2;tutorial3")
+            .BlockItems("table01")
+            .UnblockItems("table02"),
         // 6
-        {.key = K::ClickHanded,
-         .showHints = "tutorial5",
-         .hideHints = "tutorial4",
-         .blockItems = "table02",
-         .unblockItems = "table03"},
+        Rule(K::ClickHanded)
+            .Show("tutorial5")
+            .Hide("tutorial4")
+            .BlockItems("table02")
+            .UnblockItems("table03"),
         // 7
-        {.key = K::ClickHanded,
-         .timeout = 5.0f,
-         .showHints = "tutorial6",
-         .hideHints = "tutorial5",
-         .unblockKeys = {K::ReadyToOrder, K::ClientLeft, K::ClickHanded},
-         .blockItems = "table03"},
+        Rule(K::ClickHanded)
+            .Wait(5.0f)
+            .Show("tutorial6")
+            .Hide("tutorial5")
+            .Unblock({K::ReadyToOrder, K::ClientLeft, K::ClickHanded})
+            .BlockItems("table03"),
         // 8
-        {.key = K::WorkFinished,
-         .showHints = "tutorial7",
-         .hideHints = "tutorial6",
-         .unblockItems = "table01"},
+        Rule(K::WorkFinished).Show("tutorial7").Hide("tutorial6").UnblockItems("table01"),
         // 9
-        {.key = K::ClickHanded,
-         .showHints = "tutorial8",
-         .hideHints = "tutorial7",
-         .blockItems = "table01",
-         .unblockItems = "client_place01"},
+        Rule(K::ClickHanded)
+            .Show("tutorial8")
+            .Hide("tutorial7")
+            .BlockItems("table01")
+            .UnblockItems("client_place01"),
         // 10
-        {.key = K::ClickHanded, .hideHints = "tutorial8", .blockItems = "client_place01"},
+        Rule(K::ClickHanded).Hide("tutorial8").BlockItems("client_place01"),
         // 11
-        {.key = K::ClientLeft, .timeout = 3.0f, .showHints = "tutorial9"},
+        Rule(K::ClientLeft).Wait(3.0f).Show("tutorial9"),
         // 12
-        {.key = K::HintButton,
-         .showHints = "tutorial10",
-         .hideHints = "tutorial9",
-         .unblockItems = "wash_stand"},
+        Rule(K::HintButton).Show("tutorial10").Hide("tutorial9").UnblockItems("wash_stand"),
         // 13
-        {.key = K::HeroineActs,
-         .showHints = "tutorial11",
-         .hideHints = "tutorial10",
-         .blockItems = "wash_stand",
-         .unblockItems = "table01"},
+        Rule(K::HeroineActs)
+            .Show("tutorial11")
+            .Hide("tutorial10")
+            .BlockItems("wash_stand")
+            .UnblockItems("table01"),
         // 14
-        {.key = K::HeroineActs,
-         .hideHints = "tutorial11",
-         .unblockKeys = {K::TrayUsed},
-         .blockItems = "table01"},
+        Rule(K::HeroineActs).Hide("tutorial11").Unblock({K::TrayUsed}).BlockItems("table01"),
         // 15
-        {.key = K::ClientArrived,
-         .showHints = "tutorial12",
-         .blockKeys = {K::TrayUsed},
-         .unblockItems = "client_place02"},
+        Rule(K::ClientArrived).Show("tutorial12").Block({K::TrayUsed}).UnblockItems("client_place02"),
         // 16
-        {.key = K::ReadyToOrder,
-         .timeout = 0.5f,
-         .showHints = "tutorial13",
-         .hideHints = "tutorial12",
-         .blockItems = "client_place02"},
+        Rule(K::ReadyToOrder).Wait(0.5f).Show("tutorial13").Hide("tutorial12").BlockItems("client_place02"),
         // 17
-        {.key = K::Time, .timeout = 0.1f, .showHints = "tutorial14", .unblockItems = "table02"},
+        Rule(K::Time).Wait(0.1f).Show("tutorial14").UnblockItems("table02"),
         // 18
-        {.key = K::HeroineActs,
-         .showHints = "tutorial15",
-         .hideHints = "tutorial14",
-         .blockItems = "table02",
-         .unblockItems = "table03"},
+        Rule(K::HeroineActs)
+            .Show("tutorial15")
+            .Hide("tutorial14")
+            .BlockItems("table02")
+            .UnblockItems("table03"),
         // 19
-        {.key = K::HeroineActs,
-         .showHints = "tutorial16",
-         .hideHints = "tutorial15;tutorial13",
-         .blockItems = "table03",
-         .unblockItems = "client_place02"},
+        Rule(K::HeroineActs)
+            .Show("tutorial16")
+            .Hide("tutorial15;tutorial13")
+            .BlockItems("table03")
+            .UnblockItems("client_place02"),
         // 20
-        {.key = K::ClickHanded, .showHints = "tutorial17", .hideHints = "tutorial16"},
+        Rule(K::ClickHanded).Show("tutorial17").Hide("tutorial16"),
         // 21
-        {.key = K::HintButton,
-         .showHints = "tutorial18",
-         .hideHints = "tutorial16;tutorial17",
-         .blockItems = "client_place02"},
+        Rule(K::HintButton).Show("tutorial18").Hide("tutorial16;tutorial17").BlockItems("client_place02"),
         // 22
-        {.key = K::HintButton,
-         .showHints = "tutorial19",
-         .hideHints = "tutorial18",
-         .unblockKeys = {K::TrayUsed}},
+        Rule(K::HintButton).Show("tutorial19").Hide("tutorial18").Unblock({K::TrayUsed}),
         // 23
-        {.key = K::ClientArrived, .timeout = 0.5f, .blockKeys = {K::TrayUsed}},
+        Rule(K::ClientArrived).Wait(0.5f).Block({K::TrayUsed}),
         // 24
-        {.key = K::Time, .unblockKeys = {K::TrayUsed}},
+        Rule(K::Time).Unblock({K::TrayUsed}),
         // 25
-        {.key = K::ClientArrived, .timeout = 0.5f, .blockKeys = {K::TrayUsed}},
+        Rule(K::ClientArrived).Wait(0.5f).Block({K::TrayUsed}),
         // 26
-        {.key = K::Time, .unblockKeys = {K::TrayUsed}},
+        Rule(K::Time).Unblock({K::TrayUsed}),
         // 27
-        {.key = K::ClientArrived, .timeout = 0.5f, .blockKeys = {K::TrayUsed}},
+        Rule(K::ClientArrived).Wait(0.5f).Block({K::TrayUsed}),
         // 28
-        {.key = K::Time, .unblockKeys = {K::TrayUsed}},
+        Rule(K::Time).Unblock({K::TrayUsed}),
         // 29
-        {.key = K::ClientArrived, .timeout = 0.5f, .blockKeys = {K::TrayUsed}},
+        Rule(K::ClientArrived).Wait(0.5f).Block({K::TrayUsed}),
         // 30
-        {.key = K::Time, .unblockKeys = {K::TrayUsed}},
+        Rule(K::Time).Unblock({K::TrayUsed}),
         // 31
-        {.key = K::ClientArrived, .timeout = 0.5f},
+        Rule(K::ClientArrived).Wait(0.5f),
         // 32
-        {.key = K::Time, .showHints = "tutorial20"},
+        Rule(K::Time).Show("tutorial20"),
         // 33
-        {.key = K::HintButton,
-         .showHints = "tutorial20a;tutorial20a1",
-         .hideHints = "tutorial19;tutorial20",
-         .unblockKeys = {K::ChainBonus},
-         .unblockItems = "table01"},
+        Rule(K::HintButton)
+            .Show("tutorial20a;tutorial20a1")
+            .Hide("tutorial19;tutorial20")
+            .Unblock({K::ChainBonus})
+            .UnblockItems("table01"),
         // 34
-        {.key = K::ClickHanded,
-         .showHints = "tutorial20a2",
-         .hideHints = "tutorial20a1",
-         .blockItems = "table01",
-         .unblockItems = "table02",
-         .callback = TutorialCallbacks::ClearRushTimer},
+        Rule(K::ClickHanded)
+            .Show("tutorial20a2")
+            .Hide("tutorial20a1")
+            .BlockItems("table01")
+            .UnblockItems("table02")
+            .Call(TutorialCallbacks::ClearRushTimer),
         // 35
-        {.key = K::ClickHanded,
-         .showHints = "tutorial20a3",
-         .hideHints = "tutorial20a2",
-         .blockItems = "table02",
-         .unblockItems = "table03",
-         .alternatives = {RushBroken("tutorial20a2", "table02")}},
+        Rule(K::ClickHanded)
+            .Show("tutorial20a3")
+            .Hide("tutorial20a2")
+            .BlockItems("table02")
+            .UnblockItems("table03")
+            .Or(RushBroken("tutorial20a2", "table02")),
         // 36
-        {.key = K::ClickHanded,
-         .showHints = "tutorial20a4",
-         .hideHints = "tutorial20a3",
-         .blockItems = "table03",
-         .unblockItems = "client_place01",
-         .alternatives = {RushBroken("tutorial20a3", "table03")}},
+        Rule(K::ClickHanded)
+            .Show("tutorial20a4")
+            .Hide("tutorial20a3")
+            .BlockItems("table03")
+            .UnblockItems("client_place01")
+            .Or(RushBroken("tutorial20a3", "table03")),
         // 37
-        {.key = K::ClickHanded,
-         .showHints = "tutorial20a5",
-         .hideHints = "tutorial20a4",
-         .blockItems = "client_place01",
-         .unblockItems = "client_place02",
-         .alternatives = {RushBroken("tutorial20a4", "client_place01")}},
+        Rule(K::ClickHanded)
+            .Show("tutorial20a5")
+            .Hide("tutorial20a4")
+            .BlockItems("client_place01")
+            .UnblockItems("client_place02")
+            .Or(RushBroken("tutorial20a4", "client_place01")),
         // 38
-        {.key = K::ClickHanded,
-         .showHints = "tutorial20a6",
-         .hideHints = "tutorial20a5",
-         .blockItems = "client_place02",
-         .unblockItems = "client_place03",
-         .alternatives = {RushBroken("tutorial20a5", "client_place02")}},
+        Rule(K::ClickHanded)
+            .Show("tutorial20a6")
+            .Hide("tutorial20a5")
+            .BlockItems("client_place02")
+            .UnblockItems("client_place03")
+            .Or(RushBroken("tutorial20a5", "client_place02")),
         // 39
-        {.key = K::ClickHanded,
-         .showHints = "tutorial20a7",
-         .hideHints = "tutorial20a6",
-         .blockItems = "client_place03",
-         .unblockItems = "client_sit_place02",
-         .alternatives = {RushBroken("tutorial20a6", "client_place03")}},
+        Rule(K::ClickHanded)
+            .Show("tutorial20a7")
+            .Hide("tutorial20a6")
+            .BlockItems("client_place03")
+            .UnblockItems("client_sit_place02")
+            .Or(RushBroken("tutorial20a6", "client_place03")),
         // 40
-        {.key = K::ClickHanded,
-         .showHints = "tutorial20a8",
-         .hideHints = "tutorial20a7",
-         .blockItems = "client_sit_place02",
-         .unblockItems = "client_sit_place01",
-         .alternatives = {RushBroken("tutorial20a7", "client_sit_place02")}},
+        Rule(K::ClickHanded)
+            .Show("tutorial20a8")
+            .Hide("tutorial20a7")
+            .BlockItems("client_sit_place02")
+            .UnblockItems("client_sit_place01")
+            .Or(RushBroken("tutorial20a7", "client_sit_place02")),
         // 41
-        {.key = K::ClickHanded,
-         .timeout = 4.0f,
-         .showHints = "tutorial21a",
-         .hideHints = "tutorial20a8;tutorial20a",
-         .blockItems = "client_sit_place01",
-         .next = 46,
-         .alternatives = {RushBroken("tutorial20a8", "client_sit_place01")}},
+        Rule(K::ClickHanded)
+            .Wait(4.0f)
+            .Show("tutorial21a")
+            .Hide("tutorial20a8;tutorial20a")
+            .BlockItems("client_sit_place01")
+            .Next(46)
+            .Or(RushBroken("tutorial20a8", "client_sit_place01")),
         // 42
-        {.key = K::Time,
-         .hideHints = "tutorial20a",
-         .callback = TutorialCallbacks::ShowOverlayAndResetButton},
+        Rule(K::Time).Hide("tutorial20a").Call(TutorialCallbacks::ShowOverlayAndResetButton),
         // 43
-        {.key = K::CurtainShown, .showHints = "tutorial21b", .callback = TutorialCallbacks::ResetScene},
+        Rule(K::CurtainShown).Show("tutorial21b").Call(TutorialCallbacks::ResetScene),
         // 44
-        {.key = K::HintButton, .hideHints = "tutorial21b", .callback = TutorialCallbacks::HideOverlay},
+        Rule(K::HintButton).Hide("tutorial21b").Call(TutorialCallbacks::HideOverlay),
         // 45
-        {.key = K::CurtainGone,
-         .showHints = "tutorial20a;tutorial20a1",
-         .unblockItems = "table01",
-         .next = 34},
+        Rule(K::CurtainGone).Show("tutorial20a;tutorial20a1").UnblockItems("table01").Next(34),
         // 46
-        {.key = K::Time, .showHints = "tutorial22", .token = 4},
+        Rule(K::Time).Show("tutorial22").Token(4),
         // 47
-        {.key = K::ChainBonus,
-         .timeout = 3.0f,
-         .showHints = "tutorial23",
-         .hideHints = "tutorial22;tutorial21a"},
+        Rule(K::ChainBonus).Wait(3.0f).Show("tutorial23").Hide("tutorial22;tutorial21a"),
         // 48
-        {.key = K::HintButton, .timeout = 3.0f, .showHints = "tutorial24", .hideHints = "tutorial23"},
+        Rule(K::HintButton).Wait(3.0f).Show("tutorial24").Hide("tutorial23"),
         // 49
-        {.key = K::HintButton, .hideHints = "tutorial24"},
+        Rule(K::HintButton).Hide("tutorial24"),
     };
     script.forcedTokens = {kMiniGameCoin,  kMiniGameClean, kMiniGameClean,
                            kMiniGameHappy, kMiniGameClean, kMiniGameCoin};
@@ -245,8 +213,8 @@ TutorialScript BuildBonusScript(std::string_view hint)
 {
     TutorialScript script;
     script.rules = {
-        {.key = K::Time, .showHints = hint, .blockKeys = {K::AllInput}},
-        {.key = K::HintButton, .hideHints = hint, .unblockKeys = {K::AllInput}},
+        Rule(K::Time).Show(hint).Block({K::AllInput}),
+        Rule(K::HintButton).Hide(hint).Unblock({K::AllInput}),
     };
     return script;
 }
