@@ -15,12 +15,24 @@ void BoardLevelRules::ResetRush()
 {
     if (PlayTraceOn())
         PlayTrace("rules", "rush reset");
+    mBoard.GetRushCounter().Reset();
 }
 
 void BoardLevelRules::OnMaterialTaken()
 {
     if (PlayTraceOn())
         PlayTrace("rules", "rush count");
+    mBoard.GetRushCounter().OnMaterialTaken();
+}
+
+void BoardLevelRules::FailNoBreakdowns()
+{
+    mBoard.GetTaskCounters().FailNoBreakdowns();
+}
+
+void BoardLevelRules::FailNoWalkouts()
+{
+    mBoard.GetTaskCounters().FailNoWalkouts();
 }
 
 bool BoardLevelRules::IsFreezeRunning()

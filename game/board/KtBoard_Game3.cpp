@@ -66,6 +66,7 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     mPreviousRules = SetLevelRules(&mRules);
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
+    InitBonusRush(uiRoot);
 }
 
 KtBoard_Game3::~KtBoard_Game3()
@@ -109,6 +110,7 @@ void KtBoard_Game3::LoadConfig(XmlNode cfgRoot)
     LoadPeriodItems(cfgRoot);
     LoadBossTable(cfgRoot);
     LoadLevelBonusValues(cfgRoot);
+    mRush.Load(cfgRoot);
     mVipLost = false;
     mLevelAbandoned = false;
 }
@@ -138,6 +140,7 @@ void KtBoard_Game3::LoadLevelData(XmlNode sceneRoot, XmlNode level)
         mShopUpgradeKind = std::strcmp(upgrade, "func") == 0 ? 1 : std::strcmp(upgrade, "vis") == 0 ? 2 : 0;
     }
     LoadLevelOverrides(level, GetBonusTargets());
+    LoadBonusRushLevel(level);
 }
 
 void KtBoard_Game3::UnloadLevelData()
@@ -173,6 +176,7 @@ int KtBoard_Game3::DetectDay() const
 
 void KtBoard_Game3::OnLevelStart()
 {
+    StartBonusRush();
     mGoalReached = false;
     mExpertReached = false;
     mVipLost = false;

@@ -7,11 +7,16 @@
 #include "game/board/BoardLevelRules.h"
 #include "game/board/BonusTargets.h"
 #include "game/board/KtBoard_Game.h"
+#include "game/board/MiniGameParams.h"
+#include "game/board/RushCounter.h"
+#include "game/board/TaskCounters.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+class KtMiniGame;
 class ProfileStore;
 class TextVarTable;
 
@@ -59,6 +64,25 @@ public:
     void SetBonusTargets(BonusTargets* targets) { mBonusTargets = targets; }
     BonusTargets& GetBonusTargets() { return mBonusTargets ? *mBonusTargets : mNoBonusTargets; }
 
+    // ---- Bonus rush, mini-game and level tasks (BoardMiniGame.cpp) ---------------------------------
+    RushCounter& GetRushCounter() { return mRush; }
+    TaskCounters& GetTaskCounters() { return mTasks; }
+    // The mini-game: built with the board from the ui root's "minigame" (null without one).
+    KtMiniGame* GetMiniGame() const { return mMiniGame; }
+    // Hands the board another mini-game (the HUD's, or null); the board wires its hooks.
+    void AttachMiniGame(KtMiniGame* miniGame);
+    // A rush token: the running tutorial script's next forced kind, disabled, at the back;
+    // without one a random token. Nothing while the tutorial blocks the conveyor (event 6).
+    void AddRushToken();
+    // Developer key: a random token.
+    void AddDebugToken();
+    // The running tutorial script's next forced token kind, or -1 (the default: none).
+    void SetForcedTokenSource(std::function<int()> next) { mNextForcedToken = std::move(next); }
+    // The HUD's redraw of its task icons, called whenever a counter changes.
+    void SetTaskIconsRedraw(std::function<void()> redraw) { mTaskIconsRedraw = std::move(redraw); }
+    // The escape menu is on screen: clicks on tokens are ignored.
+    void SetEscapeMenuCheck(std::function<bool()> visible) { mEscapeMenuVisible = std::move(visible); }
+
     void OnLevelStart() override;
     void OnLevelFinished() override {}
     void OnStopPlaying() override {}
@@ -68,7 +92,7 @@ public:
     void OnItemClicked(KtPickItem* item) override;
     // The heroine keeps only the target she walks to.
     void OnCancelClicks() override;
-    void UpdateLevelRules() override {}
+    void UpdateLevelRules() override { UpdateBonusRush(); }
     // The floor's tables of "cfg\cfg.xml".
     void LoadConfig(XmlNode cfgRoot) override;
     void UnloadConfig() override;
@@ -81,7 +105,22 @@ public:
     void OnResume() override {}
 
 private:
+    // The rush counter's and the task counters' calls, and the mini-game built from the ui root.
+    void InitBonusRush(XmlNode uiRoot);
+    // Loading thread: the level's task counters (career) and mini-game parameters.
+    void LoadBonusRushLevel(XmlNode level);
+    // Level start: the counters reset, the mini-game takes the level's parameters and clears.
+    void StartBonusRush();
+    void UpdateBonusRush();
+
     BoardLevelRules mRules{*this};
+    RushCounter mRush;
+    TaskCounters mTasks;
+    MiniGameParams mMiniGameParams;
+    KtMiniGame* mMiniGame = nullptr;
+    std::function<int()> mNextForcedToken;
+    std::function<void()> mTaskIconsRedraw;
+    std::function<bool()> mEscapeMenuVisible;
     LevelRules* mPreviousRules = nullptr;
     BonusTargets mNoBonusTargets;
     BonusTargets* mBonusTargets = nullptr;
