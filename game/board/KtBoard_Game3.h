@@ -4,6 +4,7 @@
 // rules and the screens around a level are not here yet: no customer can be placed, and a level
 // start shows the board.
 
+#include "engine/diag/DebugSettings.h"
 #include "game/board/BoardLevelRules.h"
 #include "game/board/BonusTargets.h"
 #include "game/board/KtBoard_Game.h"
@@ -138,6 +139,9 @@ private:
 
 // The concrete board while it exists, else null.
 KtBoard_Game3* GetGameBoard3();
+// The developer keys that reach the concrete board's mini-game (a random token) and level tasks
+// (restart); they do nothing while no board exists.
+void AddBoardDebugHooks(DebugSettings::Hooks& hooks);
 // The application's text-variable table.
 TextVarTable& GetTextVariables();
 // The value is 0 (a missing value counts as 0).

@@ -202,6 +202,22 @@ TEST(KtBoard_Game3MiniGame, LevelStartResetsFlagsAndSurvivalKeepsTheCounters)
     EXPECT_TRUE(rig.board->GetMiniGame()->GetConveyor().empty());
 }
 
+TEST(KtBoard_Game3MiniGame, DeveloperKeysAddATokenAndRestartTheTasks)
+{
+    DebugSettings::Hooks hooks;
+    AddBoardDebugHooks(hooks);
+    hooks.addMiniGameToken();
+    hooks.restartTasks();
+    BoardRig rig;
+    rig.StartLevel(kCoinLevel);
+    hooks.addMiniGameToken();
+    EXPECT_EQ(rig.Kinds(), std::vector<int>{kMiniGameCoin});
+    rig.board->GetTaskCounters().CountDown(kMiniGameCoin);
+    EXPECT_EQ(rig.board->GetTaskCounters().GetRemaining(kMiniGameCoin), 0);
+    hooks.restartTasks();
+    EXPECT_EQ(rig.board->GetTaskCounters().GetRemaining(kMiniGameCoin), 1);
+}
+
 TEST(KtBoard_Game3MiniGame, AUiDocumentWithoutTheDialogPlaysWithoutAMiniGame)
 {
     UiTest::LogLines log;
