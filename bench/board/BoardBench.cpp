@@ -1,23 +1,27 @@
 // The game board on the first career level of the sample data, without a window or a sound
 // device: one update step with every item of the level active (BoardUpdate), drawing the floor
 // into a 1024x768 memory image (DrawFloor) against pixman compositing the same frames at the same
-// places, one mouse move over the floor (Hover), and the synchronous load of the level with a
-// cold picture cache (LevelLoad). The budgets: an update 2 % of the 10 ms step, a floor 25 % of
-// it (and at most 1.5 times pixman), a mouse move 0.5 %, a level load 200 ms. A busy update
-// (BoardUpdate/l001_busy: the heroine walking between the wash stand and the trash bin, the three
-// cooks working) stays within 3 % of the step; beside it the same level standing still.
+// places, one mouse move over the floor (Hover), the level rules' step with a full conveyor
+// against the plain widget update of the same mini-game dialog (LevelRules), and the synchronous
+// load of the level with a cold picture cache (LevelLoad). The budgets: an update 2 % of the
+// 10 ms step, a floor 25 % of it (and at most 1.5 times pixman), a mouse move 0.5 %, the level
+// rules 0.5 %, a level load 200 ms. A busy update (BoardUpdate/l001_busy: the heroine walking
+// between the wash stand and the trash bin, the three cooks working) stays within 3 % of the
+// step; beside it the same level standing still.
 #include "bench/common/HeadlessServices.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
+#include "game/board/KtMiniGame.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtItem.h"
 #include "game/floor/KtItemPart.h"
 #include "game/floor/KtPickItem.h"
 #include "game/floor/KtWorker.h"
+#include "game/shell/GameClock.h"
 #include "game/shell/NullSoundLibrary.h"
 #include "game/shell/ProfileStore.h"
 #include "game/ui/KtAnimController.h"
@@ -347,6 +351,60 @@ void HoverOurs(benchmark::State& state)
     }
 }
 
+// The board's mini-game with a full conveyor of settled tokens that form no chain.
+KtMiniGame* FullBelt(benchmark::State& state)
+{
+    KtMiniGame* game = Once().board->GetMiniGame();
+    if (game == nullptr) {
+        state.SkipWithError("the sample data has no mini-game");
+        return nullptr;
+    }
+    frameTime = 0.01f;
+    game->Clear();
+    for (int i = 0; i < KtMiniGame::kMaxTokens; ++i)
+        game->AddToken(i % 2 == 0 ? kMiniGameCoin : kMiniGameHappy, true, false);
+    // At the level's 150 pixels a second the last token needs about a thousand steps to settle.
+    for (int step = 0; step < 3000; ++step)
+        game->Update();
+    return game;
+}
+
+// The dialog and its children update as the widget tree runs them.
+template <typename DialogUpdate> void UpdateTree(KtMiniGame& game, DialogUpdate update)
+{
+    update();
+    for (const auto& [name, child] : game.GetNamedChildren())
+        child->Update();
+}
+
+void LevelRulesOurs(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    KtMiniGame* game = FullBelt(state);
+    if (game == nullptr)
+        return;
+    KtBoard_Game3& board = *Once().board;
+    for (auto _ : state) {
+        board.UpdateLevelRules();
+        UpdateTree(*game, [game] { game->Update(); });
+    }
+    state.counters["tokens"] = double(game->GetConveyor().size());
+}
+
+// The same dialog's widget update without the conveyor's rules.
+void LevelRulesDialog(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    KtMiniGame* game = FullBelt(state);
+    if (game == nullptr)
+        return;
+    for (auto _ : state)
+        UpdateTree(*game, [game] { game->KtDialog::Update(); });
+    state.counters["tokens"] = double(game->GetConveyor().size());
+}
+
 void LevelLoadOurs(benchmark::State& state)
 {
     if (!Ready(state))
@@ -374,6 +432,8 @@ BENCHMARK(BoardUpdateOurs)->Name("BoardUpdate/l001/ours")->Unit(benchmark::kMicr
 BENCHMARK(DrawFloorOurs)->Name("DrawFloor/l001/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DrawFloorPixman)->Name("DrawFloor/l001/pixman")->Unit(benchmark::kMicrosecond);
 BENCHMARK(HoverOurs)->Name("Hover/l001/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LevelRulesOurs)->Name("LevelRules/l001_full_belt/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LevelRulesDialog)->Name("LevelRules/l001_full_belt/dialog")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LevelLoadOurs)->Name("LevelLoad/l001/ours")->Unit(benchmark::kMillisecond);
 // Last: they load the level afresh, which the benchmarks above do not expect.
 BENCHMARK(BoardUpdateBusyOurs)->Name("BoardUpdate/l001_busy/ours")->Unit(benchmark::kMicrosecond);

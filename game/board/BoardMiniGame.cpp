@@ -84,6 +84,18 @@ void KtBoard_Game3::AddDebugToken()
         mMiniGame->AddRandomToken();
 }
 
+void AddBoardDebugHooks(DebugSettings::Hooks& hooks)
+{
+    hooks.addMiniGameToken = [] {
+        if (KtBoard_Game3* board = GetGameBoard3())
+            board->AddDebugToken();
+    };
+    hooks.restartTasks = [] {
+        if (KtBoard_Game3* board = GetGameBoard3())
+            board->GetTaskCounters().Restart();
+    };
+}
+
 void KtBoard_Game3::LoadBonusRushLevel(XmlNode level)
 {
     // Survival keeps the last career level's counters.

@@ -6,6 +6,7 @@
 // the customer pictures the level's schedule names while it plays, announces the goals, decides
 // when a level is over and shows the splash that ends it.
 
+#include "engine/diag/DebugSettings.h"
 #include "game/board/BoardClientLink.h"
 #include "game/board/BoardLevelRules.h"
 #include "game/board/BoardTutorialTargets.h"
@@ -282,6 +283,9 @@ private:
 
 // The concrete board while it exists, else null.
 KtBoard_Game3* GetGameBoard3();
+// The developer keys that reach the concrete board's mini-game (a random token) and level tasks
+// (restart); they do nothing while no board exists.
+void AddBoardDebugHooks(DebugSettings::Hooks& hooks);
 // For the developer tools: the item under the mouse on the board, and the HUD's n-th tutorial
 // hint dialog counted from 1 (null without a board, or when n is outside 1..count).
 KtPickItem* GetBoardHoveredItem();

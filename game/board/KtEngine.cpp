@@ -8,6 +8,7 @@
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game.h"
+#include "game/board/KtBoard_Game3.h"
 #include "game/board/TutorialDirector.h"
 #include "game/effects/EffectDocument.h"
 #include "game/effects/EffectServices.h"
@@ -132,9 +133,9 @@ KtComix* FindShownCutscenePlayer(const Kesto::WidgetContainer* container)
 
 void KtEngine::InstallDebugHooks()
 {
-    // The developer commands that reach into the game. The mini-game token and the task
-    // restart join as their owners gain those operations.
+    // The developer commands that reach into the game.
     DebugSettings::Hooks hooks;
+    AddBoardDebugHooks(hooks);
     hooks.cutsceneKey = [this](int key) {
         if (KtComix* player = FindShownCutscenePlayer(ManagerOf(this)))
             player->DebugKey(key);

@@ -43,7 +43,7 @@ Kesto::IntRect ProgressCellRect(int kind, int loaded, int remaining)
     if (loaded > 0) {
         const int left = std::clamp(remaining, 0, loaded);
         // 5R / L rounded half up, in integers: (10R + L) / 2L. long long: L may be near INT_MAX.
-        step = int((10LL * left + loaded) / (2LL * loaded));
+        step = int((2LL * kProgressSteps * left + loaded) / (2LL * loaded));
     }
     return CellRect(kind, kFirstProgressRow + step);
 }
