@@ -1,6 +1,7 @@
 #include "game/board/KtBoard_Game3.h"
 
 #include "game/board/CafeDay.h"
+#include "game/board/KBoard_Hud.h"
 #include "game/board/KtEngine.h"
 #include "game/board/LevelOverrides.h"
 #include "game/floor/BossParams.h"
@@ -66,6 +67,10 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     mPreviousRules = SetLevelRules(&mRules);
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
+    mHud = new KBoard_Hud(this, services, uiRoot, &mHudLink);
+    AddNamedChild("hud", mHud);
+    mHud->RaiseHints();
+    mNoBonusTargets.SetHud(mHud);
 }
 
 KtBoard_Game3::~KtBoard_Game3()
@@ -186,7 +191,17 @@ void KtBoard_Game3::OnLevelStart()
     }
     textVars.SetInt("cafe", DetectCafe());
     textVars.SetInt("day", DetectDay());
+    mHud->Reset(mSurvival);
+    if (mSurvival)
+        mHud->SetLives(3);
     Show();
+    mHud->Show();
+}
+
+void KtBoard_Game3::OnStopPlaying()
+{
+    mHud->Hide();
+    mHud->HideTransientParts();
 }
 
 void KtBoard_Game3::OnMoneyChanged()
@@ -197,10 +212,12 @@ void KtBoard_Game3::OnMoneyChanged()
     // next change.
     if (!mGoalReached && mMoney >= mLevelParams.normalGoal) {
         mGoalReached = true;
+        mHud->ShowGoalSplash();
         if (PlayTraceOn())
             PlayTrace("board", "goal reached");
     } else if (mGoalReached && !mExpertReached && mMoney >= mLevelParams.expertGoal) {
         mExpertReached = true;
+        mHud->ShowExpertSplash();
         if (PlayTraceOn())
             PlayTrace("board", "expert reached");
     }

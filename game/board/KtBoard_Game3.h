@@ -5,13 +5,16 @@
 // start shows the board.
 
 #include "game/board/BoardLevelRules.h"
+#include "game/board/BoardHudLink.h"
 #include "game/board/BonusTargets.h"
+#include "game/board/HudBonusTargets.h"
 #include "game/board/KtBoard_Game.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+class KBoard_Hud;
 class ProfileStore;
 class TextVarTable;
 
@@ -48,6 +51,11 @@ public:
     int DetectDay() const;
     bool IsGoalReached() const { return mGoalReached; }
     bool IsExpertReached() const { return mExpertReached; }
+    // The money fell back under the normal goal: the goal splash may come again.
+    void ClearGoalReached() { mGoalReached = false; }
+    // The head-up display (the named child "hud"); null only while the board is being built.
+    KBoard_Hud* GetHud() const { return mHud; }
+    BoardHudLink& GetHudLink() { return mHudLink; }
 
     // A chain of the mini-game: kind 0 coin, 1 happy, 2 clean, 3 speed, 4 ice; strength >= 1.
     void ApplyMiniGameBonus(int kind, int strength);
@@ -61,7 +69,7 @@ public:
 
     void OnLevelStart() override;
     void OnLevelFinished() override {}
-    void OnStopPlaying() override {}
+    void OnStopPlaying() override;
     void LoadLevelData(XmlNode sceneRoot, XmlNode level) override;
     void UnloadLevelData() override;
     // A click the tutorial allows goes to the heroine.
@@ -83,7 +91,8 @@ public:
 private:
     BoardLevelRules mRules{*this};
     LevelRules* mPreviousRules = nullptr;
-    BonusTargets mNoBonusTargets;
+    // Without other targets the chain bonuses still reach the HUD.
+    HudBonusTargets mNoBonusTargets;
     BonusTargets* mBonusTargets = nullptr;
     GameTimeout mFreezeTimeout{true};
     LevelParams mLevelParams;
@@ -95,6 +104,9 @@ private:
     // The arrival last refused per kind (standing, seated), so each is traced once.
     std::array<const ClientEvent*, 2> mLastRefused{};
     ProfileStore* mProfiles = nullptr;
+    BoardHudLink mHudLink{*this};
+    // Owned by the widget tree as a named child.
+    KBoard_Hud* mHud = nullptr;
 };
 
 // The concrete board while it exists, else null.
