@@ -2,20 +2,27 @@
 // device: one update step with every item of the level active (BoardUpdate), drawing the floor
 // into a 1024x768 memory image (DrawFloor) against pixman compositing the same frames at the same
 // places, one mouse move over the floor (Hover), and the synchronous load of the level with a
-// cold picture cache (LevelLoad). The budgets: an update 2 % of the 10 ms step, a floor 25 % of
-// it (and at most 1.5 times pixman), a mouse move 0.5 %, a level load 200 ms.
+// cold picture cache (LevelLoad), and one update and software draw of the HUD over the level
+// (HudFrame) against plain alpha blits of the same pictures at the same places. The budgets: an
+// update 2 % of the 10 ms step, a floor 25 % of it (and at most 1.5 times pixman), a mouse move
+// 0.5 %, a level load 200 ms, a HUD frame 15 % of the step and at most twice the blits.
 #include "bench/common/HeadlessServices.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/SharedImageRegistry.h"
+#include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
+#include "game/board/TaskCounters.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtItem.h"
 #include "game/floor/KtItemPart.h"
 #include "game/shell/NullSoundLibrary.h"
 #include "game/shell/ProfileStore.h"
+#include "game/shell/TextureLibrary.h"
 #include "game/ui/KtAnimController.h"
+#include "game/ui/KtTexture.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -282,10 +289,157 @@ void LevelLoadOurs(benchmark::State& state)
     }
 }
 
+// ---- The HUD ------------------------------------------------------------------------------------
+
+// The HUD of the first level as it plays: the task panel with all five kinds, three hints, and
+// the mini-game's belt with all 18 tokens on it (the sample "minigame" dialog as the HUD's child).
+class HudScene
+{
+public:
+    explicit HudScene(Session& session) : hud(*session.board->GetHud())
+    {
+        // Without a display the application loads no picture: the HUD's come from the archives as
+        // plain memory images, as the floor's do.
+        hud.SetVisible(false);
+        if (TextureLibrary* textures = hud.GetServices().textures)
+            textures->SetLoader(
+                [](const std::string& path) { return Kesto::SharedImageLoader().LoadImageFile(path); });
+        XmlDocument level;
+        level.load_string(R"(<level><achparams coin="3" happy="2" clean="4" speed="1" ice="2"/></level>)");
+        counters.Load(level.child("level"));
+        counters.CountDown(0);
+        session.board->GetHudLink().taskCounters = &counters;
+        if (!hud.GetMiniGame()) {
+            const std::unique_ptr<XmlDocument> ui = XmlOpen("cfg\\ui.xml");
+            auto* miniGame = new KtDialog(&hud);
+            if (ui)
+                miniGame->LoadByName(ui->child("root"), "minigame");
+            hud.AddNamedChild("minigame", miniGame);
+            hud.RaiseHints();
+        }
+        hud.Reset(false);
+        hud.SetVisible(true);
+        if (KtCandyWidget* miniGame = hud.GetMiniGame()) {
+            miniGame->SetVisible(true);
+            int x = 8;
+            for (const auto& [name, child] : miniGame->GetNamedChildren())
+                if (name.rfind("tray", 0) == 0) {
+                    child->Move(x, child->mY);
+                    child->SetVisible(true);
+                    x += 54;
+                }
+        }
+        for (const char* hint : {"tutorial1", "tutorial3", "tutorial5"})
+            hud.ShowHint(hint, true);
+        session.board->GetHudLink().taskCounters = nullptr;
+        // One frame first: it brings in every picture the HUD shows.
+        Kesto::MemoryImage scratch;
+        scratch.Create(kWidth, kHeight);
+        Kesto::Graphics g(&scratch);
+        Frame(g);
+        Collect(&hud);
+    }
+    ~HudScene() { hud.HideAllHints(); }
+
+    // One update of every widget of the HUD and the software draw of the visible ones.
+    void Frame(Kesto::Graphics& g)
+    {
+        UpdateTree(&hud);
+        DrawTree(&hud, g);
+    }
+    // The same pictures as plain alpha blits at their places.
+    void Blit(Kesto::Graphics& g)
+    {
+        for (const Sprite& sprite : sprites)
+            g.DrawImage(sprite.image, sprite.x, sprite.y, sprite.source);
+    }
+
+    KBoard_Hud& hud;
+    TaskCounters counters;
+    struct Sprite
+    {
+        Kesto::MemoryImage* image;
+        int x, y;
+        Kesto::IntRect source;
+    };
+    std::vector<Sprite> sprites;
+
+private:
+    static void UpdateTree(Kesto::Widget* widget)
+    {
+        if (!widget->mVisible)
+            return;
+        widget->Update();
+        for (Kesto::Widget* child : widget->GetChildren())
+            UpdateTree(child);
+    }
+    static void DrawTree(Kesto::Widget* widget, Kesto::Graphics& g)
+    {
+        if (!widget->mVisible)
+            return;
+        widget->Draw(&g);
+        for (Kesto::Widget* child : widget->GetChildren())
+            DrawTree(child, g);
+    }
+    void Collect(Kesto::Widget* widget)
+    {
+        if (!widget->mVisible)
+            return;
+        if (auto* candy = dynamic_cast<KtCandyWidget*>(widget)) {
+            candy->Update();
+            for (const auto& [id, texture] : candy->GetTextures()) {
+                const int index = texture->GetFrame();
+                if (!texture->IsVisible() || index < 0 || size_t(index) >= texture->GetFrames().size())
+                    continue;
+                const KtImageDesc* desc = texture->GetFrames()[size_t(index)].GetDesc();
+                auto* image = desc ? dynamic_cast<Kesto::MemoryImage*>(desc->image.get()) : nullptr;
+                if (!image)
+                    continue;
+                const Kesto::Matrix3& m = texture->GetTransform();
+                sprites.push_back({image, int(m.m02), int(m.m12), texture->GetSourceRect()});
+            }
+        }
+        for (Kesto::Widget* child : widget->GetChildren())
+            Collect(child);
+    }
+};
+
+void HudFrameOurs(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    HudScene scene(Once());
+    Kesto::MemoryImage screen;
+    screen.Create(kWidth, kHeight);
+    for (auto _ : state) {
+        Kesto::Graphics g(&screen);
+        scene.Frame(g);
+        benchmark::DoNotOptimize(screen.GetPixels());
+    }
+    state.counters["sprites"] = double(scene.sprites.size());
+}
+
+void HudFrameBlit(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    HudScene scene(Once());
+    Kesto::MemoryImage screen;
+    screen.Create(kWidth, kHeight);
+    for (auto _ : state) {
+        Kesto::Graphics g(&screen);
+        scene.Blit(g);
+        benchmark::DoNotOptimize(screen.GetPixels());
+    }
+    state.counters["sprites"] = double(scene.sprites.size());
+}
+
 } // namespace
 
 BENCHMARK(BoardUpdateOurs)->Name("BoardUpdate/l001/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DrawFloorOurs)->Name("DrawFloor/l001/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DrawFloorPixman)->Name("DrawFloor/l001/pixman")->Unit(benchmark::kMicrosecond);
 BENCHMARK(HoverOurs)->Name("Hover/l001/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(HudFrameOurs)->Name("HudFrame/1024x768/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(HudFrameBlit)->Name("HudFrame/1024x768/blit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LevelLoadOurs)->Name("LevelLoad/l001/ours")->Unit(benchmark::kMillisecond);

@@ -113,8 +113,12 @@ KBoard_Hud::KBoard_Hud(KtCandyWidget* parent, const KtUiServices* services, XmlN
     : KtDialog(parent, services), mLink(link)
 {
     if (TextureLibrary* textures = GetServices().textures) {
+        // The sheet's width gives the number row's length; the picture itself is held while the
+        // HUD is active.
         mTaskSheet = textures->GetHandle("achievment");
-        mTaskSheet.Lock();
+        if (const Kesto::MemoryImage* sheet = mTaskSheet.GetImage())
+            mTaskColumns = sheet->GetWidth() / TaskSheetCells::kCellWidth;
+        mTaskSheet.Unlock();
     }
     LoadByName(uiRoot, "hud");
     LoadClockFrames(mDayFrames, "hud_watch%02d");
@@ -304,6 +308,7 @@ void KBoard_Hud::BeforeShow()
 void KBoard_Hud::Activate()
 {
     KtDialog::Activate();
+    mTaskSheet.Lock();
     if (mSurvival) {
         LockFrames(mStageFrames, true);
         HidePart(mTaskPanel);
@@ -316,6 +321,7 @@ void KBoard_Hud::Activate()
 void KBoard_Hud::Deactivate()
 {
     KtDialog::Deactivate();
+    mTaskSheet.Unlock();
     // Both lists: a mode changed while active must not leave the other list locked.
     LockFrames(mDayFrames, false);
     LockFrames(mStageFrames, false);
@@ -534,8 +540,6 @@ void KBoard_Hud::ResetTaskPanel()
 void KBoard_Hud::UpdateTaskIcons()
 {
     const TaskCounters* counters = Link().GetTaskCounters();
-    const Kesto::MemoryImage* sheet = mTaskSheet.GetDesc() ? mTaskSheet.GetDesc()->image.get() : nullptr;
-    const int columns = sheet ? sheet->GetWidth() / TaskSheetCells::kCellWidth : 1;
     for (int kind = 0; kind < kTaskKinds; ++kind) {
         const int loaded = counters ? counters->GetLoaded(kind) : 0;
         // A kind without a counter shows nothing to collect (its icon is hidden).
@@ -544,7 +548,7 @@ void KBoard_Hud::UpdateTaskIcons()
         const int remaining = counters->GetRemaining(kind);
         const TaskIconSlot& slot = mTaskIcons[size_t(kind)];
         const Kesto::IntRect progress = TaskSheetCells::ProgressCellRect(kind, remaining, loaded);
-        const Kesto::IntRect number = TaskSheetCells::NumberCellRect(remaining, columns);
+        const Kesto::IntRect number = TaskSheetCells::NumberCellRect(remaining, mTaskColumns);
         SetPicture(slot.iconProgress, mTaskSheet, progress);
         SetPicture(slot.ghostProgress, mTaskSheet, progress);
         SetPicture(slot.iconNumber, mTaskSheet, number);

@@ -70,10 +70,10 @@ public:
     // Raises the HUD to the top of its parent.
     void BeforeShow() override;
     void BeforeHide() override {}
-    // Locks the clock frames of the current mode; survival hides the task panel, career hides
-    // "closed".
+    // Locks the task sheet and the clock frames of the current mode; survival hides the task
+    // panel, career hides "closed".
     void Activate() override;
-    // Unlocks the clock frames.
+    // Unlocks the task sheet and the clock frames.
     void Deactivate() override;
     // Binds the direct children the HUD knows by name ("minigame" and the hint dialogs among
     // them).
@@ -186,6 +186,8 @@ private:
     KtCandyWidget* mTaskPanel = nullptr;
     std::array<TaskIconSlot, kTaskKinds> mTaskIcons{};
     KtImageHandle mTaskSheet;
+    // Cells in the sheet's number row (0 when the sheet has no picture).
+    int mTaskColumns = 0;
 
     HudBoardLink* mLink = nullptr;
     KtCandyWidget* mMiniGame = nullptr;
