@@ -6,8 +6,10 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/pak/PakInterface.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/HudBoardLink.h"
+#include "game/board/KtBoard_Game3.h"
 #include "game/board/TaskCounters.h"
 #include "game/board/TaskSheetCells.h"
 #include "game/effects/EffectDocument.h"
@@ -728,6 +730,73 @@ TEST(KBoard_Hud, APlayingHudReadsNoPicture)
         for (const KtImageHandle& frame : frames)
             EXPECT_FALSE(frame.IsLocked());
     }
+}
+
+TEST(KtBoard_Game3, TheBoardOwnsTheHudAndTheMoneyBringsTheGoalSplashes)
+{
+    TextureTest::CountingLibrary pictures(PictureIds());
+    KtUiServices services;
+    services.textures = &pictures.library;
+    XmlDocument ui;
+    ui.load_string(HudXml().c_str());
+    {
+        KtBoard_Game3 board(&services, ui.child("root"));
+        KBoard_Hud* hud = board.GetHud();
+        ASSERT_NE(hud, nullptr);
+        EXPECT_EQ(board.GetChild("hud"), hud);
+        EXPECT_EQ(GetHudTutorialDialog(1), hud->GetHint("tutorial1"));
+        EXPECT_EQ(GetHudTutorialDialog(2), hud->GetHint("tutorial2"));
+        EXPECT_EQ(GetHudTutorialDialog(0), nullptr);
+        EXPECT_EQ(GetHudTutorialDialog(3), nullptr);
+
+        // Goals 0 and 0: the first change announces the goal, the next the expert goal.
+        board.AddMoney(5);
+        EXPECT_TRUE(hud->GetSplash(KBoard_Hud::kGoalSplash)->mVisible);
+        EXPECT_TRUE(hud->GetChild("right_part")->GetChild("expert_text")->mVisible);
+        EXPECT_FALSE(hud->GetSplash(KBoard_Hud::kExpertSplash)->mVisible);
+        board.AddMoney(5);
+        EXPECT_TRUE(hud->GetSplash(KBoard_Hud::kExpertSplash)->mVisible);
+
+        // The chain bonuses reach the HUD without other targets.
+        board.GetBonusTargets().ShowCleaningBonus();
+        EXPECT_TRUE(hud->GetChild("globalclean")->mVisible);
+
+        board.OnStopPlaying();
+        EXPECT_FALSE(hud->mVisible);
+        EXPECT_FALSE(hud->GetSplash(KBoard_Hud::kGoalSplash)->mVisible);
+    }
+    EXPECT_EQ(GetHudTutorialDialog(1), nullptr);
+}
+
+TEST(KBoard_Hud, TheSampleHudBindsEveryPartAndEveryClockPicture)
+{
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile((std::filesystem::path(ZAVETTE_PROGRAM).parent_path() / "data.pak").string()));
+    const std::unique_ptr<XmlDocument> ui = XmlOpen("cfg\\ui.xml");
+    ASSERT_TRUE(ui);
+    TextureLibrary textures;
+    textures.Load(ui->child("root"));
+    KtUiServices services;
+    services.textures = &textures;
+    LogLines log;
+    KBoard_Hud hud(nullptr, &services, ui->child("root"));
+    EXPECT_EQ(hud.MissingParts(), std::vector<std::string>());
+    EXPECT_EQ(log.Count("WARNING: ") + log.Count("ERROR: "), 0);
+    EXPECT_EQ(hud.GetDayClockFrames().size(), 12u);
+    EXPECT_GE(hud.GetStageClockFrames().size(), 2u);
+    EXPECT_GE(hud.GetHints().size(), 30u);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_NE(hud.GetTaskIcon(n).icon, nullptr);
+    // The task sheet has a number cell for every count a level asks.
+    TaskCounters counters;
+    XmlDocument level;
+    level.load_string(R"(<level><achparams coin="9" happy="1" clean="1" speed="1" ice="1"/></level>)");
+    counters.Load(level.child("level"));
+    FakeLink link;
+    link.counters = &counters;
+    hud.SetLink(&link);
+    hud.Reset(false);
+    EXPECT_EQ(hud.GetTaskIcon(0).iconNumber->GetTexture(0)->GetSourceRect(), TaskSheetCells::CellRect(8, 1));
 }
 
 } // namespace
