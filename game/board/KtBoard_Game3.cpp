@@ -192,8 +192,10 @@ void KtBoard_Game3::OnLevelStart()
     textVars.SetInt("cafe", DetectCafe());
     textVars.SetInt("day", DetectDay());
     mHud->Reset(mSurvival);
-    if (mSurvival)
+    if (mSurvival) {
         mHud->SetLives(3);
+        mHud->ShowTutorialPanel(false);
+    }
     Show();
     mHud->Show();
 }
