@@ -19,5 +19,5 @@ float BoardHudLink::GetStageProgress() const
 
 void BoardHudLink::ClearGoalReached()
 {
-    mBoard.ClearGoalReached();
+    mBoard.SetGoalReached(false);
 }

@@ -346,8 +346,35 @@ void KBoard_Hud::OnButton(int id)
 
 // ---- Level ----------------------------------------------------------------------------------------
 
+void KBoard_Hud::Show()
+{
+    LevelHud::Show();
+    KtCandyWidget::Show();
+}
+
+void KBoard_Hud::Hide()
+{
+    LevelHud::Hide();
+    KtCandyWidget::Hide();
+}
+
+void KBoard_Hud::HideTutorialPanel()
+{
+    LevelHud::HideTutorialPanel();
+    ShowTutorialPanel(false);
+}
+
+KtCandyWidget* KBoard_Hud::FindSplash(const std::string& name)
+{
+    for (int n = 0; n < kSplashCount; ++n)
+        if (name == kSplashNames[n])
+            return mSplashes[size_t(n)];
+    return nullptr;
+}
+
 void KBoard_Hud::Reset(bool survival)
 {
+    LevelHud::Reset(survival);
     for (KtCandyWidget* splash : mSplashes)
         HidePart(splash);
     if (survival != mSurvival && IsVisibleInTree()) {
@@ -378,6 +405,7 @@ void KBoard_Hud::Reset(bool survival)
 
 void KBoard_Hud::HideTransientParts()
 {
+    LevelHud::HideTransientParts();
     for (int n = 0; n < kLifeCount - 1; ++n)
         HidePart(mLifePictures[size_t(n)]);
     mCurrentLife = 0;
@@ -412,6 +440,7 @@ void KBoard_Hud::ShowSplash(Splash splash)
 
 void KBoard_Hud::ShowGoalSplash()
 {
+    LevelHud::ShowGoalSplash();
     ShowSplash(kGoalSplash);
     if (KtSoundManager* sounds = GetServices().sounds)
         sounds->PlaySound("goal");
@@ -421,6 +450,7 @@ void KBoard_Hud::ShowGoalSplash()
 
 void KBoard_Hud::ShowExpertSplash()
 {
+    LevelHud::ShowExpertSplash();
     ShowSplash(kExpertSplash);
     if (KtSoundManager* sounds = GetServices().sounds)
         sounds->PlaySound("expert");
@@ -456,6 +486,7 @@ void KBoard_Hud::ShowUpgradeButton(bool on)
 
 void KBoard_Hud::SetLives(int n)
 {
+    LevelHud::SetLives(n);
     if (n < 0 || n >= kLifeCount || n == mCurrentLife)
         return;
     HidePart(mLifePictures[size_t(mCurrentLife)]);
@@ -650,7 +681,7 @@ void KBoard_Hud::UpdateClocks()
 KtCandyWidget* GetHudTutorialDialog(int n)
 {
     const KtBoard_Game3* board = GetGameBoard3();
-    const KBoard_Hud* hud = board ? board->GetHud() : nullptr;
+    const KBoard_Hud* hud = board ? board->GetHudDialog() : nullptr;
     if (!hud || n < 1 || n > int(hud->GetHints().size()))
         return nullptr;
     return hud->GetHints()[size_t(n - 1)];

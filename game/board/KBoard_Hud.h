@@ -11,6 +11,7 @@
 // (one WARNING line names them all when the HUD is built). The clock pictures are looked up once
 // and locked while the HUD is active, so changing a clock frame never loads a picture.
 
+#include "game/board/LevelHud.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/KtImageHandle.h"
 #include "game/ui/KtDialog.h"
@@ -34,7 +35,7 @@ struct TaskIconSlot
     KtCandyWidget* ghostProgress = nullptr;
 };
 
-class KBoard_Hud : public KtDialog
+class KBoard_Hud : public KtDialog, public LevelHud
 {
 public:
     static constexpr int kLifeCount = 4;
@@ -84,16 +85,22 @@ public:
     // skips the tutorial.
     void OnButton(int id) override;
 
-    // ---- Level -----------------------------------------------------------------------------------
+    // ---- Level (the board's calls also go to the play trace) ------------------------------------------
+    // The dialog shows or hides (through its effect when it has one).
+    void Show() override;
+    void Hide() override;
     // At level start: splashes hidden, the normal goal shown, the parts of the mode shown, the
     // clock and alarm re-armed, the task panel laid out, the smiles and ghosts hidden.
-    void Reset(bool survival);
+    void Reset(bool survival) override;
     // When play stops: the lives, the side and goal parts, the splashes, the upgrade button and
     // every hint go.
-    void HideTransientParts();
+    void HideTransientParts() override;
+    void HideTutorialPanel() override;
+    // The named splash, or null.
+    KtCandyWidget* FindSplash(const std::string& name) override;
 
-    void ShowGoalSplash();
-    void ShowExpertSplash();
+    void ShowGoalSplash() override;
+    void ShowExpertSplash() override;
     // One of the five splashes with its children (the level's end shows success, fail or
     // survival end).
     void ShowSplash(Splash splash);
@@ -104,7 +111,7 @@ public:
     void ShowHappyBonus();
     void ShowUpgradeButton(bool on);
     // Shows the life picture of index n (0..3) in place of the current one.
-    void SetLives(int n);
+    void SetLives(int n) override;
 
     // ---- Tutorial ---------------------------------------------------------------------------------
     // A name without a hint dialog does nothing.

@@ -741,7 +741,7 @@ TEST(KtBoard_Game3, TheBoardOwnsTheHudAndTheMoneyBringsTheGoalSplashes)
     ui.load_string(HudXml().c_str());
     {
         KtBoard_Game3 board(&services, ui.child("root"));
-        KBoard_Hud* hud = board.GetHud();
+        KBoard_Hud* hud = board.GetHudDialog();
         ASSERT_NE(hud, nullptr);
         EXPECT_EQ(board.GetChild("hud"), hud);
         EXPECT_EQ(GetHudTutorialDialog(1), hud->GetHint("tutorial1"));
