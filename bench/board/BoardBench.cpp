@@ -2,22 +2,18 @@
 // device: one update step with every item of the level active (BoardUpdate), drawing the floor
 // into a 1024x768 memory image (DrawFloor) against pixman compositing the same frames at the same
 // places, one mouse move over the floor (Hover), and the synchronous load of the level with a
-<<<<<<< HEAD
-// cold picture cache (LevelLoad), and one update and software draw of the HUD over the level
-// (HudFrame) against plain alpha blits of the same pictures at the same places. The budgets: an
-// update 2 % of the 10 ms step, a floor 25 % of it (and at most 1.5 times pixman), a mouse move
-// 0.5 %, a level load 200 ms, a HUD frame 15 % of the step and at most twice the blits.
-=======
 // cold picture cache (LevelLoad). The budgets: an update 2 % of the 10 ms step, a floor 25 % of
 // it (and at most 1.5 times pixman), a mouse move 0.5 %, a level load 200 ms. A busy update
 // (BoardUpdate/l001_busy: the heroine walking between the wash stand and the trash bin, the three
-// cooks working) stays within 3 % of the step; beside it the same level standing still.
->>>>>>> main
+// cooks working) stays within 3 % of the step; beside it the same level standing still. One
+// update and software draw of the HUD over the level (HudFrame) against plain alpha blits of the
+// same pictures at the same places: 15 % of the step and at most twice the blits.
 #include "bench/common/HeadlessServices.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/SharedImageRegistry.h"
 #include "game/board/KBoard_Hud.h"
+#include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
@@ -32,11 +28,8 @@
 #include "game/shell/ProfileStore.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/KtAnimController.h"
-<<<<<<< HEAD
-#include "game/ui/KtTexture.h"
-=======
 #include "game/ui/KtComix.h"
->>>>>>> main
+#include "game/ui/KtTexture.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -132,6 +125,9 @@ public:
             for (int i = 0; i < 1000 && board->IsComixShown(); ++i)
                 engine->DoUpdateFrames();
         }
+        // The briefing that opens the level holds play until it is closed.
+        if (KtBoard_Briefing* briefing = board->GetBriefing(); briefing && briefing->mVisible)
+            briefing->Hide();
         return board->CanPlay();
     }
     static const std::vector<KtItem*>& FindItemList() { return GetItemList(); }
