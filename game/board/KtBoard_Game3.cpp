@@ -107,6 +107,9 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
         mNoBonusTargets.SetHud(mHudDialog);
         mHudLink.taskCounters = &mTasks;
         SetTaskIconsRedraw([this] { mHudDialog->UpdateTaskIcons(); });
+        mHudLink.skipTutorial = [this] { mTutorial.Skip(); };
+        mHudTutorialTargets.SetHud(mHudDialog);
+        SetTutorialTargets(&mHudTutorialTargets);
         CreateScreens(services, uiRoot);
     }
     InitBonusRush(uiRoot);

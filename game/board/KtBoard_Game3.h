@@ -10,6 +10,7 @@
 #include "game/board/BoardHudLink.h"
 #include "game/board/BonusTargets.h"
 #include "game/board/HudBonusTargets.h"
+#include "game/board/HudTutorialTargets.h"
 #include "game/board/KtBoard_Game.h"
 #include "game/board/LevelHud.h"
 #include "game/board/MiniGameParams.h"
@@ -215,6 +216,7 @@ private:
     // Without other targets the chain bonuses still reach the HUD.
     HudBonusTargets mNoBonusTargets;
     BoardHudLink mHudLink{*this};
+    HudTutorialTargets mHudTutorialTargets;
     KBoard_Hud* mHudDialog = nullptr;
     BonusTargets* mBonusTargets = nullptr;
     GameTimeout mFreezeTimeout{true};

@@ -761,6 +761,13 @@ TEST(KtBoard_Game3, TheBoardOwnsTheHudAndTheMoneyBringsTheGoalSplashes)
         board.GetBonusTargets().ShowCleaningBonus();
         EXPECT_TRUE(hud->GetChild("globalclean")->mVisible);
 
+        // The skip button skips the tutorial, which hides its hints and panel on the HUD.
+        hud->ShowHint("tutorial1", true);
+        hud->ShowTutorialPanel(true);
+        hud->OnButton(static_cast<KtButton*>(hud->GetTutorialPanel()->GetChild("skip"))->GetId());
+        EXPECT_FALSE(hud->GetHint("tutorial1")->mVisible);
+        EXPECT_FALSE(hud->GetTutorialPanel()->mVisible);
+
         board.OnStopPlaying();
         EXPECT_FALSE(hud->mVisible);
         EXPECT_FALSE(hud->GetSplash(KBoard_Hud::kGoalSplash)->mVisible);
