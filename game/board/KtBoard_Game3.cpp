@@ -108,6 +108,10 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
         mHudLink.taskCounters = &mTasks;
         SetTaskIconsRedraw([this] { mHudDialog->UpdateTaskIcons(); });
         mHudLink.skipTutorial = [this] { mTutorial.Skip(); };
+        mHudLink.showEscapeMenu = [this] {
+            if (mEscapeMenu)
+                mEscapeMenu->Show();
+        };
         mHudTutorialTargets.SetHud(mHudDialog);
         SetTutorialTargets(&mHudTutorialTargets);
         CreateScreens(services, uiRoot);

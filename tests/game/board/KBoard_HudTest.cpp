@@ -768,6 +768,13 @@ TEST(KtBoard_Game3, TheBoardOwnsTheHudAndTheMoneyBringsTheGoalSplashes)
         EXPECT_FALSE(hud->GetHint("tutorial1")->mVisible);
         EXPECT_FALSE(hud->GetTutorialPanel()->mVisible);
 
+        // The menu button opens the escape menu.
+        ASSERT_NE(board.GetEscapeMenu(), nullptr);
+        board.GetEscapeMenu()->SetVisible(false);
+        hud->OnButton(static_cast<KtButton*>(hud->GetChild("menu_btn"))->GetId());
+        EXPECT_TRUE(board.GetEscapeMenu()->mVisible);
+        board.GetEscapeMenu()->SetVisible(false);
+
         board.OnStopPlaying();
         EXPECT_FALSE(hud->mVisible);
         EXPECT_FALSE(hud->GetSplash(KBoard_Hud::kGoalSplash)->mVisible);
