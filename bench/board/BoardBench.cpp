@@ -8,13 +8,19 @@
 // rules 0.5 %, a level load 200 ms. A busy update (BoardUpdate/l001_busy: the heroine walking
 // between the wash stand and the trash bin, the three cooks working) stays within 3 % of the
 // step; beside it the same level standing still.
+// One update and software draw of the HUD over the level (HudFrame) against plain alpha blits of
+// the same pictures at the same places: 15 % of the step and at most twice the blits.
 #include "bench/common/HeadlessServices.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/SharedImageRegistry.h"
+#include "game/board/KBoard_Hud.h"
+#include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
 #include "game/board/KtMiniGame.h"
+#include "game/board/TaskCounters.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtItem.h"
@@ -24,8 +30,10 @@
 #include "game/shell/GameClock.h"
 #include "game/shell/NullSoundLibrary.h"
 #include "game/shell/ProfileStore.h"
+#include "game/shell/TextureLibrary.h"
 #include "game/ui/KtAnimController.h"
 #include "game/ui/KtComix.h"
+#include "game/ui/KtTexture.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -121,6 +129,9 @@ public:
             for (int i = 0; i < 1000 && board->IsComixShown(); ++i)
                 engine->DoUpdateFrames();
         }
+        // The briefing that opens the level holds play until it is closed.
+        if (KtBoard_Briefing* briefing = board->GetBriefing(); briefing && briefing->mVisible)
+            briefing->Hide();
         return board->CanPlay();
     }
     static const std::vector<KtItem*>& FindItemList() { return GetItemList(); }
@@ -426,6 +437,151 @@ void LevelLoadOurs(benchmark::State& state)
     }
 }
 
+// ---- The HUD ------------------------------------------------------------------------------------
+
+// The HUD of the first level as it plays: the task panel with all five kinds, three hints, and
+// the mini-game's belt with all 18 tokens on it (the sample "minigame" dialog as the HUD's child).
+class HudScene
+{
+public:
+    explicit HudScene(Session& session) : hud(*session.board->GetHudDialog())
+    {
+        // Without a display the application loads no picture: the HUD's come from the archives as
+        // plain memory images, as the floor's do.
+        hud.SetVisible(false);
+        if (TextureLibrary* textures = hud.GetServices().textures)
+            textures->SetLoader(
+                [](const std::string& path) { return Kesto::SharedImageLoader().LoadImageFile(path); });
+        XmlDocument level;
+        level.load_string(R"(<level><achparams coin="3" happy="2" clean="4" speed="1" ice="2"/></level>)");
+        counters.Load(level.child("level"));
+        counters.CountDown(0);
+        session.board->GetHudLink().taskCounters = &counters;
+        if (!hud.GetMiniGame()) {
+            const std::unique_ptr<XmlDocument> ui = XmlOpen("cfg\\ui.xml");
+            auto* miniGame = new KtDialog(&hud);
+            if (ui)
+                miniGame->LoadByName(ui->child("root"), "minigame");
+            hud.AddNamedChild("minigame", miniGame);
+            hud.RaiseHints();
+        }
+        hud.Reset(false);
+        hud.SetVisible(true);
+        if (KtCandyWidget* miniGame = hud.GetMiniGame()) {
+            miniGame->SetVisible(true);
+            int x = 8;
+            for (const auto& [name, child] : miniGame->GetNamedChildren())
+                if (name.rfind("tray", 0) == 0) {
+                    child->Move(x, child->mY);
+                    child->SetVisible(true);
+                    x += 54;
+                }
+        }
+        for (const char* hint : {"tutorial1", "tutorial3", "tutorial5"})
+            hud.ShowHint(hint, true);
+        session.board->GetHudLink().taskCounters = nullptr;
+        // One frame first: it brings in every picture the HUD shows.
+        Kesto::MemoryImage scratch;
+        scratch.Create(kWidth, kHeight);
+        Kesto::Graphics g(&scratch);
+        Frame(g);
+        Collect(&hud);
+    }
+    ~HudScene() { hud.HideAllHints(); }
+
+    // One update of every widget of the HUD and the software draw of the visible ones.
+    void Frame(Kesto::Graphics& g)
+    {
+        UpdateTree(&hud);
+        DrawTree(&hud, g);
+    }
+    // The same pictures as plain alpha blits at their places.
+    void Blit(Kesto::Graphics& g)
+    {
+        for (const Sprite& sprite : sprites)
+            g.DrawImage(sprite.image, sprite.x, sprite.y, sprite.source);
+    }
+
+    KBoard_Hud& hud;
+    TaskCounters counters;
+    struct Sprite
+    {
+        Kesto::MemoryImage* image;
+        int x, y;
+        Kesto::IntRect source;
+    };
+    std::vector<Sprite> sprites;
+
+private:
+    static void UpdateTree(Kesto::Widget* widget)
+    {
+        if (!widget->mVisible)
+            return;
+        widget->Update();
+        for (Kesto::Widget* child : widget->GetChildren())
+            UpdateTree(child);
+    }
+    static void DrawTree(Kesto::Widget* widget, Kesto::Graphics& g)
+    {
+        if (!widget->mVisible)
+            return;
+        widget->Draw(&g);
+        for (Kesto::Widget* child : widget->GetChildren())
+            DrawTree(child, g);
+    }
+    void Collect(Kesto::Widget* widget)
+    {
+        if (!widget->mVisible)
+            return;
+        if (auto* candy = dynamic_cast<KtCandyWidget*>(widget)) {
+            candy->Update();
+            for (const auto& [id, texture] : candy->GetTextures()) {
+                const int index = texture->GetFrame();
+                if (!texture->IsVisible() || index < 0 || size_t(index) >= texture->GetFrames().size())
+                    continue;
+                const KtImageDesc* desc = texture->GetFrames()[size_t(index)].GetDesc();
+                auto* image = desc ? dynamic_cast<Kesto::MemoryImage*>(desc->image.get()) : nullptr;
+                if (!image)
+                    continue;
+                const Kesto::Matrix3& m = texture->GetTransform();
+                sprites.push_back({image, int(m.m02), int(m.m12), texture->GetSourceRect()});
+            }
+        }
+        for (Kesto::Widget* child : widget->GetChildren())
+            Collect(child);
+    }
+};
+
+void HudFrameOurs(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    HudScene scene(Once());
+    Kesto::MemoryImage screen;
+    screen.Create(kWidth, kHeight);
+    for (auto _ : state) {
+        Kesto::Graphics g(&screen);
+        scene.Frame(g);
+        benchmark::DoNotOptimize(screen.GetPixels());
+    }
+    state.counters["sprites"] = double(scene.sprites.size());
+}
+
+void HudFrameBlit(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    HudScene scene(Once());
+    Kesto::MemoryImage screen;
+    screen.Create(kWidth, kHeight);
+    for (auto _ : state) {
+        Kesto::Graphics g(&screen);
+        scene.Blit(g);
+        benchmark::DoNotOptimize(screen.GetPixels());
+    }
+    state.counters["sprites"] = double(scene.sprites.size());
+}
+
 } // namespace
 
 BENCHMARK(BoardUpdateOurs)->Name("BoardUpdate/l001/ours")->Unit(benchmark::kMicrosecond);
@@ -434,6 +590,8 @@ BENCHMARK(DrawFloorPixman)->Name("DrawFloor/l001/pixman")->Unit(benchmark::kMicr
 BENCHMARK(HoverOurs)->Name("Hover/l001/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LevelRulesOurs)->Name("LevelRules/l001_full_belt/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LevelRulesDialog)->Name("LevelRules/l001_full_belt/dialog")->Unit(benchmark::kMicrosecond);
+BENCHMARK(HudFrameOurs)->Name("HudFrame/1024x768/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(HudFrameBlit)->Name("HudFrame/1024x768/blit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LevelLoadOurs)->Name("LevelLoad/l001/ours")->Unit(benchmark::kMillisecond);
 // Last: they load the level afresh, which the benchmarks above do not expect.
 BENCHMARK(BoardUpdateBusyOurs)->Name("BoardUpdate/l001_busy/ours")->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include "engine/app/KestoAppBase.h"
 #include "engine/diag/DebugSettings.h"
 #include "game/board/CafeDay.h"
+#include "game/board/KBoard_Hud.h"
 #include "game/board/ClientPictures.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/board/KtBoard_Briefing.h"
@@ -114,12 +115,29 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     mPreviousClientBoard = SetClientBoard(&mClientLink);
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
-    if (uiRoot)
+    mTutorial.SetTargets(&mTutorialTargets);
+    if (uiRoot) {
+        mHudDialog = new KBoard_Hud(this, services, uiRoot, &mHudLink);
+        AddNamedChild("hud", mHudDialog);
+        mHudDialog->RaiseHints();
+        SetHud(mHudDialog);
+        mNoBonusTargets.SetHud(mHudDialog);
+        mHudLink.taskCounters = &mTasks;
+        SetTaskIconsRedraw([this] { mHudDialog->UpdateTaskIcons(); });
+        mHudLink.skipTutorial = [this] { mTutorial.Skip(); };
+        mHudLink.showEscapeMenu = [this] {
+            if (mEscapeMenu)
+                mEscapeMenu->Show();
+        };
+        mHudLink.upgradeOfferPending = [this] { return mSurvival && mSurvivalRun.HasPendingOffer(); };
+        mHudLink.showUpgradeShop = [this] { ShowUpgradeShop(); };
+        mHudTutorialTargets.SetHud(mHudDialog);
+        SetTutorialTargets(&mHudTutorialTargets);
         CreateScreens(services, uiRoot);
+    }
     InitBonusRush(uiRoot);
     // The tutorial forces the kinds of the first rush tokens.
     SetForcedTokenSource([this] { return mTutorial.NextForcedToken(); });
-    mTutorial.SetTargets(&mTutorialTargets);
 }
 
 void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)

@@ -9,9 +9,12 @@
 #include "engine/diag/DebugSettings.h"
 #include "game/board/BoardClientLink.h"
 #include "game/board/BoardLevelRules.h"
+#include "game/board/BoardHudLink.h"
 #include "game/board/BoardTutorialTargets.h"
 #include "game/board/BonusTargets.h"
 #include "game/board/CareerScreens.h"
+#include "game/board/HudBonusTargets.h"
+#include "game/board/HudTutorialTargets.h"
 #include "game/board/KtBoard_Game.h"
 #include "game/board/LevelHud.h"
 #include "game/board/MiniGameParams.h"
@@ -47,6 +50,8 @@ struct LevelParams
     std::string upgradeSkin;
     std::string defaultSkin;
 };
+
+class KBoard_Hud;
 
 class KtBoard_Game3 : public KtBoard_Game
 {
@@ -182,6 +187,10 @@ public:
     // The HUD's operations (null: the default, which only traces them). Not owned.
     void SetHud(LevelHud* hud) { mHud = hud; }
     LevelHud& GetHud() { return mHud ? *mHud : mNoHud; }
+    // The head-up display built from "cfg\ui.xml" (the named child "hud"; null without the ui
+    // root) and what it asks of the board.
+    KBoard_Hud* GetHudDialog() const { return mHudDialog; }
+    BoardHudLink& GetHudLink() { return mHudLink; }
     // The screens the board owns (null when "cfg\ui.xml" was not given).
     KtComix* GetCutscenePlayer() const { return mComix; }
     // The panels around a level: the briefing before it, the debriefings after it.
@@ -248,7 +257,11 @@ private:
     LevelRules* mPreviousRules = nullptr;
     BoardClientLink mClientLink{*this};
     ClientBoard* mPreviousClientBoard = nullptr;
-    BonusTargets mNoBonusTargets;
+    // Without other targets the chain bonuses still reach the HUD.
+    HudBonusTargets mNoBonusTargets;
+    BoardHudLink mHudLink{*this};
+    HudTutorialTargets mHudTutorialTargets{*this};
+    KBoard_Hud* mHudDialog = nullptr;
     BonusTargets* mBonusTargets = nullptr;
     GameTimeout mFreezeTimeout{true};
     LevelParams mLevelParams;
