@@ -90,12 +90,6 @@ KtPickItem* GetBoardHoveredItem()
     return board ? board->GetHoveredItem() : nullptr;
 }
 
-KtCandyWidget* GetHudTutorialDialog(int n)
-{
-    KtBoard_Game3* board = GetGameBoard3();
-    return board ? board->GetHud().GetTutorialDialog(n) : nullptr;
-}
-
 TextVarTable& GetTextVariables()
 {
     return GetTextVarTable();

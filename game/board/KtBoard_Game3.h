@@ -299,10 +299,9 @@ KtBoard_Game3* GetGameBoard3();
 // The developer keys that reach the concrete board's mini-game (a random token) and level tasks
 // (restart); they do nothing while no board exists.
 void AddBoardDebugHooks(DebugSettings::Hooks& hooks);
-// For the developer tools: the item under the mouse on the board, and the HUD's n-th tutorial
-// hint dialog counted from 1 (null without a board, or when n is outside 1..count).
+// For the developer tools: the item under the mouse on the board (the HUD's n-th tutorial hint
+// dialog is GetHudTutorialDialog, with the HUD).
 KtPickItem* GetBoardHoveredItem();
-KtCandyWidget* GetHudTutorialDialog(int n);
 // The application's text-variable table.
 TextVarTable& GetTextVariables();
 // The value is 0 (a missing value counts as 0).

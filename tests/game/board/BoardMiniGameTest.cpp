@@ -172,6 +172,8 @@ TEST(KtBoard_Game3MiniGame, ChainsPayAndCountTheTaskDownOnce)
     rig.Tick(110);
     EXPECT_EQ(rig.board->GetTaskCounters().GetRemaining(kMiniGameCoin), 0);
     EXPECT_EQ(trace.Count("task complete"), 1);
+    // The first coin chain of the run started the coin lesson, which holds the game; it is read.
+    rig.board->GetTutorial().Skip();
 
     for (int i = 0; i < 3; ++i)
         rush.OnMaterialTaken();
@@ -226,7 +228,9 @@ TEST(KtBoard_Game3MiniGame, AUiDocumentWithoutTheDialogPlaysWithoutAMiniGame)
     EXPECT_EQ(board.GetMiniGame(), nullptr);
     board.AddRushToken();
     board.AddDebugToken();
-    EXPECT_TRUE(log.lines.empty());
+    // The other screens report their missing parts; nothing is said of the mini-game.
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find("minigame"), std::string::npos) << line;
 }
 
 } // namespace

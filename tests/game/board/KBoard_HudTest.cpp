@@ -3,6 +3,7 @@
 // the bonus displays, the task icons' cells and packing, the buttons, the HUD's missing parts,
 // and that a playing HUD reads no picture.
 #include "game/board/KBoard_Hud.h"
+#include "game/board/KtBoard_PauseMenu.h"
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
@@ -768,8 +769,9 @@ TEST(KtBoard_Game3, TheBoardOwnsTheHudAndTheMoneyBringsTheGoalSplashes)
         EXPECT_FALSE(hud->GetHint("tutorial1")->mVisible);
         EXPECT_FALSE(hud->GetTutorialPanel()->mVisible);
 
-        // The menu button opens the escape menu.
-        ASSERT_NE(board.GetEscapeMenu(), nullptr);
+        // The menu button opens the pause menu the application hands the board.
+        KtBoard_EscapeMenu menu(nullptr, &services, ui.child("root"));
+        board.SetEscapeMenu(&menu);
         board.GetEscapeMenu()->SetVisible(false);
         hud->OnButton(static_cast<KtButton*>(hud->GetChild("menu_btn"))->GetId());
         EXPECT_TRUE(board.GetEscapeMenu()->mVisible);
