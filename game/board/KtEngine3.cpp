@@ -3,6 +3,7 @@
 #include "engine/core/FileUtils.h"
 #include "engine/diag/DebugSettings.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_CareerMap.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
 #include "game/board/KtBoard_HiScores.h"
@@ -91,6 +92,7 @@ void KtEngine3::DeleteScreensNotAdded()
         delete mOptions;
         delete mHelp;
         delete mHiScores;
+        delete mCareerMap;
         delete mLoadScreen;
         delete mSplash;
         delete mBoard;
@@ -100,6 +102,7 @@ void KtEngine3::DeleteScreensNotAdded()
     mOptions = nullptr;
     mHelp = nullptr;
     mHiScores = nullptr;
+    mCareerMap = nullptr;
     mLoadScreen = nullptr;
     mSplash = nullptr;
     mBoard = nullptr;
@@ -142,7 +145,25 @@ void KtEngine3::LoadResources()
     mHiScores = new KtBoard_HiScores(this, services, root);
     if (IsLoadingCancelled())
         return;
+    mCareerMap = new KtBoard_Career(this, services, root);
+    JoinCareerMap();
+    if (IsLoadingCancelled())
+        return;
     mSplash = new KtBoard_Splash(this, services, root);
+}
+
+void KtEngine3::JoinCareerMap()
+{
+    if (!mMainMenu || !mCareerMap)
+        return;
+    KtBookSeam& seam = mMainMenu->Seam();
+    KtBoard_Career* map = mCareerMap;
+    seam.careerMap = map;
+    seam.forgetCareerDay = [map] { map->ForgetDay(); };
+    seam.careerTurnEnded = [map] {
+        map->ShowCafePage(false);
+        map->ShowCafeTabs();
+    };
 }
 
 void KtEngine3::OnResourcesLoaded()
@@ -157,7 +178,7 @@ void KtEngine3::OnResourcesLoaded()
     AddConfirmBoxes(*manager);
     manager->AddChild(mMenu);
     manager->AddChild(mLoadScreen);
-    for (Kesto::Widget* screen : std::initializer_list<Kesto::Widget*>{mMainMenu, mOptions, mHelp, mHiScores})
+    for (Kesto::Widget* screen : std::initializer_list<Kesto::Widget*>{mMainMenu, mOptions, mHelp, mHiScores, mCareerMap})
         if (screen)
             manager->AddChild(screen);
     if (mBoard)

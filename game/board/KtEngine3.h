@@ -7,6 +7,7 @@
 
 #include <string>
 
+class KtBoard_Career;
 class KtBoard_Game3;
 class KtBoard_Help;
 class KtBoard_HiScores;
@@ -58,6 +59,7 @@ public:
     KtBoard_Options* GetOptions() const { return mOptions; }
     KtBoard_Help* GetHelp() const { return mHelp; }
     KtBoard_HiScores* GetHiScores() const { return mHiScores; }
+    KtBoard_Career* GetCareerMap() const { return mCareerMap; }
 
 protected:
     // Asks "quit" and returns 1 for yes (0 no; 2147483647 when the program stopped first).
@@ -83,6 +85,9 @@ private:
     // "play.url" and "fscommand\wgame.exe" beside the program.
     void OpenFilesBesideProgram();
 
+    // The career map joins the menu book.
+    void JoinCareerMap();
+
     // Deletes the screens that never joined the widget manager.
     void DeleteScreensNotAdded();
     // The developer start (NoMainMenu): the level of DbgScene at once, survival with
@@ -99,6 +104,7 @@ private:
     KtBoard_Options* mOptions = nullptr;
     KtBoard_Help* mHelp = nullptr;
     KtBoard_HiScores* mHiScores = nullptr;
+    KtBoard_Career* mCareerMap = nullptr;
     bool mScreensAdded = false;
     int mDebugSceneDay = 0;
 };

@@ -4,6 +4,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_CareerMap.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
 #include "game/board/KtBoard_HiScores.h"
@@ -43,7 +44,8 @@ TEST(KtEngine3, ScreensJoinTheWidgetManagerInOrderAndTheSplashShows)
     const std::vector<Kesto::Widget*> expected = {
         engine.GetInputBlocker(), GetConfirmBox(),        GetMessageBox(),      GetBoxBackground(),
         engine.GetMenu(),         engine.GetLoadScreen(), engine.GetMainMenu(), engine.GetOptions(),
-        engine.GetHelp(),         engine.GetHiScores(),   engine.GetBoard(),    engine.GetSplash()};
+        engine.GetHelp(),         engine.GetHiScores(),   engine.GetCareerMap(), engine.GetBoard(),
+        engine.GetSplash()};
     std::vector<Kesto::Widget*> children(started.Manager().GetChildren().begin(),
                                          started.Manager().GetChildren().end());
     EXPECT_EQ(children, expected);

@@ -1,0 +1,490 @@
+// The career map on a small spread: what the progress opens, the chosen day's texts and
+// picture, the medals lined up, reset, the current-day button across cafes and play.
+#include "game/board/KtBoard_CareerMap.h"
+
+#include "EngineTestSupport.h"
+#include "game/board/KtBoard_MainMenu.h"
+#include "game/effects/EffectDocument.h"
+#include "game/shell/LocTable.h"
+#include "game/shell/ProfileStore.h"
+#include "game/shell/TextureLibrary.h"
+#include "game/ui/KtButton.h"
+#include "game/ui/KtUiServices.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+namespace {
+
+using namespace BoardTest;
+
+std::string LeftPageDays(bool withButtons)
+{
+    std::string xml;
+    for (int d = 1; d <= 24; ++d) {
+        const std::string name = (d < 10 ? "0" : "") + std::to_string(d);
+        const std::string x = std::to_string(40 + (d - 1) % 6 * 68);
+        const std::string y = std::to_string(300 + (d - 1) / 6 * 70);
+        if (withButtons)
+            xml += "<element type=\"ktbutton\" name=\"day_button_" + std::string(name) + "\" x=\"" + x +
+                   "\" y=\"" + y + "\" width=\"56\" height=\"56\" visible=\"1\"/>";
+        xml += "<element type=\"kttext\" name=\"day_text_" + std::string(name) + "\" x=\"" + x + "\" y=\"" +
+               y + "\" width=\"56\" height=\"56\" visible=\"1\"/>";
+        xml += "<element type=\"kttext\" name=\"goal_" + std::string(name) + "\" x=\"" + x + "\" y=\"" + y +
+               "\" width=\"26\" height=\"26\" visible=\"0\"/>";
+        xml += "<element type=\"kttext\" name=\"expert_" + std::string(name) + "\" x=\"" + x + "\" y=\"" + y +
+               "\" width=\"26\" height=\"26\" visible=\"0\"/>";
+    }
+    return xml;
+}
+
+std::string RightPage(bool withButtons)
+{
+    std::string xml =
+        R"(<element type="kttext" name="photo_briefing" x="77" y="86" width="320" height="220" visible="1"/>
+        <element type="kttext" name="brief_debrief" x="40" y="432" width="395" height="150" visible="1"/>
+        <element type="kttext" name="score_points" x="40" y="312" width="395" height="34" visible="1"/>)";
+    const char* medals[] = {"flash", "clean", "expert", "match", "mega"};
+    for (int i = 0; i < 5; ++i)
+        xml += "<element type=\"kttext\" name=\"achiev_" + std::string(medals[i]) + "_active\" x=\"" +
+               std::to_string(500 + i) + "\" y=\"7\" width=\"80\" height=\"96\" visible=\"0\"/>";
+    if (withButtons)
+        xml +=
+            R"(<element type="ktbutton" name="play_button" x="147" y="610" width="180" height="52" visible="1"/>
+        <element type="ktbutton" name="restart_button" x="147" y="610" width="180" height="52" visible="0"/>)";
+    return xml;
+}
+
+std::string CareerXml()
+{
+    std::string xml = R"(<root>
+  <texture id="briefing_00" file="images\a.png"/>
+  <texture id="briefing_qq" file="images\b.png"/>
+  <texture id="briefing_02" file="images\b.png"/>
+  <texture id="cafe_2" file="images\a.png"/>
+  <element type="ktdialog" name="career_menu" x="0" y="0" width="1024" height="768">
+    <element type="kttext" name="pages" x="37" y="744" width="950" height="12" visible="1"/>
+    <element type="ktdialog" name="career_dlg" x="37" y="20" width="950" height="727" visible="1">
+      <element type="ktdialog" name="left_page" x="0" y="0" width="475" height="727" visible="1">
+        <element type="kttext" name="photo_cafe" x="77" y="62" width="320" height="220" visible="1"/>)";
+    xml += LeftPageDays(true);
+    xml += R"(<element type="kttext" name="day_mark" x="30" y="282" width="80" height="80" visible="1"/>
+        <element type="ktbutton" name="back_button" x="40" y="640" width="150" height="46" visible="1"/>
+      </element>
+      <element type="ktdialog" name="right_page" x="475" y="0" width="475" height="727" visible="1">)";
+    xml += RightPage(true);
+    xml += R"(</element>
+    </element>
+    <element type="ktdialog" name="career_dlg_fake" x="37" y="20" width="950" height="727" visible="0">
+      <element type="ktdialog" name="left_page" x="0" y="0" width="475" height="727" visible="1">
+        <element type="kttext" name="photo_cafe" x="77" y="62" width="320" height="220" visible="1"/>)";
+    xml += LeftPageDays(false);
+    xml += R"(<element type="kttext" name="day_mark" x="30" y="282" width="80" height="80" visible="1"/>
+      </element>
+      <element type="ktdialog" name="right_page" x="475" y="0" width="475" height="727" visible="1">)";
+    xml += RightPage(false);
+    xml += R"(</element>
+    </element>
+    <element type="ktbutton" name="cafe1_button" x="241" y="0" width="170" height="52" visible="0"/>
+    <element type="kttext" name="cafe1_text_big" x="231" y="0" width="190" height="64" visible="0"/>
+    <element type="ktbutton" name="cafe2_button" x="427" y="0" width="170" height="52" visible="0"/>
+    <element type="kttext" name="cafe2_text_big" x="417" y="0" width="190" height="64" visible="0"/>
+    <element type="ktbutton" name="cafe3_button" x="613" y="0" width="170" height="52" visible="0"/>
+    <element type="kttext" name="cafe3_text_big" x="603" y="0" width="190" height="64" visible="0"/>
+    <element type="ktbutton" name="current_day" x="233" y="660" width="150" height="46" visible="0"/>
+    <element type="ktbutton" name="reset_button" x="389" y="660" width="110" height="46" visible="0"/>
+    <element type="kttext" name="f_pages" x="0" y="35" width="220" height="692" visible="0"/>
+    <element type="kttext" name="f_cover" x="496" y="20" width="32" height="727" visible="0"/>
+  </element>
+</root>)";
+    return xml;
+}
+
+const char* const kTexts = R"(<root>
+  <loc id="breif_qq" text="Today"/>
+  <loc id="breif_l2" text="Day two"/>
+</root>)";
+
+struct Turn
+{
+    KtDialog* page;
+    bool backward;
+    int target;
+};
+
+// The map on the small spread, with the profile file in memory and its links recorded.
+struct CareerRig
+{
+    explicit CareerRig(int progress = 1)
+        : folder(), profiles(std::make_unique<MemoryProfileStorage>()), textures()
+    {
+        ResetEffectConstants();
+        EXPECT_TRUE(document.load_string(CareerXml().c_str()));
+        textures.Load(document.child("root"));
+        pugi::xml_document texts;
+        EXPECT_TRUE(texts.load_string(kTexts));
+        loc.LoadFromDocument(texts);
+        services.textures = &textures;
+        services.loc = &loc;
+        services.textVars = &vars;
+        profiles.CreateProfile(u"Ann");
+        profiles.GetProfile().progress = progress;
+        KtCareerLinks links;
+        links.profiles = &profiles;
+        links.turnPage = [this](KtDialog* page, bool backward, int target) {
+            turns.push_back({page, backward, target});
+        };
+        links.startLevel = [this](int level) { started.push_back(level); };
+        links.hideBoard = [this] { ++boardHidden; };
+        links.confirm = [this](const std::string& key) {
+            questions.push_back(key);
+            return answer;
+        };
+        map = std::make_unique<KtBoard_Career>(nullptr, &services, document.child("root"), std::move(links));
+        map->SetVisible(false);
+    }
+
+    PlayerProfile& Profile() { return profiles.GetProfile(); }
+    std::u16string Var(const char* name) { return vars.Get(name); }
+    void Press(KtButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        map->OnButton(button->GetId());
+    }
+    // The map shown from the main menu, its turn ended.
+    void Open()
+    {
+        map->Show();
+        map->ShowCafePage(false);
+        map->ShowCafeTabs();
+    }
+
+    DataFolder folder;
+    pugi::xml_document document;
+    ProfileStore profiles;
+    TextureLibrary textures;
+    LocTable loc;
+    TextVarTable vars;
+    KtUiServices services;
+    std::unique_ptr<KtBoard_Career> map;
+    std::vector<Turn> turns;
+    std::vector<int> started;
+    std::vector<std::string> questions;
+    int boardHidden = 0;
+    int answer = 0;
+};
+
+TEST(KtBoard_Career, TheSmallSpreadLacksNothing)
+{
+    CareerRig rig;
+    EXPECT_TRUE(rig.map->MissingParts().empty());
+}
+
+TEST(KtBoard_Career, ReportsEveryRequiredPartItLacks)
+{
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(R"(<root><element type="ktdialog" name="career_menu">
+      <element type="ktdialog" name="career_dlg"/></element></root>)"));
+    KtBoard_Career map(nullptr, nullptr, document.child("root"));
+    EXPECT_EQ(map.MissingParts(),
+              (std::vector<std::string>{
+                  "career_dlg/left_page", "career_dlg/right_page", "career_dlg/left_page/day_mark",
+                  "career_dlg/left_page/photo_cafe", "career_dlg/right_page/photo_briefing",
+                  "career_dlg_fake", "cafe1_button", "cafe2_button", "cafe3_button", "f_pages", "f_cover"}));
+    // Without its parts the map still shows, plays and turns nothing.
+    map.Show();
+    map.SelectCafe(2);
+    map.PlayLevel(3);
+    EXPECT_EQ(map.GetDay(), 3);
+}
+
+TEST(KtBoard_Career, TheProgressOpensCafesAndDays)
+{
+    struct Case
+    {
+        int progress;
+        int cafe;
+        int day;
+        int length;
+        bool cafe2;
+        bool cafe3;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 15, false, false},
+        {15, 1, 15, 15, false, false},
+        {16, 2, 1, 20, true, false},
+        {35, 2, 20, 20, true, false},
+        {36, 3, 1, 24, true, true},
+        {59, 3, 24, 24, true, true},
+        // After the last level is won.
+        {60, 3, 24, 24, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        CareerRig rig(c.progress);
+        rig.Open();
+        KtBoard_Career& map = *rig.map;
+        EXPECT_EQ(map.GetCafe(), c.cafe);
+        EXPECT_EQ(map.GetDay(), c.day);
+        EXPECT_EQ(map.GetOpenDays(), c.day);
+        EXPECT_EQ(map.GetCafeLength(), c.length);
+        EXPECT_FALSE(map.GetCafeButton(1)->mDisabled);
+        EXPECT_EQ(map.GetCafeButton(2)->mDisabled, !c.cafe2);
+        EXPECT_EQ(map.GetCafeButton(3)->mDisabled, !c.cafe3);
+        for (int d = 1; d <= 24; ++d) {
+            SCOPED_TRACE(d);
+            EXPECT_EQ(map.GetDayButton(d)->mVisible, d <= c.length);
+            EXPECT_EQ(map.GetDayButton(d)->mDisabled, d > c.day);
+        }
+        // The shown cafe's tab is its title; the others are buttons.
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(map.GetCafeTitle(n)->mVisible, n == c.cafe);
+            EXPECT_EQ(map.GetCafeButton(n)->mVisible, n != c.cafe);
+        }
+        EXPECT_TRUE(map.GetReset()->mVisible);
+        EXPECT_TRUE(map.GetCurrentDay()->mVisible);
+        ASSERT_EQ(rig.turns.size(), 1u);
+        EXPECT_EQ(rig.turns[0].page, map.GetPage());
+        EXPECT_FALSE(rig.turns[0].backward);
+        EXPECT_EQ(rig.turns[0].target, KtBoard_MainMenu::kCareer);
+    }
+}
+
+TEST(KtBoard_Career, TheNewestDayShowsTodayAndOlderDaysTheirOwnStory)
+{
+    struct Case
+    {
+        int day;
+        const char16_t* text;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {3, u"Today", "briefing_qq"},
+        {2, u"Day two", "briefing_02"},
+        // No picture of its own: the common one; no text: its id.
+        {1, u"$breif_l1", "briefing_00"},
+    };
+    CareerRig rig(3);
+    rig.profiles.GetProfile().bestScores[1] = 700;
+    rig.Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.day);
+        rig.Press(rig.map->GetDayButton(c.day));
+        EXPECT_EQ(rig.map->GetDay(), c.day);
+        EXPECT_EQ(rig.Var("brief_debrief"), c.text);
+        EXPECT_EQ(rig.map->GetBriefingImageId(), c.picture);
+        EXPECT_EQ(rig.Var("day"), std::u16string(1, char16_t(u'0' + c.day)));
+    }
+    EXPECT_EQ(rig.Var("level_score"), u"700");
+}
+
+TEST(KtBoard_Career, MarksShowGoalOrExpertOnOpenDaysWithAScore)
+{
+    CareerRig rig(20);
+    PlayerProfile& profile = rig.Profile();
+    profile.bestScores[16] = 500; // cafe 2, day 1: goal
+    profile.bestScores[17] = 900; // day 2: expert
+    profile.expert[17] = 1;
+    profile.expert[18] = 1; // day 3: expert flag without a score shows nothing
+    rig.Open();
+    KtDialog* left = dynamic_cast<KtDialog*>(rig.map->GetPage()->GetChild("left_page"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_TRUE(left->GetChild("goal_01")->mVisible);
+    EXPECT_FALSE(left->GetChild("expert_01")->mVisible);
+    EXPECT_TRUE(left->GetChild("expert_02")->mVisible);
+    EXPECT_FALSE(left->GetChild("goal_02")->mVisible);
+    EXPECT_FALSE(left->GetChild("goal_03")->mVisible);
+    EXPECT_FALSE(left->GetChild("expert_03")->mVisible);
+}
+
+TEST(KtBoard_Career, EarnedMedalsLineUpFromTheLeftAndTheFifthKeepsItsPlace)
+{
+    struct Case
+    {
+        std::array<uint8_t, 5> flags;
+        std::vector<std::pair<const char*, int>> shown; // medal and its x
+    };
+    const Case cases[] = {
+        {{1, 0, 1, 1, 1},
+         {{"achiev_flash_active", 60},
+          {"achiev_expert_active", 126},
+          {"achiev_match_active", 192},
+          {"achiev_mega_active", 504}}},
+        {{0, 1, 0, 0, 0}, {{"achiev_clean_active", 60}}},
+        {{0, 0, 0, 0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        CareerRig rig(5);
+        rig.Profile().tasks[2] = c.flags;
+        rig.Open();
+        rig.Press(rig.map->GetDayButton(2));
+        KtCandyWidget* right = rig.map->GetPage()->GetChild("right_page");
+        for (const char* medal : {"achiev_flash_active", "achiev_clean_active", "achiev_expert_active",
+                                  "achiev_match_active", "achiev_mega_active"}) {
+            SCOPED_TRACE(medal);
+            KtCandyWidget* widget = right->GetChild(medal);
+            const auto found = std::find_if(c.shown.begin(), c.shown.end(), [medal](const auto& entry) {
+                return std::string(entry.first) == medal;
+            });
+            EXPECT_EQ(widget->mVisible, found != c.shown.end());
+            if (found != c.shown.end()) {
+                EXPECT_EQ(widget->mX, found->second);
+                EXPECT_EQ(widget->mY, found->second == 504 ? 7 : 353);
+            }
+        }
+    }
+}
+
+TEST(KtBoard_Career, ResetAsksAndOnYesClearsTheCareerAndSavesAtOnce)
+{
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        CareerRig rig(20);
+        rig.Profile().bestScores[3] = 400;
+        rig.Open();
+        rig.profiles.GetStorage().Write({});
+        rig.answer = answer;
+        rig.Press(rig.map->GetReset());
+        EXPECT_EQ(rig.questions, std::vector<std::string>{"delcareer"});
+        const std::optional<std::vector<uint8_t>> file = rig.profiles.GetStorage().Read();
+        if (answer == 1) {
+            EXPECT_EQ(rig.Profile().progress, 1);
+            EXPECT_EQ(rig.Profile().bestScores[3], 0);
+            EXPECT_EQ(rig.map->GetCafe(), 1);
+            EXPECT_EQ(rig.map->GetDay(), 1);
+            EXPECT_TRUE(rig.map->GetCafeButton(2)->mDisabled);
+            // Written straight away: the file now holds the cleared record.
+            ASSERT_TRUE(file.has_value());
+            EXPECT_FALSE(file->empty());
+        } else {
+            EXPECT_EQ(rig.Profile().progress, 20);
+            EXPECT_EQ(rig.Profile().bestScores[3], 400);
+            EXPECT_EQ(rig.map->GetCafe(), 2);
+            EXPECT_EQ(rig.map->GetDay(), 5);
+            ASSERT_TRUE(file.has_value());
+            EXPECT_TRUE(file->empty());
+        }
+    }
+}
+
+TEST(KtBoard_Career, CafeTabsTurnOverACopyOfTheSpread)
+{
+    CareerRig rig(40);
+    rig.Open();
+    rig.turns.clear();
+    rig.Press(rig.map->GetCafeButton(1));
+    KtBoard_Career& map = *rig.map;
+    EXPECT_EQ(map.GetCafe(), 1);
+    EXPECT_EQ(map.GetDay(), 15);
+    EXPECT_EQ(map.GetCafeImageId(), "cafe_1");
+    // The copy lies over the new spread until the turn ends.
+    EXPECT_TRUE(map.GetCopyPage()->mVisible);
+    ASSERT_EQ(rig.turns.size(), 1u);
+    EXPECT_TRUE(rig.turns[0].backward);
+    EXPECT_EQ(rig.Var("selectedday"), u"5");
+    map.ShowCafePage(false);
+    map.ShowCafeTabs();
+    EXPECT_FALSE(map.GetCopyPage()->mVisible);
+    EXPECT_FALSE(map.GetCafeButton(2)->mDisabled);
+    EXPECT_TRUE(map.GetCafeTitle(1)->mVisible);
+    EXPECT_FALSE(map.GetCafeTitle(3)->mVisible);
+    EXPECT_TRUE(map.GetCafeButton(3)->mVisible);
+    // In cafe 1 the days after 15 are hidden, all of them open.
+    EXPECT_FALSE(map.GetDayButton(16)->mVisible);
+    EXPECT_FALSE(map.GetDayButton(15)->mDisabled);
+}
+
+TEST(KtBoard_Career, CurrentDayJumpsBackToTheNewestOpenDay)
+{
+    struct Case
+    {
+        const char* name;
+        int fromCafe;
+        int progress;
+        int turns; // a turn only when the cafe changes
+        bool backward;
+    };
+    const Case cases[] = {
+        {"same cafe", 2, 20, 0, false},
+        {"from an older cafe", 1, 20, 1, false},
+        {"from a newer cafe", 3, 20, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CareerRig rig(59);
+        rig.Open();
+        if (c.fromCafe != 3)
+            rig.Press(rig.map->GetCafeButton(c.fromCafe));
+        rig.map->ShowCafePage(false);
+        rig.Press(rig.map->GetDayButton(2));
+        rig.Profile().progress = c.progress;
+        rig.turns.clear();
+        rig.Press(rig.map->GetCurrentDay());
+        EXPECT_EQ(rig.map->GetCafe(), 2);
+        EXPECT_EQ(rig.map->GetDay(), 5);
+        EXPECT_EQ(rig.map->GetOffset(), 15);
+        ASSERT_EQ(int(rig.turns.size()), c.turns);
+        if (c.turns) {
+            EXPECT_EQ(rig.turns[0].backward, c.backward);
+        }
+    }
+}
+
+TEST(KtBoard_Career, PlayStartsTheChosenLevelAndBackLeavesForTheMenu)
+{
+    CareerRig rig(20);
+    rig.Open();
+    rig.Press(rig.map->GetDayButton(3));
+    rig.Press(rig.map->GetPlay());
+    EXPECT_EQ(rig.started, std::vector<int>{18});
+    EXPECT_FALSE(rig.map->mVisible);
+    // A level above the last one starts the last one.
+    rig.map->PlayLevel(60);
+    EXPECT_EQ(rig.started.back(), 59);
+    EXPECT_EQ(rig.map->GetCafe(), 3);
+    EXPECT_EQ(rig.map->GetDay(), 24);
+
+    rig.turns.clear();
+    rig.map->SetVisible(true);
+    rig.Press(rig.map->GetBack());
+    EXPECT_EQ(rig.boardHidden, 1);
+    ASSERT_EQ(rig.turns.size(), 1u);
+    EXPECT_EQ(rig.turns[0].page, nullptr);
+    EXPECT_TRUE(rig.turns[0].backward);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_FALSE(rig.map->GetCafeButton(n)->mVisible);
+}
+
+TEST(KtBoard_Career, ANewResultMarksTheLevelsCafe)
+{
+    CareerRig rig(3);
+    rig.Open();
+    rig.map->PlayLevel(3);
+    rig.Profile().progress = 4;
+    rig.Profile().bestScores[3] = 800;
+    rig.map->RefreshAfterResult(800, 3);
+    EXPECT_EQ(rig.map->GetDay(), 3);
+    EXPECT_EQ(rig.map->GetOpenDays(), 4);
+    EXPECT_FALSE(rig.map->GetDayButton(4)->mDisabled);
+    EXPECT_EQ(rig.Var("debrief_money"), u"800");
+    EXPECT_EQ(rig.map->GetLastScore(), 800);
+}
+
+// The map joins the application's menu book.
+TEST(KtBoard_Career, EveryChangeOfPlayerMakesTheMapReadTheProgressAgain)
+{
+    DataFolder folder;
+    EngineRig rig;
+    rig.engine->Init();
+    rig.engine->LoadAndHandOver();
+    KtBoard_Career* map = rig.engine->GetCareerMap();
+    ASSERT_NE(map, nullptr);
+    KtBoard_MainMenu* menu = rig.engine->GetMainMenu();
+    EXPECT_EQ(menu->Seam().careerMap, map);
+    map->SetDay(4);
+    ASSERT_TRUE(menu->Seam().forgetCareerDay);
+    menu->Seam().forgetCareerDay();
+    EXPECT_EQ(map->GetDay(), -1);
+}
+
+} // namespace
