@@ -68,6 +68,8 @@ public:
     // The current player changed: the next showing reads the progress again.
     void ForgetDay() { mDay = -1; }
 
+    // The current player's newest unlocked level (1 without a player).
+    int GetProgress() const { return Progress(); }
     int GetDay() const { return mDay; }
     void SetDay(int day) { mDay = day; }
     int GetOffset() const { return mOffset; }

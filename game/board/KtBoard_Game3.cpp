@@ -1,6 +1,8 @@
 #include "game/board/KtBoard_Game3.h"
 
 #include "game/board/CafeDay.h"
+#include "game/board/KtBoard_Briefing.h"
+#include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtEngine.h"
 #include "game/board/LevelOverrides.h"
 #include "game/floor/BossParams.h"
@@ -66,6 +68,15 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     mPreviousRules = SetLevelRules(&mRules);
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
+    // The panels around a level, owned as named children.
+    mBriefing = new KtBoard_Briefing(this, services, uiRoot);
+    AddNamedChild("briefingdlg", mBriefing);
+    KtDebriefingLinks links;
+    links.finishCutscene = [this] { return mOnFinishComix; };
+    mDebriefing = new KtBoard_Debriefing(this, services, uiRoot, false, links);
+    AddNamedChild("debriefing_dialog", mDebriefing);
+    mFailureDebriefing = new KtBoard_Debriefing(this, services, uiRoot, true, links);
+    AddNamedChild("debriefing_dialog_fail", mFailureDebriefing);
 }
 
 KtBoard_Game3::~KtBoard_Game3()

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+class KtBoard_Briefing;
+class KtBoard_Debriefing;
 class ProfileStore;
 class TextVarTable;
 
@@ -80,6 +82,10 @@ public:
     void OnPause() override {}
     void OnResume() override {}
 
+    // The panels around a level: the briefing before it, the debriefings after it.
+    KtBoard_Briefing* GetBriefing() const { return mBriefing; }
+    KtBoard_Debriefing* GetDebriefing(bool failure) const { return failure ? mFailureDebriefing : mDebriefing; }
+
 private:
     BoardLevelRules mRules{*this};
     LevelRules* mPreviousRules = nullptr;
@@ -95,6 +101,9 @@ private:
     // The arrival last refused per kind (standing, seated), so each is traced once.
     std::array<const ClientEvent*, 2> mLastRefused{};
     ProfileStore* mProfiles = nullptr;
+    KtBoard_Briefing* mBriefing = nullptr;
+    KtBoard_Debriefing* mDebriefing = nullptr;
+    KtBoard_Debriefing* mFailureDebriefing = nullptr;
 };
 
 // The concrete board while it exists, else null.

@@ -2,6 +2,7 @@
 // picture, the medals lined up, reset, the current-day button across cafes and play.
 #include "game/board/KtBoard_CareerMap.h"
 
+#include "CareerScreensXml.h"
 #include "EngineTestSupport.h"
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/effects/EffectDocument.h"
@@ -17,93 +18,6 @@
 namespace {
 
 using namespace BoardTest;
-
-std::string LeftPageDays(bool withButtons)
-{
-    std::string xml;
-    for (int d = 1; d <= 24; ++d) {
-        const std::string name = (d < 10 ? "0" : "") + std::to_string(d);
-        const std::string x = std::to_string(40 + (d - 1) % 6 * 68);
-        const std::string y = std::to_string(300 + (d - 1) / 6 * 70);
-        if (withButtons)
-            xml += "<element type=\"ktbutton\" name=\"day_button_" + std::string(name) + "\" x=\"" + x +
-                   "\" y=\"" + y + "\" width=\"56\" height=\"56\" visible=\"1\"/>";
-        xml += "<element type=\"kttext\" name=\"day_text_" + std::string(name) + "\" x=\"" + x + "\" y=\"" +
-               y + "\" width=\"56\" height=\"56\" visible=\"1\"/>";
-        xml += "<element type=\"kttext\" name=\"goal_" + std::string(name) + "\" x=\"" + x + "\" y=\"" + y +
-               "\" width=\"26\" height=\"26\" visible=\"0\"/>";
-        xml += "<element type=\"kttext\" name=\"expert_" + std::string(name) + "\" x=\"" + x + "\" y=\"" + y +
-               "\" width=\"26\" height=\"26\" visible=\"0\"/>";
-    }
-    return xml;
-}
-
-std::string RightPage(bool withButtons)
-{
-    std::string xml =
-        R"(<element type="kttext" name="photo_briefing" x="77" y="86" width="320" height="220" visible="1"/>
-        <element type="kttext" name="brief_debrief" x="40" y="432" width="395" height="150" visible="1"/>
-        <element type="kttext" name="score_points" x="40" y="312" width="395" height="34" visible="1"/>)";
-    const char* medals[] = {"flash", "clean", "expert", "match", "mega"};
-    for (int i = 0; i < 5; ++i)
-        xml += "<element type=\"kttext\" name=\"achiev_" + std::string(medals[i]) + "_active\" x=\"" +
-               std::to_string(500 + i) + "\" y=\"7\" width=\"80\" height=\"96\" visible=\"0\"/>";
-    if (withButtons)
-        xml +=
-            R"(<element type="ktbutton" name="play_button" x="147" y="610" width="180" height="52" visible="1"/>
-        <element type="ktbutton" name="restart_button" x="147" y="610" width="180" height="52" visible="0"/>)";
-    return xml;
-}
-
-std::string CareerXml()
-{
-    std::string xml = R"(<root>
-  <texture id="briefing_00" file="images\a.png"/>
-  <texture id="briefing_qq" file="images\b.png"/>
-  <texture id="briefing_02" file="images\b.png"/>
-  <texture id="cafe_2" file="images\a.png"/>
-  <element type="ktdialog" name="career_menu" x="0" y="0" width="1024" height="768">
-    <element type="kttext" name="pages" x="37" y="744" width="950" height="12" visible="1"/>
-    <element type="ktdialog" name="career_dlg" x="37" y="20" width="950" height="727" visible="1">
-      <element type="ktdialog" name="left_page" x="0" y="0" width="475" height="727" visible="1">
-        <element type="kttext" name="photo_cafe" x="77" y="62" width="320" height="220" visible="1"/>)";
-    xml += LeftPageDays(true);
-    xml += R"(<element type="kttext" name="day_mark" x="30" y="282" width="80" height="80" visible="1"/>
-        <element type="ktbutton" name="back_button" x="40" y="640" width="150" height="46" visible="1"/>
-      </element>
-      <element type="ktdialog" name="right_page" x="475" y="0" width="475" height="727" visible="1">)";
-    xml += RightPage(true);
-    xml += R"(</element>
-    </element>
-    <element type="ktdialog" name="career_dlg_fake" x="37" y="20" width="950" height="727" visible="0">
-      <element type="ktdialog" name="left_page" x="0" y="0" width="475" height="727" visible="1">
-        <element type="kttext" name="photo_cafe" x="77" y="62" width="320" height="220" visible="1"/>)";
-    xml += LeftPageDays(false);
-    xml += R"(<element type="kttext" name="day_mark" x="30" y="282" width="80" height="80" visible="1"/>
-      </element>
-      <element type="ktdialog" name="right_page" x="475" y="0" width="475" height="727" visible="1">)";
-    xml += RightPage(false);
-    xml += R"(</element>
-    </element>
-    <element type="ktbutton" name="cafe1_button" x="241" y="0" width="170" height="52" visible="0"/>
-    <element type="kttext" name="cafe1_text_big" x="231" y="0" width="190" height="64" visible="0"/>
-    <element type="ktbutton" name="cafe2_button" x="427" y="0" width="170" height="52" visible="0"/>
-    <element type="kttext" name="cafe2_text_big" x="417" y="0" width="190" height="64" visible="0"/>
-    <element type="ktbutton" name="cafe3_button" x="613" y="0" width="170" height="52" visible="0"/>
-    <element type="kttext" name="cafe3_text_big" x="603" y="0" width="190" height="64" visible="0"/>
-    <element type="ktbutton" name="current_day" x="233" y="660" width="150" height="46" visible="0"/>
-    <element type="ktbutton" name="reset_button" x="389" y="660" width="110" height="46" visible="0"/>
-    <element type="kttext" name="f_pages" x="0" y="35" width="220" height="692" visible="0"/>
-    <element type="kttext" name="f_cover" x="496" y="20" width="32" height="727" visible="0"/>
-  </element>
-</root>)";
-    return xml;
-}
-
-const char* const kTexts = R"(<root>
-  <loc id="breif_qq" text="Today"/>
-  <loc id="breif_l2" text="Day two"/>
-</root>)";
 
 struct Turn
 {
