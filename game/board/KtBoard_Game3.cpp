@@ -73,6 +73,8 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     AddNamedChild("briefingdlg", mBriefing);
     KtDebriefingLinks links;
     links.finishCutscene = [this] { return mOnFinishComix; };
+    links.vipLost = [this] { return mVipLost; };
+    mResultFlow.GetLinks().vipLost = links.vipLost;
     mDebriefing = new KtBoard_Debriefing(this, services, uiRoot, false, links);
     AddNamedChild("debriefing_dialog", mDebriefing);
     mFailureDebriefing = new KtBoard_Debriefing(this, services, uiRoot, true, links);

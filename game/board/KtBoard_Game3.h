@@ -7,6 +7,7 @@
 #include "game/board/BoardLevelRules.h"
 #include "game/board/BonusTargets.h"
 #include "game/board/KtBoard_Game.h"
+#include "game/board/LevelResultFlow.h"
 
 #include <array>
 #include <cstdint>
@@ -62,7 +63,8 @@ public:
     BonusTargets& GetBonusTargets() { return mBonusTargets ? *mBonusTargets : mNoBonusTargets; }
 
     void OnLevelStart() override;
-    void OnLevelFinished() override {}
+    // The upgrade shop after the newest career level, else the result (LevelResultFlow).
+    void OnLevelFinished() override { mResultFlow.OnLevelFinished(); }
     void OnStopPlaying() override {}
     void LoadLevelData(XmlNode sceneRoot, XmlNode level) override;
     void UnloadLevelData() override;
@@ -85,6 +87,7 @@ public:
     // The panels around a level: the briefing before it, the debriefings after it.
     KtBoard_Briefing* GetBriefing() const { return mBriefing; }
     KtBoard_Debriefing* GetDebriefing(bool failure) const { return failure ? mFailureDebriefing : mDebriefing; }
+    LevelResultFlow& GetResultFlow() { return mResultFlow; }
 
 private:
     BoardLevelRules mRules{*this};
@@ -104,6 +107,7 @@ private:
     KtBoard_Briefing* mBriefing = nullptr;
     KtBoard_Debriefing* mDebriefing = nullptr;
     KtBoard_Debriefing* mFailureDebriefing = nullptr;
+    LevelResultFlow mResultFlow{*this};
 };
 
 // The concrete board while it exists, else null.

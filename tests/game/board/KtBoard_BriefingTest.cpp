@@ -3,7 +3,7 @@
 // hints, and where each button leads.
 #include "game/board/KtBoard_Briefing.h"
 
-#include "CareerScreensXml.h"
+#include "CareerScreensRig.h"
 #include "EngineTestSupport.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_CareerMap.h"
@@ -26,101 +26,6 @@
 namespace {
 
 using namespace BoardTest;
-
-// Collects the log lines of the test.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { SetLogCapture({}); }
-    int CountStartingWith(const std::string& prefix) const
-    {
-        int count = 0;
-        for (const std::string& line : lines)
-            count += line.rfind(prefix, 0) == 0 ? 1 : 0;
-        return count;
-    }
-    std::vector<std::string> lines;
-};
-
-// A board placed on a level without loading one.
-class PlacedBoard : public KtBoard_Game3
-{
-public:
-    using KtBoard_Game3::KtBoard_Game3;
-    void Place(int level, bool survival, int stage)
-    {
-        mLevelNumber = level;
-        mSurvival = survival;
-        mStage = stage;
-    }
-    void SetFinishCutscene(const std::string& name) { mOnFinishComix = name; }
-};
-
-struct ScreensRig
-{
-    explicit ScreensRig(const std::string& xml = CareerXml())
-        : profiles(std::make_unique<MemoryProfileStorage>())
-    {
-        ResetEffectConstants();
-        EXPECT_TRUE(document.load_string(xml.c_str()));
-        textures.Load(document.child("root"));
-        pugi::xml_document texts;
-        EXPECT_TRUE(texts.load_string(kTexts));
-        loc.LoadFromDocument(texts);
-        services.textures = &textures;
-        services.loc = &loc;
-        services.textVars = &vars;
-        profiles.CreateProfile(u"Ann");
-        KtCareerLinks links;
-        links.profiles = &profiles;
-        links.turnPage = [](KtDialog*, bool, int) {};
-        links.startLevel = [this](int level) { started.push_back(level); };
-        map = std::make_unique<KtBoard_Career>(nullptr, &services, document.child("root"), std::move(links));
-        board = std::make_unique<PlacedBoard>(&services, document.child("root"));
-        for (const bool failure : {false, true}) {
-            KtDebriefingLinks& debrief = board->GetDebriefing(failure)->Links();
-            debrief.careerMap = [this] { return map.get(); };
-            debrief.showMenus = [this] { ++menusShown; };
-            debrief.taskDone = [this](int task) { return done.count(task) != 0; };
-            debrief.vipLost = [this] { return vipLost; };
-            debrief.playCutscene = [this](const std::string& name) { cutscenes.push_back(name); };
-        }
-    }
-
-    // The level as the career map started it, the board on it.
-    void Play(int level, int progress)
-    {
-        profiles.GetProfile().progress = progress;
-        map->PlayLevel(level);
-        board->Place(level, false, 1);
-        started.clear();
-    }
-    std::u16string Var(const char* name) { return vars.Get(name); }
-    void Steps(int count, KtCandyWidget& panel)
-    {
-        for (int i = 0; i < count; ++i)
-            panel.Update();
-    }
-
-    DataFolder folder;
-    pugi::xml_document document;
-    ProfileStore profiles;
-    TextureLibrary textures;
-    LocTable loc;
-    TextVarTable vars;
-    KtUiServices services;
-    std::unique_ptr<KtBoard_Career> map;
-    std::unique_ptr<PlacedBoard> board;
-    std::vector<int> started;
-    std::vector<std::string> cutscenes;
-    std::set<int> done;
-    bool vipLost = false;
-    int menusShown = 0;
-};
 
 TEST(KtBoard_Briefing, CafeDayTextsAndPictureByLevel)
 {

@@ -2,7 +2,7 @@
 // picture, the medals lined up, reset, the current-day button across cafes and play.
 #include "game/board/KtBoard_CareerMap.h"
 
-#include "CareerScreensXml.h"
+#include "CareerScreensRig.h"
 #include "EngineTestSupport.h"
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/effects/EffectDocument.h"
