@@ -31,7 +31,8 @@ void LevelResultFlow::OnLevelFinished()
         ShowLevelResult();
         return;
     }
-    if (mBoard.IsNewestCareerLevel() && mBoard.GetMoney() >= mBoard.GetGoals().normalGoal && mLinks.showShop) {
+    if (mBoard.IsNewestCareerLevel() && mBoard.GetMoney() >= mBoard.GetGoals().normalGoal &&
+        mLinks.showShop) {
         if (mLinks.message)
             mLinks.message("upgrade");
         else
@@ -58,7 +59,8 @@ void LevelResultFlow::ShowLevelResult()
         const int money = mBoard.GetMoney();
         const int level = mBoard.GetLevel();
         const LevelParams& goals = mBoard.GetGoals();
-        const int code = ResultCode(mLinks.vipLost && mLinks.vipLost(), money, goals.normalGoal, goals.expertGoal);
+        const int code =
+            ResultCode(mLinks.vipLost && mLinks.vipLost(), money, goals.normalGoal, goals.expertGoal);
         if (mLinks.recordResult)
             mLinks.recordResult(money, code, level);
         if (KtBoard_Career* map = CareerMap())

@@ -41,7 +41,9 @@ struct FlowRig : ScreensRig
         board->LoadLevelData(XmlNode(), levelDocument.child("level"));
         board->SetMoney(money);
         LevelResultFlow::Links& links = board->GetResultFlow().GetLinks();
-        links.recordResult = [this](int money, int code, int level) { records.push_back({money, code, level}); };
+        links.recordResult = [this](int money, int code, int level) {
+            records.push_back({money, code, level});
+        };
         links.showShop = [this] { ++shops; };
         links.message = [this](const std::string& key) {
             messages.push_back(key);

@@ -2,6 +2,9 @@
 
 #include "engine/core/MersenneTwister.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_Briefing.h"
+#include "game/board/KtBoard_CareerMap.h"
+#include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_LoadScreen.h"
 #include "game/board/KtBoard_Menu.h"
@@ -144,6 +147,16 @@ PlayHarness::PlayHarness(PlayOptions options)
     WatchScreen("options", [engine] { return engine->GetOptions(); });
     WatchScreen("help", [engine] { return engine->GetHelp(); });
     WatchScreen("hiscores", [engine] { return engine->GetHiScores(); });
+    WatchScreen("career_map", [engine]() -> const Kesto::Widget* { return engine->GetCareerMap(); });
+    WatchScreen("briefing", [engine]() -> const Kesto::Widget* {
+        return engine->GetBoard() ? engine->GetBoard()->GetBriefing() : nullptr;
+    });
+    WatchScreen("debriefing", [engine]() -> const Kesto::Widget* {
+        return engine->GetBoard() ? engine->GetBoard()->GetDebriefing(false) : nullptr;
+    });
+    WatchScreen("debriefing_fail", [engine]() -> const Kesto::Widget* {
+        return engine->GetBoard() ? engine->GetBoard()->GetDebriefing(true) : nullptr;
+    });
     // Questions are asked in the real boxes and answered by the script (AnswerBoxes).
     mEngine->useRealQuestion = true;
     // Inside a box's own loop the screens are noted and the box answered after every update.
