@@ -86,7 +86,8 @@ public:
 
     // The panels around a level: the briefing before it, the debriefings after it.
     KtBoard_Briefing* GetBriefing() const { return mBriefing; }
-    KtBoard_Debriefing* GetDebriefing(bool failure) const { return failure ? mFailureDebriefing : mDebriefing; }
+    KtBoard_Debriefing* GetDebriefing() const { return mDebriefing; }
+    KtBoard_Debriefing* GetFailureDebriefing() const { return mFailureDebriefing; }
     LevelResultFlow& GetResultFlow() { return mResultFlow; }
 
 private:

@@ -65,7 +65,8 @@ void LevelResultFlow::ShowLevelResult()
             mLinks.recordResult(money, code, level);
         if (KtBoard_Career* map = CareerMap())
             map->RefreshAfterResult(money, level);
-        if (KtBoard_Debriefing* debriefing = mBoard.GetDebriefing(code >= kFailed))
+        if (KtBoard_Debriefing* debriefing =
+                code >= kFailed ? mBoard.GetFailureDebriefing() : mBoard.GetDebriefing())
             debriefing->Show();
     }
     if (mLinks.save) {

@@ -213,7 +213,8 @@ struct ScreensRig
         board = std::make_unique<PlacedBoard>(&services, document.child("root"));
         board->SetProfiles(&profiles);
         for (const bool failure : {false, true}) {
-            KtDebriefingLinks& debrief = board->GetDebriefing(failure)->Links();
+            KtDebriefingLinks& debrief =
+                (failure ? board->GetFailureDebriefing() : board->GetDebriefing())->Links();
             debrief.careerMap = [this] { return map.get(); };
             debrief.showMenus = [this] { ++menusShown; };
             debrief.taskDone = [this](int task) { return done.count(task) != 0; };

@@ -142,7 +142,7 @@ TEST(KtBoard_Debriefing, MedalsComeInTurnAfterTwoSecondsThenEverySecond)
     ScreensRig rig;
     rig.Play(5, 6);
     rig.done = {0, 3};
-    KtBoard_Debriefing& panel = *rig.board->GetDebriefing(false);
+    KtBoard_Debriefing& panel = *rig.board->GetDebriefing();
     ASSERT_TRUE(panel.AreMedalsReady());
     panel.Show();
     EXPECT_EQ(panel.GetAwardCount(), 2);
@@ -188,7 +188,7 @@ TEST(KtBoard_Debriefing, AMissingMedalIsReportedAndNoMedalIsAwarded)
     EXPECT_EQ(
         log.CountStartingWith("WARNING: Can not find element 'achiev_match_inactive' in debriefing dialog"),
         1);
-    KtBoard_Debriefing& panel = *rig.board->GetDebriefing(false);
+    KtBoard_Debriefing& panel = *rig.board->GetDebriefing();
     EXPECT_FALSE(panel.AreMedalsReady());
     rig.done = {0};
     panel.Show();
@@ -203,7 +203,7 @@ TEST(KtBoard_Debriefing, TheFailureNamesItsCause)
         ScreensRig rig;
         rig.Play(4, 4);
         rig.vipLost = vip;
-        KtBoard_Debriefing& panel = *rig.board->GetDebriefing(true);
+        KtBoard_Debriefing& panel = *rig.board->GetFailureDebriefing();
         panel.Show();
         EXPECT_EQ(panel.GetOutroText()->GetSourceText(), vip ? u"A VIP left" : u"Too little money");
         EXPECT_EQ(rig.Var("cafe"), u"1");
@@ -215,7 +215,7 @@ TEST(KtBoard_Debriefing, HoveringAMedalExplainsIt)
 {
     ScreensRig rig;
     rig.Play(2, 3);
-    KtBoard_Debriefing& panel = *rig.board->GetDebriefing(false);
+    KtBoard_Debriefing& panel = *rig.board->GetDebriefing();
     panel.Show();
     KtText* title = panel.GetChild("label_achiev")->AsText();
     KtText* about = panel.GetChild("label_achiev_about")->AsText();
@@ -272,7 +272,8 @@ TEST(KtBoard_Debriefing, ButtonsLeadToTheNextDayAReplayOrTheMenu)
         rig.Play(c.level, c.progress);
         rig.board->SetFinishCutscene(c.cutscene);
         rig.board->SetVisible(true);
-        KtBoard_Debriefing& panel = *rig.board->GetDebriefing(c.failure);
+        KtBoard_Debriefing& panel =
+            *(c.failure ? rig.board->GetFailureDebriefing() : rig.board->GetDebriefing());
         panel.Show();
         const bool cutscenePath = !c.failure && std::string(c.cutscene) != "";
         EXPECT_EQ(panel.GetMenu()->mDisabled, cutscenePath);

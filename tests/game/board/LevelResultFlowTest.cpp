@@ -53,7 +53,10 @@ struct FlowRig : ScreensRig
         links.save = [this] { ++saves; };
         links.survivalResult = [this] { ++survivalResults; };
     }
-    bool Open(bool failure) { return board->GetDebriefing(failure)->mVisible; }
+    bool Open(bool failure)
+    {
+        return (failure ? board->GetFailureDebriefing() : board->GetDebriefing())->mVisible;
+    }
 
     pugi::xml_document levelDocument;
     std::vector<std::array<int, 3>> records;

@@ -152,10 +152,10 @@ PlayHarness::PlayHarness(PlayOptions options)
         return engine->GetBoard() ? engine->GetBoard()->GetBriefing() : nullptr;
     });
     WatchScreen("debriefing", [engine]() -> const Kesto::Widget* {
-        return engine->GetBoard() ? engine->GetBoard()->GetDebriefing(false) : nullptr;
+        return engine->GetBoard() ? engine->GetBoard()->GetDebriefing() : nullptr;
     });
     WatchScreen("debriefing_fail", [engine]() -> const Kesto::Widget* {
-        return engine->GetBoard() ? engine->GetBoard()->GetDebriefing(true) : nullptr;
+        return engine->GetBoard() ? engine->GetBoard()->GetFailureDebriefing() : nullptr;
     });
     // Questions are asked in the real boxes and answered by the script (AnswerBoxes).
     mEngine->useRealQuestion = true;
