@@ -197,6 +197,21 @@ TEST(KtBoard_Debriefing, AMissingMedalIsReportedAndNoMedalIsAwarded)
     EXPECT_FALSE(panel.GetMedal(0, 0)->mVisible);
 }
 
+TEST(KtBoard_Debriefing, ReportsAMissingMenuButtonAndStillWorks)
+{
+    std::string xml = DebriefingXml("debriefing_dialog_fail", true);
+    xml.replace(xml.find("name=\"menu\""), 11, "name=\"other\"");
+    LogCapture log;
+    ScreensRig rig("<root>" + xml + "</root>");
+    EXPECT_EQ(log.CountStartingWith("ERROR: debriefing_dialog_fail lacks \"menu\""), 1);
+    KtBoard_Debriefing& panel = *rig.board->GetFailureDebriefing();
+    EXPECT_EQ(panel.GetMenu(), nullptr);
+    rig.Play(3, 5);
+    panel.Show();
+    panel.OnButton(panel.GetStart()->GetId());
+    EXPECT_EQ(rig.started, std::vector<int>{4});
+}
+
 TEST(KtBoard_Debriefing, TheFailureNamesItsCause)
 {
     for (const bool vip : {true, false}) {

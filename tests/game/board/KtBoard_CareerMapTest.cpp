@@ -99,7 +99,10 @@ TEST(KtBoard_Career, ReportsEveryRequiredPartItLacks)
     pugi::xml_document document;
     ASSERT_TRUE(document.load_string(R"(<root><element type="ktdialog" name="career_menu">
       <element type="ktdialog" name="career_dlg"/></element></root>)"));
+    LogCapture log;
     KtBoard_Career map(nullptr, nullptr, document.child("root"));
+    // One line at start-up per missing part, naming the screen and the part.
+    EXPECT_EQ(log.CountStartingWith("ERROR: career_menu lacks \""), 11);
     EXPECT_EQ(map.MissingParts(),
               (std::vector<std::string>{
                   "career_dlg/left_page", "career_dlg/right_page", "career_dlg/left_page/day_mark",
