@@ -5,6 +5,7 @@
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/shell/LocTable.h"
+#include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/GoldenTrace.h"
@@ -71,6 +72,55 @@ TEST(CareerScreens, ANewPlayerPlaysDayOneFromTheCareerMap)
     EXPECT_TRUE(play.Steps(10));
     EXPECT_TRUE(board.CanPlay());
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "career_day_one.trace"));
+}
+
+TEST(CareerScreens, ResetAsksAndAYesIsInTheFileAtOnce)
+{
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        PlayHarness play;
+        ProfileStore& profiles = play.Profiles();
+        profiles.Load();
+        profiles.CreateProfile(u"Zoe", [](PlayerProfile& profile) {
+            profile.progress = 20;
+            profile.bestScores[3] = 700;
+        });
+        play.Start();
+        ASSERT_TRUE(play.SkipSplash());
+        KtEngine3& engine = play.Engine();
+        KtBoard_MainMenu& menu = *engine.GetMainMenu();
+        auto settle = [&] {
+            EXPECT_TRUE(play.Step());
+            EXPECT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
+            EXPECT_TRUE(play.Steps(40));
+        };
+        settle();
+        ASSERT_TRUE(play.PressButton("main_menu", "career"));
+        settle();
+        KtBoard_Career& map = *engine.GetCareerMap();
+        EXPECT_EQ(map.GetCafe(), 2);
+        EXPECT_EQ(map.GetDay(), 5);
+        const std::vector<uint8_t> before = play.ReadPrefDat();
+
+        play.AnswerBoxes({answer});
+        ASSERT_TRUE(play.PressButton("career_map", "reset_button"));
+        settle();
+        EXPECT_EQ(play.PendingAnswers(), 0u);
+        ProfileStore reread(std::make_unique<MemoryProfileStorage>());
+        static_cast<MemoryProfileStorage&>(reread.GetStorage()).mBytes = play.ReadPrefDat();
+        reread.Load();
+        if (answer == 1) {
+            EXPECT_EQ(reread.GetProfile().progress, 1);
+            EXPECT_EQ(reread.GetProfile().bestScores[3], 0);
+            EXPECT_EQ(map.GetCafe(), 1);
+            EXPECT_EQ(map.GetDay(), 1);
+        } else {
+            EXPECT_EQ(play.ReadPrefDat(), before);
+            EXPECT_EQ(map.GetCafe(), 2);
+            EXPECT_EQ(map.GetDay(), 5);
+        }
+        EXPECT_EQ(reread.GetProfile().GetName(), u"Zoe");
+    }
 }
 
 } // namespace
