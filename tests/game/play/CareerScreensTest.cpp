@@ -7,6 +7,7 @@
 #include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"
+#include "game/ui/KtList.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
@@ -72,6 +73,50 @@ TEST(CareerScreens, ANewPlayerPlaysDayOneFromTheCareerMap)
     EXPECT_TRUE(play.Steps(10));
     EXPECT_TRUE(board.CanPlay());
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "career_day_one.trace"));
+}
+
+TEST(CareerScreens, TheMapShowsTheNewPlayersDaysAfterEveryChangeOfPlayer)
+{
+    PlayHarness play;
+    ProfileStore& profiles = play.Profiles();
+    profiles.Load();
+    profiles.CreateProfile(u"Ann", [](PlayerProfile& profile) { profile.progress = 20; });
+    profiles.CreateProfile(u"Bo");
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    KtEngine3& engine = play.Engine();
+    KtBoard_MainMenu& menu = *engine.GetMainMenu();
+    KtBoard_Career& map = *engine.GetCareerMap();
+    auto press = [&](const char* screen, const char* path) {
+        ASSERT_TRUE(play.PressButton(screen, path)) << screen << "/" << path;
+        EXPECT_TRUE(play.Step());
+        EXPECT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
+        EXPECT_TRUE(play.Steps(40));
+    };
+    EXPECT_TRUE(play.Steps(40));
+    press("main_menu", "career");
+    EXPECT_EQ(map.GetCafe(), 1);
+    EXPECT_EQ(map.GetDay(), 1);
+    press("career_map", "back_button");
+    EXPECT_TRUE(menu.mVisible);
+
+    press("main_menu", "profile_open");
+    menu.GetProfileList()->SetSelected(0);
+    press("main_menu", "select_profile/left_page/select");
+    press("main_menu", "career");
+    EXPECT_EQ(map.GetCafe(), 2);
+    EXPECT_EQ(map.GetDay(), 5);
+    press("career_map", "back_button");
+
+    press("main_menu", "profile_open");
+    press("main_menu", "select_profile/left_page/create");
+    play.TypeText(u"Cy");
+    press("main_menu", "create_profile/create_profile2/create");
+    EXPECT_EQ(profiles.GetProfile().GetName(), u"Cy");
+    press("main_menu", "profile_close");
+    press("main_menu", "career");
+    EXPECT_EQ(map.GetCafe(), 1);
+    EXPECT_EQ(map.GetDay(), 1);
 }
 
 TEST(CareerScreens, ResetAsksAndAYesIsInTheFileAtOnce)
