@@ -3,7 +3,9 @@
 // into a 1024x768 memory image (DrawFloor) against pixman compositing the same frames at the same
 // places, one mouse move over the floor (Hover), and the synchronous load of the level with a
 // cold picture cache (LevelLoad). The budgets: an update 2 % of the 10 ms step, a floor 25 % of
-// it (and at most 1.5 times pixman), a mouse move 0.5 %, a level load 200 ms.
+// it (and at most 1.5 times pixman), a mouse move 0.5 %, a level load 200 ms. A busy update
+// (BoardUpdate/l001_busy: the heroine walking between the wash stand and the trash bin, the three
+// cooks working) stays within 3 % of the step; beside it the same level standing still.
 #include "bench/common/HeadlessServices.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
@@ -11,11 +13,15 @@
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
 #include "game/floor/ItemRegistry.h"
+#include "game/floor/KtBoss.h"
 #include "game/floor/KtItem.h"
 #include "game/floor/KtItemPart.h"
+#include "game/floor/KtPickItem.h"
+#include "game/floor/KtWorker.h"
 #include "game/shell/NullSoundLibrary.h"
 #include "game/shell/ProfileStore.h"
 #include "game/ui/KtAnimController.h"
+#include "game/ui/KtComix.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -86,7 +92,7 @@ public:
         if (board == nullptr)
             return;
         board->SetSynchronousLoading(true);
-        ok = Load(kFirstLevel) && !FindItemList().empty();
+        ok = Load(kFirstLevel) && SkipCutscene() && !FindItemList().empty();
     }
     ~Session()
     {
@@ -101,6 +107,17 @@ public:
         board->StartLevel(level, false);
         engine->DoUpdateFrames();
         return board->IsPlaying();
+    }
+    // Closes the level's start cutscene and runs updates until the player has gone; true when
+    // the board can play.
+    bool SkipCutscene()
+    {
+        if (board->IsComixShown() && board->GetCutscenePlayer()) {
+            board->GetCutscenePlayer()->Close();
+            for (int i = 0; i < 1000 && board->IsComixShown(); ++i)
+                engine->DoUpdateFrames();
+        }
+        return board->CanPlay();
     }
     static const std::vector<KtItem*>& FindItemList() { return GetItemList(); }
 
@@ -142,6 +159,72 @@ void BoardUpdateOurs(benchmark::State& state)
     for (auto _ : state)
         board.Update();
     state.counters["items"] = double(GetItemList().size());
+}
+
+// The first level freshly loaded; busy: the heroine walks to and fro and the three cooks work,
+// kept so between updates (a cleaned breakdown, a product taken away, a cook started again).
+void BoardUpdateBusy(benchmark::State& state, bool busy)
+{
+    if (!Ready(state))
+        return;
+    Session& session = Once();
+    if (!session.Load(kFirstLevel) || !session.SkipCutscene()) {
+        state.SkipWithError("the first level does not play");
+        return;
+    }
+    KtBoard_Game3& board = *session.board;
+    auto* heroine = dynamic_cast<KtBoss*>(GetHeroine());
+    KtPickItem* targets[] = {FindPickItem("wash_stand"), FindPickItem("trash_bin")};
+    std::vector<KtWorker*> workers;
+    for (const char* name : {"worker01", "worker02", "worker03"})
+        if (KtWorker* worker = FindWorker(name))
+            workers.push_back(worker);
+    if (!heroine || !targets[0] || !targets[1] || workers.size() != 3) {
+        state.SkipWithError("the first level lacks the heroine, her targets or its cooks");
+        return;
+    }
+    size_t next = 0;
+    // How busy the floor was: walks begun, products finished, breakdowns cleaned.
+    double walks = 0;
+    double products = 0;
+    double cleaned = 0;
+    for (auto _ : state) {
+        if (busy) {
+            if (heroine->GetQueue().empty() && !heroine->IsBusy()) {
+                heroine->QueueTarget(targets[next]);
+                next = 1 - next;
+                ++walks;
+            }
+            for (KtWorker* worker : workers) {
+                if (worker->GetState() == KtWorker::kBroken) {
+                    worker->Clean();
+                    ++cleaned;
+                } else if (worker->GetState() == KtWorker::kReady) {
+                    // The product taken away; the cook stands idle until started again.
+                    worker->HandleEvent(KtWorker::kIdle);
+                    worker->SetProductCode("");
+                    ++products;
+                } else if (worker->GetState() == KtWorker::kIdle) {
+                    worker->HandleEvent(KtWorker::kWorking);
+                    worker->SetProductCode("0000");
+                }
+            }
+        }
+        board.Update();
+    }
+    state.counters["walks"] = walks;
+    state.counters["products"] = products;
+    state.counters["cleaned"] = cleaned;
+}
+
+void BoardUpdateBusyOurs(benchmark::State& state)
+{
+    BoardUpdateBusy(state, true);
+}
+
+void BoardUpdateStillOurs(benchmark::State& state)
+{
+    BoardUpdateBusy(state, false);
 }
 
 void DrawFloorOurs(benchmark::State& state)
@@ -279,6 +362,9 @@ void LevelLoadOurs(benchmark::State& state)
             state.SkipWithError("the first level does not play");
             break;
         }
+        state.PauseTiming();
+        session.SkipCutscene();
+        state.ResumeTiming();
     }
 }
 
@@ -289,3 +375,6 @@ BENCHMARK(DrawFloorOurs)->Name("DrawFloor/l001/ours")->Unit(benchmark::kMicrosec
 BENCHMARK(DrawFloorPixman)->Name("DrawFloor/l001/pixman")->Unit(benchmark::kMicrosecond);
 BENCHMARK(HoverOurs)->Name("Hover/l001/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LevelLoadOurs)->Name("LevelLoad/l001/ours")->Unit(benchmark::kMillisecond);
+// Last: they load the level afresh, which the benchmarks above do not expect.
+BENCHMARK(BoardUpdateBusyOurs)->Name("BoardUpdate/l001_busy/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoardUpdateStillOurs)->Name("BoardUpdate/l001_busy/still")->Unit(benchmark::kMicrosecond);

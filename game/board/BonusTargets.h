@@ -26,7 +26,8 @@ public:
     virtual void StartSpeedBonus(int strength) {}
     // Ice chain: the HUD shows the freeze for so many seconds.
     virtual void ShowFreeze(float seconds) {}
-    // The first chain of a kind in the run, in a career level: that kind's bonus lesson.
+    // The first chain of a kind in the run, in a career level, after the board's tutorial has
+    // started that kind's bonus lesson.
     virtual void StartBonusTutorial(int kind) {}
 
     // A level's "override_workers/worker" element for the worker record of that name: marks

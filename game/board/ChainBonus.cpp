@@ -80,6 +80,7 @@ void KtBoard_Game3::ApplyMiniGameBonus(int kind, int strength)
     }
     if (!mSurvival && !gExplained[size_t(kind)]) {
         gExplained[size_t(kind)] = true;
+        mTutorial.StartBonus(kind);
         targets.StartBonusTutorial(kind);
     }
 }

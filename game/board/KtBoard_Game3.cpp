@@ -1,9 +1,15 @@
 #include "game/board/KtBoard_Game3.h"
 
+#include "engine/app/KestoAppBase.h"
+#include "engine/diag/DebugSettings.h"
 #include "game/board/CafeDay.h"
+#include "game/board/ClientPictures.h"
+#include "game/board/KtConfirmBoxes.h"
 #include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtEngine.h"
+#include "game/board/LevelEnd.h"
+#include "game/board/LevelEscape.h"
 #include "game/board/LevelOverrides.h"
 #include "game/floor/BossParams.h"
 #include "game/floor/CharacterDef.h"
@@ -13,11 +19,15 @@
 #include "game/floor/KtPickItem.h"
 #include "game/floor/LevelBonusValues.h"
 #include "game/floor/PeriodTimeouts.h"
+#include "game/floor/ProductCode.h"
 #include "game/floor/WorkerParams.h"
 #include "game/shell/GameLog.h"
+#include "game/shell/KtMusic.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/PlayTrace.h"
 #include "game/shell/ProfileStore.h"
+#include "game/ui/KtComix.h"
+#include "game/ui/KtDialog.h"
 
 #include <atomic>
 #include <cstring>
@@ -29,6 +39,24 @@ std::atomic<KtBoard_Game3*> gBoard3{nullptr};
 // The tutorial's keys: the player's clicks on the floor, and a click handed to the heroine.
 constexpr int kTutorialClicks = 7;
 constexpr int kTutorialClickHanded = 2;
+
+// Virtual-key codes of the keys the board acts on.
+constexpr int kKeyEscape = 27;
+constexpr int kKeyN = 'N';
+constexpr int kKeyF8 = 0x77;
+constexpr int kKeyF9 = 0x78;
+constexpr int kKeyF10 = 0x79;
+constexpr int kKeyF11 = 0x7A;
+
+// The developer key N: money that passes every goal.
+constexpr int kDeveloperMoney = 10000;
+constexpr int kSurvivalStartLives = 3;
+
+void TraceBoard(const std::string& event)
+{
+    if (PlayTraceOn())
+        PlayTrace("board", event);
+}
 
 void LoadBossTable(XmlNode cfgRoot)
 {
@@ -66,23 +94,51 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
 {
     gBoard3.store(this);
     mPreviousRules = SetLevelRules(&mRules);
+    // The pausable timeouts stand still while the tutorial holds all input.
+    GameClock::SetEventGate([](int key) { return GetLevelRules().IsTutorialEventAllowed(key); });
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
-    // The panels around a level, owned as named children.
+    if (uiRoot)
+        CreateScreens(services, uiRoot);
+    InitBonusRush(uiRoot);
+    // The tutorial forces the kinds of the first rush tokens.
+    SetForcedTokenSource([this] { return mTutorial.NextForcedToken(); });
+}
+
+void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)
+{
+    mComix = new KtComix(this);
+    mComix->SetOwner(&mComixOwner);
+    mComix->LoadByName(uiRoot, "comix_ui");
+    const auto screen = [&](const char* element) {
+        auto* dialog = new KtDialog(this);
+        dialog->LoadByName(uiRoot, element);
+        return dialog;
+    };
+    mEscapeMenu = screen("escape_menu");
+    mUpgradeShop = screen("upgrade_menu");
     mBriefing = new KtBoard_Briefing(this, services, uiRoot);
-    AddNamedChild("briefingdlg", mBriefing);
     KtDebriefingLinks links;
     links.finishCutscene = [this] { return mOnFinishComix; };
     links.vipLost = [this] { return mVipLost; };
     mResultFlow.GetLinks().vipLost = links.vipLost;
     mDebriefing = new KtBoard_Debriefing(this, services, uiRoot, false, links);
-    AddNamedChild("debriefing_dialog", mDebriefing);
     mFailureDebriefing = new KtBoard_Debriefing(this, services, uiRoot, true, links);
+    AddNamedChild("upgrade", mUpgradeShop);
+    AddNamedChild("briefingdlg", mBriefing);
+    AddNamedChild("debriefing_dialog", mDebriefing);
     AddNamedChild("debriefing_dialog_fail", mFailureDebriefing);
+    // The escape menu is no named child; it lies above the board's other screens. The cutscene
+    // player comes last, so it is drawn above everything.
+    AddChild(mEscapeMenu);
+    AddNamedChild("comix", mComix);
 }
 
 KtBoard_Game3::~KtBoard_Game3()
 {
+    // The player is deleted with the board's children, after this board's members.
+    if (mComix)
+        mComix->SetOwner(nullptr);
     // The level goes while this board's hooks still exist.
     JoinLoadingThread();
     ClearLevel();
@@ -90,6 +146,8 @@ KtBoard_Game3::~KtBoard_Game3()
     gBoard3.compare_exchange_strong(self, nullptr);
     if (&GetLevelRules() == &mRules)
         SetLevelRules(mPreviousRules);
+    if (!GetGameBoard3())
+        GameClock::SetEventGate(nullptr);
 }
 
 // ---- Configuration and level data ---------------------------------------------------------------
@@ -122,6 +180,7 @@ void KtBoard_Game3::LoadConfig(XmlNode cfgRoot)
     LoadPeriodItems(cfgRoot);
     LoadBossTable(cfgRoot);
     LoadLevelBonusValues(cfgRoot);
+    mRush.Load(cfgRoot);
     mVipLost = false;
     mLevelAbandoned = false;
 }
@@ -151,10 +210,26 @@ void KtBoard_Game3::LoadLevelData(XmlNode sceneRoot, XmlNode level)
         mShopUpgradeKind = std::strcmp(upgrade, "func") == 0 ? 1 : std::strcmp(upgrade, "vis") == 0 ? 2 : 0;
     }
     LoadLevelOverrides(level, GetBonusTargets());
+    LoadBonusRushLevel(level);
+    PreloadClientTextures(level);
+}
+
+void KtBoard_Game3::PreloadClientTextures(XmlNode level)
+{
+    if (mSurvival)
+        return;
+    Kesto::KestoAppBase* app = GetServices().app;
+    if (!app)
+        app = Kesto::GetApp();
+    if (!app)
+        return;
+    for (const std::string& name : ClientPictureNames(level))
+        mPreloadedPictures.push_back(app->GetSharedImage(name, ""));
 }
 
 void KtBoard_Game3::UnloadLevelData()
 {
+    mPreloadedPictures.clear();
     mLastRefused = {};
     RestoreLevelOverrides(GetBonusTargets());
     DetachWorkerParams();
@@ -184,22 +259,178 @@ int KtBoard_Game3::DetectDay() const
 
 // ---- Play ---------------------------------------------------------------------------------------
 
+TextVarTable& KtBoard_Game3::TextVariables()
+{
+    return GetServices().textVars ? *GetServices().textVars : GetTextVariables();
+}
+
 void KtBoard_Game3::OnLevelStart()
 {
+    StartBonusRush();
     mGoalReached = false;
     mExpertReached = false;
     mVipLost = false;
     mLevelAbandoned = false;
-    TextVarTable& textVars = GetServices().textVars ? *GetServices().textVars : GetTextVariables();
+    LevelHud& hud = GetHud();
+    hud.Reset(mSurvival);
+    TextVarTable& textVars = TextVariables();
     if (mSurvival) {
         textVars.SetInt("normal", GetStageTarget());
+        mSurvivalLives = kSurvivalStartLives;
+        hud.SetLives(mSurvivalLives);
+        hud.HideTutorialPanel();
     } else {
         textVars.SetInt("normal", mLevelParams.normalGoal);
         textVars.SetInt("expert", mLevelParams.expertGoal);
+        mTutorial.StartForLevel(mLevelNumber);
     }
     textVars.SetInt("cafe", DetectCafe());
     textVars.SetInt("day", DetectDay());
     Show();
+    if (DebugSettings::NoComix() || mOnStartComix.empty() || !mComix)
+        ShowBriefing();
+    else
+        PlayBoardCutscene(mOnStartComix);
+}
+
+void KtBoard_Game3::ShowBriefing()
+{
+    GetHud().Show();
+    if (mBriefing)
+        mBriefing->Show();
+    static const char* const kMusic[] = {"level1", "level2", "level3"};
+    const int cafe = DetectCafe();
+    if (cafe >= 1 && cafe <= 3) {
+        if (KtMusic* music = GetMusic())
+            music->Change(kMusic[cafe - 1]);
+    }
+    TraceBoard("briefing");
+}
+
+void KtBoard_Game3::PlayBoardCutscene(const std::string& name)
+{
+    TraceBoard("cutscene " + name);
+    if (!mComix)
+        return;
+    mComix->Load(name);
+    mComix->Show();
+}
+
+bool KtBoard_Game3::IsComixShown()
+{
+    return mComix && mComix->mVisible;
+}
+
+bool KtBoard_Game3::IsLevelOver()
+{
+    LevelEndState state;
+    state.survival = mSurvival;
+    state.lives = mSurvivalLives;
+    state.vipLost = mVipLost;
+    state.customersPresent = !PresentCustomers::All().empty();
+    state.queuesDone = KtBoard_Game::IsLevelOver();
+    return IsLevelEnded(state);
+}
+
+void KtBoard_Game3::OnLevelOver()
+{
+    LevelEndState state;
+    state.survival = mSurvival;
+    state.vipLost = mVipLost;
+    state.money = mMoney;
+    state.normalGoal = mLevelParams.normalGoal;
+    const EndSplash splash = ChooseEndSplash(state);
+    if (!splash.causeText.empty()) {
+        const LocTable* loc = GetServices().loc;
+        TextVariables().SetText("fail_cause", loc ? loc->GetString(splash.causeText) : std::u16string());
+    }
+    TraceBoard("end splash " + splash.name);
+    KtCandyWidget* widget = GetHud().FindSplash(splash.name);
+    if (!widget)
+        return;
+    widget->SetVisible(false);
+    if (Kesto::WidgetContainer* parent = widget->GetParent())
+        parent->RaiseToTop(widget);
+    widget->Show();
+    widget->ShowChildren();
+}
+
+void KtBoard_Game3::OnLevelFinished()
+{
+    TraceBoard("result of level " + std::to_string(mLevelNumber));
+    mResultFlow.OnLevelFinished();
+}
+
+void KtBoard_Game3::OnStopPlaying()
+{
+    LevelHud& hud = GetHud();
+    hud.Hide();
+    hud.HideTransientParts();
+    mTutorial.Reset();
+}
+
+void KtBoard_Game3::OnStageAdvanced()
+{
+    TraceBoard("stage advanced " + std::to_string(mStage));
+}
+
+void KtBoard_Game3::ApplySurvivalLifeLoss()
+{
+    if (!mSurvival)
+        return;
+    --mSurvivalLives;
+    TraceBoard("lives " + std::to_string(mSurvivalLives));
+    if (mSurvivalLives >= 0)
+        GetHud().SetLives(mSurvivalLives);
+}
+
+void KtBoard_Game3::KeyUp(int key)
+{
+    KtBoard_Game::KeyUp(key);
+    if (key == kKeyEscape) {
+        LevelScreens screens;
+        screens.upgradeShop = mUpgradeShop;
+        screens.cutscenePlayer = mComix;
+        screens.escapeMenu = mEscapeMenu;
+        screens.briefing = mBriefing;
+        screens.debriefing = mDebriefing;
+        screens.failureDebriefing = mFailureDebriefing;
+        HandleLevelEscape(screens);
+        return;
+    }
+    if (!DebugSettings::IsEnabled())
+        return;
+    switch (key) {
+    case kKeyN:
+        AddMoney(kDeveloperMoney);
+        FinishLevel();
+        break;
+    case kKeyF8:
+        if (DebugSettings::DbgUpgradeType() == "None")
+            break;
+        mShopUpgradeKind = DebugSettings::DbgUpgradeType() == "Vis" ? 2 : 1;
+        RunMessage("upgrade");
+        if (mUpgradeShop)
+            mUpgradeShop->Show();
+        break;
+    case kKeyF9:
+        ApplyMiniGameBonus(1, 1);
+        break;
+    case kKeyF10:
+        ApplyMiniGameBonus(2, 1);
+        break;
+    case kKeyF11:
+        mTutorial.Skip();
+        break;
+    default:
+        break;
+    }
+}
+
+void KtBoard_Game3::UpdateLevelRules()
+{
+    UpdateBonusRush();
+    mTutorial.Update(frameTime);
 }
 
 void KtBoard_Game3::OnMoneyChanged()
@@ -210,17 +441,57 @@ void KtBoard_Game3::OnMoneyChanged()
     // next change.
     if (!mGoalReached && mMoney >= mLevelParams.normalGoal) {
         mGoalReached = true;
-        if (PlayTraceOn())
-            PlayTrace("board", "goal reached");
+        TraceBoard("goal reached");
+        GetHud().ShowGoalSplash();
     } else if (mGoalReached && !mExpertReached && mMoney >= mLevelParams.expertGoal) {
         mExpertReached = true;
-        if (PlayTraceOn())
-            PlayTrace("board", "expert reached");
+        TraceBoard("expert reached");
+        GetHud().ShowExpertSplash();
     }
+}
+
+// ---- The cutscene player's calls ----------------------------------------------------------------
+
+void KtBoard_Game3::ComixOwner::Pause()
+{
+    mBoard.Pause();
+}
+
+void KtBoard_Game3::ComixOwner::Resume()
+{
+    mBoard.Resume();
+}
+
+void KtBoard_Game3::ComixOwner::ShowBriefing()
+{
+    mBoard.ShowBriefing();
+}
+
+std::string KtBoard_Game3::ComixOwner::GetStartComixName() const
+{
+    return mBoard.GetOnStartComix();
+}
+
+void KtBoard_Game3::ComixOwner::ContinueCareer()
+{
+    // Any cutscene but the start one is made invisible without its hide step: the pause it
+    // took when it showed is given back here, or the next level would never play.
+    mBoard.Resume();
+    // The debriefing's next level joins with the career screens.
+    TraceBoard("continue career");
+}
+
+bool KtBoard_Game3::ComixOwner::IsBoxRunning() const
+{
+    const KtEngine* engine = GetKtEngine();
+    return engine && engine->boxRunning;
 }
 
 bool KtBoard_Game3::SpawnClient(ClientEvent& event)
 {
+    // The tutorial lets customers in one at a time.
+    if (!GetLevelRules().IsTutorialEventAllowed(TutorialEventKey::TrayUsed))
+        return false;
     const ClientEvent*& last = mLastRefused[event.type == "family" ? 1 : 0];
     if (&event != last && PlayTraceOn()) {
         std::string line = "spawn " + event.type;

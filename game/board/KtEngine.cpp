@@ -8,6 +8,7 @@
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game.h"
+#include "game/board/TutorialDirector.h"
 #include "game/effects/EffectDocument.h"
 #include "game/effects/EffectServices.h"
 #include "game/effects/ParticleSystem.h"
@@ -96,6 +97,7 @@ KtEngine::KtEngine(KtEngineSetup setup)
     mUiServices.particles = mParticleSystems.get();
     mUiServices.loc = mLoc.get();
     mUiServices.textVars = mTextVars.get();
+    mUiServices.tutorialButtonClicked = OnTutorialButtonClicked;
 
     // The root input blocker: a plain dialog over the whole screen, hidden (so input passes)
     // until an effect locks the widgets. Shown above everything it takes every click.

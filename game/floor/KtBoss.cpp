@@ -434,4 +434,12 @@ void KtBoss::ShowHeldItems()
             return;
     ShowHand(mProductCode, mHeld[kHand1Item], mHeld[kHand1Product], false);
     ShowHand(mHand2, mHeld[kHand2Item], mHeld[kHand2Product], true);
+    // The held parts have no place of their own in the drawing order: they go right after her
+    // body in the next draw list.
+    ItemBoard* board = GetItemBoard();
+    if (!board || !mBody)
+        return;
+    for (KtItemPart* held : mHeld)
+        board->AttachAfter(mBody, held);
+    board->MarkZOrderDirty();
 }

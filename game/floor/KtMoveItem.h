@@ -56,6 +56,8 @@ public:
 
     // Hides every queued item's check mark and empties the queue.
     void ClearQueue();
+    // The walk in progress ends where the item stands.
+    void StopMoving() { mMoving = false; }
     // A route from the current point to that point; false when the item is disabled, already
     // there, or no route exists.
     bool WalkTo(const std::string& point, float speed);

@@ -16,6 +16,7 @@
 #include "game/shell/ProfileStore.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/KtButton.h"
+#include "game/ui/KtComix.h"
 #include "game/ui/KtText.h"
 #include "game/ui/KtUiServices.h"
 
@@ -103,6 +104,10 @@ TEST(KtBoard_Briefing, TheGameClockStandsStillWhileItIsOpen)
     board.SetSynchronousLoading(true);
     board.StartLevel(2, false);
     engine.DoUpdateFrames();
+    // The level's start cutscene, then its briefing, come first.
+    if (board.IsComixShown())
+        board.GetCutscenePlayer()->Close();
+    board.GetBriefing()->Hide();
     ASSERT_TRUE(board.CanPlay());
     Kesto::WidgetManager& manager = *Kesto::WidgetManager::OfApp(&engine);
 

@@ -5,6 +5,7 @@
 #include "game/board/ChainBonus.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/LevelOverrides.h"
+#include "game/board/TutorialScripts.h"
 #include "game/floor/ClientParams.h"
 #include "game/floor/LevelBonusValues.h"
 #include "game/floor/LevelRules.h"
@@ -228,9 +229,20 @@ TEST(KtBoard_Game3Rules, ChainBonusesByKindAndStrength)
             joined += (joined.empty() ? "" : ", ") + call;
         EXPECT_EQ(joined, c.calls);
     }
-    // The freeze runs on game time: 12 s for strength 2, read by the floor through the rules.
-    EXPECT_TRUE(GetLevelRules().IsFreezeRunning());
+    // The first ice chain started the ice lesson, which holds the game: the freeze (a pausable
+    // timeout) stands still until the lesson's button is pressed.
+    TutorialDirector& tutorial = board.GetTutorial();
+    ASSERT_EQ(tutorial.GetScript(), &BonusTutorialScript(kMiniGameIce));
+    EXPECT_FALSE(GetLevelRules().IsTutorialEventAllowed(TutorialEventKey::ClientArrived));
     frameTime = 0.01f;
+    const float held = board.GetFreezeTimeout().GetRemaining();
+    for (int i = 0; i < 300; ++i)
+        GameClock::Advance();
+    EXPECT_NEAR(board.GetFreezeTimeout().GetRemaining(), held, 1e-3f);
+    GetLevelRules().FireTutorialEvent(TutorialEventKey::HintButton);
+    EXPECT_FALSE(tutorial.IsRunning());
+    // Then the freeze runs on game time: 12 s for strength 2, read by the floor through the rules.
+    EXPECT_TRUE(GetLevelRules().IsFreezeRunning());
     int steps = 0;
     while (GetLevelRules().IsFreezeRunning() && steps < 5000) {
         GameClock::Advance();

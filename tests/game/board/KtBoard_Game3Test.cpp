@@ -6,11 +6,14 @@
 #include "EngineTestSupport.h"
 #include "engine/raster/TriRasterTable.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_Briefing.h"
+#include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_LoadScreen.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/LocTable.h"
 #include "game/ui/CursorManager.h"
+#include "game/ui/KtComix.h"
 #include "game/ui/KtTexture.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +134,63 @@ TEST(KtBoard_Game3, ThreadedLoadIsFinishedByTheApplicationStep)
     EXPECT_TRUE(board.mVisible);
 }
 
+// The screens of a level are the board's children, hidden, the cutscene player on top; Escape
+// opens the escape menu and closes it, and closes the briefing without opening the menu.
+TEST(KtBoard_Game3, LevelScreensAndTheEscapeKey)
+{
+    LevelFolder folder;
+    Started started;
+    TestEngine& engine = started.Engine();
+    KtBoard_Game3& board = started.Board();
+    ASSERT_NE(board.GetCutscenePlayer(), nullptr);
+    EXPECT_EQ(board.GetChild("comix"), board.GetCutscenePlayer());
+    EXPECT_EQ(board.GetChild("upgrade"), board.GetUpgradeShop());
+    EXPECT_EQ(board.GetChild("briefingdlg"), board.GetBriefing());
+    EXPECT_EQ(board.GetChild("debriefing_dialog"), board.GetDebriefing());
+    EXPECT_EQ(board.GetChild("debriefing_dialog_fail"), board.GetFailureDebriefing());
+    ASSERT_NE(board.GetEscapeMenu(), nullptr);
+    EXPECT_TRUE(board.HasChild(board.GetEscapeMenu()));
+    EXPECT_EQ(board.GetChildren().back(), board.GetCutscenePlayer());
+    for (const KtCandyWidget* screen : {static_cast<const KtCandyWidget*>(board.GetCutscenePlayer()),
+                                        static_cast<const KtCandyWidget*>(board.GetEscapeMenu()),
+                                        static_cast<const KtCandyWidget*>(board.GetUpgradeShop()),
+                                        static_cast<const KtCandyWidget*>(board.GetBriefing()),
+                                        static_cast<const KtCandyWidget*>(board.GetDebriefing()),
+                                        static_cast<const KtCandyWidget*>(board.GetFailureDebriefing())})
+        EXPECT_FALSE(screen->mVisible) << screen->GetName();
+
+    board.SetSynchronousLoading(true);
+    board.StartLevel(3, false);
+    engine.DoUpdateFrames();
+    ASSERT_FALSE(board.IsComixShown());
+    // Without a start cutscene the briefing opens the level; Escape closes it.
+    ASSERT_TRUE(board.GetBriefing()->mVisible);
+    constexpr int kEscape = 27;
+    board.KeyUp(kEscape);
+    EXPECT_FALSE(board.GetBriefing()->mVisible);
+    board.KeyUp(kEscape);
+    EXPECT_TRUE(board.GetEscapeMenu()->mVisible);
+    board.KeyUp(kEscape);
+    EXPECT_FALSE(board.GetEscapeMenu()->mVisible);
+    board.GetBriefing()->Show();
+    board.KeyUp(kEscape);
+    EXPECT_FALSE(board.GetBriefing()->mVisible);
+    EXPECT_FALSE(board.GetEscapeMenu()->mVisible);
+    // A cutscene other than the level's start one gives back the pause it took when closed.
+    board.PlayBoardCutscene("outro");
+    EXPECT_TRUE(board.IsComixShown());
+    EXPECT_EQ(board.GetPauseCount(), 1);
+    board.KeyUp(kEscape);
+    EXPECT_FALSE(board.GetEscapeMenu()->mVisible);
+    board.GetCutscenePlayer()->Close();
+    EXPECT_FALSE(board.IsComixShown());
+    EXPECT_EQ(board.GetPauseCount(), 0);
+    // Other keys do nothing outside developer mode.
+    board.KeyUp('N');
+    EXPECT_EQ(board.GetMoney(), 0);
+    EXPECT_TRUE(board.IsPlaying());
+}
+
 TEST(KtBoard_Game3, PlayNeedsTheFocusAndNoOpenQuestion)
 {
     LevelFolder folder;
@@ -140,6 +200,12 @@ TEST(KtBoard_Game3, PlayNeedsTheFocusAndNoOpenQuestion)
     board.SetSynchronousLoading(true);
     board.StartLevel(2, false);
     engine.DoUpdateFrames();
+    // The level opens with its cutscene; closed, the level plays.
+    ASSERT_TRUE(board.IsComixShown());
+    board.GetCutscenePlayer()->Close();
+    // Then the briefing; closed, the level plays.
+    ASSERT_TRUE(board.GetBriefing()->mVisible);
+    board.GetBriefing()->Hide();
     ASSERT_TRUE(board.CanPlay());
     struct Case
     {
@@ -202,6 +268,10 @@ TEST(KtBoard_Game3, HoverSetsTheCursorAndAClickPlaysTheClickSound)
     board.SetSynchronousLoading(true);
     board.StartLevel(2, false);
     engine.DoUpdateFrames();
+    // The level opens with its cutscene and its briefing; closed, the level plays.
+    ASSERT_TRUE(board.IsComixShown());
+    board.GetCutscenePlayer()->Close();
+    board.GetBriefing()->Hide();
     ASSERT_TRUE(board.CanPlay());
     CursorManager& cursors = *engine.GetCursors();
     // The fixture has no "active" cursor: asking for it leaves the "normal" one.

@@ -7,6 +7,7 @@
 #include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"
+#include "game/ui/KtComix.h"
 #include "game/ui/KtList.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/GoldenTrace.h"
@@ -59,9 +60,10 @@ TEST(CareerScreens, ANewPlayerPlaysDayOneFromTheCareerMap)
     EXPECT_EQ(board.GetLevel(), 1);
     EXPECT_FALSE(board.IsSurvival());
     KtBoard_Briefing& briefing = *board.GetBriefing();
-    // The level start opens the briefing; where it does not yet, it is opened as it would be.
-    if (!play.StepUntil([&] { return briefing.mVisible; }, 20))
-        briefing.Show();
+    // Day 1 opens with its cutscene; the briefing follows when it closes.
+    if (board.IsComixShown())
+        board.GetCutscenePlayer()->Close();
+    ASSERT_TRUE(play.StepUntil([&] { return briefing.mVisible; }, 50));
     EXPECT_TRUE(play.Steps(40));
     EXPECT_TRUE(briefing.mVisible);
     EXPECT_FALSE(board.CanPlay());

@@ -1,6 +1,8 @@
 // The drawing order of every sample scene as the board solves it when a level of that cafe
 // loads, compared with golden lists (one "item:part" line per drawn entry, in drawing order).
 #include "game/board/KtBoard_Game3.h"
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtBoss.h"
 #include "game/floor/KtItem.h"
 #include "game/floor/KtItemPart.h"
 #include "tests/game/play/harness/GoldenTrace.h"
@@ -35,6 +37,33 @@ TEST(DrawOrder, SampleScenesMatchTheirGoldenDrawLists)
             lines.push_back(entry->part->GetOwner()->GetName() + ":" + entry->part->GetName());
         EXPECT_TRUE(MatchesGolden(lines, c.golden));
     }
+}
+
+// With both hands full the four held parts follow her body in the draw list, hand 1 first,
+// whatever the depth of the parts around her.
+TEST(DrawOrder, HeldItemsAreDrawnRightAfterTheHeroine)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    auto* boss = dynamic_cast<KtBoss*>(GetHeroine());
+    ASSERT_NE(boss, nullptr);
+    boss->SetHands("0706", "0100");
+    ASSERT_TRUE(play.Step());
+    EXPECT_TRUE(play.Board()->IsZOrderDirty());
+    std::vector<std::string> lines;
+    for (const ZOrderPart* entry : play.Board()->GetZOrderSolver().GetDrawList(true)) {
+        const KtItemPart* part = entry->part;
+        lines.push_back(part->GetOwner()->GetName() + ":" + part->GetName() +
+                        (part->IsOwnVisible() ? "" : " (hidden)"));
+    }
+    EXPECT_TRUE(MatchesGolden(lines, "draw_order_l001_hands_full.txt"));
+    // Emptied hands hide the held parts; they keep their place after her.
+    boss->SetHands("", "");
+    ASSERT_TRUE(play.Step());
+    for (int slot = 0; slot < KtBoss::kHeldSlots; ++slot)
+        EXPECT_FALSE(boss->GetHeldPart(slot)->IsOwnVisible()) << slot;
 }
 
 } // namespace

@@ -1,15 +1,22 @@
 // Whole levels played through the harness, compared with their golden traces.
+#include "engine/app/KestoAppBase.h"
+#include "game/board/ClientPictures.h"
+#include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/floor/ItemBoard.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtPeriodItem.h"
 #include "game/floor/KtPickItem.h"
 #include "game/floor/KtWorker.h"
+#include "game/ui/KtComix.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -32,10 +39,19 @@ TEST(LevelTrace, LevelWithoutScheduleIsOverThenFinished)
     ASSERT_TRUE(play.StartLevel(99));
     KtBoard_Game3& board = *play.Board();
     EXPECT_EQ(board.GetLevel(), 99);
-    const int started = play.Updates();
     ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 400));
     // The finish waits 2.0 s of game time after the update that saw the level over.
-    EXPECT_EQ(play.Updates() - started, 201);
+    int over = -1;
+    int finished = -1;
+    for (const std::string& line : play.Trace().Lines()) {
+        const int update = std::atoi(line.c_str());
+        if (line.ends_with(" board level over"))
+            over = update;
+        else if (line.ends_with(" board level finished"))
+            finished = update;
+    }
+    ASSERT_GE(over, 0);
+    EXPECT_EQ(finished - over, 201);
     play.Steps(5);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "level_without_schedule.trace"));
 }
@@ -206,6 +222,123 @@ TEST(LevelTrace, SurvivalArrivalsReplayFromTheSeed)
     EXPECT_TRUE(board.IsPlaying());
     EXPECT_EQ(board.GetStageTarget(), 150);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "e001_arrivals.trace"));
+}
+
+// The first career level opens with its cutscene: the board waits behind the player, paused,
+// until it closes; then the HUD shows, the cafe's music plays and the briefing waits for its
+// start.
+TEST(LevelTrace, FirstLevelOpensWithItsCutsceneThenTheBriefing)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1, false, 10, false));
+    KtBoard_Game3& board = *play.Board();
+    KtComix* player = board.GetCutscenePlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(board.IsComixShown());
+    EXPECT_EQ(player->GetComixName(), "intro");
+    EXPECT_EQ(board.GetPauseCount(), 1);
+    play.Steps(100);
+    EXPECT_FALSE(board.CanPlay());
+    EXPECT_EQ(board.GetClientFlow().GetClock(), 0.0f);
+    player->Close();
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsComixShown(); }, 1000));
+    // The briefing follows and holds the board until it is started.
+    ASSERT_NE(board.GetBriefing(), nullptr);
+    EXPECT_TRUE(board.GetBriefing()->mVisible);
+    EXPECT_FALSE(board.CanPlay());
+    ASSERT_TRUE(play.StartBriefing());
+    EXPECT_EQ(board.GetPauseCount(), 0);
+    EXPECT_TRUE(board.CanPlay());
+    play.Steps(10);
+    EXPECT_GT(board.GetClientFlow().GetClock(), 0.0f);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_start_cutscene.trace"));
+}
+
+// The customer pictures the first level's schedule names are held from the level's load: asking
+// for one finds it in the cache, and nothing the floor shows is read while the level plays.
+TEST(LevelTrace, CustomerPicturesAreHeldWhileTheLevelPlays)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    KtBoard_Game3& board = *play.Board();
+    std::unique_ptr<XmlDocument> document = XmlOpen("cfg\\l001.xml");
+    ASSERT_NE(document, nullptr);
+    const std::vector<std::string> names = ClientPictureNames(document->child("level"));
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(board.GetPreloadedPictureCount(), names.size());
+    Kesto::KestoAppBase* app = Kesto::GetApp();
+    ASSERT_NE(app, nullptr);
+    for (const std::string& name : {names.front(), names.back()}) {
+        bool created = true;
+        Kesto::SharedImageHandle handle = app->GetSharedImage(name, "", &created);
+        EXPECT_FALSE(created) << name;
+        EXPECT_NE(handle.GetImage(), nullptr) << name;
+    }
+
+    // Every picture the floor asks for during play is counted when it is new to the cache.
+    std::vector<std::string> loaded;
+    ItemServices services = GetItemServices();
+    ItemServices counting = services;
+    counting.images = [app, &loaded](const std::string& file) {
+        bool created = false;
+        Kesto::SharedImageHandle handle = app->GetSharedImage(file, "", &created);
+        if (created)
+            loaded.push_back(file);
+        return handle;
+    };
+    SetItemServices(counting);
+    ASSERT_TRUE(play.StepUntil([&] { return board.GetClientFlow().GetClock() >= 12.0f; }, 2000));
+    SetItemServices(services);
+    EXPECT_EQ(loaded, std::vector<std::string>{});
+}
+
+// The fourth career level, the first with the croissant basket: the heroine takes a croissant,
+// starts the sandwich cook, takes the sandwich into her other hand and empties both hands into
+// the trash bin, one hand per visit.
+TEST(LevelTrace, FourthLevelMaterialWorkerProductAndTrash)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(4));
+    auto* boss = dynamic_cast<KtBoss*>(GetHeroine());
+    ASSERT_NE(boss, nullptr);
+    KtWorker* worker = FindWorker("worker01");
+    ASSERT_NE(worker, nullptr);
+    const auto idle = [&] { return boss->GetQueue().empty() && !boss->IsBusy(); };
+
+    ASSERT_TRUE(play.ClickItem("material01"));
+    play.Steps(2);
+    ASSERT_TRUE(play.StepUntil(idle, 1000));
+    EXPECT_EQ(boss->GetHand1(), "0400");
+
+    ASSERT_TRUE(play.ClickItem("table01"));
+    play.Steps(2);
+    ASSERT_TRUE(play.StepUntil(idle, 1000));
+    EXPECT_EQ(worker->GetState(), KtWorker::kWorking);
+    ASSERT_TRUE(play.StepUntil([&] { return worker->GetState() == KtWorker::kReady; }, 2000));
+
+    ASSERT_TRUE(play.ClickItem("table01"));
+    play.Steps(2);
+    ASSERT_TRUE(play.StepUntil(idle, 1000));
+    EXPECT_NE(worker->GetState(), KtWorker::kReady);
+    // The sandwich does not combine with the croissant: it goes into her second hand.
+    EXPECT_EQ(boss->GetHand1(), "0400");
+    EXPECT_EQ(boss->GetHand2(), "0600");
+
+    for (int visit = 0; visit < 2; ++visit) {
+        ASSERT_TRUE(play.ClickItem("trash_bin"));
+        play.Steps(2);
+        ASSERT_TRUE(play.StepUntil(idle, 1000));
+    }
+    EXPECT_EQ(boss->GetHand1(), "");
+    EXPECT_EQ(boss->GetHand2(), "");
+    play.Steps(10);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l004_material_worker_trash.trace"));
 }
 
 } // namespace

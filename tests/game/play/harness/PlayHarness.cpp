@@ -1,24 +1,26 @@
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include "engine/core/MersenneTwister.h"
+#include "engine/diag/DebugSettings.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_CareerMap.h"
 #include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KtBoard_Help.h"
+#include "game/board/KtBoard_HiScores.h"
 #include "game/board/KtBoard_LoadScreen.h"
+#include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Menu.h"
+#include "game/board/KtBoard_Options.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/floor/ItemRegistry.h"
-#include "game/board/KtBoard_Help.h"
-#include "game/board/KtBoard_HiScores.h"
-#include "game/board/KtBoard_MainMenu.h"
-#include "game/board/KtBoard_Options.h"
 #include "game/floor/KtPickItem.h"
-#include "game/ui/KtButton.h"
-#include "game/ui/KtText.h"
 #include "game/shell/GameRandom.h"
+#include "game/ui/KtButton.h"
+#include "game/ui/KtComix.h"
+#include "game/ui/KtText.h"
 #include "platform/window/WindowMessages.h"
 
 #include <cmath>
@@ -127,6 +129,9 @@ PlayHarness::PlayHarness(PlayOptions options)
       mCacheHome("XDG_CACHE_HOME", mFolder.Path() / ".xdg" / "cache"),
       mProfiles(std::make_unique<MemoryProfileStorage>())
 {
+    bool& noTutorial = DebugSettings::Instance().GetValues().noTutorial;
+    mOldNoTutorial = noTutorial;
+    noTutorial = !mOptions.tutorial;
     mEngine = std::make_unique<PlayEngine>(mFakes, mProfiles, mSound, mOptions.archives, mTrace);
     mTrace.WatchSounds(mSound);
     PlayEngine* engine = mEngine.get();
@@ -179,6 +184,7 @@ PlayHarness::~PlayHarness()
     // The screen is a memory image of the application: it goes first.
     mScreen.reset();
     mEngine.reset();
+    DebugSettings::Instance().GetValues().noTutorial = mOldNoTutorial;
 }
 
 void PlayHarness::Start()
@@ -436,7 +442,7 @@ KtBoard_Game3* PlayHarness::Board() const
     return mEngine->GetBoard();
 }
 
-bool PlayHarness::StartLevel(int level, bool survival, int maxUpdates)
+bool PlayHarness::StartLevel(int level, bool survival, int maxUpdates, bool skipStartCutscene)
 {
     KtBoard_Game3* board = Board();
     if (board == nullptr)
@@ -444,7 +450,33 @@ bool PlayHarness::StartLevel(int level, bool survival, int maxUpdates)
     mTrace.Add("input", "start level " + std::to_string(level) + (survival ? " survival" : ""));
     board->SetSynchronousLoading(true);
     board->StartLevel(level, survival);
-    return StepUntil([board] { return !board->IsLoading() && board->IsPlaying(); }, maxUpdates);
+    if (!StepUntil([board] { return !board->IsLoading() && board->IsPlaying(); }, maxUpdates))
+        return false;
+    if (!skipStartCutscene)
+        return true;
+    // The level's start cutscene is skipped the way its button does it, then the briefing that
+    // follows it is started; the level plays once both have gone.
+    KtComix* player = board->GetCutscenePlayer();
+    if (player != nullptr && board->IsComixShown()) {
+        mTrace.Add("input", "skip cutscene");
+        player->Close();
+        if (!StepUntil([board] { return !board->IsComixShown(); }, 1000))
+            return false;
+    }
+    return StartBriefing();
+}
+
+bool PlayHarness::StartBriefing()
+{
+    KtBoard_Game3* board = Board();
+    KtDialog* briefing = board ? board->GetBriefing() : nullptr;
+    if (briefing != nullptr && briefing->mVisible) {
+        mTrace.Add("input", "start briefing");
+        briefing->Hide();
+    }
+    // The panel plays its closing effect first; the level takes input once it has gone.
+    return StepUntil([board, briefing] { return board->CanPlay() && (!briefing || !briefing->mVisible); },
+                     1000);
 }
 
 bool PlayHarness::PointOnItem(const std::string& name, int* x, int* y) const

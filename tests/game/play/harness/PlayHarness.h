@@ -39,6 +39,9 @@ struct PlayOptions
     // Trace the screens that show or hide: "<update> screen <name> visible 0|1", checked after
     // every step (see WatchScreen).
     bool traceScreens = true;
+    // The first career level runs its tutorial. Off, the session sets the developer setting
+    // NoTutorial, so a trace of that level shows the floor without the tutorial's holds.
+    bool tutorial = false;
 };
 
 // The working folder of a session: a fresh temporary folder made current for its lifetime.
@@ -139,8 +142,12 @@ public:
     // The application's board (null before the start-up loading has run).
     KtBoard_Game3* Board() const;
     // Starts the level on the board with the synchronous load (the build runs on this thread)
-    // and steps until it plays. False when it does not play after maxUpdates steps.
-    bool StartLevel(int level, bool survival = false, int maxUpdates = 10);
+    // and steps until it plays. False when it does not play after maxUpdates steps. Unless told
+    // otherwise, a start cutscene is closed at once, then the briefing is started, and the steps
+    // go on until the level can be played.
+    bool StartLevel(int level, bool survival = false, int maxUpdates = 10, bool skipStartCutscene = true);
+    // Starts the open briefing as its start button does and steps until the level can be played.
+    bool StartBriefing();
     // Where the mouse goes for a clickable item: the centroid of its hit polygon, or, when the
     // item does not take a click there (a concave outline, a child pick item on top), its
     // point that does nearest the centroid. False when the item is not registered or takes a
@@ -195,6 +202,8 @@ private:
     // The box being answered and how long it has waited.
     const Kesto::Widget* mAnsweredBox = nullptr;
     int mBoxWait = 0;
+    // The developer setting NoTutorial as it was before the session.
+    bool mOldNoTutorial = false;
 };
 
 } // namespace PlayTest
