@@ -121,6 +121,7 @@ void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)
     KtDebriefingLinks links;
     links.finishCutscene = [this] { return mOnFinishComix; };
     links.vipLost = [this] { return mVipLost; };
+    links.playCutscene = [this](const std::string& name) { PlayBoardCutscene(name); };
     mResultFlow.GetLinks().vipLost = links.vipLost;
     mDebriefing = new KtBoard_Debriefing(this, services, uiRoot, false, links);
     mFailureDebriefing = new KtBoard_Debriefing(this, services, uiRoot, true, links);
@@ -477,8 +478,10 @@ void KtBoard_Game3::ComixOwner::ContinueCareer()
     // Any cutscene but the start one is made invisible without its hide step: the pause it
     // took when it showed is given back here, or the next level would never play.
     mBoard.Resume();
-    // The debriefing's next level joins with the career screens.
+    // The finishing cutscene has ended: the debriefing starts the next level.
     TraceBoard("continue career");
+    if (KtBoard_Debriefing* debriefing = mBoard.GetDebriefing())
+        debriefing->ContinueAfterCutscene();
 }
 
 bool KtBoard_Game3::ComixOwner::IsBoxRunning() const

@@ -29,8 +29,8 @@ void HandleLevelEscape(const LevelScreens& screens)
             screens.escapeMenu->Show();
         return;
     }
+    // An open debriefing stays: hiding it without its buttons would leave a finished level with
+    // no way on but the escape menu.
     Close(screens.escapeMenu);
     Close(screens.briefing);
-    Close(screens.debriefing);
-    Close(screens.failureDebriefing);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The Escape key during a level: it opens the escape menu when no screen of the level is open,
-// and otherwise closes the escape menu and the briefing and debriefings (the upgrade shop and
-// the cutscene player stay: they close by their own buttons).
+// and otherwise closes the escape menu and the briefing (the upgrade shop, the cutscene player
+// and the debriefings stay: they close by their own buttons).
 
 class KtCandyWidget;
 

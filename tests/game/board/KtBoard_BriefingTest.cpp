@@ -312,8 +312,9 @@ TEST(KtBoard_Debriefing, ButtonsLeadToTheNextDayAReplayOrTheMenu)
         }
         if (cutscenePath && c.button != kMenu) {
             EXPECT_EQ(rig.cutscenes, std::vector<std::string>{"outro"});
-            // The cutscene player ends: the next level, for start and replay alike.
-            panel.PlayNextLevel(false);
+            // The cutscene player ends: the next level, for start and replay alike; once only.
+            panel.ContinueAfterCutscene();
+            panel.ContinueAfterCutscene();
             EXPECT_EQ(rig.started, std::vector<int>{c.level + 1});
         } else {
             EXPECT_TRUE(rig.cutscenes.empty());
