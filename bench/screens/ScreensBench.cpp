@@ -1,3 +1,4 @@
+<<<<<<< HEAD
 // Showing a screen of the menu book on the sample data, without a window or a sound device:
 // Show with the fill it runs (the hi-scores fill both tables of 14 rows and start their page
 // turn; the main menu reads the profile names and refreshes its page), the screen's pictures
@@ -7,6 +8,21 @@
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
+=======
+// The book's screens on the sample data, without a window or a sound device.
+//
+// ShowScreen/career_map/ours shows the career map as the main menu's career button does: it
+// re-reads the player's progress (a player in cafe 2, day 12, with scores, marks and medals on
+// the days before), fills both pages and starts the page turn; the pictures are already loaded.
+// The budget: 10 % of the 10 ms step. ShowScreen/career_map/texts makes the same localised text
+// lookups and text-variable writes on their own, the part of the fill no screen can avoid.
+#include "bench/common/HeadlessServices.h"
+#include "game/board/KtBoard_CareerMap.h"
+#include "game/board/KtBoard_MainMenu.h"
+#include "game/board/KtBoard_Splash.h"
+#include "game/board/KtEngine3.h"
+#include "game/shell/LocTable.h"
+>>>>>>> p5-career-screens
 #include "game/shell/NullSoundLibrary.h"
 #include "game/shell/ProfileStore.h"
 
@@ -15,7 +31,10 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+<<<<<<< HEAD
 #include <string>
+=======
+>>>>>>> p5-career-screens
 
 namespace {
 
@@ -46,8 +65,15 @@ private:
     }
 };
 
+<<<<<<< HEAD
 // The application on the sample data past its splash, with three players and full hi-score
 // tables; settings go to a folder of their own.
+=======
+constexpr int kProgress = 27;
+
+// The application started on the sample data with one player well into cafe 2; settings go to
+// a folder of their own.
+>>>>>>> p5-career-screens
 class Session
 {
 public:
@@ -59,6 +85,7 @@ public:
         setenv("XDG_CONFIG_HOME", (mFolder / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (mFolder / "data").c_str(), 1);
         std::filesystem::current_path(KESTO_DATA_FOLDER);
+<<<<<<< HEAD
         profiles.Load();
         for (const char16_t* name : {u"Ann", u"Bob", u"Cid"})
             profiles.CreateProfile(name);
@@ -67,6 +94,8 @@ public:
             profiles.InsertHiScore(true, row % 3 ? u"Cid" : u"Ann", 500 + 11 * row);
         }
         profiles.Save();
+=======
+>>>>>>> p5-career-screens
         engine = std::make_unique<BenchEngine>(services, profiles);
         engine->Init();
         engine->StartLoadingThread();
@@ -74,7 +103,20 @@ public:
         engine->DoUpdateFrames();
         while (engine->GetSplash() && engine->GetSplash()->mVisible)
             engine->GetSplash()->NextPicture();
+<<<<<<< HEAD
         ok = engine->GetMainMenu() != nullptr && engine->GetHiScores() != nullptr;
+=======
+        profiles.CreateProfile(u"Bench", [](PlayerProfile& profile) {
+            profile.progress = kProgress;
+            for (int level = 1; level < kProgress; ++level) {
+                profile.bestScores[size_t(level)] = 1000 + level;
+                profile.expert[size_t(level)] = level % 2;
+                profile.tasks[size_t(level)] = {1, 0, uint8_t(level % 2), 1, 0};
+            }
+        });
+        map = engine->GetCareerMap();
+        ok = map != nullptr && engine->GetMainMenu() != nullptr;
+>>>>>>> p5-career-screens
     }
     ~Session()
     {
@@ -86,6 +128,10 @@ public:
     Services services;
     ProfileStore profiles{std::make_unique<MemoryProfileStorage>()};
     std::unique_ptr<BenchEngine> engine;
+<<<<<<< HEAD
+=======
+    KtBoard_Career* map = nullptr;
+>>>>>>> p5-career-screens
     bool ok = false;
 
 private:
@@ -98,6 +144,7 @@ Session& Once()
     return session;
 }
 
+<<<<<<< HEAD
 // Shows the screen again and again; between showings (untimed) the page turn it started runs to
 // its end and the screen is hidden.
 void ShowScreen(benchmark::State& state, KtCandyWidget* (*screen)(KtEngine3&))
@@ -134,13 +181,60 @@ KtCandyWidget* HiScores(KtEngine3& engine)
 KtCandyWidget* MainMenu(KtEngine3& engine)
 {
     return engine.GetMainMenu();
+=======
+bool Ready(benchmark::State& state)
+{
+    if (!Once().ok) {
+        state.SkipWithError("the sample data builds no career map");
+        return false;
+    }
+    return true;
+}
+
+void ShowCareerMapOurs(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    KtBoard_Career& map = *Once().map;
+    // The first showing loads the pictures; it is not measured.
+    map.ForgetDay();
+    map.Show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        map.SetVisible(false);
+        map.ForgetDay();
+        state.ResumeTiming();
+        map.Show();
+        benchmark::DoNotOptimize(map.GetDay());
+    }
+}
+
+void ShowCareerMapTexts(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    const LocTable& loc = *Once().engine->GetLoc();
+    TextVarTable& vars = *Once().engine->GetTextVars();
+    for (auto _ : state) {
+        vars.SetInt("cafe", 2);
+        vars.SetInt("day", kProgress - 15);
+        vars.SetText("brief_debrief", loc.GetString("breif_qq"));
+        vars.SetInt("level_score", 0);
+        benchmark::DoNotOptimize(vars.Get("brief_debrief").data());
+    }
+>>>>>>> p5-career-screens
 }
 
 } // namespace
 
+<<<<<<< HEAD
 BENCHMARK_CAPTURE(ShowScreen, hiscores, HiScores)
     ->Name("ShowScreen/hiscores/ours")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ShowScreen, main_menu, MainMenu)
     ->Name("ShowScreen/main_menu/ours")
     ->Unit(benchmark::kMicrosecond);
+=======
+BENCHMARK(ShowCareerMapOurs)->Name("ShowScreen/career_map/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShowCareerMapTexts)->Name("ShowScreen/career_map/texts")->Unit(benchmark::kMicrosecond);
+>>>>>>> p5-career-screens

@@ -202,9 +202,10 @@ int KtBoard_Career::Progress() const
 int KtBoard_Career::BestScore(int level) const
 {
     const PlayerProfile* profile = Profile();
-    if (!profile || level < 0 || level >= kLevelSlots)
+    // The record's per-level arrays are indexed by level - 1.
+    if (!profile || level < 1 || level > kLevelSlots)
         return 0;
-    return profile->bestScores[size_t(level)];
+    return profile->bestScores[size_t(level - 1)];
 }
 
 void KtBoard_Career::PlaceLevel(int level)
@@ -449,7 +450,7 @@ void KtBoard_Career::FillLeaves(const Leaves& leaves, bool withButtons, bool ani
         if (BestScore(level) == 0)
             continue;
         const PlayerProfile* profile = Profile();
-        const bool expert = profile && level < kLevelSlots && profile->expert[size_t(level)] != 0;
+        const bool expert = profile && level >= 1 && level <= kLevelSlots && profile->expert[size_t(level - 1)] != 0;
         KtCandyWidget* mark = expert ? leaves.experts[i] : leaves.goals[i];
         if (!mark)
             continue;
@@ -501,7 +502,7 @@ void KtBoard_Career::ShowTaskMarks(int level, bool onCopy)
     if (!right)
         return;
     const PlayerProfile* profile = Profile();
-    const bool known = profile && level >= 0 && level < kLevelSlots;
+    const bool known = profile && level >= 1 && level <= kLevelSlots;
     int x = int(CareerAchievX);
     const int y = int(CareerAchievY);
     const int step = int(CareerAchievW);
@@ -509,7 +510,7 @@ void KtBoard_Career::ShowTaskMarks(int level, bool onCopy)
         KtCandyWidget* medal = right->GetChild(kMedals[i]);
         if (!medal)
             continue;
-        const bool earned = known && profile->tasks[size_t(level)][size_t(i)] != 0;
+        const bool earned = known && profile->tasks[size_t(level - 1)][size_t(i)] != 0;
         medal->SetVisible(earned);
         // The first four line up from the left without gaps; the fifth keeps its place.
         if (earned && i < 4) {

@@ -231,6 +231,7 @@ void KtBoard_Debriefing::OnButton(int id)
             }
             PlayNextLevel(again);
         } else if (mLinks.playCutscene) {
+            mAwaitingCutscene = true;
             mLinks.playCutscene(cutscene);
         } else {
             PlayNextLevel(false);
@@ -238,6 +239,14 @@ void KtBoard_Debriefing::OnButton(int id)
     } else if (mMenu && id == mMenu->GetId()) {
         ReturnToMenu();
     }
+}
+
+void KtBoard_Debriefing::ContinueAfterCutscene()
+{
+    if (!mAwaitingCutscene)
+        return;
+    mAwaitingCutscene = false;
+    PlayNextLevel(false);
 }
 
 void KtBoard_Debriefing::PlayNextLevel(bool replay)

@@ -59,6 +59,9 @@ public:
     void PlayNextLevel(bool replay);
     // Leaves the level for the main menu.
     void ReturnToMenu();
+    // The cutscene player has closed: when this panel started the finishing cutscene, the next
+    // level follows. Any other cutscene leaves things as they are.
+    void ContinueAfterCutscene();
 
     KtDebriefingLinks& Links() { return mLinks; }
     bool IsFailure() const { return mFailure; }
@@ -94,4 +97,5 @@ private:
     std::array<KtSetAchDescTask, 2 * kTasks> mHints;
     KtSetAchDescTask mClearHint;
     bool mHoldsPause = false;
+    bool mAwaitingCutscene = false;
 };

@@ -132,6 +132,8 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     InitBonusRush(uiRoot);
     // The tutorial forces the kinds of the first rush tokens.
     SetForcedTokenSource([this] { return mTutorial.NextForcedToken(); });
+    // The result of a level records the tasks as the counters stand.
+    SetTaskQuery([this](int type) { return mTasks.IsTaskDone(type, mMoney, mLevelParams.expertGoal); });
 }
 
 void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)
@@ -143,6 +145,9 @@ void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)
     mBriefing = new KtBoard_Briefing(this, services, uiRoot);
     KtDebriefingLinks links;
     links.finishCutscene = [this] { return mOnFinishComix; };
+    links.vipLost = [this] { return mVipLost; };
+    links.playCutscene = [this](const std::string& name) { PlayBoardCutscene(name); };
+    links.taskDone = [this](int type) { return mTasks.IsTaskDone(type, mMoney, mLevelParams.expertGoal); };
     mDebriefing = new KtBoard_Debriefing(this, services, uiRoot, false, links);
     mFailureDebriefing = new KtBoard_Debriefing(this, services, uiRoot, true, links);
     AddNamedChild("upgrade", mShop);
@@ -474,8 +479,10 @@ void KtBoard_Game3::ComixOwner::ContinueCareer()
     // Any cutscene but the start one is made invisible without its hide step: the pause it
     // took when it showed is given back here, or the next level would never play.
     mBoard.Resume();
-    // The debriefing's next level joins with the career screens.
+    // The finishing cutscene has ended: the debriefing starts the next level.
     TraceBoard("continue career");
+    if (KtBoard_Debriefing* debriefing = mBoard.GetDebriefing())
+        debriefing->ContinueAfterCutscene();
 }
 
 bool KtBoard_Game3::ComixOwner::IsBoxRunning() const

@@ -159,6 +159,7 @@ public:
     SurvivalRun& GetSurvivalRun() { return mSurvivalRun; }
 
     void OnLevelStart() override;
+    // The result of the level follows: the upgrade shop, then the record and the debriefing.
     void OnLevelFinished() override;
     void OnStopPlaying() override;
     void LoadLevelData(XmlNode sceneRoot, XmlNode level) override;

@@ -11,6 +11,7 @@
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/board/KtBoard_Options.h"
+#include "game/board/KtBoard_Shop.h"
 #include "game/board/KtBoard_PauseMenu.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtBoard_SurvivalChooser.h"
@@ -164,6 +165,9 @@ void KtEngine3::LoadResources()
     if (IsLoadingCancelled())
         return;
     mSplash = new KtBoard_Splash(this, services, root);
+    mBoard->SetCareerScreens(&mScreensLink);
+    if (KtBoard_Upgrade* shop = mBoard->GetUpgradeShop())
+        shop->SetSource(&mScreensLink);
 }
 
 void KtEngine3::JoinCareerMap()

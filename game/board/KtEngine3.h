@@ -2,6 +2,7 @@
 // The game's application object: the product's names, its texts and profile file, every
 // screen built on the loading thread and added on the main thread, the splash as the first
 // thing shown, and the quit question.
+#include "game/board/GameScreensLink.h"
 #include "game/board/KtEngine.h"
 #include "game/shell/ProfileStore.h"
 
@@ -113,6 +114,8 @@ private:
     KtBoard_Survival* mSurvival = nullptr;
     bool mScreensAdded = false;
     int mDebugSceneDay = 0;
+    // The board's career and survival bookkeeping reaches the screens through it.
+    GameScreensLink mScreensLink{*this};
 };
 
 // The day within its cafe that the developer start gives a level: the level itself up to 15,

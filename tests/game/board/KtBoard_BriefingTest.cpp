@@ -2,9 +2,8 @@
 // career map: cafe and day texts and pictures, the board's pause, the medals in turn, hover
 // hints, and where each button leads.
 #include "game/board/KtBoard_Briefing.h"
-#include "game/ui/KtComix.h"
 
-#include "CareerScreensXml.h"
+#include "CareerScreensRig.h"
 #include "EngineTestSupport.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_CareerMap.h"
@@ -17,6 +16,7 @@
 #include "game/shell/ProfileStore.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/KtButton.h"
+#include "game/ui/KtComix.h"
 #include "game/ui/KtText.h"
 #include "game/ui/KtUiServices.h"
 
@@ -27,101 +27,6 @@
 namespace {
 
 using namespace BoardTest;
-
-// Collects the log lines of the test.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { SetLogCapture({}); }
-    int CountStartingWith(const std::string& prefix) const
-    {
-        int count = 0;
-        for (const std::string& line : lines)
-            count += line.rfind(prefix, 0) == 0 ? 1 : 0;
-        return count;
-    }
-    std::vector<std::string> lines;
-};
-
-// A board placed on a level without loading one.
-class PlacedBoard : public KtBoard_Game3
-{
-public:
-    using KtBoard_Game3::KtBoard_Game3;
-    void Place(int level, bool survival, int stage)
-    {
-        mLevelNumber = level;
-        mSurvival = survival;
-        mStage = stage;
-    }
-    void SetFinishCutscene(const std::string& name) { mOnFinishComix = name; }
-};
-
-struct ScreensRig
-{
-    explicit ScreensRig(const std::string& xml = CareerXml())
-        : profiles(std::make_unique<MemoryProfileStorage>())
-    {
-        ResetEffectConstants();
-        EXPECT_TRUE(document.load_string(xml.c_str()));
-        textures.Load(document.child("root"));
-        pugi::xml_document texts;
-        EXPECT_TRUE(texts.load_string(kTexts));
-        loc.LoadFromDocument(texts);
-        services.textures = &textures;
-        services.loc = &loc;
-        services.textVars = &vars;
-        profiles.CreateProfile(u"Ann");
-        KtCareerLinks links;
-        links.profiles = &profiles;
-        links.turnPage = [](KtDialog*, bool, int) {};
-        links.startLevel = [this](int level) { started.push_back(level); };
-        map = std::make_unique<KtBoard_Career>(nullptr, &services, document.child("root"), std::move(links));
-        board = std::make_unique<PlacedBoard>(&services, document.child("root"));
-        for (const bool failure : {false, true}) {
-            KtDebriefingLinks& debrief = board->GetDebriefing(failure)->Links();
-            debrief.careerMap = [this] { return map.get(); };
-            debrief.showMenus = [this] { ++menusShown; };
-            debrief.taskDone = [this](int task) { return done.count(task) != 0; };
-            debrief.vipLost = [this] { return vipLost; };
-            debrief.playCutscene = [this](const std::string& name) { cutscenes.push_back(name); };
-        }
-    }
-
-    // The level as the career map started it, the board on it.
-    void Play(int level, int progress)
-    {
-        profiles.GetProfile().progress = progress;
-        map->PlayLevel(level);
-        board->Place(level, false, 1);
-        started.clear();
-    }
-    std::u16string Var(const char* name) { return vars.Get(name); }
-    void Steps(int count, KtCandyWidget& panel)
-    {
-        for (int i = 0; i < count; ++i)
-            panel.Update();
-    }
-
-    DataFolder folder;
-    pugi::xml_document document;
-    ProfileStore profiles;
-    TextureLibrary textures;
-    LocTable loc;
-    TextVarTable vars;
-    KtUiServices services;
-    std::unique_ptr<KtBoard_Career> map;
-    std::unique_ptr<PlacedBoard> board;
-    std::vector<int> started;
-    std::vector<std::string> cutscenes;
-    std::set<int> done;
-    bool vipLost = false;
-    int menusShown = 0;
-};
 
 TEST(KtBoard_Briefing, CafeDayTextsAndPictureByLevel)
 {
@@ -242,7 +147,7 @@ TEST(KtBoard_Debriefing, MedalsComeInTurnAfterTwoSecondsThenEverySecond)
     ScreensRig rig;
     rig.Play(5, 6);
     rig.done = {0, 3};
-    KtBoard_Debriefing& panel = *rig.board->GetDebriefing(false);
+    KtBoard_Debriefing& panel = *rig.board->GetDebriefing();
     ASSERT_TRUE(panel.AreMedalsReady());
     panel.Show();
     EXPECT_EQ(panel.GetAwardCount(), 2);
@@ -288,7 +193,7 @@ TEST(KtBoard_Debriefing, AMissingMedalIsReportedAndNoMedalIsAwarded)
     EXPECT_EQ(
         log.CountStartingWith("WARNING: Can not find element 'achiev_match_inactive' in debriefing dialog"),
         1);
-    KtBoard_Debriefing& panel = *rig.board->GetDebriefing(false);
+    KtBoard_Debriefing& panel = *rig.board->GetDebriefing();
     EXPECT_FALSE(panel.AreMedalsReady());
     rig.done = {0};
     panel.Show();
@@ -297,13 +202,28 @@ TEST(KtBoard_Debriefing, AMissingMedalIsReportedAndNoMedalIsAwarded)
     EXPECT_FALSE(panel.GetMedal(0, 0)->mVisible);
 }
 
+TEST(KtBoard_Debriefing, ReportsAMissingMenuButtonAndStillWorks)
+{
+    std::string xml = DebriefingXml("debriefing_dialog_fail", true);
+    xml.replace(xml.find("name=\"menu\""), 11, "name=\"other\"");
+    LogCapture log;
+    ScreensRig rig("<root>" + xml + "</root>");
+    EXPECT_EQ(log.CountStartingWith("ERROR: debriefing_dialog_fail lacks \"menu\""), 1);
+    KtBoard_Debriefing& panel = *rig.board->GetFailureDebriefing();
+    EXPECT_EQ(panel.GetMenu(), nullptr);
+    rig.Play(3, 5);
+    panel.Show();
+    panel.OnButton(panel.GetStart()->GetId());
+    EXPECT_EQ(rig.started, std::vector<int>{4});
+}
+
 TEST(KtBoard_Debriefing, TheFailureNamesItsCause)
 {
     for (const bool vip : {true, false}) {
         ScreensRig rig;
         rig.Play(4, 4);
         rig.vipLost = vip;
-        KtBoard_Debriefing& panel = *rig.board->GetDebriefing(true);
+        KtBoard_Debriefing& panel = *rig.board->GetFailureDebriefing();
         panel.Show();
         EXPECT_EQ(panel.GetOutroText()->GetSourceText(), vip ? u"A VIP left" : u"Too little money");
         EXPECT_EQ(rig.Var("cafe"), u"1");
@@ -315,7 +235,7 @@ TEST(KtBoard_Debriefing, HoveringAMedalExplainsIt)
 {
     ScreensRig rig;
     rig.Play(2, 3);
-    KtBoard_Debriefing& panel = *rig.board->GetDebriefing(false);
+    KtBoard_Debriefing& panel = *rig.board->GetDebriefing();
     panel.Show();
     KtText* title = panel.GetChild("label_achiev")->AsText();
     KtText* about = panel.GetChild("label_achiev_about")->AsText();
@@ -372,7 +292,8 @@ TEST(KtBoard_Debriefing, ButtonsLeadToTheNextDayAReplayOrTheMenu)
         rig.Play(c.level, c.progress);
         rig.board->SetFinishCutscene(c.cutscene);
         rig.board->SetVisible(true);
-        KtBoard_Debriefing& panel = *rig.board->GetDebriefing(c.failure);
+        KtBoard_Debriefing& panel =
+            *(c.failure ? rig.board->GetFailureDebriefing() : rig.board->GetDebriefing());
         panel.Show();
         const bool cutscenePath = !c.failure && std::string(c.cutscene) != "";
         EXPECT_EQ(panel.GetMenu()->mDisabled, cutscenePath);
@@ -391,8 +312,9 @@ TEST(KtBoard_Debriefing, ButtonsLeadToTheNextDayAReplayOrTheMenu)
         }
         if (cutscenePath && c.button != kMenu) {
             EXPECT_EQ(rig.cutscenes, std::vector<std::string>{"outro"});
-            // The cutscene player ends: the next level, for start and replay alike.
-            panel.PlayNextLevel(false);
+            // The cutscene player ends: the next level, for start and replay alike; once only.
+            panel.ContinueAfterCutscene();
+            panel.ContinueAfterCutscene();
             EXPECT_EQ(rig.started, std::vector<int>{c.level + 1});
         } else {
             EXPECT_TRUE(rig.cutscenes.empty());

@@ -2,7 +2,7 @@
 // picture, the medals lined up, reset, the current-day button across cafes and play.
 #include "game/board/KtBoard_CareerMap.h"
 
-#include "CareerScreensXml.h"
+#include "CareerScreensRig.h"
 #include "EngineTestSupport.h"
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/effects/EffectDocument.h"
@@ -99,7 +99,10 @@ TEST(KtBoard_Career, ReportsEveryRequiredPartItLacks)
     pugi::xml_document document;
     ASSERT_TRUE(document.load_string(R"(<root><element type="ktdialog" name="career_menu">
       <element type="ktdialog" name="career_dlg"/></element></root>)"));
+    LogCapture log;
     KtBoard_Career map(nullptr, nullptr, document.child("root"));
+    // One line at start-up per missing part, naming the screen and the part.
+    EXPECT_EQ(log.CountStartingWith("ERROR: career_menu lacks \""), 11);
     EXPECT_EQ(map.MissingParts(),
               (std::vector<std::string>{
                   "career_dlg/left_page", "career_dlg/right_page", "career_dlg/left_page/day_mark",
@@ -179,7 +182,7 @@ TEST(KtBoard_Career, TheNewestDayShowsTodayAndOlderDaysTheirOwnStory)
         {1, u"$breif_l1", "briefing_00"},
     };
     CareerRig rig(3);
-    rig.profiles.GetProfile().bestScores[1] = 700;
+    rig.profiles.GetProfile().bestScores[0] = 700;
     rig.Open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.day);
@@ -196,10 +199,10 @@ TEST(KtBoard_Career, MarksShowGoalOrExpertOnOpenDaysWithAScore)
 {
     CareerRig rig(20);
     PlayerProfile& profile = rig.Profile();
-    profile.bestScores[16] = 500; // cafe 2, day 1: goal
-    profile.bestScores[17] = 900; // day 2: expert
-    profile.expert[17] = 1;
-    profile.expert[18] = 1; // day 3: expert flag without a score shows nothing
+    profile.bestScores[15] = 500; // cafe 2, day 1: goal
+    profile.bestScores[16] = 900; // day 2: expert
+    profile.expert[16] = 1;
+    profile.expert[17] = 1; // day 3: expert flag without a score shows nothing
     rig.Open();
     KtDialog* left = dynamic_cast<KtDialog*>(rig.map->GetPage()->GetChild("left_page"));
     ASSERT_NE(left, nullptr);
@@ -229,7 +232,7 @@ TEST(KtBoard_Career, EarnedMedalsLineUpFromTheLeftAndTheFifthKeepsItsPlace)
     };
     for (const Case& c : cases) {
         CareerRig rig(5);
-        rig.Profile().tasks[2] = c.flags;
+        rig.Profile().tasks[1] = c.flags;
         rig.Open();
         rig.Press(rig.map->GetDayButton(2));
         KtCandyWidget* right = rig.map->GetPage()->GetChild("right_page");
@@ -254,7 +257,7 @@ TEST(KtBoard_Career, ResetAsksAndOnYesClearsTheCareerAndSavesAtOnce)
     for (const int answer : {1, 0}) {
         SCOPED_TRACE(answer);
         CareerRig rig(20);
-        rig.Profile().bestScores[3] = 400;
+        rig.Profile().bestScores[2] = 400;
         rig.Open();
         rig.profiles.GetStorage().Write({});
         rig.answer = answer;
@@ -263,7 +266,7 @@ TEST(KtBoard_Career, ResetAsksAndOnYesClearsTheCareerAndSavesAtOnce)
         const std::optional<std::vector<uint8_t>> file = rig.profiles.GetStorage().Read();
         if (answer == 1) {
             EXPECT_EQ(rig.Profile().progress, 1);
-            EXPECT_EQ(rig.Profile().bestScores[3], 0);
+            EXPECT_EQ(rig.Profile().bestScores[2], 0);
             EXPECT_EQ(rig.map->GetCafe(), 1);
             EXPECT_EQ(rig.map->GetDay(), 1);
             EXPECT_TRUE(rig.map->GetCafeButton(2)->mDisabled);
@@ -272,7 +275,7 @@ TEST(KtBoard_Career, ResetAsksAndOnYesClearsTheCareerAndSavesAtOnce)
             EXPECT_FALSE(file->empty());
         } else {
             EXPECT_EQ(rig.Profile().progress, 20);
-            EXPECT_EQ(rig.Profile().bestScores[3], 400);
+            EXPECT_EQ(rig.Profile().bestScores[2], 400);
             EXPECT_EQ(rig.map->GetCafe(), 2);
             EXPECT_EQ(rig.map->GetDay(), 5);
             ASSERT_TRUE(file.has_value());
@@ -375,7 +378,7 @@ TEST(KtBoard_Career, ANewResultMarksTheLevelsCafe)
     rig.Open();
     rig.map->PlayLevel(3);
     rig.Profile().progress = 4;
-    rig.Profile().bestScores[3] = 800;
+    rig.Profile().bestScores[2] = 800;
     rig.map->RefreshAfterResult(800, 3);
     EXPECT_EQ(rig.map->GetDay(), 3);
     EXPECT_EQ(rig.map->GetOpenDays(), 4);

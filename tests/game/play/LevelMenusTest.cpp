@@ -382,6 +382,8 @@ TEST(KtBoard_Upgrade, ShowsAtMostSixOffersAndNoneWithoutASource)
     const std::u16string pick = session.play.Engine().GetLoc()->GetString("mn09_pick");
 
     // Without offers nothing is selected and the description keeps its text.
+    KtShopSource none;
+    shop.SetSource(&none);
     shop.Show();
     session.Settle();
     EXPECT_TRUE(VisibleTrays(shop).empty());

@@ -4,6 +4,8 @@
 #include "engine/diag/DebugSettings.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Briefing.h"
+#include "game/board/KtBoard_CareerMap.h"
+#include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
 #include "game/board/KtBoard_HiScores.h"
@@ -157,6 +159,16 @@ PlayHarness::PlayHarness(PlayOptions options)
     WatchScreen("pause_menu", [engine] { return engine->GetPauseMenu(); });
     WatchScreen("shop", [engine]() -> const Kesto::Widget* {
         return engine->GetBoard() ? engine->GetBoard()->GetUpgradeShop() : nullptr;
+    });
+    WatchScreen("career_map", [engine]() -> const Kesto::Widget* { return engine->GetCareerMap(); });
+    WatchScreen("briefing", [engine]() -> const Kesto::Widget* {
+        return engine->GetBoard() ? engine->GetBoard()->GetBriefing() : nullptr;
+    });
+    WatchScreen("debriefing", [engine]() -> const Kesto::Widget* {
+        return engine->GetBoard() ? engine->GetBoard()->GetDebriefing() : nullptr;
+    });
+    WatchScreen("debriefing_fail", [engine]() -> const Kesto::Widget* {
+        return engine->GetBoard() ? engine->GetBoard()->GetFailureDebriefing() : nullptr;
     });
     // Questions are asked in the real boxes and answered by the script (AnswerBoxes).
     mEngine->useRealQuestion = true;

@@ -1,6 +1,20 @@
 #pragma once
-// The small "cfg\\ui.xml" documents of the career screens' tests: a whole career map, the
-// briefing and both debriefings, with a few texts.
+// The career screens' tests: small "cfg\\ui.xml" documents (a whole career map, the briefing
+// and both debriefings, a few texts) and a rig with the map, a board placed on a level without
+// loading one, and every link of the panels recorded.
+#include "EngineTestSupport.h"
+#include "game/board/KtBoard_CareerMap.h"
+#include "game/board/KtBoard_Debriefing.h"
+#include "game/board/KtBoard_Game3.h"
+#include "game/effects/EffectDocument.h"
+#include "game/shell/GameLog.h"
+#include "game/shell/LocTable.h"
+#include "game/shell/ProfileStore.h"
+#include "game/shell/TextureLibrary.h"
+#include "game/ui/KtUiServices.h"
+
+#include <pugixml.hpp>
+#include <set>
 #include <string>
 
 namespace BoardTest {
@@ -141,5 +155,103 @@ inline const char* const kTexts = R"(<root>
   <loc id="mn00_debrief_fail_vip" text="A VIP left"/>
   <loc id="mn00_debrief_fail_goal" text="Too little money"/>
 </root>)";
+
+// Collects the log lines of the test.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~LogCapture() { SetLogCapture({}); }
+    int CountStartingWith(const std::string& prefix) const
+    {
+        int count = 0;
+        for (const std::string& line : lines)
+            count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        return count;
+    }
+    std::vector<std::string> lines;
+};
+
+// A board placed on a level without loading one.
+class PlacedBoard : public KtBoard_Game3
+{
+public:
+    using KtBoard_Game3::KtBoard_Game3;
+    void Place(int level, bool survival, int stage)
+    {
+        mLevelNumber = level;
+        mSurvival = survival;
+        mStage = stage;
+    }
+    void SetFinishCutscene(const std::string& name) { mOnFinishComix = name; }
+    void SetMoney(int money) { mMoney = money; }
+};
+
+struct ScreensRig
+{
+    explicit ScreensRig(const std::string& xml = CareerXml())
+        : profiles(std::make_unique<MemoryProfileStorage>())
+    {
+        ResetEffectConstants();
+        EXPECT_TRUE(document.load_string(xml.c_str()));
+        textures.Load(document.child("root"));
+        pugi::xml_document texts;
+        EXPECT_TRUE(texts.load_string(kTexts));
+        loc.LoadFromDocument(texts);
+        services.textures = &textures;
+        services.loc = &loc;
+        services.textVars = &vars;
+        profiles.CreateProfile(u"Ann");
+        KtCareerLinks links;
+        links.profiles = &profiles;
+        links.turnPage = [](KtDialog*, bool, int) {};
+        links.startLevel = [this](int level) { started.push_back(level); };
+        map = std::make_unique<KtBoard_Career>(nullptr, &services, document.child("root"), std::move(links));
+        board = std::make_unique<PlacedBoard>(&services, document.child("root"));
+        board->SetProfiles(&profiles);
+        for (const bool failure : {false, true}) {
+            KtDebriefingLinks& debrief =
+                (failure ? board->GetFailureDebriefing() : board->GetDebriefing())->Links();
+            debrief.careerMap = [this] { return map.get(); };
+            debrief.showMenus = [this] { ++menusShown; };
+            debrief.taskDone = [this](int task) { return done.count(task) != 0; };
+            debrief.vipLost = [this] { return vipLost; };
+            debrief.playCutscene = [this](const std::string& name) { cutscenes.push_back(name); };
+        }
+    }
+
+    // The level as the career map started it, the board on it.
+    void Play(int level, int progress)
+    {
+        profiles.GetProfile().progress = progress;
+        map->PlayLevel(level);
+        board->Place(level, false, 1);
+        started.clear();
+    }
+    std::u16string Var(const char* name) { return vars.Get(name); }
+    void Steps(int count, KtCandyWidget& panel)
+    {
+        for (int i = 0; i < count; ++i)
+            panel.Update();
+    }
+
+    DataFolder folder;
+    pugi::xml_document document;
+    ProfileStore profiles;
+    TextureLibrary textures;
+    LocTable loc;
+    TextVarTable vars;
+    KtUiServices services;
+    std::unique_ptr<KtBoard_Career> map;
+    std::unique_ptr<PlacedBoard> board;
+    std::vector<int> started;
+    std::vector<std::string> cutscenes;
+    std::set<int> done;
+    bool vipLost = false;
+    int menusShown = 0;
+};
 
 } // namespace BoardTest
