@@ -46,6 +46,7 @@ TEST(DeveloperLevel, NoComixStartsWithTheBriefing)
     ASSERT_TRUE(play.StartLevel(1, false, 10, false));
     KtBoard_Game3& board = *play.Board();
     EXPECT_FALSE(board.IsComixShown());
+    ASSERT_TRUE(play.StartBriefing());
     EXPECT_TRUE(board.CanPlay());
     EXPECT_TRUE(Traced(play, "board briefing"));
     EXPECT_FALSE(Traced(play, "board cutscene"));
@@ -63,6 +64,8 @@ TEST(DeveloperLevel, KeysPayFinishAndApplyBonuses)
     play.PressKey(0x79); // F10: the clean bonus
     play.Steps(2);
     EXPECT_TRUE(Traced(play, "board chain bonus 2 strength 1"));
+    // The day is the player's newest and names an upgrade: its notice is answered.
+    play.AnswerBoxes({1});
     play.PressKey('N');
     play.Steps(2);
     EXPECT_EQ(board.GetMoney(), 10000);

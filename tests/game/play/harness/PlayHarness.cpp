@@ -412,6 +412,10 @@ void PlayHarness::AnswerOpenBox()
         return;
     const int answer = mAnswers.front();
     KtButton* button = answer == 1 ? box->yesButton : box->noButton;
+    // A one-button notice has only its yes button: any answer closes it, so a session never
+    // waits on it forever.
+    if (!button)
+        button = box->yesButton;
     if (!button)
         return;
     mAnswers.erase(mAnswers.begin());
