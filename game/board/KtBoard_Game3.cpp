@@ -84,6 +84,13 @@ KtBoard_Game3* GetGameBoard3()
     return gBoard3.load();
 }
 
+KtCandyWidget* KtBoard_Game3::GetHudAchievementIcon(int index) const
+{
+    if (!mHudDialog || index < 1 || index > KBoard_Hud::kTaskKinds)
+        return nullptr;
+    return mHudDialog->GetTaskIcon(index - 1).icon;
+}
+
 KtPickItem* GetBoardHoveredItem()
 {
     KtBoard_Game3* board = GetGameBoard3();

@@ -191,6 +191,9 @@ public:
     // The head-up display built from "cfg\ui.xml" (the named child "hud"; null without the ui
     // root) and what it asks of the board.
     KBoard_Hud* GetHudDialog() const { return mHudDialog; }
+    // The HUD's achievement (task) icon with this 1-based index, for the developer's widget
+    // nudger; null without a HUD or out of range.
+    KtCandyWidget* GetHudAchievementIcon(int index) const;
     BoardHudLink& GetHudLink() { return mHudLink; }
     // The screens the board owns (null when "cfg\ui.xml" was not given).
     KtComix* GetCutscenePlayer() const { return mComix; }

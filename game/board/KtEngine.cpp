@@ -147,6 +147,10 @@ void KtEngine::InstallDebugHooks()
         GetProfiles().Save();
     };
     hooks.reloadEffectConstants = [] { LoadEffectConstants(); };
+    WidgetNudger::Instance().SetTargetFinder([](int index) -> KtCandyWidget* {
+        const KtBoard_Game3* board = GetGameBoard3();
+        return board ? board->GetHudAchievementIcon(index) : nullptr;
+    });
     hooks.stepNudgerIndex = [](int step) { WidgetNudger::Instance().StepIndex(step); };
     hooks.nudgerKey = [this](int key) {
         const Kesto::WidgetManager* manager = ManagerOf(this);
@@ -175,6 +179,7 @@ void KtEngine::InstallDebugHooks()
 KtEngine::~KtEngine()
 {
     DebugSettings::SetHooks({});
+    WidgetNudger::Instance().SetTargetFinder({});
     DebugSettingsView::FreeFonts();
     // Nothing may still be loading into the managers deleted below.
     WaitForLoadingThread();

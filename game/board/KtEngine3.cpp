@@ -228,6 +228,8 @@ void KtEngine3::StartDebugScene()
     // Developer start: no splash and no menus, straight into the chosen level.
     const int level = DebugSettings::DbgScene();
     mDebugSceneDay = DebugSceneDay(level);
+    if (mCareerMap)
+        mCareerMap->SetDay(mDebugSceneDay);
     Log("Developer start: level %d%s", level, DebugSettings::InfinityGame() ? " (survival)" : "");
     mBoard->StartLevel(level, DebugSettings::InfinityGame());
 }

@@ -749,6 +749,11 @@ TEST(KtBoard_Game3, TheBoardOwnsTheHudAndTheMoneyBringsTheGoalSplashes)
         EXPECT_EQ(GetHudTutorialDialog(2), hud->GetHint("tutorial2"));
         EXPECT_EQ(GetHudTutorialDialog(0), nullptr);
         EXPECT_EQ(GetHudTutorialDialog(3), nullptr);
+        // The developer's widget nudger reaches the task icons by 1-based index.
+        EXPECT_EQ(board.GetHudAchievementIcon(1), hud->GetTaskIcon(0).icon);
+        EXPECT_EQ(board.GetHudAchievementIcon(5), hud->GetTaskIcon(4).icon);
+        EXPECT_EQ(board.GetHudAchievementIcon(0), nullptr);
+        EXPECT_EQ(board.GetHudAchievementIcon(6), nullptr);
 
         // Goals 0 and 0: the first change announces the goal, the next the expert goal.
         board.AddMoney(5);

@@ -2,6 +2,7 @@
 // Developer mode comes from the environment when the process starts, so these cases run in their
 // own test (PlayHarness.DeveloperStart, with ZAVETTE_DEV=1) and skip themselves otherwise.
 #include "engine/diag/DebugSettings.h"
+#include "game/board/KtBoard_CareerMap.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
@@ -60,6 +61,8 @@ TEST(DeveloperStart, NoMainMenuStartsTheChosenLevelWithoutTheSplash)
         EXPECT_EQ(board->IsSurvival(), c.survival);
         EXPECT_FALSE(play.Engine().GetSplash()->mVisible);
         EXPECT_EQ(play.Engine().GetDebugSceneDay(), DebugSceneDay(c.level));
+        ASSERT_NE(play.Engine().GetCareerMap(), nullptr);
+        EXPECT_EQ(play.Engine().GetCareerMap()->GetDay(), DebugSceneDay(c.level));
     }
 }
 
