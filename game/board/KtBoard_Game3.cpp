@@ -411,6 +411,9 @@ void KtBoard_Game3::KeyUp(int key)
         return;
     switch (key) {
     case kKeyN:
+        // A cheat: only with cheats allowed.
+        if (!DebugSettings::AllowCheats())
+            break;
         AddMoney(kDeveloperMoney);
         FinishLevel();
         break;

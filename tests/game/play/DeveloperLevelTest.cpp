@@ -64,6 +64,12 @@ TEST(DeveloperLevel, KeysPayFinishAndApplyBonuses)
     play.PressKey(0x79); // F10: the clean bonus
     play.Steps(2);
     EXPECT_TRUE(Traced(play, "board chain bonus 2 strength 1"));
+    // N is a cheat: nothing without cheats allowed.
+    play.PressKey('N');
+    play.Steps(2);
+    EXPECT_EQ(board.GetMoney(), 0);
+    DeveloperValues values;
+    values->allowCheats = true;
     // The day is the player's newest and names an upgrade: its notice is answered.
     play.AnswerBoxes({1});
     play.PressKey('N');
