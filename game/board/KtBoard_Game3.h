@@ -283,7 +283,6 @@ private:
 
     // Career, survival and upgrades.
     ProfileStore* Profiles() const;
-    TextVarTable& TextVars();
     // Survival: the stage offers; career: the shop kind; both: the bought upgrades applied.
     void LoadSurvivalStages(XmlNode level);
     void ApplyBoughtUpgrades();

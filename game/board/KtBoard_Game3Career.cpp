@@ -18,11 +18,6 @@ ProfileStore* KtBoard_Game3::Profiles() const
     return nullptr;
 }
 
-TextVarTable& KtBoard_Game3::TextVars()
-{
-    return GetServices().textVars ? *GetServices().textVars : GetTextVariables();
-}
-
 // ---- Level load and start -----------------------------------------------------------------------
 
 void KtBoard_Game3::LoadSurvivalStages(XmlNode level)
@@ -116,7 +111,7 @@ void KtBoard_Game3::OnStageAdvanced()
         return;
     CareerScreens& screens = GetCareerScreens();
     screens.ShowGoalSplash();
-    TextVars().SetInt("day", DetectDay());
+    TextVariables().SetInt("day", DetectDay());
     if (mSurvivalRun.OnStageReached(mStage))
         screens.ShowUpgradeButton(true);
 }
@@ -152,9 +147,9 @@ void KtBoard_Game3::ShowLevelResult()
         for (int type = 0; type < kTasksPerLevel; ++type)
             result.tasksDone[size_t(type)] = mTaskQuery && mTaskQuery(type);
         if (profiles)
-            screens.RecordLevelResult(*profiles, result, TextVars());
+            screens.RecordLevelResult(*profiles, result, TextVariables());
         else
-            TextVars().SetInt("debrief_money", mMoney);
+            TextVariables().SetInt("debrief_money", mMoney);
         screens.ShowDebriefing(result.code);
     }
     if (profiles)
