@@ -10,6 +10,7 @@
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,6 +157,43 @@ TEST(CustomerTrace, TwoCooksProductsJoinedAndServed)
     ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 600));
     play.Steps(5);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l096_two_cooks_joined.trace"));
+}
+
+// A survival run of the first cafe with seed 1 and nobody served, for its first minute: the
+// customers the stage's templates draw come, make scandals and walk out; each walk-out costs a
+// life, which the HUD counts down to 0 and no further; the fourth ends the run below 0 lives
+// with the survival end splash, and the run finishes two seconds later. Without money the run
+// stays in its first stage.
+TEST(CustomerTrace, SurvivalWithoutServiceEndsBelowZeroLives)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1, true));
+    KtBoard_Game3& board = *play.Board();
+    EXPECT_EQ(board.GetSurvivalLives(), 3);
+    ASSERT_TRUE(play.StepUntil(
+        [&] { return !board.IsPlaying() || board.GetClientFlow().GetClock() >= 60.0f; }, 7000));
+    EXPECT_FALSE(board.IsPlaying());
+    EXPECT_LT(board.GetSurvivalLives(), 0);
+    EXPECT_EQ(board.GetStage(), 1);
+    EXPECT_EQ(board.GetMoney(), 0);
+    std::vector<std::string> hudLives;
+    int over = -1;
+    int finished = -1;
+    for (const std::string& line : play.Trace().Lines()) {
+        if (line.find(" hud lives ") != std::string::npos)
+            hudLives.push_back(line.substr(line.rfind(' ') + 1));
+        else if (line.ends_with(" board level over"))
+            over = std::atoi(line.c_str());
+        else if (line.ends_with(" board level finished"))
+            finished = std::atoi(line.c_str());
+    }
+    EXPECT_EQ(hudLives, (std::vector<std::string>{"3", "2", "1", "0"}));
+    ASSERT_GE(over, 0);
+    EXPECT_EQ(finished - over, 201);
+    play.Steps(5);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "e001_survival_no_service.trace"));
 }
 
 } // namespace
