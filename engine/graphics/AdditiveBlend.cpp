@@ -68,14 +68,10 @@ bool gWide = kHasAvx2;
 __attribute__((target("avx2"))) inline int AddByGroupsWide(uint32_t* dst, const uint32_t* src, int count)
 {
     const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
-    const __m256i zero = _mm256_setzero_si256();
-    // Each pixel's alpha byte into the low byte of its three colour lanes, zero above and in
-    // its alpha lane (whose product is then 0, so the destination alpha passes unchanged).
-    const __m256i spreadLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1, 3,
-                                               -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1);
-    const __m256i spreadHigh =
-        _mm256_setr_epi8(11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1, 11, -1, 11, -1, 11,
-                         -1, -1, -1, 15, -1, 15, -1, 15, -1, -1, -1);
+    // Each pixel's alpha byte into the low byte of both its 16-bit lanes, zero above.
+    const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1,
+                                            3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    const __m256i highBytes = _mm256_set1_epi16(short(0xFF00));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
@@ -90,12 +86,14 @@ __attribute__((target("avx2"))) inline int AddByGroupsWide(uint32_t* dst, const 
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, k));
             continue;
         }
-        const __m256i lo =
-            _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), _mm256_shuffle_epi8(s, spreadLow));
-        const __m256i hi =
-            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), _mm256_shuffle_epi8(s, spreadHigh));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            _mm256_adds_epu8(d, _mm256_packus_epi16(lo, hi)));
+        // Each channel byte moved to the top of its 16-bit lane, so the high half of its
+        // product with the alpha is (c * a) >> 8: green and alpha in place, blue and red
+        // shifted up. The alpha's own product is cleared.
+        const __m256i alpha = _mm256_shuffle_epi8(s, spread);
+        const __m256i upper = _mm256_mulhi_epu16(_mm256_and_si256(s, highBytes), alpha);
+        const __m256i lower = _mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), alpha);
+        const __m256i k = _mm256_andnot_si256(alphaMask, _mm256_or_si256(_mm256_slli_epi16(upper, 8), lower));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, k));
     }
     return i;
 }
