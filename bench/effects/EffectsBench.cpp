@@ -1,8 +1,8 @@
 // Effect stepping and particle drawing.
 //
 // EffectStep/1000/ours steps 1,000 effects (two cycling timers each, with a range and two
-// points) by 0.01 s; EffectStep/1000/direct makes the calls those steps make from a precomputed
-// list. ParticleFrame/ours updates and draws about 150 particles (twelve smoke emitters, two
+// points) by 0.01 s; EffectStep/1000/direct makes the calls of one such step, recorded from the
+// same effects, from a list. Both report the calls made per step. ParticleFrame/ours updates and draws about 150 particles (twelve smoke emitters, two
 // star bursts) into a 1024 x 768 image; ParticleFrame/pixman runs the same update and draws the
 // same particles with pixman.
 
@@ -24,27 +24,43 @@ constexpr int kEffects = 1000;
 constexpr float kStep = 0.01f;
 
 int sSink = 0;
+int64_t sCalls = 0;
 
 int Touch(const EffectCall& call)
 {
     if (const EffectControlContext* context = call.Control())
         sSink += int(context->t * 100.0f) + context->id;
+    ++sCalls;
     return 1;
 }
 
-TimerControl MakeControl(int kind, int id, float start, float end)
+// One call an effect made: the function and the event it was given.
+struct RecordedCall
+{
+    EffectFunction function;
+    EffectControlContext context;
+};
+std::vector<RecordedCall>* sRecording = nullptr;
+
+int Record(const EffectCall& call)
+{
+    sRecording->push_back(RecordedCall{Touch, *call.Control()});
+    return 1;
+}
+
+TimerControl MakeControl(int kind, int id, float start, float end, EffectFunction function)
 {
     TimerControl control;
     control.kind = kind | kControlFunctionValid;
     control.id = id;
     control.startTime = start;
     control.endTime = end;
-    control.function = Touch;
+    control.function = function;
     control.active = true;
     return control;
 }
 
-std::vector<std::unique_ptr<KtEffect>> MakeEffects()
+std::vector<std::unique_ptr<KtEffect>> MakeEffects(EffectFunction function)
 {
     std::vector<std::unique_ptr<KtEffect>> effects;
     for (int i = 0; i < kEffects; ++i) {
@@ -59,13 +75,14 @@ std::vector<std::unique_ptr<KtEffect>> MakeEffects()
             entries[t].state.direction = KtTimer::kForward;
             entries[t].state.type = KtTimer::kCycle;
             entries[t].state.running = true;
-            controls[t] = {MakeControl(kControlRange, 0, 0.0f, 1.0f),
-                           MakeControl(kControlPoint, 1, 0.25f, 0.0f),
-                           MakeControl(kControlPoint, 2, 0.75f, 0.0f)};
+            controls[t] = {MakeControl(kControlRange, 0, 0.0f, 1.0f, function),
+                           MakeControl(kControlPoint, 1, 0.25f, 0.0f, function),
+                           MakeControl(kControlPoint, 2, 0.75f, 0.0f, function)};
         }
         AddEffectTimers(*effect, 2, entries, controls);
-        // Spread the effects over their cycles.
-        effect->Update(float(i % 100) * kStep);
+        // Spread the effects evenly over the cycles of both timers (100 and 125 steps), so that
+        // every step makes about as many calls as any other.
+        effect->Update(float(i % 500) * kStep);
         effects.push_back(std::move(effect));
     }
     return effects;
@@ -73,35 +90,40 @@ std::vector<std::unique_ptr<KtEffect>> MakeEffects()
 
 void EffectStepOurs(benchmark::State& state)
 {
-    auto effects = MakeEffects();
+    auto effects = MakeEffects(Touch);
+    sCalls = 0;
     for (auto _ : state) {
         for (auto& effect : effects)
             effect->Update(kStep);
     }
     benchmark::DoNotOptimize(sSink);
     state.SetItemsProcessed(state.iterations() * kEffects);
+    state.counters["calls"] = double(sCalls) / double(state.iterations());
 }
 BENCHMARK(EffectStepOurs)->Name("EffectStep/1000/ours");
 
 void EffectStepDirect(benchmark::State& state)
 {
-    // One range progress per timer per step: the calls the effects make on most steps.
-    std::vector<EffectControlContext> calls(size_t(kEffects) * 2);
-    for (size_t i = 0; i < calls.size(); ++i) {
-        calls[i].kind = kControlRange;
-        calls[i].id = 0;
-        calls[i].t = float(i % 100) / 100.0f;
+    // The calls of one step of the same effects, each given to the function the control names.
+    std::vector<RecordedCall> calls;
+    {
+        sRecording = &calls;
+        auto effects = MakeEffects(Record);
+        calls.clear();
+        for (auto& effect : effects)
+            effect->Update(kStep);
+        sRecording = nullptr;
     }
-    EffectFunction function = Touch;
-    benchmark::DoNotOptimize(function);
+    sCalls = 0;
     for (auto _ : state) {
-        for (EffectControlContext& context : calls) {
-            context.t += kStep;
-            function(EffectCall::ForControl(context));
+        for (RecordedCall& call : calls) {
+            call.context.t += kStep;
+            call.function(EffectCall::ForControl(call.context));
         }
     }
     benchmark::DoNotOptimize(sSink);
     state.SetItemsProcessed(state.iterations() * kEffects);
+    state.counters["calls"] = double(sCalls) / double(state.iterations());
 }
 BENCHMARK(EffectStepDirect)->Name("EffectStep/1000/direct");
 
