@@ -2,9 +2,10 @@
 //
 // EffectStep/1000/ours steps 1,000 effects (two cycling timers each, with a range and two
 // points) by 0.01 s; EffectStep/1000/direct makes the calls of one such step, recorded from the
-// same effects, from a list. Both report the calls made per step. ParticleFrame/ours updates and draws about 150 particles (twelve smoke emitters, two
-// star bursts) into a 1024 x 768 image; ParticleFrame/pixman runs the same update and draws the
-// same particles with pixman.
+// same effects, from a list. Both report the calls made per step.
+// ParticleFrame/ours updates and draws about 150 particles (twelve smoke emitters, two star
+// bursts) into a 1024 x 768 image; ParticleFrame/pixman runs the same update and draws the same
+// particles with pixman.
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
