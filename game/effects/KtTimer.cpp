@@ -417,11 +417,11 @@ void KtTimer::ForgetGap()
 {
     mQuietGap = kNoGap;
     mQuietCount = 0;
+    mQuietFunction = nullptr;
     mGapLo = 0.0f;
     mGapHi = -1.0f;
     UpdateStepBounds();
 }
-
 
 bool KtTimer::PrepareTables()
 {
@@ -583,16 +583,20 @@ void KtTimer::CacheGap(uint32_t gap)
         return;
     }
     const uint32_t* ranges = GapRanges() + begin;
+    mQuietFunction = nullptr;
     if (count == 1) {
         const TimerControl& control = mControls[ranges[0]];
         mQuietFunction = control.function;
-        mQuietEffect = control.effect;
-        mQuietParams = control.params;
-        mQuietId = control.id;
-        mQuietReserved = control.reserved;
+        mQuietContext.kind = kControlRange;
+        mQuietContext.id = control.id;
+        mQuietContext.effect = control.effect;
+        mQuietContext.reserved = control.reserved;
+        mQuietContext.t = 0.0f;
         mQuietStart = control.startTime;
+        mQuietContext.params = control.params;
         mQuietEnd = control.endTime;
         mQuietScale = FractionScale(double(control.endTime) - double(control.startTime));
+        mQuietExact = IsPowerOfTwoScale(mQuietScale);
     } else {
         for (uint32_t i = 0; i < count; ++i) {
             const TimerControl& control = mControls[ranges[i]];
@@ -644,7 +648,8 @@ bool KtTimer::QueueFromTables(EventQueue& queue, double a, double b)
     // across one boundary, have their controls listed in the tables.
     const uint32_t* gapOffsets = GapOffsets();
     if (last <= gap + 1) {
-        const uint32_t* list = last == gap ? GapRanges() + gapOffsets[gap] : CrossControls() + CrossOffsets()[gap];
+        const uint32_t* list =
+            last == gap ? GapRanges() + gapOffsets[gap] : CrossControls() + CrossOffsets()[gap];
         const uint32_t* end =
             last == gap ? GapRanges() + gapOffsets[gap + 1] : CrossControls() + CrossOffsets()[gap + 1];
         for (const uint32_t* index = list; index != end; ++index)
@@ -676,16 +681,37 @@ bool KtTimer::QueueFromTables(EventQueue& queue, double a, double b)
     return true;
 }
 
-void KtTimer::FireQuietRangeDivided()
+bool KtTimer::QuietStepGeneral(double dt)
 {
-    EffectControlContext context;
-    context.kind = kControlRange;
-    context.id = mQuietId;
-    context.effect = mQuietEffect;
-    context.reserved = mQuietReserved;
-    context.params = mQuietParams;
-    context.t = QuietProgress(mTime, mQuietStart, mQuietEnd);
-    mQuietFunction(EffectCall::ForControl(context));
+    const double t0 = mTime;
+    // The bounds are empty unless the timer moves, so a timer that does not move fails the
+    // backward test.
+    if (mHeading > 0) {
+        const double t1 = t0 + dt;
+        if (!(mQuietLo < t0 && t1 < mQuietHi))
+            return false;
+        mTime = t1;
+    } else {
+        const double t1 = t0 - dt;
+        if (!(mQuietLo < t1 && t0 < mQuietHi))
+            return false;
+        mTime = t1;
+    }
+    FireQuietRanges();
+    return true;
+}
+
+void KtTimer::FireQuietRanges()
+{
+    if (mQuietCount == 1) {
+        // Worked out in full before the call, which may change the controls.
+        EffectControlContext context = mQuietContext;
+        if (!ScaledFractionToFloat(mTime - mQuietStart, mQuietScale, context.t))
+            context.t = QuietProgress(mTime, mQuietStart, mQuietEnd);
+        mQuietFunction(EffectCall::ForControl(context));
+    } else if (mQuietCount > 1) {
+        FireQuietRangesMany();
+    }
 }
 
 void KtTimer::FireQuietRangesMany()
