@@ -2,7 +2,8 @@
 //
 // EffectStep/1000/ours steps 1,000 effects (two cycling timers each, with a range and two
 // points) by 0.01 s; EffectStep/1000/direct makes the calls of one such step, recorded from the
-// same effects, from a list. Both report the calls made per step.
+// same effects, from a list. Both report the calls made per step, and ours the allocations made
+// per step once warm (none are expected).
 // ParticleFrame/ours updates and draws about 150 particles (twelve smoke emitters, two star
 // bursts) into a 1024 x 768 image; ParticleFrame/pixman runs the same update and draws the same
 // particles with pixman.
@@ -14,10 +15,56 @@
 #include "game/shell/GameRandom.h"
 #include "game/shell/TextureLibrary.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <pixman.h>
 #include <vector>
+
+// Counts the allocations of the whole program (the steps measured make none once warm). The
+// replacements are kept out of line, where the compiler cannot pair a new it sees with a free.
+namespace {
+int64_t sAllocations = 0;
+} // namespace
+
+[[gnu::noinline]] void* operator new(size_t size)
+{
+    ++sAllocations;
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void* operator new(size_t size, std::align_val_t alignment)
+{
+    ++sAllocations;
+    const size_t align = std::max(size_t(alignment), sizeof(void*));
+    if (void* memory = std::aligned_alloc(align, (std::max(size, size_t(1)) + align - 1) / align * align))
+        return memory;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
@@ -92,14 +139,21 @@ std::vector<std::unique_ptr<KtEffect>> MakeEffects(EffectFunction function)
 void EffectStepOurs(benchmark::State& state)
 {
     auto effects = MakeEffects(Touch);
+    // Warm: every timer has been through its cycle once.
+    for (int i = 0; i < 200; ++i)
+        for (auto& effect : effects)
+            effect->Update(kStep);
     sCalls = 0;
+    const int64_t allocations = sAllocations;
     for (auto _ : state) {
         for (auto& effect : effects)
             effect->Update(kStep);
     }
+    const int64_t allocated = sAllocations - allocations;
     benchmark::DoNotOptimize(sSink);
     state.SetItemsProcessed(state.iterations() * kEffects);
     state.counters["calls"] = double(sCalls) / double(state.iterations());
+    state.counters["allocs"] = double(allocated) / double(state.iterations());
 }
 BENCHMARK(EffectStepOurs)->Name("EffectStep/1000/ours");
 

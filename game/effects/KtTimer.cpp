@@ -319,7 +319,7 @@ void KtTimer::Step(float dt)
     }
 }
 
-void KtTimer::Queue(EventQueue& queue, const TimerControl& control, float t, double key)
+inline void KtTimer::Queue(EventQueue& queue, const TimerControl& control, float t, double key)
 {
     Event event;
     event.function = control.function;
@@ -591,12 +591,12 @@ void KtTimer::CacheGap(uint32_t gap)
         mQuietContext.id = control.id;
         mQuietContext.effect = control.effect;
         mQuietContext.reserved = control.reserved;
-        mQuietContext.t = 0.0f;
-        mQuietStart = control.startTime;
+        mQuietContext.t = control.startTime;
         mQuietContext.params = control.params;
         mQuietEnd = control.endTime;
         mQuietScale = FractionScale(double(control.endTime) - double(control.startTime));
-        mQuietExact = IsPowerOfTwoScale(mQuietScale);
+        if (IsPowerOfTwoScale(mQuietScale))
+            mQuietScale = -mQuietScale;
     } else {
         for (uint32_t i = 0; i < count; ++i) {
             const TimerControl& control = mControls[ranges[i]];
@@ -627,10 +627,19 @@ bool KtTimer::QueueFromTables(EventQueue& queue, double a, double b)
     const bool forwardPass = a <= b;
     const double lo = forwardPass ? a : b;
     const double hi = forwardPass ? b : a;
-    if (!(lo <= hi) || !PrepareTables())
+    // The tables are usually built already.
+    const bool usable = mShortcutEnabled && (mTablesDirty ? PrepareTables() : mTablesUsable);
+    if (!(lo <= hi) || !usable)
         return false;
     const uint32_t n = mBoundaryCount;
-    const uint32_t gap = FindGap(lo);
+    // A pass usually starts in the cached gap or on its upper boundary.
+    uint32_t gap;
+    if (mQuietGap != kNoGap && mGapLo < lo && lo <= mGapHi) {
+        gap = mQuietGap;
+        mGapHint = gap;
+    } else {
+        gap = FindGap(lo);
+    }
     // The boundaries inside the pass are gap .. last - 1.
     uint32_t last = gap;
     while (last < n && double(Boundary(last)) <= hi)
@@ -706,8 +715,9 @@ void KtTimer::FireQuietRanges()
     if (mQuietCount == 1) {
         // Worked out in full before the call, which may change the controls.
         EffectControlContext context = mQuietContext;
-        if (!ScaledFractionToFloat(mTime - mQuietStart, mQuietScale, context.t))
-            context.t = QuietProgress(mTime, mQuietStart, mQuietEnd);
+        const double start = mQuietContext.t;
+        if (!ScaledFractionToFloat(mTime - start, std::abs(mQuietScale), context.t))
+            context.t = QuietProgress(mTime, start, mQuietEnd);
         mQuietFunction(EffectCall::ForControl(context));
     } else if (mQuietCount > 1) {
         FireQuietRangesMany();

@@ -51,8 +51,8 @@ struct TimerState
     bool running = false;
 };
 
-// Aligned to a pair of cache lines: what a step reads fills the first two.
-class alignas(128) KtTimer
+// Aligned to a cache line: what a step reads fills the first one.
+class alignas(64) KtTimer
 {
 public:
     // Types.
@@ -198,21 +198,20 @@ private:
         return float(std::min(1.0, value));
     }
 
-    // What an inline step reads follows mTime in the timer's first two cache lines. A forward
-    // step that starts and ends strictly between the fast bounds stays inside the cached gap and
-    // the length, and the gap has at most one spanning range: the step only calls that range's
-    // progress. Empty (0 and -1) while the timer does not move forward, is stopped or finished,
-    // or the gap has more spanning ranges.
-    double mFastLo = 0.0;
-    double mFastHi = -1.0;
+    // What an inline step reads fills the timer's first cache line, after mTime. A forward step
+    // that starts and ends strictly between the fast bounds stays inside the cached gap and the
+    // length (they are floats, as every boundary and length is), and the gap has at most one
+    // spanning range: the step only calls that range's progress. Empty (0 and -1) while the timer
+    // does not move forward, is stopped or finished, or the gap has more spanning ranges.
+    float mFastLo = 0.0f;
+    float mFastHi = -1.0f;
     // The only spanning range of the cached gap (when there is one): its progress is
-    // (time - start) * scale (see ScaledFractionToFloat), its function (null when there is no
-    // such range), whether its span is a power of two (the scaled progress is then the divided
-    // one whenever the time lies strictly inside the range, with no check), and its event.
-    double mQuietStart = 0.0;
+    // (time - start) * scale (see ScaledFractionToFloat), negated when the span is a power of two
+    // (the scaled progress is then the divided one whenever the time lies strictly inside the
+    // range, with no check); its function (null when there is no such range); its event, with
+    // the range's start in place of t.
     double mQuietScale = 0.0;
     EffectFunction mQuietFunction = nullptr;
-    bool mQuietExact = false;
     EffectControlContext mQuietContext;
 
     // What the general quiet step and the full step read next.
@@ -295,8 +294,8 @@ inline void KtTimer::UpdateStepBounds()
         mFastLo = mQuietLo;
         mFastHi = mQuietHi;
     } else {
-        mFastLo = 0.0;
-        mFastHi = -1.0;
+        mFastLo = 0.0f;
+        mFastHi = -1.0f;
     }
 }
 
@@ -312,10 +311,11 @@ inline bool KtTimer::QuietStep(double dt)
     }
     // Worked out in full before the call, which may change the controls.
     EffectControlContext context = mQuietContext;
-    const double elapsed = t1 - mQuietStart;
-    if (mQuietExact)
-        context.t = float(elapsed * mQuietScale);
-    else if (!ScaledFractionToFloat(elapsed, mQuietScale, context.t))
+    const double elapsed = t1 - double(mQuietContext.t);
+    const double scale = mQuietScale;
+    if (scale < 0.0)
+        context.t = float(elapsed * -scale);
+    else if (!ScaledFractionToFloat(elapsed, scale, context.t))
         return QuietStepGeneral(dt);
     mTime = t1;
     mQuietFunction(EffectCall::ForControl(context));
