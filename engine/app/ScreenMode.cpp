@@ -139,7 +139,7 @@ int KestoAppBase::InitDisplay()
     OnBeforeDisplayInit();
     DropImageCaches();
     const int result = mDD->Init(GetMainWindowHandle(), mPhysicallyWindowed);
-    mRefreshRate = mDD->GetRefreshRate();
+    DemoRecordDisplayMode();
     if (result != RESULT_OK)
         return result;
     mScreenRect = IntRect((mWidth - mDD->mDrawWidth) / 2, (mHeight - mDD->mDrawHeight) / 2, mDD->mDrawWidth,
