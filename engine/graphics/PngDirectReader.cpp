@@ -6,6 +6,10 @@
 #include <vector>
 #include <zlib.h>
 
+#ifdef KESTO_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
 namespace ImageLib {
 
 namespace {
@@ -112,7 +116,22 @@ bool UnfilterRows(uint8_t* filtered, size_t rowBytes, int width, int height, uin
 }
 
 // Inflates the whole zlib stream into exactly size bytes; false unless the stream ends, its
-// checksum matches and it fills the buffer with nothing left over.
+// checksum matches and it fills the buffer with nothing left over. libdeflate, where the build
+// has it, inflates whole buffers about twice as fast as zlib.
+#ifdef KESTO_HAVE_LIBDEFLATE
+bool InflateExactly(const uint8_t* compressed, size_t compressedSize, uint8_t* out, size_t size)
+{
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (decompressor == nullptr)
+        return false;
+    size_t read = 0;
+    size_t written = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress_ex(decompressor, compressed, compressedSize, out, size, &read, &written);
+    libdeflate_free_decompressor(decompressor);
+    return result == LIBDEFLATE_SUCCESS && read == compressedSize && written == size;
+}
+#else
 bool InflateExactly(const uint8_t* compressed, size_t compressedSize, uint8_t* out, size_t size)
 {
     if (compressedSize > std::numeric_limits<uInt>::max() || size > std::numeric_limits<uInt>::max())
@@ -129,6 +148,7 @@ bool InflateExactly(const uint8_t* compressed, size_t compressedSize, uint8_t* o
     inflateEnd(&stream);
     return exact;
 }
+#endif
 
 } // namespace
 
