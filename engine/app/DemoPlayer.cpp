@@ -284,7 +284,9 @@ bool KestoAppBase::PaceDemoPlayback()
         if (!demo.ended) {
             demo.ended = true;
             if (demo.exitAtEnd) {
-                Shutdown();
+                // The plain shutdown: an application's own (a quit question) belongs to the
+                // player, not to the end of a recording.
+                KestoAppBase::Shutdown();
                 return false;
             }
         }
