@@ -6,9 +6,11 @@
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtClient.h"
 #include "game/floor/KtWorker.h"
+#include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,42 +24,6 @@ PlayOptions WithFixtureLevels()
     return options;
 }
 
-// Drives the heroine by clicks and waits for what the customers and cooks do.
-class Floor
-{
-public:
-    explicit Floor(PlayHarness& play) : mPlay(play), boss(dynamic_cast<KtBoss*>(GetHeroine())) {}
-
-    bool Idle() const { return boss->GetQueue().empty() && !boss->IsBusy(); }
-    // Clicks the item and waits until she has done what she went there for.
-    bool Visit(const std::string& item)
-    {
-        if (!mPlay.ClickItem(item) || !mPlay.StepUntil([&] { return !boss->GetQueue().empty(); }, 5))
-            return false;
-        return mPlay.StepUntil([&] { return Idle(); }, 2000);
-    }
-    bool WaitState(KtClient* client, int state, int limit = 3000)
-    {
-        return mPlay.StepUntil([&] { return client->GetState() == state; }, limit);
-    }
-    bool WaitWorker(const char* name, int state)
-    {
-        KtWorker* worker = FindWorker(name);
-        return worker && mPlay.StepUntil([&] { return worker->GetState() == state; }, 2000);
-    }
-    // Starts the cook at the table, waits for its product and takes it.
-    bool Cook(const std::string& table, const char* worker)
-    {
-        return Visit(table) && WaitWorker(worker, KtWorker::kReady) && Visit(table);
-    }
-
-private:
-    PlayHarness& mPlay;
-
-public:
-    KtBoss* boss;
-};
-
 // The first customer of the first level: the heroine asks for the order (the customer thinks),
 // has cook 1 make the sandwich, takes it and serves it; the customer pays and leaves.
 TEST(CustomerTrace, StandingCustomerServed)
@@ -67,8 +33,8 @@ TEST(CustomerTrace, StandingCustomerServed)
     ASSERT_TRUE(play.SkipSplash());
     ASSERT_TRUE(play.StartLevel(1));
     KtBoard_Game3& board = *play.Board();
-    Floor floor(play);
-    ASSERT_NE(floor.boss, nullptr);
+    FloorBot floor(play);
+    ASSERT_NE(floor.Boss(), nullptr);
     KtClient* client = FindClientByName("client01");
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(floor.WaitState(client, KtClient::kWaiting));
@@ -78,10 +44,10 @@ TEST(CustomerTrace, StandingCustomerServed)
     ASSERT_TRUE(floor.WaitState(client, KtClient::kWaiting));
     EXPECT_EQ(client->GetProductCode(), "0600");
     ASSERT_TRUE(floor.Cook("table01", "worker01"));
-    EXPECT_EQ(floor.boss->GetHand1(), "0600");
+    EXPECT_EQ(floor.Boss()->GetHand1(), "0600");
     ASSERT_TRUE(floor.Visit("client_place01"));
     EXPECT_EQ(client->GetState(), KtClient::kAbsent);
-    EXPECT_EQ(floor.boss->GetHand1(), "");
+    EXPECT_EQ(floor.Boss()->GetHand1(), "");
     // Served after her long walks, at yellow patience: kid1's yellow price.
     EXPECT_EQ(board.GetMoney(), 9);
     play.Steps(5);
@@ -97,7 +63,7 @@ TEST(CustomerTrace, CustomersWalkOutUnserved)
     ASSERT_TRUE(play.SkipSplash());
     ASSERT_TRUE(play.StartLevel(1));
     KtBoard_Game3& board = *play.Board();
-    Floor floor(play);
+    FloorBot floor(play);
     KtClient* client = FindClientByName("client01");
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(floor.WaitState(client, KtClient::kWaiting));
@@ -122,7 +88,7 @@ TEST(CustomerTrace, SeatedGroupServedTwiceAndAVipWalksOut)
     ASSERT_TRUE(play.SkipSplash());
     ASSERT_TRUE(play.StartLevel(97));
     KtBoard_Game3& board = *play.Board();
-    Floor floor(play);
+    FloorBot floor(play);
     KtClient* group = FindClientByName("client_sit01");
     KtClient* vip = FindClientByName("client01");
     ASSERT_NE(group, nullptr);
@@ -154,6 +120,80 @@ TEST(CustomerTrace, SeatedGroupServedTwiceAndAVipWalksOut)
     EXPECT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 300));
     play.Steps(5);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l097_group_two_orders_vip.trace"));
+}
+
+// Two cooks' products joined in her hand: the customer orders the salad with the sandwich
+// (written the other way round in the level, so it is read as "0706"); she starts both cooks,
+// takes the sandwich, the salad joins it in the same hand, and the joined dish is served. The
+// level is over once the customer has left.
+TEST(CustomerTrace, TwoCooksProductsJoinedAndServed)
+{
+    PlayHarness play(WithFixtureLevels());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(96));
+    KtBoard_Game3& board = *play.Board();
+    FloorBot floor(play);
+    KtClient* client = FindClientByName("client01");
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(floor.WaitState(client, KtClient::kWaiting));
+    ASSERT_TRUE(floor.Visit("client_place01"));
+    ASSERT_TRUE(floor.WaitState(client, KtClient::kWaiting));
+    EXPECT_EQ(client->GetProductCode(), "0706");
+
+    ASSERT_TRUE(floor.Visit("table01"));
+    ASSERT_TRUE(floor.Visit("table02"));
+    ASSERT_TRUE(floor.WaitWorker("worker01", KtWorker::kReady));
+    ASSERT_TRUE(floor.Visit("table01"));
+    EXPECT_EQ(floor.Boss()->GetHand1(), "0600");
+    ASSERT_TRUE(floor.WaitWorker("worker02", KtWorker::kReady));
+    ASSERT_TRUE(floor.Visit("table02"));
+    EXPECT_EQ(floor.Boss()->GetHand1(), "0706");
+    EXPECT_EQ(floor.Boss()->GetHand2(), "");
+    ASSERT_TRUE(floor.Visit("client_place01"));
+    EXPECT_EQ(client->GetState(), KtClient::kAbsent);
+    EXPECT_TRUE(client->IsHappy());
+    EXPECT_GT(board.GetMoney(), 0);
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 600));
+    play.Steps(5);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l096_two_cooks_joined.trace"));
+}
+
+// A survival run of the first cafe with seed 1 and nobody served, for its first minute: the
+// customers the stage's templates draw come, make scandals and walk out; each walk-out costs a
+// life, which the HUD counts down to 0 and no further; the fourth ends the run below 0 lives
+// with the survival end splash, and the run finishes two seconds later. Without money the run
+// stays in its first stage.
+TEST(CustomerTrace, SurvivalWithoutServiceEndsBelowZeroLives)
+{
+    PlayHarness play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1, true));
+    KtBoard_Game3& board = *play.Board();
+    EXPECT_EQ(board.GetSurvivalLives(), 3);
+    ASSERT_TRUE(play.StepUntil(
+        [&] { return !board.IsPlaying() || board.GetClientFlow().GetClock() >= 60.0f; }, 7000));
+    EXPECT_FALSE(board.IsPlaying());
+    EXPECT_LT(board.GetSurvivalLives(), 0);
+    EXPECT_EQ(board.GetStage(), 1);
+    EXPECT_EQ(board.GetMoney(), 0);
+    std::vector<std::string> hudLives;
+    int over = -1;
+    int finished = -1;
+    for (const std::string& line : play.Trace().Lines()) {
+        if (line.find(" hud lives ") != std::string::npos)
+            hudLives.push_back(line.substr(line.rfind(' ') + 1));
+        else if (line.ends_with(" board level over"))
+            over = std::atoi(line.c_str());
+        else if (line.ends_with(" board level finished"))
+            finished = std::atoi(line.c_str());
+    }
+    EXPECT_EQ(hudLives, (std::vector<std::string>{"3", "2", "1", "0"}));
+    ASSERT_GE(over, 0);
+    EXPECT_EQ(finished - over, 201);
+    play.Steps(5);
+    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "e001_survival_no_service.trace"));
 }
 
 } // namespace
