@@ -139,6 +139,7 @@ void KestoAppBase::UpdateDebugOverlays()
 
 void KestoAppBase::PaintDebugOverlays()
 {
+    PaintDemoDialog();
     if (!mOverlay.on || !mDebugOverlays || mDD == nullptr)
         return;
     mDebugOverlays->Paint(mDD->GetScreenImage(), mWidth, mHeight, IsDemoPlaying());

@@ -1,7 +1,12 @@
 // The demo player: the recorded commands fed to the widget manager at their updates, the
 // player's keys and its part of the frame pacer.
 #include "engine/app/KestoAppBase.h"
+#include "engine/display/DDImage.h"
+#include "engine/display/DDInterface.h"
+#include "engine/fonts/SysFont.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/widgets/WidgetManager.h"
+#include "platform/SettingsFile.h"
 
 namespace Kesto {
 
@@ -129,11 +134,67 @@ void KestoAppBase::PlayDemoCommand()
     }
 }
 
+int KestoAppBase::ShowMarkerListDialog()
+{
+    mDemo->dialog =
+        DemoPlayerDialog::MarkerList(mDemo->markers, mUpdateCount, mDemo->recordedUpdates, mFrameTime);
+    return 0;
+}
+
+int KestoAppBase::ShowJumpToTimeDialog()
+{
+    char text[1001] = {};
+    uint32_t type = 0;
+    uint32_t length = 1000;
+    if (!LookUpRegistryValue("DemoJumpTime", &type, reinterpret_cast<uint8_t*>(text), &length) ||
+        type != Platform::kSettingString)
+        length = 0;
+    mDemo->dialog =
+        DemoPlayerDialog::JumpToTime(std::string(text, length), mDemo->recordedUpdates, mFrameTime);
+    return 0;
+}
+
+void KestoAppBase::ApplyDemoDialogResult(DemoPlayerDialog::Result result)
+{
+    DemoState& demo = *mDemo;
+    if (!demo.dialog || result == DemoPlayerDialog::Result::Open)
+        return;
+    if (result == DemoPlayerDialog::Result::Jump) {
+        demo.jumpTarget = demo.dialog->GetJumpTarget();
+        if (demo.dialog->GetKind() == DemoPlayerDialog::Kind::JumpToTime) {
+            // Kept for the next time, beside the settings, whatever the recording holds.
+            const std::string& text = demo.dialog->GetText();
+            StoreRegistryValue("DemoJumpTime", Platform::kSettingString,
+                               reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+        }
+    }
+    demo.dialog.reset();
+    // The time the dialog stood open must not come back as a burst of updates.
+    ClearUpdateBacklog(false);
+    if (mWidgetManager)
+        mWidgetManager->MarkAllDirty();
+}
+
+void KestoAppBase::PaintDemoDialog()
+{
+    DemoState& demo = *mDemo;
+    if (!demo.dialog || mDD == nullptr || mDD->GetScreenImage() == nullptr)
+        return;
+    if (!demo.dialogFont)
+        demo.dialogFont = std::make_shared<SysFont>(this, "Tahoma", 8, 0, false, false, false);
+    Graphics g(mDD->GetScreenImage());
+    demo.dialog->Draw(g, demo.dialogFont.get());
+}
+
 bool KestoAppBase::HandleDemoKey(uint32_t ch)
 {
     DemoState& demo = *mDemo;
     if (!demo.playing)
         return false;
+    if (demo.dialog) {
+        ApplyDemoDialogResult(demo.dialog->KeyChar(char16_t(ch)));
+        return true;
+    }
     int32_t target = 0;
     if (DemoJumpTargetForKey(char16_t(ch), demo.recordedUpdates, mFrameTime, &target)) {
         demo.jumpTarget = target;
@@ -167,6 +228,14 @@ bool KestoAppBase::HandleDemoKey(uint32_t ch)
     case 'S':
         ToggleDemoMute();
         return true;
+    case 'l':
+    case 'L':
+        ShowMarkerListDialog();
+        return true;
+    case 'j':
+    case 'J':
+        ShowJumpToTimeDialog();
+        return true;
     default:
         return false;
     }
@@ -198,13 +267,26 @@ bool KestoAppBase::PaceDemoPlayback()
     auto heldAtEnd = [&] {
         return demo.stream.IsExhausted() && mUpdateCount == demo.stream.GetLastCommandUpdate();
     };
+    // Commands due now come first, so the end of the stream is seen where it is.
+    if (!demo.dialog)
+        DemoPlayCommands();
+    if (demo.dialog) {
+        // A dialog stops the playback; the screen still shows it.
+        mUpdatePendingDraw = true;
+        mCursorChanged = true;
+        DrawDirtyStuff();
+        clock.SleepMs(uint32_t(mFrameTime));
+        return false;
+    }
     if (heldAtEnd()) {
         demo.fastForward = false;
         demo.jumpTarget = std::min(demo.jumpTarget, mUpdateCount);
         if (!demo.ended) {
             demo.ended = true;
             if (demo.exitAtEnd) {
-                Shutdown();
+                // The plain shutdown: an application's own (a quit question) belongs to the
+                // player, not to the end of a recording.
+                KestoAppBase::Shutdown();
                 return false;
             }
         }

@@ -32,7 +32,8 @@ std::unique_ptr<DemoPlayerDialog> DemoPlayerDialog::MarkerList(const std::vector
                                                                int32_t updateCounter, int32_t recordedUpdates,
                                                                int32_t updateStep)
 {
-    std::unique_ptr<DemoPlayerDialog> dialog(new DemoPlayerDialog(Kind::MarkerList, recordedUpdates, updateStep));
+    std::unique_ptr<DemoPlayerDialog> dialog(
+        new DemoPlayerDialog(Kind::MarkerList, recordedUpdates, updateStep));
     dialog->mTitle = "Marker List";
     for (const DemoMarker& marker : markers) {
         if (marker.update <= updateCounter)
@@ -46,10 +47,11 @@ std::unique_ptr<DemoPlayerDialog> DemoPlayerDialog::MarkerList(const std::vector
     return dialog;
 }
 
-std::unique_ptr<DemoPlayerDialog> DemoPlayerDialog::JumpToTime(const std::string& lastText, int32_t recordedUpdates,
-                                                               int32_t updateStep)
+std::unique_ptr<DemoPlayerDialog> DemoPlayerDialog::JumpToTime(const std::string& lastText,
+                                                               int32_t recordedUpdates, int32_t updateStep)
 {
-    std::unique_ptr<DemoPlayerDialog> dialog(new DemoPlayerDialog(Kind::JumpToTime, recordedUpdates, updateStep));
+    std::unique_ptr<DemoPlayerDialog> dialog(
+        new DemoPlayerDialog(Kind::JumpToTime, recordedUpdates, updateStep));
     dialog->mTitle = "Jump To Time";
     dialog->mText = lastText.substr(0, kMaxTextLength);
     return dialog;

@@ -3,6 +3,7 @@
 #include "engine/app/KestoAppBase.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/MersenneTwister.h"
+#include "engine/display/D3DTester.h"
 #include "engine/display/DDInterface.h"
 #include "engine/pak/PakFile.h"
 #include "engine/widgets/WidgetManager.h"
@@ -337,6 +338,34 @@ void KestoAppBase::StartDemoAtInit()
         ErrorBoxNarrow(error);
         DoExit(1);
     }
+}
+
+namespace {
+
+// The 3D test as a demo sees it: its failure reason, its warning and its new-results notice pass
+// through the recording; while a demo plays no test runs.
+class DemoSyncedTester : public D3DTester
+{
+public:
+    explicit DemoSyncedTester(KestoAppBase* app) : mApp(app) {}
+    void RunTest(const D3DTestMachine& machine, const DeviceFactory& factory) override
+    {
+        if (!mApp->IsDemoPlaying())
+            D3DTester::RunTest(machine, factory);
+        mApp->DemoSyncString(mFailureReason);
+        mApp->DemoSyncString(mWarning);
+        mApp->DemoSyncBool(mNewResultsNotice);
+    }
+
+private:
+    KestoAppBase* mApp;
+};
+
+} // namespace
+
+std::unique_ptr<D3DTester> KestoAppBase::MakeDemoSyncedTester()
+{
+    return std::make_unique<DemoSyncedTester>(this);
 }
 
 // ---- The demo file --------------------------------------------------------------------------

@@ -1,14 +1,18 @@
 #pragma once
 // The recorder's and the player's state on the application base: whether a demo is recorded or
 // played, the command stream, the recording's markers and length, and the player's controls.
+#include "engine/app/DemoPlayerDialog.h"
 #include "engine/diag/DemoFile.h"
 #include "engine/diag/DemoStream.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Kesto {
+
+class Font;
 
 struct DemoState
 {
@@ -42,6 +46,9 @@ struct DemoState
     // Shut down once the stream is exhausted and the game stands at its last command.
     bool exitAtEnd = false;
     bool ended = false;
+    // The player's open dialog (it stops the playback while open) and its font.
+    std::unique_ptr<DemoPlayerDialog> dialog;
+    std::shared_ptr<Font> dialogFont;
 };
 
 } // namespace Kesto

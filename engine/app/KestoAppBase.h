@@ -42,6 +42,7 @@ class SingleInstance;
 namespace Kesto {
 
 class AppDebugOverlays;
+class D3DTester;
 class DDImage;
 class DDInterface;
 class Dialog;
@@ -204,6 +205,9 @@ public:
     // The player's keys (characters); true when the character was one of them.
     bool HandleDemoKey(uint32_t ch);
     void ToggleDemoMute();
+    // Open the player's dialogs over the game: 0.
+    int ShowMarkerListDialog();
+    int ShowJumpToTimeDialog();
     // The input message as a command of the recording (before it is handled).
     void DemoRecordMessage(const DeferredMessage& entry, bool isMain);
     // The player's part of the frame pacer: jumps and fast-forward. True when the pacer's
@@ -511,6 +515,10 @@ private:
     // calls is not reproducible.
     bool DemoSyncsHere() const;
     void PlayDemoCommand();
+    // What the open player dialog answered: a jump closes it, as does closing.
+    void ApplyDemoDialogResult(DemoPlayerDialog::Result result);
+    void PaintDemoDialog();
+    std::unique_ptr<D3DTester> MakeDemoSyncedTester();
     // Init's part: the demo path in the data folder, numbered files, the file to play read
     // (a bad one ends the program).
     void StartDemoAtInit();

@@ -168,8 +168,19 @@ void KestoAppBase::DispatchDeferredMessage(const DeferredMessage& entry)
     // A demo being played is the only input: of the real messages only a close request and the
     // timer are handled.
     if (mDemo->playing && message != WM_CLOSE && message != WM_TIMER) {
-        if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && mDebugKeysOn)
+        // The player's open dialog takes the real keys and clicks.
+        if (mDemo->dialog &&
+            (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)) {
+            int x = LowWordSigned(entry.lParam);
+            int y = HighWordSigned(entry.lParam);
+            if (manager)
+                manager->RemapMouse(x, y);
+            ApplyDemoDialogResult(message == WM_KEYDOWN
+                                      ? mDemo->dialog->KeyDown(static_cast<int>(wParam))
+                                      : mDemo->dialog->MouseDown(x, y, message == WM_LBUTTONDBLCLK ? 2 : 1));
+        } else if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && mDebugKeysOn) {
             HandleDebugKey(static_cast<int>(wParam));
+        }
         return;
     }
 

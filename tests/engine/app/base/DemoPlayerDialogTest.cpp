@@ -1,6 +1,7 @@
 // The demo player's Marker List and Jump To Time dialogs: what they list, what they aim at, and
 // how the keyboard and mouse drive them.
 #include "engine/app/DemoPlayerDialog.h"
+
 #include "platform/window/WindowMessages.h"
 
 #include <gtest/gtest.h>

@@ -359,3 +359,74 @@ TEST_F(DemoRecorder, NumberedRecordingFollowsTheLastOne)
 }
 
 } // namespace
+
+namespace {
+
+// A recording of `updates` updates with one key press after update 5.
+void RecordKeySession(const std::string& path, int updates)
+{
+    FakeServices fakes;
+    DemoApp app(fakes);
+    app.StartDemoRecording(path);
+    app.Init();
+    for (int update = 0; update < updates; ++update) {
+        if (update == 5)
+            Dispatch(app, WM_KEYDOWN, 'K', 0);
+        ASSERT_TRUE(app.DoUpdateFrames());
+    }
+}
+
+TEST_F(DemoRecorder, JumpsAndFastForwardStopAtTheEndOfTheStream)
+{
+    RecordKeySession(mPath, 300);
+    for (char key : {'0', 'm'}) {
+        SCOPED_TRACE(std::string(1, key));
+        FakeServices fakes;
+        DemoApp app(fakes);
+        app.StartDemoPlayback(mPath);
+        app.Init();
+        FakeDisplay* display = app.InstallDisplay();
+        (void)display;
+        ASSERT_TRUE(app.HandleDemoKey(uint32_t(key)));
+        for (int call = 0; call < 50; ++call)
+            app.PaceFrame(true);
+        // The whole recording ran, the jump is over and the sound is back.
+        EXPECT_EQ(app.mUpdateCount, 300);
+        EXPECT_TRUE(app.GetDemo().ended);
+        EXPECT_FALSE(app.GetDemo().fastForward);
+        EXPECT_LE(app.GetDemo().jumpTarget, app.mUpdateCount);
+        EXPECT_FALSE(app.GetDemo().fastForwardMuted);
+        EXPECT_FALSE(app.IsMuted());
+    }
+}
+
+TEST_F(DemoRecorder, JumpToTimeDialogTakesTheRealKeysAndKeepsItsText)
+{
+    RecordKeySession(mPath, 300);
+    FakeServices fakes;
+    DemoApp app(fakes);
+    app.StartDemoPlayback(mPath);
+    app.Init();
+    ASSERT_TRUE(app.HandleDemoKey('j'));
+    ASSERT_NE(app.GetDemo().dialog, nullptr);
+    // While it is open the player's keys are the dialog's text.
+    for (char ch : std::string("0:01"))
+        EXPECT_TRUE(app.HandleDemoKey(uint32_t(ch)));
+    EXPECT_EQ(app.GetDemo().jumpTarget, 0);
+    EXPECT_EQ(app.GetDemo().dialog->GetText(), "0:01");
+    Dispatch(app, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(app.GetDemo().dialog, nullptr);
+    EXPECT_EQ(app.GetDemo().jumpTarget, 300 - 200);
+
+    // The text comes back the next time, and Escape closes without a jump.
+    ASSERT_TRUE(app.HandleDemoKey('J'));
+    EXPECT_EQ(app.GetDemo().dialog->GetText(), "0:01");
+    Dispatch(app, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(app.GetDemo().dialog, nullptr);
+    EXPECT_EQ(app.GetDemo().jumpTarget, 100);
+
+    ASSERT_TRUE(app.HandleDemoKey('l'));
+    EXPECT_EQ(app.GetDemo().dialog->GetKind(), Kesto::DemoPlayerDialog::Kind::MarkerList);
+}
+
+} // namespace
