@@ -33,11 +33,16 @@ bool IsLetter(uint8_t c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The chunk's checksum covers its type and data.
-bool ChecksumMatches(const uint8_t* type, uint32_t length)
+// The chunk's checksum covers its type and data. A fuzzer cannot guess checksums: in its build
+// every chunk passes, as it does for libpng, so its inputs reach the decoding.
+bool ChecksumMatches([[maybe_unused]] const uint8_t* type, [[maybe_unused]] uint32_t length)
 {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    return true;
+#else
     const uLong crc = crc32_z(crc32(0, nullptr, 0), type, size_t(length) + 4);
     return crc == BigEndian32(type + 4 + length);
+#endif
 }
 
 uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c)
@@ -117,8 +122,9 @@ bool UnfilterRows(uint8_t* filtered, size_t rowBytes, int width, int height, uin
 
 // Inflates the whole zlib stream into exactly size bytes; false unless the stream ends, its
 // checksum matches and it fills the buffer with nothing left over. libdeflate, where the build
-// has it, inflates whole buffers about twice as fast as zlib.
-#ifdef KESTO_HAVE_LIBDEFLATE
+// has it, inflates whole buffers about twice as fast as zlib. The fuzzing build takes zlib
+// without its checksum test.
+#if defined(KESTO_HAVE_LIBDEFLATE) && !defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 bool InflateExactly(const uint8_t* compressed, size_t compressedSize, uint8_t* out, size_t size)
 {
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
@@ -139,6 +145,9 @@ bool InflateExactly(const uint8_t* compressed, size_t compressedSize, uint8_t* o
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return false;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    inflateValidate(&stream, 0);
+#endif
     stream.next_in = const_cast<Bytef*>(compressed);
     stream.avail_in = uInt(compressedSize);
     stream.next_out = out;
