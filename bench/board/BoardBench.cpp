@@ -336,11 +336,9 @@ void BoardUpdateStill(benchmark::State& state)
         board.Update();
 }
 
-void DrawFloorBusyOurs(benchmark::State& state)
+// The board drawn into a screen-sized memory image, frame after frame.
+void DrawBoardFrames(benchmark::State& state, KtBoard_Game3& board)
 {
-    if (!BusyScene(state))
-        return;
-    KtBoard_Game3& board = *Once().board;
     Kesto::MemoryImage screen;
     screen.Create(kWidth, kHeight);
     for (auto _ : state) {
@@ -348,6 +346,13 @@ void DrawFloorBusyOurs(benchmark::State& state)
         board.Draw(&g);
         benchmark::DoNotOptimize(screen.GetPixels());
     }
+}
+
+void DrawFloorBusyOurs(benchmark::State& state)
+{
+    if (!BusyScene(state))
+        return;
+    DrawBoardFrames(state, *Once().board);
     state.counters["customers"] = double(GetPresentClients().size());
 }
 
@@ -396,14 +401,7 @@ void DrawFloorOurs(benchmark::State& state)
 {
     if (!Ready(state))
         return;
-    KtBoard_Game3& board = *Once().board;
-    Kesto::MemoryImage screen;
-    screen.Create(kWidth, kHeight);
-    for (auto _ : state) {
-        Kesto::Graphics g(&screen);
-        board.Draw(&g);
-        benchmark::DoNotOptimize(screen.GetPixels());
-    }
+    DrawBoardFrames(state, *Once().board);
 }
 
 // The frames the board draws, as pixman images in premultiplied ARGB, with their places.

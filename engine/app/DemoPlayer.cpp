@@ -58,11 +58,7 @@ void KestoAppBase::PlayDemoCommand()
         break;
     case DemoCode::Activate:
         mActive = stream.ReadBit();
-        UpdateActivation();
-        if (mActive && !mWindowed && mWidgetManager)
-            mWidgetManager->MarkAllDirty();
-        if (mUrlOpenPending && !mActive)
-            OnUrlOpened(mPendingUrl);
+        OnActivateApp();
         break;
     case DemoCode::Size: {
         const bool minimized = stream.ReadBoolByte();

@@ -124,6 +124,8 @@ public:
     void DispatchDeferredMessage(const DeferredMessage& entry);
     DeferredMessageQueue& GetDeferredQueue() { return mDeferredQueue; }
     void UpdateActivation();
+    // The application became active or inactive (a window message or its recorded copy).
+    void OnActivateApp();
     void ClearKeyStates();
     virtual void EnterSystemPopup();
     virtual void LeaveSystemPopup();

@@ -186,13 +186,8 @@ void KestoAppBase::DispatchDeferredMessage(const DeferredMessage& entry)
 
     switch (message) {
     case WM_ACTIVATEAPP:
-        if (isMain && !mCrashed && !mShutdown.load()) {
-            UpdateActivation();
-            if (mActive && !mWindowed && mWidgetManager)
-                mWidgetManager->MarkAllDirty();
-            if (mUrlOpenPending && !mActive)
-                OnUrlOpened(mPendingUrl);
-        }
+        if (isMain && !mCrashed && !mShutdown.load())
+            OnActivateApp();
         break;
     case WM_MOVE:
         if (isMain && mWindowed && mWindowObject && !mWindowObject->GetWindow().IsMinimized()) {
@@ -374,6 +369,17 @@ void KestoAppBase::DispatchDeferredMessage(const DeferredMessage& entry)
         mDemo->closing = true;
         Shutdown();
     }
+}
+
+void KestoAppBase::OnActivateApp()
+{
+    UpdateActivation();
+    // A full screen comes back with nothing of its last frame: everything is drawn anew.
+    if (mActive && !mWindowed && mWidgetManager)
+        mWidgetManager->MarkAllDirty();
+    // The browser opened for a pending link took the focus: the link counts as opened.
+    if (mUrlOpenPending && !mActive)
+        OnUrlOpened(mPendingUrl);
 }
 
 void KestoAppBase::UpdateActivation()
