@@ -4,6 +4,9 @@
 #include "engine/pak/PlainStream.h"
 #include "platform/PakRegistration.h"
 
+#include <atomic>
+#include <mutex>
+
 // The archive layer itself lives outside the engine namespace; its helpers live inside.
 using namespace Kesto;
 
@@ -12,8 +15,29 @@ PakInterfaceBase* GetPakInterface()
     return static_cast<PakInterfaceBase*>(Platform::LoadPakRegistration());
 }
 
+namespace {
+
+std::mutex gObserverMutex;
+PakOpenObserver gObserver;
+// Spares every open the lock while nothing watches.
+std::atomic<bool> gObserved{false};
+
+} // namespace
+
+void SetPakOpenObserver(PakOpenObserver observer)
+{
+    std::lock_guard lock(gObserverMutex);
+    gObserver = std::move(observer);
+    gObserved.store(static_cast<bool>(gObserver));
+}
+
 PakFile* PakOpen(const std::string& path, const std::string& mode)
 {
+    if (gObserved.load()) {
+        std::lock_guard lock(gObserverMutex);
+        if (gObserver)
+            gObserver(path, mode);
+    }
     if (PakInterfaceBase* pak = GetPakInterface())
         return pak->OpenFile(path, mode);
     return PlainStream::Open(path, mode);

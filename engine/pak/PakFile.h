@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 class PakInterfaceBase;
@@ -30,6 +31,11 @@ PakInterfaceBase* GetPakInterface();
 // Opens PATH ('\' or '/' separators, any case) with an fopen MODE. Read modes ("r", "rb",
 // "rt") look in the archives first; null when the file is found nowhere.
 PakFile* PakOpen(const std::string& path, const std::string& mode);
+// Watches every PakOpen call (path and mode, before the open, on the caller's thread; loading
+// threads call it too, so it must be safe to call from any thread). For tests and diagnostics
+// that check which files are read when; an empty function stops watching.
+using PakOpenObserver = std::function<void(const std::string& path, const std::string& mode)>;
+void SetPakOpenObserver(PakOpenObserver observer);
 // Closes and frees the record; 0 on success.
 int PakClose(PakFile* file);
 // ORIGIN as fseek: 0 from the start, 1 from the current position, 2 from the end. 0 on success.

@@ -6,8 +6,10 @@
 namespace {
 
 const char* const kStandingBodies[] = {"client_stand_down", "client_stand_up"};
-const char* const kStandingStates[] = {"direct_green", "direct_yellow", "discontent", "go_happy",
-                                       "go_unhappy",   "idle_green",    "idle_yellow"};
+// Standing customers also think over their order and make scenes, as seated ones do.
+const char* const kStandingStates[] = {"direct_green", "direct_yellow", "discontent",
+                                       "go_happy",     "go_unhappy",    "idle_green",
+                                       "idle_yellow",  "idle_thinking", "scandal"};
 const char* const kSittingBodies[] = {"client_sitting_up", "client_sitting_down"};
 const char* const kSittingStates[] = {"direct_green",   "direct_yellow", "discontent",  "go_happy",
                                       "go_unhappy",     "idle_green",    "idle_yellow", "idle_thinking",
@@ -42,9 +44,16 @@ std::vector<std::string> ClientPictureNames(XmlNode level)
             if (pugi::xml_attribute person = point.attribute("person1"))
                 AddPerson(person.value(), kStandingBodies, kStandingStates, "client_stand_head", names);
         } else if (std::strcmp(type, "family") == 0) {
-            for (const char* attribute : kPersons)
+            bool emptySeat = false;
+            for (const char* attribute : kPersons) {
                 if (pugi::xml_attribute person = point.attribute(attribute))
                     AddPerson(person.value(), kSittingBodies, kSittingStates, "client_sitting_head", names);
+                else
+                    emptySeat = true;
+            }
+            // The seats a smaller group leaves free show the empty chair's pictures.
+            if (emptySeat)
+                AddPerson("empty", kSittingBodies, kSittingStates, "client_sitting_head", names);
         }
     }
     return names;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The customer pictures a career level's schedule names: every body and head picture of each
-// person of its "client" and "family" arrivals, in schedule order. The board holds them for the
+// person of its "client" and "family" arrivals, in schedule order, and the empty chairs of a group
+// smaller than its table (after the group's persons). The board holds them for the
 // level, so no customer picture is read from the archives while the level plays.
 
 #include "game/shell/XmlHelpers.h"

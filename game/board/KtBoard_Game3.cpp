@@ -120,6 +120,11 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     if (uiRoot) {
         mHudDialog = new KBoard_Hud(this, services, uiRoot, &mHudLink);
         AddNamedChild("hud", mHudDialog);
+    }
+    // The mini-game joins the HUD as its child "minigame" before the hints are raised, so the
+    // hints that point at its tokens draw over the conveyor.
+    InitBonusRush(uiRoot);
+    if (mHudDialog) {
         mHudDialog->RaiseHints();
         SetHud(mHudDialog);
         mNoBonusTargets.SetHud(mHudDialog);
@@ -136,7 +141,6 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
         SetTutorialTargets(&mHudTutorialTargets);
         CreateScreens(services, uiRoot);
     }
-    InitBonusRush(uiRoot);
     // The tutorial forces the kinds of the first rush tokens.
     SetForcedTokenSource([this] { return mTutorial.NextForcedToken(); });
     // The result of a level records the tasks as the counters stand.

@@ -14,6 +14,11 @@ void KtStatus_Bubble::ApplyLevelSettings(XmlNode levelObject)
     KtItem::ApplyLevelSettings(levelObject);
     mBubblePart = FindPart("status_bubble");
     mProductionPart = FindPart("status_production");
+    // An indicator first shows well into the level: its pictures come with the level, so showing
+    // it reads no file during play.
+    for (KtItemPart* part : {mBubblePart, mProductionPart})
+        if (KtAnimController* controller = part ? part->GetController() : nullptr)
+            controller->LoadAllImages();
     mOwner = nullptr;
     mStatus = nullptr;
     mWorkerBubble = false;

@@ -121,6 +121,17 @@ bool KtAnimController::LoadFromMemory(const uint8_t* data, size_t size, const st
     return true;
 }
 
+void KtAnimController::LoadAllImages()
+{
+    for (KtAnimClip& clip : mFile.clips) {
+        if (clip.imageLoaded)
+            continue;
+        if (mImageSource)
+            clip.image = mImageSource(clip.imageFile);
+        clip.imageLoaded = true;
+    }
+}
+
 int KtAnimController::FindClip(const std::string& name) const
 {
     for (size_t i = 0; i < mFile.clips.size(); ++i)

@@ -49,6 +49,9 @@ public:
     bool Load(const std::string& name);
     // The same from the file's bytes.
     bool LoadFromMemory(const uint8_t* data, size_t size, const std::string& sourceName);
+    // Fetches the picture of every clip now instead of when the clip first plays, so playing
+    // one later reads no file.
+    void LoadAllImages();
     // Starts the clip of that exact name, else one of NAME01..NAME09 at random.
     bool Play(const std::string& name, bool keepTime);
     // Starts a variant of that name keeping the timeline's time; nothing without variants.

@@ -74,6 +74,26 @@ TEST(PakFile, ForwardsToTheLayerRegisteredAfterTheFirstLookup)
     EXPECT_EQ(PakClose(early), 0);
 }
 
+// The observer sees every open as asked, found or not, in or outside an archive, and nothing
+// once it is cleared.
+TEST(PakFile, ObserverSeesEveryOpenUntilCleared)
+{
+    ScratchFolder folder;
+    WritePlainFile(folder.Path() / "plain.txt", "plain");
+    WriteArchive("data.pak", {Entry("cfg\\ui.xml", "archived")});
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile("data.pak"));
+    std::vector<std::string> seen;
+    SetPakOpenObserver(
+        [&seen](const std::string& path, const std::string& mode) { seen.push_back(path + " " + mode); });
+    EXPECT_EQ(ReadThroughPak("CFG/UI.XML"), "archived");
+    EXPECT_EQ(ReadThroughPak("plain.txt"), "plain");
+    EXPECT_EQ(PakOpen("missing.png", "rb"), nullptr);
+    SetPakOpenObserver(nullptr);
+    EXPECT_EQ(ReadThroughPak("plain.txt"), "plain");
+    EXPECT_EQ(seen, (std::vector<std::string>{"CFG/UI.XML rb", "plain.txt rb", "missing.png rb"}));
+}
+
 TEST(PakFile, ThreadsReadTheirOwnRecordsAtTheSameTime)
 {
     ScratchFolder folder;

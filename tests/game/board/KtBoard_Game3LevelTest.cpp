@@ -96,21 +96,26 @@ TEST(ClientPictures, EveryBodyAndHeadOfTheScheduledPersons)
         <time_point time="5" type="client" person1="kid1"/>
       </events_queue></level>)");
     const std::vector<std::string> names = ClientPictureNames(level->child("level"));
-    // Standing: 2 bodies and 2 heads in 7 states; seated: the same in 10 states.
-    ASSERT_EQ(names.size(), 28u + 2 * 40u + 28u);
+    // Standing: 2 bodies and 2 heads in 9 states; seated: the same in 10 states, then the empty
+    // chairs of the group of two.
+    ASSERT_EQ(names.size(), 36u + 2 * 40u + 40u + 36u);
     EXPECT_EQ(names[0], "tex\\client_stand_downkid1tldirect_green");
     EXPECT_EQ(names[6], "tex\\client_stand_downkid1tlidle_yellow");
-    EXPECT_EQ(names[7], "tex\\client_stand_upkid1tldirect_green");
-    EXPECT_EQ(names[14], "tex\\client_stand_headkid1tldirect_green01");
-    EXPECT_EQ(names[27], "tex\\client_stand_headkid1tlidle_yellow02");
-    EXPECT_EQ(names[28], "tex\\client_sitting_upgran1tldirect_green");
-    EXPECT_EQ(names[37], "tex\\client_sitting_upgran1tlscandal");
-    EXPECT_EQ(names[38], "tex\\client_sitting_downgran1tldirect_green");
-    EXPECT_EQ(names[48], "tex\\client_sitting_headgran1tldirect_green01");
-    EXPECT_EQ(names[67], "tex\\client_sitting_headgran1tlscandal02");
-    EXPECT_EQ(names[68], "tex\\client_sitting_upbiz2tldirect_green");
+    EXPECT_EQ(names[7], "tex\\client_stand_downkid1tlidle_thinking");
+    EXPECT_EQ(names[8], "tex\\client_stand_downkid1tlscandal");
+    EXPECT_EQ(names[9], "tex\\client_stand_upkid1tldirect_green");
+    EXPECT_EQ(names[18], "tex\\client_stand_headkid1tldirect_green01");
+    EXPECT_EQ(names[35], "tex\\client_stand_headkid1tlscandal02");
+    EXPECT_EQ(names[36], "tex\\client_sitting_upgran1tldirect_green");
+    EXPECT_EQ(names[45], "tex\\client_sitting_upgran1tlscandal");
+    EXPECT_EQ(names[46], "tex\\client_sitting_downgran1tldirect_green");
+    EXPECT_EQ(names[56], "tex\\client_sitting_headgran1tldirect_green01");
+    EXPECT_EQ(names[75], "tex\\client_sitting_headgran1tlscandal02");
+    EXPECT_EQ(names[76], "tex\\client_sitting_upbiz2tldirect_green");
+    EXPECT_EQ(names[116], "tex\\client_sitting_upemptytldirect_green");
+    EXPECT_EQ(names[155], "tex\\client_sitting_heademptytlscandal02");
     // A person named twice is listed twice.
-    EXPECT_EQ(names[108], names[0]);
+    EXPECT_EQ(names[156], names[0]);
     EXPECT_TRUE(ClientPictureNames(XmlNode()).empty());
 }
 

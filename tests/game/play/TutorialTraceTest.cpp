@@ -14,8 +14,11 @@
 #include "game/ui/KtUiServices.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
+#include "tests/game/play/harness/TutorialBot.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -73,6 +76,37 @@ TEST(TutorialTrace, SampleHudHasEveryHintTheScriptsUse)
         EXPECT_TRUE(hints.contains(name)) << name;
     for (const char* name : {"skip_tutorial_dlg", "skip", "tutor_reset_widget"})
         EXPECT_TRUE(all.contains(name)) << name;
+}
+
+// The mini-game is the HUD's child "minigame"; the hint dialogs, raised when the board is built,
+// draw over it, so the hint that points at a token is not hidden under the conveyor.
+TEST(TutorialTrace, HintsDrawOverTheHudsMiniGame)
+{
+    PlayHarness play;
+    play.Start();
+    KtBoard_Game3& board = *play.Board();
+    KBoard_Hud* hud = board.GetHudDialog();
+    KtMiniGame* miniGame = board.GetMiniGame();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(miniGame, nullptr);
+    EXPECT_EQ(hud->GetMiniGame(), miniGame);
+    EXPECT_EQ(hud->GetChild("minigame"), miniGame);
+    EXPECT_EQ(miniGame->GetCandyParent(), hud);
+    EXPECT_EQ(miniGame->GetParent(), hud);
+    EXPECT_EQ(board.GetChild("minigame"), nullptr);
+    const auto& children = hud->GetChildren();
+    const auto at = [&children](const Kesto::Widget* widget) {
+        return std::distance(children.begin(), std::find(children.begin(), children.end(), widget));
+    };
+    const auto miniGamePlace = at(miniGame);
+    ASSERT_LT(miniGamePlace, std::ssize(children));
+    for (const char* name : {"tutorial1", "tutorial22", "tutorial_bonus_coin"}) {
+        SCOPED_TRACE(name);
+        const KtCandyWidget* hint = hud->GetHint(name);
+        ASSERT_NE(hint, nullptr);
+        ASSERT_EQ(hint->GetParent(), hud);
+        EXPECT_GT(at(hint), miniGamePlace);
+    }
 }
 
 // The script holds the floor from the start: the tables, the customer places, the trash bin
@@ -145,45 +179,170 @@ TEST(TutorialTrace, BonusLessonHoldsTheGameUntilItsButton)
     EXPECT_TRUE(heroine->IsMoving());
 }
 
-// The opening of the first level's script with the floor's own events: the test reports the
-// customer's arrival and order (keys 1 and 4, which the customers report in the game), clicks
-// what each rule releases, and waits for the rules the cooks' work applies.
-// Disabled: written for a floor without customers; now that the first customer really arrives
-// and orders, the script is to be played from the customers' own events.
-TEST(TutorialTrace, DISABLED_FirstLevelOpeningStepsByTheFloorsEvents)
+// The subjects of the tutorial's golden traces: the player's input, the script's rules, hints,
+// curtain and tokens, the level rules' events and the rush, the conveyor and the board's story.
+const std::vector<std::string> kTutorialSubjects = {"input", "tutorial", "rules", "minigame", "board"};
+
+// Leaves the end of the trace in the test's output when the test fails, to show where the
+// script stood.
+class TraceTailOnFailure
+{
+public:
+    explicit TraceTailOnFailure(PlayHarness& play) : mPlay(play) {}
+    ~TraceTailOnFailure()
+    {
+        if (!::testing::Test::HasFailure())
+            return;
+        const std::vector<std::string> lines = mPlay.Trace().Lines();
+        std::string tail;
+        for (size_t i = lines.size() > 80 ? lines.size() - 80 : 0; i < lines.size(); ++i)
+            tail += lines[i] + "\n";
+        ADD_FAILURE() << "The trace ended with:\n" << tail;
+    }
+
+private:
+    PlayHarness& mPlay;
+};
+
+// The first level's script up to the rush, played from the customers' and cooks' own events:
+// the first customer ordered, cooked for and served, the wash stand and the cook cleaned, the
+// second customer's two dishes brought, then five customers let in one at a time.
+void PlayUpToTheRush(PlayHarness& play, TutorialBot& bot)
+{
+    ASSERT_EQ(bot.Rule(), 1);
+    // The first customer arrives (1) and her place is released; she asks for the order.
+    ASSERT_TRUE(bot.WaitRule(2));
+    ASSERT_TRUE(bot.ClickReleased("client_place01", 3));
+    // The order is ready (3); half a second later the first cook's table is released (4).
+    ASSERT_TRUE(bot.WaitRule(5));
+    ASSERT_TRUE(bot.ClickReleased("table01", 6));
+    ASSERT_TRUE(bot.ClickReleased("table02", 7));
+    ASSERT_TRUE(bot.ClickReleased("table03", 8));
+    // The first finished product (8) releases the first table again: she takes the sandwich and
+    // serves it; the customer pays (11).
+    ASSERT_TRUE(bot.WaitRule(9));
+    ASSERT_TRUE(bot.ClickReleased("table01", 10));
+    ASSERT_TRUE(bot.ClickReleased("client_place01", 11));
+    ASSERT_TRUE(bot.WaitRule(12));
+    ASSERT_TRUE(bot.PressHint("tutorial9"));
+    ASSERT_EQ(bot.Rule(), 13);
+    // She fetches the brush and cleans the first cook (13, 14 on reaching each).
+    ASSERT_TRUE(bot.ClickQueued("wash_stand"));
+    ASSERT_TRUE(bot.WaitRule(14));
+    ASSERT_TRUE(bot.ClickQueued("table01"));
+    ASSERT_TRUE(bot.WaitRule(15));
+    // The second customer (15) orders (16); she fetches the salad and the soup (18, 19) and
+    // brings them (20).
+    ASSERT_TRUE(bot.WaitRule(16));
+    ASSERT_TRUE(bot.ClickQueued("client_place02"));
+    ASSERT_TRUE(bot.WaitRule(18));
+    ASSERT_TRUE(bot.ClickQueued("table02"));
+    ASSERT_TRUE(bot.WaitRule(19));
+    ASSERT_TRUE(bot.ClickQueued("table03"));
+    ASSERT_TRUE(bot.WaitRule(20));
+    ASSERT_TRUE(bot.ClickReleased("client_place02", 21));
+    ASSERT_TRUE(bot.PressHint("tutorial17"));
+    ASSERT_EQ(bot.Rule(), 22);
+    // The button releases the arrivals; the third customer may come in the same update.
+    ASSERT_TRUE(bot.PressHint("tutorial18"));
+    ASSERT_GE(bot.Rule(), 23);
+    // Five customers come one at a time (23-31); then the rush is explained (32, 33).
+    ASSERT_TRUE(bot.WaitRule(33, 6000));
+    ASSERT_TRUE(bot.PressHint("tutorial20"));
+    ASSERT_EQ(bot.Rule(), 34);
+    (void)play;
+}
+
+// The rush from rule 34: eight clicks in a row, the last one once her quick work has put four
+// tokens on the conveyor; four seconds later the fourth token (the happy one) is released, and
+// clicking it away joins three clean tokens into a chain; two hint buttons end the script. The
+// count of the rush carries over from her work just before it (the rule clears only its timer),
+// so random tokens follow the six forced ones.
+void PlayTheRushToTheEnd(PlayHarness& play, TutorialBot& bot)
+{
+    ASSERT_EQ(bot.Rule(), 34);
+    const char* const rush[] = {"table01",        "table02",        "table03",           "client_place01",
+                                "client_place02", "client_place03", "client_sit_place02"};
+    int rule = 34;
+    for (const char* item : rush) {
+        SCOPED_TRACE(item);
+        ASSERT_TRUE(bot.ClickReleased(item, ++rule));
+    }
+    ASSERT_EQ(bot.Rule(), 41);
+    ASSERT_TRUE(play.StepUntil([&bot] { return bot.ConveyorKinds().size() >= 4; }, 3000));
+    ASSERT_TRUE(bot.ClickReleased("client_sit_place01", 46));
+    ASSERT_TRUE(play.StepUntil([&bot] { return bot.ConveyorKinds().size() >= 6; }, 3000));
+    EXPECT_EQ(bot.ConveyorKinds().substr(0, 6), "022120");
+    // Forced tokens enter disabled; rule 46 releases the fourth.
+    ASSERT_TRUE(bot.WaitRule(47, 600));
+    EXPECT_EQ(bot.EnabledTokens().substr(0, 6), "000100");
+    ASSERT_TRUE(bot.ClickToken(4));
+    EXPECT_EQ(bot.ConveyorKinds().substr(0, 5), "02220");
+    // The clean chain's bonus (6) applies rule 47 once the tokens have settled.
+    ASSERT_TRUE(bot.WaitRule(48, 1500));
+    EXPECT_EQ(bot.ConveyorKinds().substr(0, 2), "00");
+    ASSERT_TRUE(bot.PressHint("tutorial23"));
+    ASSERT_EQ(bot.Rule(), 49);
+    ASSERT_TRUE(bot.PressHint("tutorial24"));
+    EXPECT_FALSE(bot.Director().IsRunning());
+    EXPECT_EQ(bot.EnabledTokens().find('0'), std::string::npos) << bot.EnabledTokens();
+}
+
+// The whole first level's script with the real customers, cooks and conveyor, to its end.
+TEST(TutorialTrace, FirstLevelScriptPlayedToItsEnd)
 {
     PlayHarness play(WithTutorial());
     play.Start();
     ASSERT_TRUE(play.SkipSplash());
     ASSERT_TRUE(play.StartLevel(1));
-    TutorialDirector& tutorial = play.Board()->GetTutorial();
-    const auto atRule = [&tutorial](int index) {
-        return [&tutorial, index] { return tutorial.GetRuleIndex() == index; };
-    };
-    ASSERT_EQ(tutorial.GetRuleIndex(), 1);
-    GetLevelRules().FireTutorialEvent(TutorialEventKey::ClientArrived);
-    ASSERT_TRUE(play.ClickItem("client_place01"));
-    ASSERT_TRUE(play.StepUntil(atRule(3), 5));
-    // No customer stands there in this build of the floor: she walks over and is refused.
+    TutorialBot bot(play);
+    TraceTailOnFailure tail(play);
+    ASSERT_NO_FATAL_FAILURE(PlayUpToTheRush(play, bot));
+    ASSERT_NO_FATAL_FAILURE(PlayTheRushToTheEnd(play, bot));
+    play.Steps(20);
+    EXPECT_TRUE(MatchesGolden(play.Trace().LinesOf(kTutorialSubjects), "l001_tutorial_whole.trace"));
+}
+
+// A rush that stops after four objects times out (9): the current rule's alternative hides its
+// hint and blocks its object, the scene is reset behind the curtain, and the retried rush hands
+// out the same forced kinds and ends the script as before.
+TEST(TutorialTrace, SlowRushIsRetriedBehindTheCurtain)
+{
+    PlayHarness play(WithTutorial());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    TutorialBot bot(play);
+    TraceTailOnFailure tail(play);
+    KBoard_Hud* hud = play.Board()->GetHudDialog();
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PlayUpToTheRush(play, bot));
+    int rule = 34;
+    for (const char* item : {"table01", "table02", "table03", "client_place01"}) {
+        SCOPED_TRACE(item);
+        ASSERT_TRUE(bot.ClickReleased(item, ++rule));
+    }
+    ASSERT_TRUE(play.StepUntil([&bot] { return bot.ConveyorKinds().size() >= 2; }, 3000));
+    EXPECT_EQ(bot.ConveyorKinds().substr(0, 2), "02");
+    // Six idle seconds reset the rush: rule 38's alternative leads to the retry; the curtain
+    // falls (42) and the scene is reset behind it (43).
+    ASSERT_TRUE(bot.WaitRule(44, 1200));
+    EXPECT_FALSE(bot.Director().IsItemAllowed("client_place02"));
+    EXPECT_FALSE(hud->GetHint("tutorial20a5")->mVisible);
+    // Behind the curtain the scene was reset: nothing on the conveyor, the forced kinds anew.
+    EXPECT_EQ(bot.ConveyorKinds(), "");
+    EXPECT_EQ(bot.Director().GetForcedTokenIndex(), 0);
     auto* heroine = dynamic_cast<KtMoveItem*>(GetHeroine());
     ASSERT_NE(heroine, nullptr);
-    ASSERT_TRUE(
-        play.StepUntil([heroine] { return heroine->GetQueue().empty() && !heroine->IsBusy(); }, 1000));
-    GetLevelRules().FireTutorialEvent(TutorialEventKey::ReadyToOrder);
-    // Half a second later the first cook's table is released.
-    ASSERT_TRUE(play.StepUntil(atRule(5), 60));
-    for (const char* table : {"table01", "table02", "table03"}) {
-        SCOPED_TRACE(table);
-        const int rule = tutorial.GetRuleIndex();
-        ASSERT_TRUE(play.ClickItem(table));
-        ASSERT_TRUE(play.StepUntil(atRule(rule + 1), 60));
-    }
-    // The heroine starts the three cooks; the first finished product applies rule 8.
-    ASSERT_TRUE(play.StepUntil(atRule(9), 3000));
-    ASSERT_TRUE(play.ClickItem("table01"));
-    ASSERT_TRUE(play.StepUntil(atRule(10), 5));
-    play.Steps(100);
-    EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_tutorial_opening.trace"));
+    EXPECT_EQ(heroine->GetCurrentPoint(), "client_place02");
+    ASSERT_TRUE(bot.PressHint("tutorial21b"));
+    ASSERT_EQ(bot.Rule(), 45);
+    // The curtain fades out (45) and the rush starts again at rule 34.
+    ASSERT_TRUE(bot.WaitRule(34, 300));
+    EXPECT_TRUE(bot.Director().IsItemAllowed("table01"));
+    ASSERT_NO_FATAL_FAILURE(PlayTheRushToTheEnd(play, bot));
+    play.Steps(20);
+    EXPECT_TRUE(MatchesGolden(play.Trace().LinesOf(kTutorialSubjects), "l001_tutorial_rush_retry.trace"));
 }
 
 // The board's own targets reach its mini-game and rush counter: a rule's token becomes

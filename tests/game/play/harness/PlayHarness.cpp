@@ -367,13 +367,17 @@ KtCandyWidget* PlayHarness::FindPart(const std::string& screen, const std::strin
 
 bool PlayHarness::PressButton(const std::string& screen, const std::string& path)
 {
-    KtCandyWidget* part = FindPart(screen, path);
-    if (!part || !part->IsVisibleInTree())
+    return PressWidget(screen + "/" + path, FindPart(screen, path));
+}
+
+bool PlayHarness::PressWidget(const std::string& label, KtCandyWidget* widget)
+{
+    if (!widget || !widget->IsVisibleInTree())
         return false;
-    const Kesto::IntRect rect = part->ComputeBoundingRect();
+    const Kesto::IntRect rect = widget->ComputeBoundingRect();
     const int x = rect.mX + rect.mWidth / 2;
     const int y = rect.mY + rect.mHeight / 2;
-    mTrace.Add("input", "press " + screen + "/" + path);
+    mTrace.Add("input", "press " + label);
     Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
     Queue(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
     Queue(WM_LBUTTONUP, 0, MakeLParam(x, y));
@@ -499,7 +503,8 @@ bool PlayHarness::StartBriefing()
                      1000);
 }
 
-bool PlayHarness::PointOnItem(const std::string& name, int* x, int* y) const
+bool PlayHarness::PointOnItem(const std::string& name, int* x, int* y,
+                              const std::function<bool(int x, int y)>& usable) const
 {
     const KtPickItem* item = FindPickItem(name);
     if (item == nullptr)
@@ -534,7 +539,10 @@ bool PlayHarness::PointOnItem(const std::string& name, int* x, int* y) const
     }
     const int centreX = static_cast<int>(std::floor(cx));
     const int centreY = static_cast<int>(std::floor(cy));
-    if (item->HitTest(centreX, centreY)) {
+    const auto takes = [item, &usable](int px, int py) {
+        return item->HitTest(px, py) && (!usable || usable(px, py));
+    };
+    if (takes(centreX, centreY)) {
         *x = centreX;
         *y = centreY;
         return true;
@@ -557,7 +565,7 @@ bool PlayHarness::PointOnItem(const std::string& name, int* x, int* y) const
         for (int px = minX; px <= maxX; ++px) {
             const long long dx = px - centreX;
             const long long dy = py - centreY;
-            if (dx * dx + dy * dy < best && item->HitTest(px, py)) {
+            if (dx * dx + dy * dy < best && takes(px, py)) {
                 best = dx * dx + dy * dy;
                 *x = px;
                 *y = py;
@@ -578,11 +586,11 @@ bool PlayHarness::HoverItem(const std::string& name)
     return true;
 }
 
-bool PlayHarness::ClickItem(const std::string& name)
+bool PlayHarness::ClickItem(const std::string& name, const std::function<bool(int x, int y)>& usable)
 {
     int x = 0;
     int y = 0;
-    if (!PointOnItem(name, &x, &y))
+    if (!PointOnItem(name, &x, &y, usable))
         return false;
     mTrace.Add("input", "click " + name);
     Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));

@@ -124,6 +124,9 @@ public:
     // Clicks the middle of the part's screen rectangle through the window procedure. False (and
     // nothing queued) when there is no such part or it is not visible on the screen.
     bool PressButton(const std::string& screen, const std::string& path);
+    // Clicks the middle of any widget's screen rectangle, traced as "press <label>". False (and
+    // nothing queued) when it is null or not visible on the screen.
+    bool PressWidget(const std::string& label, KtCandyWidget* widget);
     // Answers for the question and notice boxes, used in order as the boxes open: each one is
     // clicked (1 the yes button, 0 the no button) from inside the box's own loop once the box
     // has finished appearing. A box that opens with no answer left fails the test after 1000
@@ -155,11 +158,13 @@ public:
     // item does not take a click there (a concave outline, a child pick item on top), its
     // point that does nearest the centroid. False when the item is not registered or takes a
     // click nowhere.
-    bool PointOnItem(const std::string& name, int* x, int* y) const;
+    // With `usable`, only points it accepts count (a player clicks where the item shows).
+    bool PointOnItem(const std::string& name, int* x, int* y,
+                     const std::function<bool(int x, int y)>& usable = nullptr) const;
     // Moves the mouse onto the item / clicks it (left), through the window procedure. False
     // (and nothing queued) when PointOnItem finds no point.
     bool HoverItem(const std::string& name);
-    bool ClickItem(const std::string& name);
+    bool ClickItem(const std::string& name, const std::function<bool(int x, int y)>& usable = nullptr);
 
     PlayEngine& Engine() { return *mEngine; }
     KestoTest::FakeServices& Fakes() { return mFakes; }
