@@ -14,6 +14,7 @@
 #include "game/board/KtBoard_PauseMenu.h"
 #include "game/board/KtBoard_Shop.h"
 #include "game/board/KtBoard_SurvivalChooser.h"
+#include "game/board/TutorialDirector.h"
 #include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtComix.h"
@@ -21,6 +22,7 @@
 #include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
+#include "tests/game/play/harness/TutorialBot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -134,11 +136,67 @@ std::vector<std::string> TraceWithPrefDat(PlayHarness& play)
     return lines;
 }
 
-// A first start: the splash, the first player's name, the career map, day 1 with its tutorial
-// skipped by its own button and played on the floor to its end (the floor player does not follow
-// the lessons yet: without them the day's seven first guests come within six seconds, and it
-// earns 77 of the 90 the day asks), the failure debriefing back to the book, and quit.
-TEST(KtEngine3, AFirstStartPlaysDayOneAndQuitsOnTheTitleSpread)
+// Day 1's script up to the rush, played from the customers' and cooks' own events: the first
+// customer ordered, cooked for and served, the wash stand and the cook cleaned, the second
+// customer's two dishes brought, then five customers let in one at a time and the rush explained.
+void PlayTheLessons(TutorialBot& bot)
+{
+    ASSERT_TRUE(bot.WaitRule(2));
+    ASSERT_TRUE(bot.ClickReleased("client_place01", 3));
+    ASSERT_TRUE(bot.WaitRule(5));
+    ASSERT_TRUE(bot.ClickReleased("table01", 6));
+    ASSERT_TRUE(bot.ClickReleased("table02", 7));
+    ASSERT_TRUE(bot.ClickReleased("table03", 8));
+    ASSERT_TRUE(bot.WaitRule(9));
+    ASSERT_TRUE(bot.ClickReleased("table01", 10));
+    ASSERT_TRUE(bot.ClickReleased("client_place01", 11));
+    ASSERT_TRUE(bot.WaitRule(12));
+    ASSERT_TRUE(bot.PressHint("tutorial9"));
+    ASSERT_TRUE(bot.ClickQueued("wash_stand"));
+    ASSERT_TRUE(bot.WaitRule(14));
+    ASSERT_TRUE(bot.ClickQueued("table01"));
+    ASSERT_TRUE(bot.WaitRule(16));
+    ASSERT_TRUE(bot.ClickQueued("client_place02"));
+    ASSERT_TRUE(bot.WaitRule(18));
+    ASSERT_TRUE(bot.ClickQueued("table02"));
+    ASSERT_TRUE(bot.WaitRule(19));
+    ASSERT_TRUE(bot.ClickQueued("table03"));
+    ASSERT_TRUE(bot.WaitRule(20));
+    ASSERT_TRUE(bot.ClickReleased("client_place02", 21));
+    ASSERT_TRUE(bot.PressHint("tutorial17"));
+    ASSERT_TRUE(bot.PressHint("tutorial18"));
+    ASSERT_TRUE(bot.WaitRule(33, 6000));
+    ASSERT_TRUE(bot.PressHint("tutorial20"));
+    ASSERT_EQ(bot.Rule(), 34);
+}
+
+// The rush: eight clicks in a row, the last once four tokens are on the conveyor; the released
+// happy token clicked away joins a clean chain; two hint buttons end the script.
+void PlayTheRush(PlayHarness& play, TutorialBot& bot)
+{
+    int rule = 34;
+    for (const char* item : {"table01", "table02", "table03", "client_place01", "client_place02",
+                             "client_place03", "client_sit_place02"}) {
+        SCOPED_TRACE(item);
+        ASSERT_TRUE(bot.ClickReleased(item, ++rule));
+    }
+    ASSERT_TRUE(play.StepUntil([&bot] { return bot.ConveyorKinds().size() >= 4; }, 3000));
+    ASSERT_TRUE(bot.ClickReleased("client_sit_place01", 46));
+    ASSERT_TRUE(bot.WaitRule(47, 600));
+    ASSERT_TRUE(bot.ClickToken(4));
+    ASSERT_TRUE(bot.WaitRule(48, 1500));
+    ASSERT_TRUE(bot.PressHint("tutorial23"));
+    ASSERT_TRUE(bot.PressHint("tutorial24"));
+    EXPECT_FALSE(bot.Director().IsRunning());
+}
+
+// The whole game from a first start: the splash, the first player's name, the career map, day 1
+// with its whole tutorial, then served on the floor to its end and won, the "upgrade" notice and
+// the shop when the day names an upgrade, the success debriefing with its medals, day 2's
+// briefing, the pause menu with the options opened and cancelled (pref.dat unchanged) and quit,
+// the survival chooser, a survival run of cafe 1 with nobody served to its end, the hi-scores,
+// and quit on the title spread.
+TEST(KtEngine3, AFirstStartPlaysTheGameToItsEnd)
 {
     Player player;
     PlayHarness& play = player.play;
@@ -157,35 +215,102 @@ TEST(KtEngine3, AFirstStartPlaysDayOneAndQuitsOnTheTitleSpread)
     EXPECT_EQ(play.Engine().GetCareerMap()->GetDay(), 1);
     PlayChosenDay(player, 1);
     KtBoard_Game3& board = player.Board();
-    ASSERT_TRUE(play.StepUntil(
-        [&] {
-            KtCandyWidget* skip = play.FindPart("hud", "skip_tutorial_dlg/skip");
-            return skip && skip->IsVisibleInTree();
-        },
-        1000));
-    player.Press("hud", "skip_tutorial_dlg/skip");
+    KtDialog* briefing = board.GetBriefing();
+    ASSERT_TRUE(play.StepUntil([&] { return !briefing->mVisible; }, 1000));
+
+    // The tutorial's script played to its end, then the rest of the day served on the floor.
+    {
+        TutorialBot tutor(play);
+        ASSERT_EQ(tutor.Rule(), 1);
+        ASSERT_NO_FATAL_FAILURE(PlayTheLessons(tutor));
+        ASSERT_NO_FATAL_FAILURE(PlayTheRush(play, tutor));
+    }
+    player.Note("tutorial over");
+    const int upgradeKind = board.GetShopUpgradeKind();
     FloorBot bot(play);
     ASSERT_NE(bot.Boss(), nullptr);
+    play.AnswerBoxes({1});
     ASSERT_TRUE(bot.PlayFor(60000));
-    EXPECT_FALSE(board.IsPlaying());
     player.Note("day 1 over: served " + std::to_string(bot.Served()) + ", money " +
                 std::to_string(board.GetMoney()) + " of " + std::to_string(board.GetGoals().normalGoal));
+    ASSERT_GE(board.GetMoney(), board.GetGoals().normalGoal);
 
-    KtBoard_Debriefing& failure = *board.GetFailureDebriefing();
-    ASSERT_TRUE(play.StepUntil([&] { return failure.mVisible; }, 1000));
+    // A won newest day that names an upgrade: the "upgrade" notice, then the shop.
+    if (upgradeKind != 0) {
+        KtBoard_Upgrade* shop = board.GetUpgradeShop();
+        ASSERT_NE(shop, nullptr);
+        ASSERT_TRUE(play.StepUntil([&] { return shop->mVisible; }, 3000));
+        player.Settle();
+        EXPECT_EQ(play.PendingAnswers(), 0u);
+        player.Press("shop", "upgrade_dialog/upgrade");
+    } else {
+        player.Note("day 1 names no upgrade");
+    }
+
+    // The success debriefing awards its medals in turn, then the next day.
+    KtBoard_Debriefing& debriefing = *board.GetDebriefing();
+    ASSERT_TRUE(play.StepUntil([&] { return debriefing.mVisible; }, 1000));
+    ASSERT_TRUE(play.Steps(600));
+    player.Press("debriefing", "start");
+    ASSERT_TRUE(play.StepUntil(
+        [&] { return !board.IsLoading() && board.IsPlaying() && board.GetLevel() == 2; }, 600));
+    if (board.IsComixShown()) {
+        player.Note("close cutscene");
+        board.GetCutscenePlayer()->Close();
+    }
+    ASSERT_TRUE(play.StepUntil([&] { return board.GetBriefing()->mVisible; }, 300));
     player.Settle();
-    player.Press("debriefing_fail", "menu");
-    EXPECT_FALSE(failure.mVisible);
+    player.Press("briefing", "start");
+    ASSERT_TRUE(play.StepUntil([&] { return board.CanPlay(); }, 300));
+    ASSERT_TRUE(play.Steps(100));
+
+    // The pause menu: options opened and cancelled leave pref.dat as it was; quit leaves the day.
+    player.Key(VK_ESCAPE);
+    ASSERT_TRUE(play.Engine().GetPauseMenu()->mVisible);
+    const std::vector<uint8_t> beforeOptions = play.ReadPrefDat();
+    player.Press("pause_menu", std::string(kPausePage) + "settings");
+    player.Press("options", "cancel");
+    EXPECT_EQ(play.ReadPrefDat(), beforeOptions);
+    play.AnswerBoxes({1});
+    player.Press("pause_menu", std::string(kPausePage) + "quit");
+    EXPECT_EQ(play.PendingAnswers(), 0u);
+    EXPECT_FALSE(board.IsPlaying());
+    EXPECT_TRUE(player.Menu().mVisible);
+
+    // The survival chooser starts a run of cafe 1; nobody is served, so it ends below 0 lives,
+    // on the hi-scores or the chooser.
+    player.Press("main_menu", "main_menu_dlg/right_page/survival");
+    KtBoard_Survival& chooser = *play.Engine().GetSurvivalChooser();
+    ASSERT_TRUE(chooser.mVisible);
+    player.Press("survival", "survival_dlg/right_page/play_button");
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading() && board.IsPlaying(); }, 300));
+    EXPECT_TRUE(board.IsSurvival());
+    ASSERT_TRUE(play.EnterLevel());
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 12000));
+    EXPECT_LT(board.GetSurvivalLives(), 0);
+    KtBoard_HiScores& scores = *play.Engine().GetHiScores();
+    ASSERT_TRUE(play.StepUntil([&] { return scores.mVisible || chooser.mVisible; }, 1000));
+    player.Settle();
+    if (scores.mVisible)
+        player.Press("hiscores", "close");
+    else
+        player.Press("survival", "survival_dlg/right_page/cancel_button");
+
+    // The hi-scores from the title spread, then quit.
+    player.Press("main_menu", "scores");
+    EXPECT_TRUE(scores.mVisible);
+    player.Press("hiscores", "close");
     QuitOnTheTitleSpread(player);
 
-    // The player stays on day 1.
+    // The career after the day: day 2 open, day 1's takings its best score.
     ProfileStore reread(std::make_unique<MemoryProfileStorage>());
     static_cast<MemoryProfileStorage&>(reread.GetStorage()).mBytes = play.ReadPrefDat();
     reread.Load();
     ASSERT_TRUE(reread.HasProfile());
     EXPECT_EQ(reread.GetProfile().GetName(), u"Zoe");
-    EXPECT_EQ(reread.GetProfile().progress, 1);
-    EXPECT_TRUE(MatchesGolden(TraceWithPrefDat(play), "first_start_day_one.trace"));
+    EXPECT_EQ(reread.GetProfile().progress, 2);
+    EXPECT_GE(reread.GetProfile().bestScores[0], board.GetGoals().normalGoal);
+    EXPECT_TRUE(MatchesGolden(TraceWithPrefDat(play), "first_start_to_the_end.trace"));
 }
 
 // A player who has won day 1: the career map, day 2 played on the floor and won, the "upgrade"
