@@ -298,8 +298,14 @@ void KtEngine::Init()
     KestoAppBase::Init();
     if (IsShutdownSet())
         return;
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    SetTimeSeed(static_cast<uint32_t>(std::time(nullptr)));
+    if (IsDemoRecording() || IsDemoPlaying()) {
+        // A demo replays only when every draw of game logic comes from its seed.
+        SeedGameRandom(mRandomSeed);
+        SetTimeSeed(mRandomSeed);
+    } else {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        SetTimeSeed(static_cast<uint32_t>(std::time(nullptr)));
+    }
     LoadEffectFile();
     mSoundDevice->Start(GetMainWindowHandle());
     mInitDoneTime = GetClock().NowMs();
