@@ -12,10 +12,12 @@ namespace {
 
 using namespace PlayTest;
 
-// The bot serves whoever waits, but one heroine without upgrades cannot keep up with the first
-// stage's arrivals: it earns a little, the customers it does not reach walk out, the HUD counts
-// the lives down to 0 and the fourth walk-out ends the run in its first stage, short of the
-// first upgrade offer. The money goes into the survival hi-scores, whose screen follows.
+// The bot serves whoever waits, one dish at a time. The first stage is gentle enough for it to
+// reach the first target and the stage offer: the offer waits behind the HUD's upgrade button
+// (the bot never opens the shop). The second stage sends customers faster than one heroine
+// without upgrades serves them: the ones it does not reach walk out, the HUD counts the lives
+// down to 0 and the fourth walk-out ends the run. The money goes into the survival hi-scores,
+// whose screen follows.
 TEST(SurvivalTrace, SeededBotServesUntilTheLastLifeIsLost)
 {
     PlayHarness play;
@@ -33,8 +35,10 @@ TEST(SurvivalTrace, SeededBotServesUntilTheLastLifeIsLost)
     EXPECT_GE(bot.Served(), 3);
     EXPECT_GT(board.GetMoney(), 0);
     EXPECT_EQ(board.GetSurvivalLives(), -1);
-    EXPECT_EQ(board.GetStage(), 1);
-    EXPECT_FALSE(board.GetSurvivalRun().HasPendingOffer());
+    EXPECT_EQ(board.GetStage(), 2);
+    EXPECT_GE(board.GetMoney(), 60);
+    ASSERT_EQ(board.GetSurvivalRun().GetPendingOffers().size(), 1u);
+    EXPECT_EQ(board.GetSurvivalRun().GetPendingOffers().front(), 1);
     const int money = board.GetMoney();
     // The end splash shows for two seconds; then the result: the run's money in hi-score table 1.
     ASSERT_TRUE(play.StepUntil([&board] { return !board.IsPlaying(); }, 300));
