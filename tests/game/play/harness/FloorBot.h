@@ -8,6 +8,8 @@
 //    update, which takes the orders of waiting customers, has the right cooks make them (a
 //    store's material first when an order joins one with a cook's product), carries the dishes
 //    and serves them, fetches the brush for a broken cook and empties hands nobody waits for.
+//    Orders are taken before dishes are fetched, and a cook she stands at starts again at once
+//    when more orders need its product than she holds and the cooks are making.
 // Everything is decided from the floor's state after each 10 ms step; no wall clock, no random
 // choice, so a session with the same seed plays the same way every time.
 
@@ -53,6 +55,7 @@ public:
 private:
     // The item the policy would click now, or null to wait.
     KtItem* NextTarget();
+    KtItem* RestartHereTarget() const;
     KtItem* ServeTarget() const;
     KtItem* BrushTarget() const;
     KtItem* ReadyProductTarget() const;
