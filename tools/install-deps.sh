@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   libsdl2-dev libsdl2-mixer-dev libpugixml-dev
-  libpng-dev libjpeg62-turbo-dev zlib1g-dev libopenjp2-7-dev
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libopenjp2-7-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   libpixman-1-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libvorbis-dev

@@ -5,17 +5,22 @@
 // against the plain widget update of the same mini-game dialog (LevelRules), and the synchronous
 // load of the level with a cold picture cache (LevelLoad). The budgets: an update 2 % of the
 // 10 ms step, a floor 25 % of it (and at most 1.5 times pixman), a mouse move 0.5 %, the level
-// rules 0.5 %, a level load 200 ms. A busy update (BoardUpdate/l001_busy: the heroine walking
-// between the wash stand and the trash bin, the three cooks working) stays within 3 % of the
-// step; beside it the same level standing still.
+// rules 0.5 %, a level load 200 ms. The busy floor (BoardUpdate/busy, DrawFloor/busy): every
+// customer place taken, their meters and bubbles showing, the heroine walking between the wash
+// stand and the trash bin, the three cooks working, cash pop-ups running; its update stays within
+// 5 % of the step (beside it the level freshly loaded, standing still), its floor within 30 % and
+// at most 1.5 times pixman. HeadlessLevel: 60 s of the first level played by the harness's floor
+// player, the whole game updating without drawing, within 2 s.
 // One update and software draw of the HUD over the level (HudFrame) against plain alpha blits of
 // the same pictures at the same places: 15 % of the step and at most twice the blits.
 #include "bench/common/HeadlessServices.h"
+#include "engine/diag/DebugSettings.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/SharedImageRegistry.h"
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Briefing.h"
+#include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
@@ -23,7 +28,9 @@
 #include "game/board/TaskCounters.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
+#include "game/floor/KtClient.h"
 #include "game/floor/KtItem.h"
+#include "game/floor/KtItemBonus.h"
 #include "game/floor/KtItemPart.h"
 #include "game/floor/KtPickItem.h"
 #include "game/floor/KtWorker.h"
@@ -34,6 +41,7 @@
 #include "game/ui/KtAnimController.h"
 #include "game/ui/KtComix.h"
 #include "game/ui/KtTexture.h"
+#include "tests/game/play/harness/FloorPolicy.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -93,6 +101,8 @@ public:
         setenv("XDG_CONFIG_HOME", (mFolder / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (mFolder / "data").c_str(), 1);
         std::filesystem::current_path(KESTO_DATA_FOLDER);
+        // The first level's lessons would hold the floor; the benchmarks play it without them.
+        DebugSettings::Instance().GetValues().noTutorial = true;
         engine = std::make_unique<BenchEngine>(services, profiles);
         engine->Init();
         engine->StartLoadingThread();
@@ -116,6 +126,10 @@ public:
     // Starts a level and runs the update that hands it over; true when it plays.
     bool Load(int level)
     {
+        // A level played to its end left its debriefing open, which holds the board.
+        for (KtBoard_Debriefing* debriefing : {board->GetDebriefing(false), board->GetDebriefing(true)})
+            if (debriefing && debriefing->mVisible)
+                debriefing->Hide();
         board->StartLevel(level, false);
         engine->DoUpdateFrames();
         return board->IsPlaying();
@@ -176,70 +190,206 @@ void BoardUpdateOurs(benchmark::State& state)
     state.counters["items"] = double(GetItemList().size());
 }
 
-// The first level freshly loaded; busy: the heroine walks to and fro and the three cooks work,
-// kept so between updates (a cleaned breakdown, a product taken away, a cook started again).
-void BoardUpdateBusy(benchmark::State& state, bool busy)
+// The first level freshly loaded and made busy: the heroine walks to and fro, the three cooks
+// work, every customer place is taken and stays so, and cash pop-ups run. KeepBusy keeps the
+// floor so between updates (a cleaned breakdown, a product taken away, a cook started again,
+// patience topped up before anyone walks out, the next pop-up).
+class BusyFloor
+{
+public:
+    // Loads the level and runs the game until every place is taken; false (with the reason in
+    // `error`) when the level does not get there.
+    bool Start(Session& session, const char** error)
+    {
+        if (!session.Load(kFirstLevel) || !session.SkipCutscene()) {
+            *error = "the first level does not play";
+            return false;
+        }
+        mHeroine = dynamic_cast<KtBoss*>(GetHeroine());
+        mTargets[0] = FindPickItem("wash_stand");
+        mTargets[1] = FindPickItem("trash_bin");
+        mWorkers.clear();
+        for (const char* name : {"worker01", "worker02", "worker03"})
+            if (KtWorker* worker = FindWorker(name))
+                mWorkers.push_back(worker);
+        if (!mHeroine || !mTargets[0] || !mTargets[1] || mWorkers.size() != 3) {
+            *error = "the first level lacks the heroine, her targets or its cooks";
+            return false;
+        }
+        mPlaces = 0;
+        for (const auto& [name, client] : GetClientMap())
+            if (client->IsEnabled())
+                ++mPlaces;
+        // The schedule's first arrivals fill the floor within a few seconds.
+        for (int update = 0; update < 3000 && GetPresentClients().size() < mPlaces; ++update) {
+            KeepBusy();
+            session.engine->DoUpdateFrames();
+        }
+        if (GetPresentClients().size() < mPlaces) {
+            *error = "the first level's customers do not take every place";
+            return false;
+        }
+        return true;
+    }
+
+    void KeepBusy()
+    {
+        if (mHeroine->GetQueue().empty() && !mHeroine->IsBusy()) {
+            mHeroine->QueueTarget(mTargets[mNext]);
+            mNext = 1 - mNext;
+            ++walks;
+        }
+        for (KtWorker* worker : mWorkers) {
+            if (worker->GetState() == KtWorker::kBroken) {
+                worker->Clean();
+            } else if (worker->GetState() == KtWorker::kReady) {
+                worker->HandleEvent(KtWorker::kIdle);
+                worker->SetProductCode("");
+                ++products;
+            } else if (worker->GetState() == KtWorker::kIdle) {
+                worker->HandleEvent(KtWorker::kWorking);
+                worker->SetProductCode("0000");
+            }
+        }
+        const std::vector<KtClient*>& present = GetPresentClients();
+        for (KtClient* client : present)
+            if (client->GetPatience() < 40.0f)
+                client->AddPatience(55.0f);
+        if (KtItemBonus* popups = GetCashPopups(); popups && !present.empty()) {
+            popups->ShowCash(present[mNextPopup % present.size()], 10);
+            ++mNextPopup;
+        }
+    }
+
+    size_t Places() const { return mPlaces; }
+
+    double walks = 0;
+    double products = 0;
+
+private:
+    KtBoss* mHeroine = nullptr;
+    KtPickItem* mTargets[2] = {};
+    std::vector<KtWorker*> mWorkers;
+    size_t mPlaces = 0;
+    size_t mNext = 0;
+    size_t mNextPopup = 0;
+};
+
+// The busy floor, made once and shared by the benchmarks that draw it.
+BusyFloor* BusyScene(benchmark::State& state)
+{
+    static BusyFloor busy;
+    static const char* error = nullptr;
+    static const bool ready = [] {
+        if (!Once().ok) {
+            error = "the first level of the sample data does not load";
+            return false;
+        }
+        if (!busy.Start(Once(), &error))
+            return false;
+        // A second of busy play, so every clip, meter and pop-up is under way.
+        for (int update = 0; update < 100; ++update) {
+            busy.KeepBusy();
+            Once().engine->DoUpdateFrames();
+        }
+        return true;
+    }();
+    if (!ready) {
+        state.SkipWithError(error);
+        return nullptr;
+    }
+    return &busy;
+}
+
+void BoardUpdateBusyOurs(benchmark::State& state)
+{
+    BusyFloor* busy = BusyScene(state);
+    if (!busy)
+        return;
+    KtBoard_Game3& board = *Once().board;
+    for (auto _ : state) {
+        busy->KeepBusy();
+        board.Update();
+    }
+    state.counters["customers"] = double(GetPresentClients().size());
+    state.counters["walks"] = busy->walks;
+    state.counters["products"] = busy->products;
+}
+
+// The same level freshly loaded, nobody on the floor and nothing happening: the first 20 s of
+// the day (left to run, the day would end and the board stop updating).
+void BoardUpdateStill(benchmark::State& state)
 {
     if (!Ready(state))
         return;
     Session& session = Once();
     if (!session.Load(kFirstLevel) || !session.SkipCutscene()) {
-        state.SkipWithError("the first level does not play");
+        static char why[160];
+        std::snprintf(why, sizeof why, "the first level does not play (playing %d, paused %d, comix %d)",
+                      int(session.board->IsPlaying()), session.board->GetPauseCount(),
+                      int(session.board->IsComixShown()));
+        state.SkipWithError(why);
         return;
     }
     KtBoard_Game3& board = *session.board;
-    auto* heroine = dynamic_cast<KtBoss*>(GetHeroine());
-    KtPickItem* targets[] = {FindPickItem("wash_stand"), FindPickItem("trash_bin")};
-    std::vector<KtWorker*> workers;
-    for (const char* name : {"worker01", "worker02", "worker03"})
-        if (KtWorker* worker = FindWorker(name))
-            workers.push_back(worker);
-    if (!heroine || !targets[0] || !targets[1] || workers.size() != 3) {
-        state.SkipWithError("the first level lacks the heroine, her targets or its cooks");
-        return;
-    }
-    size_t next = 0;
-    // How busy the floor was: walks begun, products finished, breakdowns cleaned.
-    double walks = 0;
-    double products = 0;
-    double cleaned = 0;
-    for (auto _ : state) {
-        if (busy) {
-            if (heroine->GetQueue().empty() && !heroine->IsBusy()) {
-                heroine->QueueTarget(targets[next]);
-                next = 1 - next;
-                ++walks;
-            }
-            for (KtWorker* worker : workers) {
-                if (worker->GetState() == KtWorker::kBroken) {
-                    worker->Clean();
-                    ++cleaned;
-                } else if (worker->GetState() == KtWorker::kReady) {
-                    // The product taken away; the cook stands idle until started again.
-                    worker->HandleEvent(KtWorker::kIdle);
-                    worker->SetProductCode("");
-                    ++products;
-                } else if (worker->GetState() == KtWorker::kIdle) {
-                    worker->HandleEvent(KtWorker::kWorking);
-                    worker->SetProductCode("0000");
-                }
-            }
-        }
+    for (auto _ : state)
         board.Update();
+}
+
+void DrawFloorBusyOurs(benchmark::State& state)
+{
+    if (!BusyScene(state))
+        return;
+    KtBoard_Game3& board = *Once().board;
+    Kesto::MemoryImage screen;
+    screen.Create(kWidth, kHeight);
+    for (auto _ : state) {
+        Kesto::Graphics g(&screen);
+        board.Draw(&g);
+        benchmark::DoNotOptimize(screen.GetPixels());
     }
-    state.counters["walks"] = walks;
-    state.counters["products"] = products;
-    state.counters["cleaned"] = cleaned;
+    state.counters["customers"] = double(GetPresentClients().size());
 }
 
-void BoardUpdateBusyOurs(benchmark::State& state)
-{
-    BoardUpdateBusy(state, true);
-}
+void DrawFloorBusyPixman(benchmark::State& state);
 
-void BoardUpdateStillOurs(benchmark::State& state)
+// 60 s of the first level played by the floor player through the board's click queue: the whole
+// game updates (board, HUD, mini-game), nothing is drawn. The load is not timed.
+void HeadlessLevelOurs(benchmark::State& state)
 {
-    BoardUpdateBusy(state, false);
+    if (!Ready(state))
+        return;
+    Session& session = Once();
+    KtBoard_Game3& board = *session.board;
+    double clicks = 0;
+    double served = 0;
+    double money = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool playing = session.Load(kFirstLevel) && session.SkipCutscene();
+        auto* heroine = dynamic_cast<KtBoss*>(GetHeroine());
+        state.ResumeTiming();
+        if (!playing || !heroine) {
+            state.SkipWithError("the first level does not play");
+            break;
+        }
+        PlayTest::FloorPolicy policy(*heroine);
+        for (int update = 0; update < 6000 && board.IsPlaying(); ++update) {
+            if (KtItem* target = policy.Tick(board.CanPlay())) {
+                if (auto* item = dynamic_cast<KtPickItem*>(target))
+                    board.QueueClick(item);
+                else
+                    policy.ClickFailed();
+            }
+            session.engine->DoUpdateFrames();
+        }
+        served = policy.Served();
+        money = board.GetMoney();
+        clicks = policy.Clicks();
+    }
+    state.counters["clicks"] = clicks;
+    state.counters["served"] = served;
+    state.counters["money"] = money;
 }
 
 void DrawFloorOurs(benchmark::State& state)
@@ -335,6 +485,18 @@ private:
 void DrawFloorPixman(benchmark::State& state)
 {
     if (!Ready(state))
+        return;
+    PixmanFloor floor(*Once().board);
+    for (auto _ : state) {
+        floor.Draw();
+        benchmark::DoNotOptimize(floor.Pixels());
+    }
+    state.counters["frames"] = double(floor.Count());
+}
+
+void DrawFloorBusyPixman(benchmark::State& state)
+{
+    if (!BusyScene(state))
         return;
     PixmanFloor floor(*Once().board);
     for (auto _ : state) {
@@ -594,5 +756,8 @@ BENCHMARK(HudFrameOurs)->Name("HudFrame/1024x768/ours")->Unit(benchmark::kMicros
 BENCHMARK(HudFrameBlit)->Name("HudFrame/1024x768/blit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LevelLoadOurs)->Name("LevelLoad/l001/ours")->Unit(benchmark::kMillisecond);
 // Last: they load the level afresh, which the benchmarks above do not expect.
-BENCHMARK(BoardUpdateBusyOurs)->Name("BoardUpdate/l001_busy/ours")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BoardUpdateStillOurs)->Name("BoardUpdate/l001_busy/still")->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawFloorBusyOurs)->Name("DrawFloor/busy/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawFloorBusyPixman)->Name("DrawFloor/busy/pixman")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoardUpdateBusyOurs)->Name("BoardUpdate/busy/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoardUpdateStill)->Name("BoardUpdate/busy/still")->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(HeadlessLevelOurs)->Name("HeadlessLevel/l001/ours")->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,10 +1,12 @@
 // Effect stepping and particle drawing.
 //
 // EffectStep/1000/ours steps 1,000 effects (two cycling timers each, with a range and two
-// points) by 0.01 s; EffectStep/1000/direct makes the calls those steps make from a precomputed
-// list. ParticleFrame/ours updates and draws about 150 particles (twelve smoke emitters, two
-// star bursts) into a 1024 x 768 image; ParticleFrame/pixman runs the same update and draws the
-// same particles with pixman.
+// points) by 0.01 s; EffectStep/1000/direct makes the calls of one such step, recorded from the
+// same effects, from a list. Both report the calls made per step, and ours the allocations made
+// per step once warm (none are expected).
+// ParticleFrame/ours updates and draws about 150 particles (twelve smoke emitters, two star
+// bursts) into a 1024 x 768 image; ParticleFrame/pixman runs the same update and draws the same
+// particles with pixman.
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
@@ -13,10 +15,56 @@
 #include "game/shell/GameRandom.h"
 #include "game/shell/TextureLibrary.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <pixman.h>
 #include <vector>
+
+// Counts the allocations of the whole program (the steps measured make none once warm). The
+// replacements are kept out of line, where the compiler cannot pair a new it sees with a free.
+namespace {
+int64_t sAllocations = 0;
+} // namespace
+
+[[gnu::noinline]] void* operator new(size_t size)
+{
+    ++sAllocations;
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void* operator new(size_t size, std::align_val_t alignment)
+{
+    ++sAllocations;
+    const size_t align = std::max(size_t(alignment), sizeof(void*));
+    if (void* memory = std::aligned_alloc(align, (std::max(size, size_t(1)) + align - 1) / align * align))
+        return memory;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
@@ -24,27 +72,43 @@ constexpr int kEffects = 1000;
 constexpr float kStep = 0.01f;
 
 int sSink = 0;
+int64_t sCalls = 0;
 
 int Touch(const EffectCall& call)
 {
     if (const EffectControlContext* context = call.Control())
         sSink += int(context->t * 100.0f) + context->id;
+    ++sCalls;
     return 1;
 }
 
-TimerControl MakeControl(int kind, int id, float start, float end)
+// One call an effect made: the function and the event it was given.
+struct RecordedCall
+{
+    EffectFunction function;
+    EffectControlContext context;
+};
+std::vector<RecordedCall>* sRecording = nullptr;
+
+int Record(const EffectCall& call)
+{
+    sRecording->push_back(RecordedCall{Touch, *call.Control()});
+    return 1;
+}
+
+TimerControl MakeControl(int kind, int id, float start, float end, EffectFunction function)
 {
     TimerControl control;
     control.kind = kind | kControlFunctionValid;
     control.id = id;
     control.startTime = start;
     control.endTime = end;
-    control.function = Touch;
+    control.function = function;
     control.active = true;
     return control;
 }
 
-std::vector<std::unique_ptr<KtEffect>> MakeEffects()
+std::vector<std::unique_ptr<KtEffect>> MakeEffects(EffectFunction function)
 {
     std::vector<std::unique_ptr<KtEffect>> effects;
     for (int i = 0; i < kEffects; ++i) {
@@ -59,13 +123,14 @@ std::vector<std::unique_ptr<KtEffect>> MakeEffects()
             entries[t].state.direction = KtTimer::kForward;
             entries[t].state.type = KtTimer::kCycle;
             entries[t].state.running = true;
-            controls[t] = {MakeControl(kControlRange, 0, 0.0f, 1.0f),
-                           MakeControl(kControlPoint, 1, 0.25f, 0.0f),
-                           MakeControl(kControlPoint, 2, 0.75f, 0.0f)};
+            controls[t] = {MakeControl(kControlRange, 0, 0.0f, 1.0f, function),
+                           MakeControl(kControlPoint, 1, 0.25f, 0.0f, function),
+                           MakeControl(kControlPoint, 2, 0.75f, 0.0f, function)};
         }
         AddEffectTimers(*effect, 2, entries, controls);
-        // Spread the effects over their cycles.
-        effect->Update(float(i % 100) * kStep);
+        // Spread the effects evenly over the cycles of both timers (100 and 125 steps), so that
+        // every step makes about as many calls as any other.
+        effect->Update(float(i % 500) * kStep);
         effects.push_back(std::move(effect));
     }
     return effects;
@@ -73,35 +138,47 @@ std::vector<std::unique_ptr<KtEffect>> MakeEffects()
 
 void EffectStepOurs(benchmark::State& state)
 {
-    auto effects = MakeEffects();
+    auto effects = MakeEffects(Touch);
+    // Warm: every timer has been through its cycle once.
+    for (int i = 0; i < 200; ++i)
+        for (auto& effect : effects)
+            effect->Update(kStep);
+    sCalls = 0;
+    const int64_t allocations = sAllocations;
     for (auto _ : state) {
         for (auto& effect : effects)
             effect->Update(kStep);
     }
+    const int64_t allocated = sAllocations - allocations;
     benchmark::DoNotOptimize(sSink);
     state.SetItemsProcessed(state.iterations() * kEffects);
+    state.counters["calls"] = double(sCalls) / double(state.iterations());
+    state.counters["allocs"] = double(allocated) / double(state.iterations());
 }
 BENCHMARK(EffectStepOurs)->Name("EffectStep/1000/ours");
 
 void EffectStepDirect(benchmark::State& state)
 {
-    // One range progress per timer per step: the calls the effects make on most steps.
-    std::vector<EffectControlContext> calls(size_t(kEffects) * 2);
-    for (size_t i = 0; i < calls.size(); ++i) {
-        calls[i].kind = kControlRange;
-        calls[i].id = 0;
-        calls[i].t = float(i % 100) / 100.0f;
+    // The calls of one step of the same effects, each given to the function the control names.
+    std::vector<RecordedCall> calls;
+    {
+        sRecording = &calls;
+        auto effects = MakeEffects(Record);
+        calls.clear();
+        for (auto& effect : effects)
+            effect->Update(kStep);
+        sRecording = nullptr;
     }
-    EffectFunction function = Touch;
-    benchmark::DoNotOptimize(function);
+    sCalls = 0;
     for (auto _ : state) {
-        for (EffectControlContext& context : calls) {
-            context.t += kStep;
-            function(EffectCall::ForControl(context));
+        for (RecordedCall& call : calls) {
+            call.context.t += kStep;
+            call.function(EffectCall::ForControl(call.context));
         }
     }
     benchmark::DoNotOptimize(sSink);
     state.SetItemsProcessed(state.iterations() * kEffects);
+    state.counters["calls"] = double(sCalls) / double(state.iterations());
 }
 BENCHMARK(EffectStepDirect)->Name("EffectStep/1000/direct");
 

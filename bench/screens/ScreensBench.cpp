@@ -1,51 +1,60 @@
-<<<<<<< HEAD
-// Showing a screen of the menu book on the sample data, without a window or a sound device:
-// Show with the fill it runs (the hi-scores fill both tables of 14 rows and start their page
-// turn; the main menu reads the profile names and refreshes its page), the screen's pictures
-// already loaded by an earlier showing. The budget: 10 % of the 10 ms step each.
+// The book's screens on the sample data, without a window or a sound device.
+//
+// ShowScreen/<screen>/ours: Show with the fill it runs, the screen's pictures already loaded by
+// an earlier showing. The career map re-reads the player's progress (a player in cafe 2, day 12,
+// with scores, marks and medals on the days before), fills both pages and starts the page turn;
+// the hi-scores fill both tables of 14 rows and start their page turn; the main menu reads the
+// profile names and refreshes its page. The budget: 10 % of the 10 ms step each.
+// ShowScreen/career_map/texts makes the career map's localised text lookups and text-variable
+// writes on their own, the part of the fill no screen can avoid.
+//
+// PageTurnFrame/ours: one update of the application and one software draw of the whole
+// 1024x768 screen while the career map changes cafe (the menu background, the new spread over
+// the copy of the old one, the turning sheet and the cover), frame after frame through the
+// turns, the pictures already loaded. The budget: 40 % of the step. PageTurnFrame/memcpy copies
+// the frame's bytes.
 #include "bench/common/HeadlessServices.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/SharedImageRegistry.h"
+#include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_CareerMap.h"
 #include "game/board/KtBoard_HiScores.h"
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
-=======
-// The book's screens on the sample data, without a window or a sound device.
-//
-// ShowScreen/career_map/ours shows the career map as the main menu's career button does: it
-// re-reads the player's progress (a player in cafe 2, day 12, with scores, marks and medals on
-// the days before), fills both pages and starts the page turn; the pictures are already loaded.
-// The budget: 10 % of the 10 ms step. ShowScreen/career_map/texts makes the same localised text
-// lookups and text-variable writes on their own, the part of the fill no screen can avoid.
-#include "bench/common/HeadlessServices.h"
-#include "game/board/KtBoard_CareerMap.h"
-#include "game/board/KtBoard_MainMenu.h"
-#include "game/board/KtBoard_Splash.h"
-#include "game/board/KtEngine3.h"
 #include "game/shell/LocTable.h"
->>>>>>> p5-career-screens
 #include "game/shell/NullSoundLibrary.h"
 #include "game/shell/ProfileStore.h"
+#include "game/shell/TextureLibrary.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
-<<<<<<< HEAD
 #include <string>
-=======
->>>>>>> p5-career-screens
+#include <vector>
 
 namespace {
 
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
 using Services = BenchCommon::HeadlessServices;
 
+// The game's application with no window: pictures are decoded into memory images, and the
+// decodes are counted.
 class BenchEngine final : public KtEngine3
 {
 public:
     BenchEngine(Services& services, ProfileStore& profiles) : KtEngine3(MakeSetup(services, profiles))
     {
         mSingleInstanceEnforced = false;
+        GetTextures()->SetLoader([this](const std::string& path) {
+            ++decodes;
+            return Kesto::SharedImageLoader().LoadImageFile(path);
+        });
     }
     void CreateMainWindow() override {}
     std::unique_ptr<Kesto::MusicInterface> CreateMusicInterface() override
@@ -53,6 +62,8 @@ public:
         return std::make_unique<Kesto::MusicInterface>();
     }
     bool KeepCurrentDirectory(const std::string&) override { return true; }
+
+    int decodes = 0;
 
 private:
     static KtEngineSetup MakeSetup(Services& services, ProfileStore& profiles)
@@ -65,15 +76,10 @@ private:
     }
 };
 
-<<<<<<< HEAD
-// The application on the sample data past its splash, with three players and full hi-score
-// tables; settings go to a folder of their own.
-=======
 constexpr int kProgress = 27;
 
-// The application started on the sample data with one player well into cafe 2; settings go to
-// a folder of their own.
->>>>>>> p5-career-screens
+// The application on the sample data past its splash, with three players and full hi-score
+// tables, and a current player well into cafe 2; settings go to a folder of their own.
 class Session
 {
 public:
@@ -85,7 +91,6 @@ public:
         setenv("XDG_CONFIG_HOME", (mFolder / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (mFolder / "data").c_str(), 1);
         std::filesystem::current_path(KESTO_DATA_FOLDER);
-<<<<<<< HEAD
         profiles.Load();
         for (const char16_t* name : {u"Ann", u"Bob", u"Cid"})
             profiles.CreateProfile(name);
@@ -94,8 +99,6 @@ public:
             profiles.InsertHiScore(true, row % 3 ? u"Cid" : u"Ann", 500 + 11 * row);
         }
         profiles.Save();
-=======
->>>>>>> p5-career-screens
         engine = std::make_unique<BenchEngine>(services, profiles);
         engine->Init();
         engine->StartLoadingThread();
@@ -103,9 +106,6 @@ public:
         engine->DoUpdateFrames();
         while (engine->GetSplash() && engine->GetSplash()->mVisible)
             engine->GetSplash()->NextPicture();
-<<<<<<< HEAD
-        ok = engine->GetMainMenu() != nullptr && engine->GetHiScores() != nullptr;
-=======
         profiles.CreateProfile(u"Bench", [](PlayerProfile& profile) {
             profile.progress = kProgress;
             for (int level = 1; level < kProgress; ++level) {
@@ -115,8 +115,8 @@ public:
             }
         });
         map = engine->GetCareerMap();
-        ok = map != nullptr && engine->GetMainMenu() != nullptr;
->>>>>>> p5-career-screens
+        ok = map != nullptr && engine->GetMainMenu() != nullptr && engine->GetHiScores() != nullptr &&
+             Kesto::WidgetManager::OfApp(engine.get()) != nullptr;
     }
     ~Session()
     {
@@ -128,10 +128,7 @@ public:
     Services services;
     ProfileStore profiles{std::make_unique<MemoryProfileStorage>()};
     std::unique_ptr<BenchEngine> engine;
-<<<<<<< HEAD
-=======
     KtBoard_Career* map = nullptr;
->>>>>>> p5-career-screens
     bool ok = false;
 
 private:
@@ -144,17 +141,24 @@ Session& Once()
     return session;
 }
 
-<<<<<<< HEAD
+bool Ready(benchmark::State& state)
+{
+    if (!Once().ok) {
+        state.SkipWithError("the sample data's screens do not load");
+        return false;
+    }
+    return true;
+}
+
+// ---- Showing a screen --------------------------------------------------------------------------
+
 // Shows the screen again and again; between showings (untimed) the page turn it started runs to
 // its end and the screen is hidden.
 void ShowScreen(benchmark::State& state, KtCandyWidget* (*screen)(KtEngine3&))
 {
-    Session& session = Once();
-    if (!session.ok) {
-        state.SkipWithError("the sample data's screens do not load");
+    if (!Ready(state))
         return;
-    }
-    KtEngine3& engine = *session.engine;
+    KtEngine3& engine = *Once().engine;
     KtCandyWidget* widget = screen(engine);
     auto settle = [&] {
         KtBoard_MainMenu& menu = *engine.GetMainMenu();
@@ -181,14 +185,6 @@ KtCandyWidget* HiScores(KtEngine3& engine)
 KtCandyWidget* MainMenu(KtEngine3& engine)
 {
     return engine.GetMainMenu();
-=======
-bool Ready(benchmark::State& state)
-{
-    if (!Once().ok) {
-        state.SkipWithError("the sample data builds no career map");
-        return false;
-    }
-    return true;
 }
 
 void ShowCareerMapOurs(benchmark::State& state)
@@ -207,6 +203,7 @@ void ShowCareerMapOurs(benchmark::State& state)
         map.Show();
         benchmark::DoNotOptimize(map.GetDay());
     }
+    map.SetVisible(false);
 }
 
 void ShowCareerMapTexts(benchmark::State& state)
@@ -222,19 +219,112 @@ void ShowCareerMapTexts(benchmark::State& state)
         vars.SetInt("level_score", 0);
         benchmark::DoNotOptimize(vars.Get("brief_debrief").data());
     }
->>>>>>> p5-career-screens
+}
+
+// ---- A frame of a page turn --------------------------------------------------------------------
+
+// The career map shown over the menu background, drawing into a memory screen; cafe changes
+// between cafes 1 and 2 follow each other.
+class PageTurnScene
+{
+public:
+    explicit PageTurnScene(Session& session)
+        : engine(*session.engine), manager(*Kesto::WidgetManager::OfApp(&engine)), map(*session.map),
+          menu(*engine.GetMainMenu())
+    {
+        screen.Create(kWidth, kHeight);
+        manager.mScreenImage = &screen;
+        map.ForgetDay();
+        map.Show();
+        Finish();
+        // Both spreads once: every picture of the turns is loaded.
+        for (int i = 0; i < 2; ++i) {
+            NextCafeChange();
+            Finish();
+        }
+    }
+    ~PageTurnScene()
+    {
+        Finish();
+        manager.mScreenImage = nullptr;
+        map.SetVisible(false);
+    }
+    PageTurnScene(const PageTurnScene&) = delete;
+    PageTurnScene& operator=(const PageTurnScene&) = delete;
+
+    bool IsTurning() const { return menu.IsTurning(); }
+    void NextCafeChange()
+    {
+        map.SelectCafe(mNextCafe);
+        mNextCafe = 3 - mNextCafe;
+    }
+    // One update of the application and one draw of the whole screen.
+    void Frame()
+    {
+        engine.DoUpdateFrames();
+        manager.MarkAllDirty();
+        manager.DrawScreen();
+    }
+
+    BenchEngine& engine;
+    Kesto::WidgetManager& manager;
+    KtBoard_Career& map;
+    KtBoard_MainMenu& menu;
+    Kesto::MemoryImage screen;
+
+private:
+    void Finish()
+    {
+        for (int i = 0; i < 1000 && menu.IsTurning(); ++i)
+            Frame();
+        Frame();
+    }
+
+    int mNextCafe = 1;
+};
+
+void PageTurnFrameOurs(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    PageTurnScene scene(Once());
+    const int decodes = scene.engine.decodes;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (!scene.IsTurning()) {
+            state.PauseTiming();
+            scene.NextCafeChange();
+            state.ResumeTiming();
+        }
+        scene.Frame();
+        ++frames;
+    }
+    benchmark::DoNotOptimize(scene.screen.GetPixels());
+    // Pictures decoded during the measured frames (0: all were loaded before).
+    state.counters["decodes"] = double(scene.engine.decodes - decodes);
+    state.counters["frames"] = double(frames);
+}
+
+void PageTurnFrameMemcpy(benchmark::State& state)
+{
+    std::vector<uint32_t> source(size_t(kWidth) * kHeight, 0xFF204060u);
+    std::vector<uint32_t> frame(source.size());
+    for (auto _ : state) {
+        std::memcpy(frame.data(), source.data(), frame.size() * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(frame.data());
 }
 
 } // namespace
 
-<<<<<<< HEAD
+BENCHMARK(ShowCareerMapOurs)->Name("ShowScreen/career_map/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ShowCareerMapTexts)->Name("ShowScreen/career_map/texts")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ShowScreen, hiscores, HiScores)
     ->Name("ShowScreen/hiscores/ours")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ShowScreen, main_menu, MainMenu)
     ->Name("ShowScreen/main_menu/ours")
     ->Unit(benchmark::kMicrosecond);
-=======
-BENCHMARK(ShowCareerMapOurs)->Name("ShowScreen/career_map/ours")->Unit(benchmark::kMicrosecond);
-BENCHMARK(ShowCareerMapTexts)->Name("ShowScreen/career_map/texts")->Unit(benchmark::kMicrosecond);
->>>>>>> p5-career-screens
+BENCHMARK(PageTurnFrameOurs)->Name("PageTurnFrame/1024x768/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(PageTurnFrameMemcpy)->Name("PageTurnFrame/1024x768/memcpy")->Unit(benchmark::kMicrosecond);

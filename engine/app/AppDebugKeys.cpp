@@ -5,6 +5,7 @@
 #include "engine/core/CritSection.h"
 #include "engine/core/FileUtils.h"
 #include "engine/diag/DebugKeys.h"
+#include "engine/diag/DebugOverlayTexts.h"
 #include "engine/diag/DebugSettings.h"
 #include "engine/diag/ImageDump.h"
 #include "engine/diag/NamedTimerLog.h"
@@ -130,13 +131,18 @@ void KestoAppBase::UpdateDebugOverlays()
         if (auto* manager = dynamic_cast<WidgetManager*>(mWidgetManager.get()))
             GetDebugOverlays().DrawMouseOverlay(manager->mLastMouseX, manager->mLastMouseY);
     }
+    if (IsDemoPlaying())
+        GetDebugOverlays().DrawDemoTimeOverlay(
+            DemoRemainingMilliseconds(mDemo->recordedUpdates, mUpdateCount, mFrameTime), mSpeedMultiplier,
+            mServices.clock->NowMs());
 }
 
 void KestoAppBase::PaintDebugOverlays()
 {
+    PaintDemoDialog();
     if (!mOverlay.on || !mDebugOverlays || mDD == nullptr)
         return;
-    mDebugOverlays->Paint(mDD->GetScreenImage(), mWidth, mHeight, false);
+    mDebugOverlays->Paint(mDD->GetScreenImage(), mWidth, mHeight, IsDemoPlaying());
 }
 
 std::string KestoAppBase::BuildVideoStats()

@@ -77,12 +77,16 @@ void KestoAppBase::LogScreenSaverError(const std::string& text)
 
 void KestoAppBase::CopyToClipboard(const std::string& text)
 {
-    mServices.clipboard->SetText(text);
+    if (!mDemo->playing)
+        mServices.clipboard->SetText(text);
 }
 
 std::string KestoAppBase::GetClipboardText()
 {
-    return mServices.clipboard->GetText();
+    // A demo being played answers with the text its recording read.
+    std::string text = mDemo->playing ? std::string() : mServices.clipboard->GetText();
+    DemoSyncString(text);
+    return text;
 }
 
 void KestoAppBase::CopyToClipboardWide(const std::u16string& text)

@@ -88,7 +88,16 @@ void KestoAppBase::ApplyCursor()
     } else {
         const int n = mCursorNumber;
         Image* custom = n >= 0 && n <= 12 ? mCustomCursors[n] : nullptr;
-        if (custom && (mCustomCursorsEnabled || n == 12)) {
+        if (mDemo->playing) {
+            // The recording's pointer is drawn by the display where the recording had it; the
+            // real pointer shows as the four-way arrow over the window.
+            if (custom && mDD->SetCursorImage(custom))
+                mCursorChanged = true;
+            else if (!custom)
+                cleared = mDD->SetCursorImage(nullptr);
+            Platform::ShowSystemCursor(SystemCursor::SizeAll);
+            software = custom != nullptr;
+        } else if (custom && (mCustomCursorsEnabled || n == 12)) {
             // The window system moves a colour pointer by itself; the display's software cursor,
             // which only moves with the program's presents, is the fallback.
             if (Platform::ColorCursor* cursor = ColorCursorFor(n)) {

@@ -97,6 +97,7 @@ KestoAppBase::~KestoAppBase()
 {
     WaitForLoadingThread();
     KestoAppBase::Shutdown();
+    WriteDemoFile();
     if (mCursorThread.joinable())
         mCursorThread.join();
     AskAboutHardwareAcceleration();
@@ -174,14 +175,18 @@ void KestoAppBase::Init()
     }
 
     OnBeforeInit();
-    LoadSettings();
-
     // The shared data folder: $XDG_DATA_HOME/<company>/<product>/.
     std::string dataFolder = mDataCompanyName.empty()
                                  ? Platform::XdgDataHome() + "/" + mProductName + "/"
                                  : Platform::XdgAppDataFolder(mDataCompanyName, mProductName);
     if (!Platform::XdgDataHome().empty())
         SetAppDataFolder(dataFolder);
+    // The command line holds only developer options.
+    if (IsDeveloperMode() && !mCommandLine.empty())
+        ReadCommandLine(mCommandLine);
+    // A demo to play is read before the first recorded query (the settings) is answered.
+    StartDemoAtInit();
+    LoadSettings();
 
     if (!KeepCurrentDirectory(mWorkingFolder))
         Platform::SetWorkingDirectory(mWorkingFolder);
@@ -190,9 +195,11 @@ void KestoAppBase::Init()
         mSingleInstanceEnforced = false;
     CheckSingleInstance();
 
-    mRandomSeed = mServices.clock->NowMs();
+    // A demo being played brought the seed of its recording.
+    if (!mDemo->playing)
+        mRandomSeed = mServices.clock->NowMs();
     SeedRandom(mRandomSeed);
-    std::srand(mServices.clock->NowMs());
+    std::srand(mDemo->playing || mDemo->recording ? mRandomSeed : mServices.clock->NowMs());
 
     OnBeforeWindow();
     if (mWidgetManager) {
@@ -211,6 +218,19 @@ void KestoAppBase::Init()
     }
 
     CreateMainWindow();
+    if (mDemo->playing) {
+        // The display mode of the recording's first window. A recording made without a display
+        // has none, and its next command waits for its own turn.
+        DemoReadCommandHeader();
+        if (!mDemo->stream.IsShort() && mDemo->stream.GetCode() == int(DemoCode::Display)) {
+            mDemo->stream.TakeCommand();
+            bool windowed = false;
+            int refreshRate = 0;
+            mDemo->stream.ReadDisplay(&windowed, &refreshRate);
+            mWindowed = windowed;
+            mRefreshRate = refreshRate;
+        }
+    }
 
     SetSfxVolume(mSfxVolume);
     mMusicInterface = CreateMusicInterface();
@@ -269,8 +289,16 @@ void KestoAppBase::Shutdown()
         return;
     mShutdownStarted.store(true);
     mShutdown.store(true);
+    // What the program asks from here on (the last saves) is neither recorded nor replayed: a
+    // recording may end at any update, and its playback must not take these for input.
+    mDemo->closing = true;
 
     OnShutdown();
+    // The player's mute key leaves the volumes as they were before it.
+    if (mDemo->playing && GetMusicVolume() == 0 && mDemo->rememberedMusicVolume > 0)
+        SetMusicVolume(mDemo->rememberedMusicVolume);
+    if (mDemo->playing && GetSfxVolume() == 0 && mDemo->rememberedSoundVolume > 0)
+        SetSfxVolume(mDemo->rememberedSoundVolume);
     while (mCursorThreadRunning.load())
         mServices.clock->SleepMs(10);
     if (mMusicInterface)

@@ -14,6 +14,7 @@
 #include "engine/app/AppWindow.h"
 #include "engine/app/ButtonListener.h"
 #include "engine/app/DeferredMessageQueue.h"
+#include "engine/app/DemoState.h"
 #include "engine/app/DialogListener.h"
 #include "engine/app/MusicInterface.h"
 #include "engine/core/Rect.h"
@@ -41,6 +42,7 @@ class SingleInstance;
 namespace Kesto {
 
 class AppDebugOverlays;
+class D3DTester;
 class DDImage;
 class DDInterface;
 class Dialog;
@@ -169,8 +171,48 @@ public:
     // False when another copy runs (it was told to come to the front).
     bool CheckSingleInstance();
     virtual void ReadCommandLine(const std::string& commandLine);
-    virtual void ParseCommandLine(const std::string& arguments) {}
+    // The demo options (developer mode only; see Init) and the test switches "-demofast"
+    // (playback at full speed from the start) and "-demoexit" (end once the recording is played).
+    virtual void ParseCommandLine(const std::string& arguments);
     bool IsScreenSaverMode() const { return mScreenSaverMode; }
+
+    // ---- Demo recording and playback (DemoRecorder.cpp, DemoPlayer.cpp) --------------------
+    // The recorder keeps the seed, every input event with the update it arrived after, and the
+    // answers of the queries that reach outside the program; the player feeds them back. With
+    // neither on, every service below passes through unchanged.
+    DemoState& GetDemo() { return *mDemo; }
+    bool IsDemoRecording() const;
+    bool IsDemoPlaying() const;
+    // Sets where the demo is written or read and switches recording or playback on (before Init).
+    void StartDemoRecording(const std::string& path);
+    void StartDemoPlayback(const std::string& path);
+    // The demo options of the command line ("-record", "-play", "-demofile", "-recnum",
+    // "-playnum"); false when the word is no demo option. Value is the word after it.
+    bool HandleDemoOption(const std::string& option, const std::string& value, bool* usedValue);
+    void DemoWriteTiming();
+    bool DemoReadCommandHeader(int unused = 0);
+    void DemoPlayCommands();
+    void DemoRecordDisplayMode();
+    // Record a value, or replace it with the recorded one.
+    void DemoSyncBuffer(std::vector<uint8_t>& data);
+    void DemoSyncBool(bool& value);
+    void DemoSyncString(std::string& text);
+    // File services that are recorded and replayed; force reads the disk even while playing.
+    bool ReadFileToBuffer(const std::string& path, std::vector<uint8_t>& data, bool force = false);
+    bool FileExists(const std::string& path);
+    void WriteDemoFile();
+    bool ReadDemoFile(std::string& error);
+    // The player's keys (characters); true when the character was one of them.
+    bool HandleDemoKey(uint32_t ch);
+    void ToggleDemoMute();
+    // Open the player's dialogs over the game: 0.
+    int ShowMarkerListDialog();
+    int ShowJumpToTimeDialog();
+    // The input message as a command of the recording (before it is handled).
+    void DemoRecordMessage(const DeferredMessage& entry, bool isMain);
+    // The player's part of the frame pacer: jumps and fast-forward. True when the pacer's
+    // normal work is to follow.
+    bool PaceDemoPlayback();
 
     // ---- Cursors (Cursors.cpp) ----------------------------------------------------------
     // 0 arrow, 1 hand, 2 dragging, ...; 11 no cursor.
@@ -350,6 +392,8 @@ public:
     std::string mRegistryKey;
     std::string mWorkingFolder;
     std::string mProductVersion;
+    // The program's command line (its name first); read in developer mode only.
+    std::string mCommandLine;
     int32_t mPreferredX = -1;
     int32_t mPreferredY = -1;
     int32_t mWidth = 1024;
@@ -467,7 +511,21 @@ protected:
     void SetWidgetManager(std::unique_ptr<AppWidgetManager> manager) { mWidgetManager = std::move(manager); }
 
 private:
+    // Only the main thread's queries are recorded and replayed: the order of another thread's
+    // calls is not reproducible.
+    bool DemoSyncsHere() const;
+    void PlayDemoCommand();
+    // What the open player dialog answered: a jump closes it, as does closing.
+    void ApplyDemoDialogResult(DemoPlayerDialog::Result result);
+    void PaintDemoDialog();
+    std::unique_ptr<D3DTester> MakeDemoSyncedTester();
+    // Init's part: the demo path in the data folder, numbered files, the file to play read
+    // (a bad one ends the program).
+    void StartDemoAtInit();
     Platform::SettingsFile* SettingsForKey();
+    // The settings store without the recorder.
+    bool StoreRegistryValue(const std::string& name, uint32_t type, const uint8_t* data, uint32_t length);
+    bool LookUpRegistryValue(const std::string& name, uint32_t* type, uint8_t* buffer, uint32_t* length);
     // The colour pointer of cursor number n's custom image, made on first use; null when the
     // window system cannot show it (the display then draws the image).
     Platform::ColorCursor* ColorCursorFor(int n);
@@ -540,6 +598,7 @@ private:
     std::thread mCursorThread;
 
     DeferredMessageQueue mDeferredQueue;
+    std::unique_ptr<DemoState> mDemo = std::make_unique<DemoState>();
     DDInterface* mDD = nullptr;
     MainWindow* mWindowObject = nullptr;
     bool mDisplayCreated = false;

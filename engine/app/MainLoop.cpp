@@ -54,6 +54,7 @@ bool KestoAppBase::ProcessStep(bool* updated)
     if (mStepPhase == kPhaseMessages) {
         if (mMainWindow)
             mMainWindow->PumpMessages(mShutdown);
+        DemoPlayCommands();
         if (!ProcessDeferredMessage(true))
             mStepPhase = kPhaseDecide;
         --mUpdateDepth;
@@ -83,6 +84,13 @@ bool KestoAppBase::PaceFrame(bool allowSleep)
     } else {
         framePeriod = mFrameTime / mSpeedMultiplier;
         updatesPerFrame = 1.0;
+    }
+
+    if (mDemo->playing && !PaceDemoPlayback()) {
+        // A jump or fast-forward ran its updates, or the player is paused: the step is over.
+        mStepPhase = kPhaseDone;
+        ProcessDeferredDeletes();
+        return true;
     }
 
     if (!mPaused && mSpeedMultiplier > 0) {
@@ -121,8 +129,14 @@ bool KestoAppBase::PaceFrame(bool allowSleep)
                             mVSyncCheckCount = 0;
                         }
                     }
-                    if (DoUpdateFrames())
+                    DemoPlayCommands();
+                    if (DoUpdateFrames()) {
                         mStepPhase = kPhaseFinishUpdate;
+                    } else if (mDemo->playing) {
+                        // Held by the recording (loading, or the end of the stream): the step
+                        // ends so the messages are read again.
+                        mStepPhase = kPhaseDone;
+                    }
                     mUpdatePendingDraw = true;
                 }
             }
@@ -211,12 +225,19 @@ bool KestoAppBase::DoUpdateFrames()
     NamedTimerScope scope("KestoAppBase::DoUpdateFrames");
     if (mScreenSaverIdle)
         return false;
-    // The first update after the loading thread finished hands its results to the game.
-    if (mLoadingDone.load() && !mLoadingCompleted) {
+    // The first update after the loading thread finished hands its results to the game. A
+    // recording marks that update before the game's hook runs, so the answers the hook asks
+    // for come after the mark; playback takes it up only at the recorded update.
+    if (mLoadingDone.load() && !mLoadingCompleted && (!mDemo->playing || mDemo->loadingDone)) {
+        if (mDemo->recording)
+            mDemo->stream.WriteBare(mUpdateCount, DemoCode::LoadingDone);
         mLoadingCompleted = true;
         mYieldMode.store(false);
         OnResourcesLoaded();
     }
+    if (mDemo->playing &&
+        (mLoadingCompleted != mDemo->loadingDone || mUpdateCount == mDemo->stream.GetLastCommandUpdate()))
+        return false;
     UpdateApp();
     return true;
 }

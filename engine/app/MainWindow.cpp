@@ -30,8 +30,9 @@ void MainWindow::SetTimer(uint32_t intervalMs)
 
 void MainWindow::Deliver(const WindowMessageRecord& record)
 {
-    if (record.message == WM_MOUSEMOVE) {
-        // The pointer in logical coordinates, for the cursor thread.
+    if (record.message == WM_MOUSEMOVE && !mApp->IsDemoPlaying()) {
+        // The pointer in logical coordinates, for the cursor thread (a demo being played moves
+        // it itself).
         int x = LowWordSigned(record.lParam);
         int y = HighWordSigned(record.lParam);
         if (auto* manager = dynamic_cast<WidgetManager*>(mApp->GetWidgetManager()))

@@ -3,6 +3,7 @@
 #include "engine/app/KestoAppBase.h"
 #include "platform/SettingsFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -51,6 +52,23 @@ Platform::SettingsFile* KestoAppBase::SettingsForKey()
 }
 
 bool KestoAppBase::RegistryWrite(const std::string& name, uint32_t type, const uint8_t* data, uint32_t length)
+{
+    if (mDemo->playing && !mRegistryKey.empty() && DemoSyncsHere()) {
+        // Nothing is written while a demo plays; the answer is the recorded one.
+        if (mDemo->closing)
+            return true;
+        DemoReadCommandHeader();
+        mDemo->stream.TakeCommand();
+        return mDemo->stream.ReadBit();
+    }
+    const bool written = StoreRegistryValue(name, type, data, length);
+    if (mDemo->recording && !mDemo->closing && !mRegistryKey.empty() && DemoSyncsHere())
+        mDemo->stream.WriteFlag(mUpdateCount, DemoCode::RegistryWrite, written);
+    return written;
+}
+
+bool KestoAppBase::StoreRegistryValue(const std::string& name, uint32_t type, const uint8_t* data,
+                                      uint32_t length)
 {
     Platform::SettingsFile* settings = SettingsForKey();
     if (!settings)
@@ -102,6 +120,40 @@ bool KestoAppBase::RegistryWriteBoolean(const std::string& name, bool value)
 }
 
 bool KestoAppBase::RegistryRead(const std::string& name, uint32_t* type, uint8_t* buffer, uint32_t* length)
+{
+    if (mDemo->playing && !mRegistryKey.empty() && DemoSyncsHere()) {
+        if (mDemo->closing || !length)
+            return false;
+        DemoReadCommandHeader();
+        mDemo->stream.TakeCommand();
+        // A recorded value longer than the caller's buffer is cut to it.
+        const DemoRegistryValue value = mDemo->stream.ReadRegistryValue(buffer ? *length : 0);
+        if (!value.found)
+            return false;
+        if (type)
+            *type = value.type;
+        if (!value.data.empty())
+            std::memcpy(buffer, value.data.data(), value.data.size());
+        *length = static_cast<uint32_t>(value.data.size());
+        return true;
+    }
+    const uint32_t capacity = length ? *length : 0;
+    const bool found = LookUpRegistryValue(name, type, buffer, length);
+    if (mDemo->recording && !mDemo->closing && !mRegistryKey.empty() && DemoSyncsHere()) {
+        DemoRegistryValue value;
+        value.found = found;
+        if (found) {
+            value.type = type ? *type : 0;
+            if (buffer)
+                value.data.assign(buffer, buffer + std::min(*length, capacity));
+        }
+        mDemo->stream.WriteRegistryRead(mUpdateCount, value);
+    }
+    return found;
+}
+
+bool KestoAppBase::LookUpRegistryValue(const std::string& name, uint32_t* type, uint8_t* buffer,
+                                       uint32_t* length)
 {
     Platform::SettingsFile* settings = SettingsForKey();
     if (!settings || !length)

@@ -65,6 +65,9 @@ void KestoAppBase::CreateMainWindow()
         mDisplayCreated = true;
         std::unique_ptr<DDInterface> display = CreateDisplayObject();
         mDD = display.get();
+        // A demo records the 3D test's verdict, and playback takes it from the recording.
+        if (mDemo->recording || mDemo->playing)
+            mDD->SetTesterFactory([this] { return MakeDemoSyncedTester(); });
         SetDisplay(std::move(display));
         // Image registration and the shared-image cache share the display's lock from now on.
         mImages->SetLock(&mDD->GetLock());
@@ -139,7 +142,7 @@ int KestoAppBase::InitDisplay()
     OnBeforeDisplayInit();
     DropImageCaches();
     const int result = mDD->Init(GetMainWindowHandle(), mPhysicallyWindowed);
-    mRefreshRate = mDD->GetRefreshRate();
+    DemoRecordDisplayMode();
     if (result != RESULT_OK)
         return result;
     mScreenRect = IntRect((mWidth - mDD->mDrawWidth) / 2, (mHeight - mDD->mDrawHeight) / 2, mDD->mDrawWidth,

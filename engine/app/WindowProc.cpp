@@ -97,8 +97,13 @@ int32_t KestoAppBase::WindowProc(WindowHandle window, uint32_t message, uint32_t
             mLastMonitorPowerTime = mServices.clock->NowMs();
         return 0;
     case WM_ACTIVATEAPP:
-        if (window == mainWindow)
+        // While a demo plays, activation comes from the recording.
+        if (window == mainWindow && !mDemo->playing)
             mActive = wParam != 0;
+        break;
+    case WM_CHAR:
+        if (HandleDemoKey(wParam))
+            return 0;
         break;
     default:
         break;
@@ -158,6 +163,26 @@ void KestoAppBase::DispatchDeferredMessage(const DeferredMessage& entry)
     auto* manager = dynamic_cast<WidgetManager*>(mWidgetManager.get());
     const uint32_t message = entry.message;
     const uint32_t wParam = entry.wParam;
+
+    DemoRecordMessage(entry, isMain);
+    // A demo being played is the only input: of the real messages only a close request and the
+    // timer are handled.
+    if (mDemo->playing && message != WM_CLOSE && message != WM_TIMER) {
+        // The player's open dialog takes the real keys and clicks.
+        if (mDemo->dialog &&
+            (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)) {
+            int x = LowWordSigned(entry.lParam);
+            int y = HighWordSigned(entry.lParam);
+            if (manager)
+                manager->RemapMouse(x, y);
+            ApplyDemoDialogResult(message == WM_KEYDOWN
+                                      ? mDemo->dialog->KeyDown(static_cast<int>(wParam))
+                                      : mDemo->dialog->MouseDown(x, y, message == WM_LBUTTONDBLCLK ? 2 : 1));
+        } else if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && mDebugKeysOn) {
+            HandleDebugKey(static_cast<int>(wParam));
+        }
+        return;
+    }
 
     switch (message) {
     case WM_ACTIVATEAPP:
@@ -254,7 +279,10 @@ void KestoAppBase::DispatchDeferredMessage(const DeferredMessage& entry)
             break;
         SdlWindow& window = mWindowObject->GetWindow();
         const bool inside = window.HasMouseFocus();
-        if (inside != mMouseInWindow) {
+        // While a demo plays, the recording says where the pointer is.
+        if (inside != mMouseInWindow && !mDemo->playing) {
+            if (mDemo->recording && !mShutdown.load())
+                mDemo->stream.WriteBare(mUpdateCount, inside ? DemoCode::MouseEnter : DemoCode::MouseLeave);
             if (!inside && manager) {
                 int x = 0;
                 int y = 0;
@@ -343,6 +371,7 @@ void KestoAppBase::DispatchDeferredMessage(const DeferredMessage& entry)
 
     if (message == WM_CLOSE) {
         mClosedByUser = true;
+        mDemo->closing = true;
         Shutdown();
     }
 }

@@ -65,16 +65,13 @@ bool gWide = kHasAvx2;
 // weighted without further branching, as
 // (c * 255) >> 8 is c - 1 (or 0) and (c * 0) >> 8 is 0, so opaque and transparent pixels inside
 // a group need no path of their own. (c * a) >> 8 is the high half of (c << 8) * a.
-__attribute__((target("avx2"))) int AddByGroupsWide(uint32_t* dst, const uint32_t* src, int count)
+__attribute__((target("avx2"))) inline int AddByGroupsWide(uint32_t* dst, const uint32_t* src, int count)
 {
     const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
-    const __m256i zero = _mm256_setzero_si256();
-    // Each pixel's alpha byte into the low byte of its four 16-bit lanes, zero above.
-    const __m256i spreadLow = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1,
-                                               3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-    const __m256i spreadHigh =
-        _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11, -1, 11,
-                         -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    // Each pixel's alpha byte into the low byte of both its 16-bit lanes, zero above.
+    const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1,
+                                            3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    const __m256i highBytes = _mm256_set1_epi16(short(0xFF00));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
@@ -89,19 +86,51 @@ __attribute__((target("avx2"))) int AddByGroupsWide(uint32_t* dst, const uint32_
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, k));
             continue;
         }
-        const __m256i lo =
-            _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), _mm256_shuffle_epi8(s, spreadLow));
-        const __m256i hi =
-            _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), _mm256_shuffle_epi8(s, spreadHigh));
-        const __m256i k = _mm256_andnot_si256(alphaMask, _mm256_packus_epi16(lo, hi));
+        // Each channel byte moved to the top of its 16-bit lane, so the high half of its
+        // product with the alpha is (c * a) >> 8: green and alpha in place, blue and red
+        // shifted up. The alpha's own product is cleared.
+        const __m256i alpha = _mm256_shuffle_epi8(s, spread);
+        const __m256i upper = _mm256_mulhi_epu16(_mm256_and_si256(s, highBytes), alpha);
+        const __m256i lower = _mm256_mulhi_epu16(_mm256_slli_epi16(s, 8), alpha);
+        const __m256i k = _mm256_andnot_si256(alphaMask, _mm256_or_si256(_mm256_slli_epi16(upper, 8), lower));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_adds_epu8(d, k));
     }
     return i;
 }
 
+// AddByGroupsWide over the rows of a rectangle in one call, each row's last pixels short of a
+// group added one by one.
+__attribute__((target("avx2"))) void AddRectByGroupsWide(uint32_t* dst, size_t dstStride, const uint32_t* src,
+                                                         size_t srcStride, int width, int height,
+                                                         const uint8_t* clamp)
+{
+    for (int row = 0; row < height; ++row) {
+        uint32_t* out = dst + size_t(row) * dstStride;
+        const uint32_t* in = src + size_t(row) * srcStride;
+        for (int i = AddByGroupsWide(out, in, width); i < width; ++i) {
+            out[i] = AddPixel(out[i], in[i], true, clamp);
+        }
+    }
+}
+
 } // namespace
 
 #endif
+
+void AddRectByRuns(uint32_t* dst, size_t dstStride, const uint32_t* src, size_t srcStride,
+                   const uint8_t* runs, int width, int height, const uint8_t* clamp)
+{
+#if defined(KESTO_WIDE_ROWS)
+    if (gWide) {
+        AddRectByGroupsWide(dst, dstStride, src, srcStride, width, height, clamp);
+        return;
+    }
+#endif
+    for (int row = 0; row < height; ++row) {
+        AddRowByRuns(dst + size_t(row) * dstStride, src + size_t(row) * srcStride,
+                     runs + size_t(row) * srcStride, width, clamp);
+    }
+}
 
 void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int count, const uint8_t* clamp)
 {

@@ -4,6 +4,7 @@
 // channel (weighted by the source alpha when the source has partial alpha) and saturates at
 // 255 through the add-clamp table; the destination alpha stays.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kesto {
@@ -28,6 +29,11 @@ void AddRow(uint32_t* dst, const uint32_t* src, int count, bool sourceHasAlpha, 
 // AddRow for a source with partial alpha, walking the source row's alpha-class runs (the run-length
 // alpha table): transparent runs are skipped and opaque runs take a shorter path.
 void AddRowByRuns(uint32_t* dst, const uint32_t* src, const uint8_t* runs, int count, const uint8_t* clamp);
+
+// AddRowByRuns over a rectangle of `height` rows, the source's rows and its run table's
+// `srcStride` pixels apart; one call draws the whole rectangle.
+void AddRectByRuns(uint32_t* dst, size_t dstStride, const uint32_t* src, size_t srcStride,
+                   const uint8_t* runs, int width, int height, const uint8_t* clamp);
 
 // Whether AddRowByRuns uses its 256-bit loop where the processor has it (the default); off, it
 // walks the runs with the 128-bit loop, so tests can hold both against the reference. Returns

@@ -451,10 +451,8 @@ void MemoryImage::Blit(Image* source, int x, int y, const IntRect& sourceRect, c
             const uint8_t* runs =
                 white && sourceHasAlpha && src.palette == nullptr ? src.image->GetRunLengthAlpha() : nullptr;
             if (runs != nullptr && src.Load(source) && src.palette == nullptr) {
-                for (int row = 0; row < h; ++row) {
-                    const size_t at = size_t(sy + row) * size_t(src.width) + size_t(sx);
-                    AddRowByRuns(dst + size_t(row) * stride, src.pixels + at, runs + at, w, clamp);
-                }
+                const size_t at = size_t(sy) * size_t(src.width) + size_t(sx);
+                AddRectByRuns(dst, stride, src.pixels + at, size_t(src.width), runs + at, w, h, clamp);
             } else if (white) {
                 src.Visit([&](const auto& rows) {
                     for (int row = 0; row < h; ++row) {

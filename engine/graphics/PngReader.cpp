@@ -1,11 +1,13 @@
-// PNG through libpng: every colour type and bit depth becomes 8-bit BGRA, which is the
-// little-endian ARGB word. Palette and low-bit grey are expanded, transparency chunks become
-// alpha, images without alpha get 255, 16-bit channels are reduced to 8 and interlaced files
-// are read through all their passes.
+// PNG: the layout the game's own pictures use goes to the direct reader; everything else, and
+// whatever the direct reader is unsure of, goes through libpng. Every colour type and bit
+// depth becomes 8-bit BGRA, which is the little-endian ARGB word. Palette and low-bit grey are
+// expanded, transparency chunks become alpha, images without alpha get 255, 16-bit channels
+// are reduced to 8 and interlaced files are read through all their passes.
 //
 // libpng reports errors by a long jump. The functions that set the jump point hold no C++
 // objects of their own: everything they fill lives in a state record owned by the caller.
 #include "engine/graphics/ImageLibSource.h"
+#include "engine/graphics/PngDirectReader.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -137,9 +139,7 @@ bool RunPngWrite(png_structp png, png_infop info, PngWriteState* state, int comp
     return true;
 }
 
-} // namespace
-
-ImagePtr DecodePngFrom(ImageSource& source, const std::string& name)
+ImagePtr DecodePngWithLibpng(ImageSource& source, const std::string& name)
 {
     PngReadState state;
     state.source = &source;
@@ -160,6 +160,25 @@ ImagePtr DecodePngFrom(ImageSource& source, const std::string& name)
         return nullptr;
     }
     return std::move(state.image);
+}
+
+// Files up to this size are read whole, so the common layout can be decoded without libpng.
+constexpr long kWholeFileLimit = 64L << 20;
+
+} // namespace
+
+ImagePtr DecodePngFrom(ImageSource& source, const std::string& name)
+{
+    const long position = source.Tell();
+    const long size = source.Size();
+    if (position < 0 || size < position || size - position > kWholeFileLimit)
+        return DecodePngWithLibpng(source, name);
+    std::vector<uint8_t> bytes(size_t(size - position));
+    bytes.resize(source.Read(bytes.data(), bytes.size()));
+    if (ImagePtr image = DecodeDirectPng(bytes.data(), bytes.size()))
+        return image;
+    MemoryImageSource memory(bytes.data(), bytes.size());
+    return DecodePngWithLibpng(memory, name);
 }
 
 bool WritePng(const std::string& path, const Image& image, int compressionLevel)

@@ -278,6 +278,7 @@ PakFile* PakInterface::OpenFile(const std::string& path, const std::string& mode
         if (auto found = directory_.find(NormalizePath(path)); found != directory_.end()) {
             auto* file = new PakFile;
             file->entry = &found->second;
+            entryOpens_.fetch_add(1, std::memory_order_relaxed);
             return file;
         }
     }

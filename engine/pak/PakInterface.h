@@ -3,6 +3,7 @@
 #include "engine/pak/PakInterfaceBase.h"
 #include "platform/MappedFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -76,6 +77,9 @@ public:
 
     // Every directory entry in key order.
     std::vector<PakEntryInfo> ListEntries() const;
+    // How many opens an archive entry has answered so far (plain files not counted): what a
+    // caller checks when a step must read nothing from the archives.
+    uint64_t EntryOpens() const { return entryOpens_.load(std::memory_order_relaxed); }
 
     // The directory key for a caller's path: an absolute path inside the current folder becomes
     // relative, runs of '\' and '/' become one '\', ASCII letters are upper-cased and "\.."
@@ -87,4 +91,5 @@ private:
 
     std::list<MountedPak> paks_;
     std::map<std::string, PakEntry> directory_;
+    std::atomic<uint64_t> entryOpens_{0};
 };

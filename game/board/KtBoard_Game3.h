@@ -8,19 +8,19 @@
 
 #include "engine/diag/DebugSettings.h"
 #include "game/board/BoardClientLink.h"
-#include "game/board/BoardLevelRules.h"
 #include "game/board/BoardHudLink.h"
+#include "game/board/BoardLevelRules.h"
 #include "game/board/BoardTutorialTargets.h"
 #include "game/board/BonusTargets.h"
 #include "game/board/CareerScreens.h"
-#include "game/board/HudBonusTargets.h"
+#include "game/board/FloorBonusTargets.h"
 #include "game/board/HudTutorialTargets.h"
 #include "game/board/KtBoard_Game.h"
 #include "game/board/LevelHud.h"
 #include "game/board/MiniGameParams.h"
 #include "game/board/RushCounter.h"
-#include "game/board/TaskCounters.h"
 #include "game/board/SurvivalRun.h"
+#include "game/board/TaskCounters.h"
 #include "game/board/TutorialDirector.h"
 #include "game/board/UpgradeCatalogue.h"
 #include "game/ui/KtComixOwner.h"
@@ -87,7 +87,7 @@ public:
     bool IsFreezeRunning() const { return mFreezeTimeout.IsRunning(); }
     const GameTimeout& GetFreezeTimeout() const { return mFreezeTimeout; }
     // Where the chain bonuses and overrides reach customers, workers, the heroine, the HUD and
-    // the tutorial (null: the defaults, which do nothing).
+    // the tutorial (null: the board's own, which reach the floor and the HUD).
     void SetBonusTargets(BonusTargets* targets) { mBonusTargets = targets; }
     BonusTargets& GetBonusTargets() { return mBonusTargets ? *mBonusTargets : mNoBonusTargets; }
     // The tutorial of this board's levels; its hints, curtain and tokens go to the targets.
@@ -199,7 +199,10 @@ public:
     KtComix* GetCutscenePlayer() const { return mComix; }
     // The panels around a level: the briefing before it, the debriefings after it.
     KtBoard_Briefing* GetBriefing() const { return mBriefing; }
-    KtBoard_Debriefing* GetDebriefing(bool failure = false) const { return failure ? mFailureDebriefing : mDebriefing; }
+    KtBoard_Debriefing* GetDebriefing(bool failure = false) const
+    {
+        return failure ? mFailureDebriefing : mDebriefing;
+    }
     KtBoard_Debriefing* GetFailureDebriefing() const { return mFailureDebriefing; }
     // The customer pictures held for the level.
     size_t GetPreloadedPictureCount() const { return mPreloadedPictures.size(); }
@@ -261,8 +264,8 @@ private:
     LevelRules* mPreviousRules = nullptr;
     BoardClientLink mClientLink{*this};
     ClientBoard* mPreviousClientBoard = nullptr;
-    // Without other targets the chain bonuses still reach the HUD.
-    HudBonusTargets mNoBonusTargets;
+    // Without other targets the chain bonuses and overrides reach the floor and the HUD.
+    FloorBonusTargets mNoBonusTargets;
     BoardHudLink mHudLink{*this};
     HudTutorialTargets mHudTutorialTargets{*this};
     KBoard_Hud* mHudDialog = nullptr;

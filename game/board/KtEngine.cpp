@@ -36,6 +36,10 @@ namespace {
 
 std::atomic<KtEngine*> gEngine{nullptr};
 
+// The decoded pixels of released pictures the texture library keeps (a little more than every
+// picture of the sample data's book screens together, several times over).
+constexpr size_t kKeptPictureBytes = size_t(64) << 20;
+
 Kesto::WidgetManager* ManagerOf(const Kesto::KestoAppBase* app)
 {
     return Kesto::WidgetManager::OfApp(app);
@@ -70,6 +74,9 @@ KtEngine::KtEngine(KtEngineSetup setup)
     mFontHost = std::make_unique<Kesto::AppFontHost>(this);
     // Textures load as shared display images through the application's image loading.
     mTextures = std::make_unique<TextureLibrary>(*this);
+    // Pictures of screens hidden a moment ago stay decoded, so showing a screen again or
+    // turning a page of the book does not decode them afresh.
+    mTextures->SetKeptBytes(kKeptPictureBytes);
     mCursors = std::make_unique<CursorManager>(this, mTextures.get());
     mSoundDevice = std::make_unique<SquallDevice>(
         setup.soundLibrary ? std::move(setup.soundLibrary) : Kesto::Platform::CreateSdlSoundLibrary());
@@ -291,8 +298,14 @@ void KtEngine::Init()
     KestoAppBase::Init();
     if (IsShutdownSet())
         return;
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    SetTimeSeed(static_cast<uint32_t>(std::time(nullptr)));
+    if (IsDemoRecording() || IsDemoPlaying()) {
+        // A demo replays only when every draw of game logic comes from its seed.
+        SeedGameRandom(mRandomSeed);
+        SetTimeSeed(mRandomSeed);
+    } else {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        SetTimeSeed(static_cast<uint32_t>(std::time(nullptr)));
+    }
     LoadEffectFile();
     mSoundDevice->Start(GetMainWindowHandle());
     mInitDoneTime = GetClock().NowMs();

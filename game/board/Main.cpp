@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -62,6 +63,12 @@ int main(int argc, char** argv)
     Kesto::Platform::SetTerminationFlag(&app->ShutdownRequestFlag());
     if (gEarlyTermination.load())
         app->ShutdownRequestFlag().store(true);
+    // The application reads its options from one text (developer mode only).
+    for (int i = 0; i < argc; ++i) {
+        const std::string word = argv[i];
+        const bool quote = word.empty() || word.find(' ') != std::string::npos;
+        app->mCommandLine += (i > 0 ? " " : "") + (quote ? "\"" + word + "\"" : word);
+    }
 
     std::puts("Zavette Cafe: Gloamtide - close its window or press Ctrl+C to stop it.");
     std::fflush(stdout);

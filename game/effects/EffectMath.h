@@ -30,6 +30,14 @@ inline double FractionScale(double denominator)
     return scale;
 }
 
+// Whether a scale from FractionScale is a positive power of two: numerator * scale is then the
+// quotient numerator / denominator itself, rounded the same way.
+inline bool IsPowerOfTwoScale(double scale)
+{
+    constexpr uint64_t kFraction = (uint64_t(1) << 52) - 1;
+    return scale > 0.0 && std::isnormal(scale) && (std::bit_cast<uint64_t>(scale) & kFraction) == 0;
+}
+
 // float(numerator / denominator) for a quotient in [2^-125, 1], worked out as numerator * scale
 // (scale = FractionScale(denominator)) without a division. The product lies within three units in
 // the last place of the rounded quotient, so both round to the same float unless a tie between

@@ -125,27 +125,28 @@ bool KtEffect::SendMessage(const std::string& name)
     return true;
 }
 
-void KtEffect::Update(float dt)
+void KtEffect::UpdateFrom(size_t position, float dt)
 {
-    if (!mEnabled)
-        return;
-    // A timer added by a call during the walk is visited when its index comes after the
-    // current one's.
-    size_t count = mTimerOrder.size();
-    for (size_t i = 0; i < count; ++i) {
-        const TimerSlot slot = count <= kInlineSlots ? mFirstSlots[i] : mTimerOrder[i];
-        KtTimer* timer = slot.timer;
-        if (!timer->TryQuietStep(dt)) {
-            if (!timer->IsRunning() || timer->IsFinished())
-                continue;
-            timer->Advance(dt);
-        }
-        if (mTimerOrder.size() != count) {
-            count = mTimerOrder.size();
-            while (mTimerOrder[i].index != slot.index)
-                ++i;
-        }
+    const bool quietable = dt >= 0.0f;
+    const double quietDt = quietable ? double(dt) : 0.0;
+    for (size_t i = position; i < mTimerOrder.size(); ++i) {
+        KtTimer* timer = mTimerOrder[i].timer;
+        const bool quiet = quietable && timer->QuietStep(quietDt);
+        if (!quiet && timer->IsRunning() && !timer->IsFinished())
+            timer->AdvanceFull(dt);
+        // A timer added by a call during the walk is visited when its index comes after the
+        // current one's.
+        while (mTimerOrder[i].timer != timer)
+            ++i;
     }
+}
+
+void KtEffect::UpdateAfter(const KtTimer* timer, float dt)
+{
+    size_t position = 0;
+    while (mTimerOrder[position].timer != timer)
+        ++position;
+    UpdateFrom(position + 1, dt);
 }
 
 void KtEffect::AddTimerOwned(int index, std::unique_ptr<KtTimer> timer)
@@ -158,6 +159,7 @@ void KtEffect::AddTimerOwned(int index, std::unique_ptr<KtTimer> timer)
     else
         mTimerOrder.insert(at, TimerSlot{index, timer.get()});
     std::copy_n(mTimerOrder.begin(), std::min(mTimerOrder.size(), kInlineSlots), mFirstSlots);
+    mTimerCount = uint32_t(mTimerOrder.size());
     mTimers[index] = std::move(timer);
 }
 

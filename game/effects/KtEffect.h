@@ -137,13 +137,20 @@ private:
     };
 
     void AddTimerOwned(int index, std::unique_ptr<KtTimer> timer);
+    // The walk of Update over the timers from the position in index order (Update takes the
+    // usual case of at most two timers and a dt of at least 0 inline).
+    void UpdateFrom(size_t position, float dt);
+    // Goes on with the walk after a call added a timer while the walk was at this one.
+    void UpdateAfter(const KtTimer* timer, float dt);
 
     // The timers in index order, for the walk of Update. The first ones are copied into the
     // effect, so that an update of an effect with few timers reads nothing but this cache line
-    // (the copies, the order's size and the flag) and its timers.
+    // (the copies, the timer count and the flag) and its timers.
     static constexpr size_t kInlineSlots = 2;
     TimerSlot mFirstSlots[kInlineSlots] = {};
     std::vector<TimerSlot> mTimerOrder;
+    // mTimerOrder's size, which a call during the walk changes when it adds a timer.
+    uint32_t mTimerCount = 0;
     bool mEnabled = true;
     std::string mName;
     KtIEffect* mOwner = nullptr;
@@ -163,3 +170,27 @@ struct EffectTimerEntry
 };
 void AddEffectTimers(KtEffect& effect, int count, const EffectTimerEntry* entries,
                      const std::vector<TimerControl>* controlLists);
+
+inline void KtEffect::Update(float dt)
+{
+    if (!mEnabled)
+        return;
+    const uint32_t count = mTimerCount;
+    // A step back in time is never quiet.
+    if (count > kInlineSlots || !(dt >= 0.0f)) {
+        UpdateFrom(0, dt);
+        return;
+    }
+    const double quietDt = dt;
+    for (uint32_t i = 0; i < count; ++i) {
+        KtTimer* timer = mFirstSlots[i].timer;
+        if (!timer->QuietStep(quietDt) && timer->IsRunning() && !timer->IsFinished())
+            timer->AdvanceFull(dt);
+        // A timer added by a call during the walk is visited when its index comes after the
+        // current one's.
+        if (mTimerCount != count) {
+            UpdateAfter(timer, dt);
+            return;
+        }
+    }
+}

@@ -319,7 +319,7 @@ void KtTimer::Step(float dt)
     }
 }
 
-void KtTimer::Queue(EventQueue& queue, const TimerControl& control, float t, double key)
+inline void KtTimer::Queue(EventQueue& queue, const TimerControl& control, float t, double key)
 {
     Event event;
     event.function = control.function;
@@ -417,11 +417,11 @@ void KtTimer::ForgetGap()
 {
     mQuietGap = kNoGap;
     mQuietCount = 0;
+    mQuietFunction = nullptr;
     mGapLo = 0.0f;
     mGapHi = -1.0f;
     UpdateStepBounds();
 }
-
 
 bool KtTimer::PrepareTables()
 {
@@ -583,16 +583,20 @@ void KtTimer::CacheGap(uint32_t gap)
         return;
     }
     const uint32_t* ranges = GapRanges() + begin;
+    mQuietFunction = nullptr;
     if (count == 1) {
         const TimerControl& control = mControls[ranges[0]];
         mQuietFunction = control.function;
-        mQuietEffect = control.effect;
-        mQuietParams = control.params;
-        mQuietId = control.id;
-        mQuietReserved = control.reserved;
-        mQuietStart = control.startTime;
+        mQuietContext.kind = kControlRange;
+        mQuietContext.id = control.id;
+        mQuietContext.effect = control.effect;
+        mQuietContext.reserved = control.reserved;
+        mQuietContext.t = control.startTime;
+        mQuietContext.params = control.params;
         mQuietEnd = control.endTime;
         mQuietScale = FractionScale(double(control.endTime) - double(control.startTime));
+        if (IsPowerOfTwoScale(mQuietScale))
+            mQuietScale = -mQuietScale;
     } else {
         for (uint32_t i = 0; i < count; ++i) {
             const TimerControl& control = mControls[ranges[i]];
@@ -623,10 +627,19 @@ bool KtTimer::QueueFromTables(EventQueue& queue, double a, double b)
     const bool forwardPass = a <= b;
     const double lo = forwardPass ? a : b;
     const double hi = forwardPass ? b : a;
-    if (!(lo <= hi) || !PrepareTables())
+    // The tables are usually built already.
+    const bool usable = mShortcutEnabled && (mTablesDirty ? PrepareTables() : mTablesUsable);
+    if (!(lo <= hi) || !usable)
         return false;
     const uint32_t n = mBoundaryCount;
-    const uint32_t gap = FindGap(lo);
+    // A pass usually starts in the cached gap or on its upper boundary.
+    uint32_t gap;
+    if (mQuietGap != kNoGap && mGapLo < lo && lo <= mGapHi) {
+        gap = mQuietGap;
+        mGapHint = gap;
+    } else {
+        gap = FindGap(lo);
+    }
     // The boundaries inside the pass are gap .. last - 1.
     uint32_t last = gap;
     while (last < n && double(Boundary(last)) <= hi)
@@ -644,7 +657,8 @@ bool KtTimer::QueueFromTables(EventQueue& queue, double a, double b)
     // across one boundary, have their controls listed in the tables.
     const uint32_t* gapOffsets = GapOffsets();
     if (last <= gap + 1) {
-        const uint32_t* list = last == gap ? GapRanges() + gapOffsets[gap] : CrossControls() + CrossOffsets()[gap];
+        const uint32_t* list =
+            last == gap ? GapRanges() + gapOffsets[gap] : CrossControls() + CrossOffsets()[gap];
         const uint32_t* end =
             last == gap ? GapRanges() + gapOffsets[gap + 1] : CrossControls() + CrossOffsets()[gap + 1];
         for (const uint32_t* index = list; index != end; ++index)
@@ -676,16 +690,38 @@ bool KtTimer::QueueFromTables(EventQueue& queue, double a, double b)
     return true;
 }
 
-void KtTimer::FireQuietRangeDivided()
+bool KtTimer::QuietStepGeneral(double dt)
 {
-    EffectControlContext context;
-    context.kind = kControlRange;
-    context.id = mQuietId;
-    context.effect = mQuietEffect;
-    context.reserved = mQuietReserved;
-    context.params = mQuietParams;
-    context.t = QuietProgress(mTime, mQuietStart, mQuietEnd);
-    mQuietFunction(EffectCall::ForControl(context));
+    const double t0 = mTime;
+    // The bounds are empty unless the timer moves, so a timer that does not move fails the
+    // backward test.
+    if (mHeading > 0) {
+        const double t1 = t0 + dt;
+        if (!(mQuietLo < t0 && t1 < mQuietHi))
+            return false;
+        mTime = t1;
+    } else {
+        const double t1 = t0 - dt;
+        if (!(mQuietLo < t1 && t0 < mQuietHi))
+            return false;
+        mTime = t1;
+    }
+    FireQuietRanges();
+    return true;
+}
+
+void KtTimer::FireQuietRanges()
+{
+    if (mQuietCount == 1) {
+        // Worked out in full before the call, which may change the controls.
+        EffectControlContext context = mQuietContext;
+        const double start = mQuietContext.t;
+        if (!ScaledFractionToFloat(mTime - start, std::abs(mQuietScale), context.t))
+            context.t = QuietProgress(mTime, start, mQuietEnd);
+        mQuietFunction(EffectCall::ForControl(context));
+    } else if (mQuietCount > 1) {
+        FireQuietRangesMany();
+    }
 }
 
 void KtTimer::FireQuietRangesMany()

@@ -84,7 +84,13 @@ public:
     // Takes the step of Advance(dt) when it neither reaches an end nor crosses a control boundary
     // (it then only calls the progress of the ranges spanning the cached gap); false, with
     // nothing done, when the step needs the full path (or the timer is stopped or finished).
-    bool TryQuietStep(float dt);
+    bool TryQuietStep(float dt) { return dt >= 0.0f && QuietStep(dt); }
+    // TryQuietStep for a dt already known to be at least 0. The usual quiet step (forward, with
+    // at most one spanning range, whose progress needs no division) is taken inline, any other
+    // by QuietStepGeneral.
+    bool QuietStep(double dt);
+    // Advance without the quiet step, for a caller that has just seen it refused.
+    void AdvanceFull(float dt);
     // One move of at most one length, firing the events it covers.
     void Step(float dt);
     // Calls the functions of the controls due over [a, b] (a > b: a backward pass).
@@ -148,12 +154,11 @@ private:
     uint32_t FindGap(double time);
     // Caches the gap and its spanning ranges for the inline step of Advance.
     void CacheGap(uint32_t gap);
+    // The quiet step for any heading and any number of spanning ranges.
+    bool QuietStepGeneral(double dt);
     // Calls the progress of the cached spanning ranges at mTime.
     void FireQuietRanges();
-    // The progress of the only spanning range, divided out (when the scaled value is refused).
-    void FireQuietRangeDivided();
     void FireQuietRangesMany();
-    void AdvanceFull(float dt);
     void ControlsChanged();
     // Drops the cached gap.
     void ForgetGap();
@@ -193,35 +198,39 @@ private:
         return float(std::min(1.0, value));
     }
 
-    // What an inline step reads is kept in the timer's first cache line, after mTime. A step that
-    // starts and ends strictly between these bounds stays inside the cached gap and the length
-    // (they are floats, as every boundary and length is): it only calls the progress of the gap's
-    // spanning ranges. Empty (0 and -1) while the step cannot take the shortcut or the timer is
-    // stopped or finished.
-    float mQuietLo = 0.0f;
-    float mQuietHi = -1.0f;
+    // What an inline step reads fills the timer's first cache line, after mTime. A forward step
+    // that starts and ends strictly between the fast bounds stays inside the cached gap and the
+    // length (they are floats, as every boundary and length is), and the gap has at most one
+    // spanning range: the step only calls that range's progress. Empty (0 and -1) while the timer
+    // does not move forward, is stopped or finished, or the gap has more spanning ranges.
+    float mFastLo = 0.0f;
+    float mFastHi = -1.0f;
     // The only spanning range of the cached gap (when there is one): its progress is
-    // (time - start) * scale (see ScaledFractionToFloat), then its call's fields.
+    // (time - start) * scale (see ScaledFractionToFloat), negated when the span is a power of two
+    // (the scaled progress is then the divided one whenever the time lies strictly inside the
+    // range, with no check); its function (null when there is no such range); its event, with
+    // the range's start in place of t.
     double mQuietScale = 0.0;
     EffectFunction mQuietFunction = nullptr;
-    KtEffect* mQuietEffect = nullptr;
-    const KtCallBackParams* mQuietParams = nullptr;
-    int mQuietId = 0;
-    int mQuietReserved = 0;
-    float mQuietStart = 0.0f;
+    EffectControlContext mQuietContext;
+
+    // What the general quiet step and the full step read next.
+    // The bounds of a quiet step with any heading and any number of spanning ranges, as the fast
+    // bounds (empty while the timer does not move, is stopped or finished).
+    float mQuietLo = 0.0f;
+    float mQuietHi = -1.0f;
     // +1 while a step moves forward, -1 backward, 0 when it does not move: worked out from the
     // type, the direction and the ping-pong heading whenever one of them changes.
     int8_t mHeading = 0;
-    uint8_t mQuietCount = 0;
     bool mRunning = false;
     bool mFinished = false;
-
-    // What the full step reads next, in the following two lines.
     float mLength = 0.0f;
     // The cached gap's ends (0 and -1 while none is cached).
     float mGapLo = 0.0f;
     float mGapHi = -1.0f;
     float mQuietEnd = 0.0f;
+    // The number of spanning ranges of the cached gap (in mQuiet when there are more than one).
+    uint8_t mQuietCount = 0;
     int mDirection = 0;
     int mType = 0;
     bool mMovingForward = false;
@@ -281,27 +290,35 @@ inline void KtTimer::UpdateStepBounds()
         mQuietLo = 0.0f;
         mQuietHi = -1.0f;
     }
+    if (mHeading > 0 && mQuietCount <= 1) {
+        mFastLo = mQuietLo;
+        mFastHi = mQuietHi;
+    } else {
+        mFastLo = 0.0f;
+        mFastHi = -1.0f;
+    }
 }
 
-inline bool KtTimer::TryQuietStep(float dt)
+inline bool KtTimer::QuietStep(double dt)
 {
-    if (!(dt >= 0.0f))
-        return false;
     const double t0 = mTime;
-    // The bounds are empty unless the timer moves, so a timer that does not move fails the
-    // backward test.
-    if (mHeading > 0) {
-        const double t1 = t0 + dt;
-        if (!(mQuietLo < t0 && t1 < mQuietHi))
-            return false;
+    const double t1 = t0 + dt;
+    if (!(mFastLo < t0 && t1 < mFastHi))
+        return QuietStepGeneral(dt);
+    if (!mQuietFunction) {
         mTime = t1;
-    } else {
-        const double t1 = t0 - dt;
-        if (!(mQuietLo < t1 && t0 < mQuietHi))
-            return false;
-        mTime = t1;
+        return true;
     }
-    FireQuietRanges();
+    // Worked out in full before the call, which may change the controls.
+    EffectControlContext context = mQuietContext;
+    const double elapsed = t1 - double(mQuietContext.t);
+    const double scale = mQuietScale;
+    if (scale < 0.0)
+        context.t = float(elapsed * -scale);
+    else if (!ScaledFractionToFloat(elapsed, scale, context.t))
+        return QuietStepGeneral(dt);
+    mTime = t1;
+    mQuietFunction(EffectCall::ForControl(context));
     return true;
 }
 
@@ -311,24 +328,4 @@ inline void KtTimer::Advance(float dt)
         return;
     if (!TryQuietStep(dt))
         AdvanceFull(dt);
-}
-
-inline void KtTimer::FireQuietRanges()
-{
-    if (mQuietCount == 1) {
-        // Worked out in full before the call, which may change the controls.
-        EffectControlContext context;
-        context.kind = kControlRange;
-        context.id = mQuietId;
-        context.effect = mQuietEffect;
-        context.reserved = mQuietReserved;
-        context.params = mQuietParams;
-        if (!ScaledFractionToFloat(mTime - double(mQuietStart), mQuietScale, context.t)) {
-            FireQuietRangeDivided();
-            return;
-        }
-        mQuietFunction(EffectCall::ForControl(context));
-    } else if (mQuietCount > 1) {
-        FireQuietRangesMany();
-    }
 }

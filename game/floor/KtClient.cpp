@@ -9,6 +9,7 @@
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtItemBonus.h"
 #include "game/floor/KtItemPart.h"
+#include "game/floor/LevelBonusValues.h"
 #include "game/floor/LevelRules.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/PlayTrace.h"
@@ -79,8 +80,8 @@ void KtClient::SetVisible(bool visible)
 void KtClient::SetActive(bool on)
 {
     if (!on) {
-        if (mPresent)
-            KtClient::Depart();
+        LeavePresent();
+        LeavePool();
         BindEvent(nullptr, 0);
         return;
     }
@@ -276,20 +277,39 @@ void KtClient::SetState(int state)
 
 void KtClient::Arrive()
 {
-    if (mPresent)
-        return;
-    mPresent = true;
-    PresentList().push_back(this);
-    PresentCustomers::Add(this);
+    if (!mPresent) {
+        mPresent = true;
+        PresentList().push_back(this);
+        PresentCustomers::Add(this);
+    }
+    LeavePool();
+}
+
+void KtClient::LeavePresent()
+{
+    if (mPresent) {
+        mPresent = false;
+        std::erase(PresentList(), this);
+        PresentCustomers::Remove(this);
+    }
 }
 
 void KtClient::Depart()
 {
-    if (!mPresent)
+    LeavePresent();
+    if (mInPool)
         return;
-    mPresent = false;
-    std::erase(PresentList(), this);
-    PresentCustomers::Remove(this);
+    FreePool().push_back(this);
+    mInPool = true;
+    mReusePause.Start(GetLevelBonusValues().clientPause);
+}
+
+void KtClient::LeavePool()
+{
+    if (mInPool) {
+        std::erase(FreePool(), this);
+        mInPool = false;
+    }
 }
 
 bool KtClient::AcceptsProduct(const std::string& a, const std::string& b) const

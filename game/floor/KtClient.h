@@ -45,7 +45,7 @@ public:
     // Hiding an enabled customer first sends it back to its pool (Depart).
     void SetVisible(bool visible) override;
     // On (level start): hidden and free, absent, the place's parts hidden. Off: out of the
-    // present set, the arrival released.
+    // present set and the free pool, the arrival released.
     void SetActive(bool on) override;
     // The end of a greeting or scandal clip on the body restarts the state's idle clip.
     void OnClipFinished(KtItemPart* part, const std::string& clip) override;
@@ -67,9 +67,11 @@ public:
 
     // The state machine; a call made while another change runs is ignored.
     virtual void SetState(int state);
-    // Joins the present set; leaves it.
-    virtual void Arrive();
-    virtual void Depart();
+    // Joins the present set and leaves its free pool. Leaves the present set and goes to the
+    // back of its free pool, where the reuse pause ("client_pause") starts; a customer already
+    // in its pool (a late hide during its leaving clip after a restart) is not held back again.
+    void Arrive();
+    void Depart();
     // The amount paid (positive) or the penalty (negative) as the customer stands now.
     virtual int GetPayment() = 0;
     virtual int GetPenalty() = 0;
@@ -125,6 +127,8 @@ public:
     bool IsHappy() const { return mHappy; }
     bool IsVip() const { return mVip; }
     bool IsPresent() const { return mPresent; }
+    bool IsInPool() const { return mInPool; }
+    const GameTimeout& GetReusePause() const { return mReusePause; }
     const ClientParams* GetParams() const { return mParams; }
     ClientEvent* GetEvent() const { return mEvent; }
     size_t GetNextOrder() const { return mNextOrder; }
@@ -135,6 +139,11 @@ public:
     const GameTimeout& GetBubbleTimer() const { return mBubbleTimer; }
 
 protected:
+    // The free pool of this kind of customer, front first.
+    virtual std::vector<KtClient*>& FreePool() = 0;
+    // Out of the free pool (subclasses also call it from their destructors, while the pool is
+    // still theirs).
+    void LeavePool();
     // The idle clip of the patience's colour.
     void PlayIdleByColour();
     // Patience is above the green level; above the yellow level.
@@ -160,8 +169,12 @@ protected:
     GameTimeout mBubbleTimer{true};
     bool mVip = false;
     bool mPresent = false;
+    bool mInPool = false;
+    GameTimeout mReusePause{true};
 
 private:
+    // Out of the present set (the arrival-order list and the product rules' customers).
+    void LeavePresent();
     void TracePatience(float before, float after) const;
     void Scandal();
 };

@@ -14,9 +14,9 @@ namespace {
 // One state change at a time for every seated group.
 bool gChanging = false;
 
-std::vector<KtClientSit*>& Pool()
+std::vector<KtClient*>& Pool()
 {
-    static std::vector<KtClientSit*> pool;
+    static std::vector<KtClient*> pool;
     return pool;
 }
 
@@ -29,21 +29,11 @@ KtClientSit::~KtClientSit()
     LeavePool();
 }
 
-void KtClientSit::LeavePool()
-{
-    if (mInPool) {
-        std::erase(Pool(), this);
-        mInPool = false;
-    }
-}
-
 void KtClientSit::SetActive(bool on)
 {
     KtClient::SetActive(on);
-    if (!on) {
-        LeavePool();
+    if (!on)
         return;
-    }
     SetState(kAbsent);
     mReusePause.Start(0.0f);
 }
@@ -112,22 +102,9 @@ void KtClientSit::SetState(int state)
     gChanging = false;
 }
 
-void KtClientSit::Arrive()
+std::vector<KtClient*>& KtClientSit::FreePool()
 {
-    KtClient::Arrive();
-    LeavePool();
-}
-
-void KtClientSit::Depart()
-{
-    KtClient::Depart();
-    // In the pool at most once; a late hide of a customer already free (a restart during its
-    // leaving clip) does not hold it back again.
-    if (mInPool)
-        return;
-    Pool().push_back(this);
-    mInPool = true;
-    mReusePause.Start(GetLevelBonusValues().clientPause);
+    return Pool();
 }
 
 int KtClientSit::GetPayment()
@@ -213,10 +190,10 @@ void KtClientSit::OnServed()
 
 KtClientSit* TakeFreeSittingClient()
 {
-    std::vector<KtClientSit*>& pool = Pool();
+    std::vector<KtClient*>& pool = Pool();
     if (pool.empty() || pool.front()->GetReusePause().IsRunning())
         return nullptr;
-    KtClientSit* client = pool.front();
+    auto* client = static_cast<KtClientSit*>(pool.front());
     client->Arrive();
     return client;
 }
@@ -237,7 +214,7 @@ bool SpawnSittingGroup(ClientEvent& event, size_t orderPosition, float patience)
     return true;
 }
 
-const std::vector<KtClientSit*>& GetSittingPool()
+const std::vector<KtClient*>& GetSittingPool()
 {
     return Pool();
 }

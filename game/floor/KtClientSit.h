@@ -24,8 +24,6 @@ public:
     // Thinking and eating end with the action timer; then the common update.
     void Update() override;
     void SetState(int state) override;
-    void Arrive() override;
-    void Depart() override;
     // The largest price of the persons' records at the group's colour; minus the largest loss.
     int GetPayment() override;
     int GetPenalty() override;
@@ -38,19 +36,15 @@ public:
     // The skins of the persons present, in seat order; the persons' skins for the seats.
     void SetPersons(const std::array<std::string, 4>& persons);
     const std::vector<std::string>& GetPersonSkins() const { return mPersonSkins; }
-    bool IsInPool() const { return mInPool; }
-    const GameTimeout& GetReusePause() const { return mReusePause; }
     KtItemPart* GetShadow(int i) const { return mShadows[size_t(i)]; }
 
 protected:
     // Served: the group eats.
     void OnServed() override;
+    // The seated groups' pool.
+    std::vector<KtClient*>& FreePool() override;
 
 private:
-    void LeavePool();
-
-    bool mInPool = false;
-    GameTimeout mReusePause{true};
     std::array<KtItemPart*, 4> mShadows{};
     std::vector<std::string> mPersonSkins;
 };
@@ -61,4 +55,4 @@ KtClientSit* TakeFreeSittingClient();
 // Seats the arrival's persons on a free table with the given patience, its next order at the
 // position; false when none is free.
 bool SpawnSittingGroup(ClientEvent& event, size_t orderPosition, float patience);
-const std::vector<KtClientSit*>& GetSittingPool();
+const std::vector<KtClient*>& GetSittingPool();

@@ -13,9 +13,9 @@ namespace {
 // One state change at a time for every standing customer.
 bool gChanging = false;
 
-std::vector<KtClientStand*>& Pool()
+std::vector<KtClient*>& Pool()
 {
-    static std::vector<KtClientStand*> pool;
+    static std::vector<KtClient*> pool;
     return pool;
 }
 
@@ -26,21 +26,11 @@ KtClientStand::~KtClientStand()
     LeavePool();
 }
 
-void KtClientStand::LeavePool()
-{
-    if (mInPool) {
-        std::erase(Pool(), this);
-        mInPool = false;
-    }
-}
-
 void KtClientStand::SetActive(bool on)
 {
     KtClient::SetActive(on);
-    if (!on) {
-        LeavePool();
+    if (!on)
         return;
-    }
     SetState(kAbsent);
     if (mBarPart)
         mBarPart->Show(false);
@@ -109,22 +99,9 @@ void KtClientStand::SetState(int state)
     gChanging = false;
 }
 
-void KtClientStand::Arrive()
+std::vector<KtClient*>& KtClientStand::FreePool()
 {
-    KtClient::Arrive();
-    LeavePool();
-}
-
-void KtClientStand::Depart()
-{
-    KtClient::Depart();
-    // In the pool at most once; a late hide of a customer already free (a restart during its
-    // leaving clip) does not hold it back again.
-    if (mInPool)
-        return;
-    Pool().push_back(this);
-    mInPool = true;
-    mReusePause.Start(GetLevelBonusValues().clientPause);
+    return Pool();
 }
 
 int KtClientStand::GetPayment()
@@ -177,10 +154,10 @@ void KtClientStand::OnPaid()
 
 KtClientStand* TakeFreeStandingClient()
 {
-    std::vector<KtClientStand*>& pool = Pool();
+    std::vector<KtClient*>& pool = Pool();
     if (pool.empty() || pool.front()->GetReusePause().IsRunning())
         return nullptr;
-    KtClientStand* client = pool.front();
+    auto* client = static_cast<KtClientStand*>(pool.front());
     client->Arrive();
     return client;
 }
@@ -200,7 +177,7 @@ bool SpawnStandingClient(ClientEvent& event, size_t orderPosition, float patienc
     return true;
 }
 
-const std::vector<KtClientStand*>& GetStandingPool()
+const std::vector<KtClient*>& GetStandingPool()
 {
     return Pool();
 }

@@ -24,10 +24,6 @@ public:
     // Thinking ends with the action timer; then the common update.
     void Update() override;
     void SetState(int state) override;
-    // Also leaves the pool.
-    void Arrive() override;
-    // Also goes to the back of the pool; the reuse pause starts.
-    void Depart() override;
     // The record's price at the customer's colour; minus its loss.
     int GetPayment() override;
     int GetPenalty() override;
@@ -38,16 +34,14 @@ public:
     // The bonus patience: a customer with a further order waits refreshed.
     void OnPaid() override;
 
-    bool IsInPool() const { return mInPool; }
-    const GameTimeout& GetReusePause() const { return mReusePause; }
     KtItemPart* GetBarPart() const { return mBarPart; }
     KtItemPart* GetShadowPart() const { return mShadowPart; }
 
-private:
-    void LeavePool();
+protected:
+    // The standing customers' pool.
+    std::vector<KtClient*>& FreePool() override;
 
-    bool mInPool = false;
-    GameTimeout mReusePause{true};
+private:
     KtItemPart* mBarPart = nullptr;
     KtItemPart* mShadowPart = nullptr;
 };
@@ -59,4 +53,4 @@ KtClientStand* TakeFreeStandingClient();
 // the position; false when none is free.
 bool SpawnStandingClient(ClientEvent& event, size_t orderPosition, float patience);
 // The free standing customers, front first.
-const std::vector<KtClientStand*>& GetStandingPool();
+const std::vector<KtClient*>& GetStandingPool();

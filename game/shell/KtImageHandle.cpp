@@ -32,7 +32,7 @@ void KtImageHandle::Lock()
     mLocked = true;
     if (!mDesc)
         return;
-    if (++mDesc->lockCount == 1 && mDesc->library)
+    if (++mDesc->lockCount == 1 && mDesc->library && !mDesc->library->TakeKeptImage(*mDesc))
         mDesc->image = mDesc->library->LoadImage(mDesc->path);
 }
 
@@ -43,7 +43,11 @@ void KtImageHandle::Unlock()
     mLocked = false;
     if (!mDesc)
         return;
-    if (--mDesc->lockCount == 0)
+    if (--mDesc->lockCount != 0)
+        return;
+    if (mDesc->library)
+        mDesc->library->ReleaseImage(*mDesc);
+    else
         mDesc->image.reset();
 }
 

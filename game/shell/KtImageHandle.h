@@ -1,8 +1,9 @@
 #pragma once
 
 // Pictures named by texture id. A descriptor (KtImageDesc) names one image file; the image is in
-// memory exactly while at least one handle (KtImageHandle) holds a lock on the descriptor. The
-// texture library owns the descriptors.
+// memory while at least one handle (KtImageHandle) holds a lock on the descriptor, and after the
+// last lock only while the texture library keeps it (TextureLibrary::SetKeptBytes). The texture
+// library owns the descriptors.
 
 #include "engine/core/Rect.h"
 

@@ -6,6 +6,17 @@
 #include "engine/graphics/SharedImageRegistry.h"
 #include "engine/pak/PakFile.h"
 
+#include <algorithm>
+
+namespace {
+
+size_t ImageBytes(const Kesto::MemoryImage& image)
+{
+    return size_t(std::max(image.GetWidth(), 0)) * size_t(std::max(image.GetHeight(), 0)) * 4;
+}
+
+} // namespace
+
 TextureLibrary::TextureLibrary()
 {
     mLoader = [](const std::string& path) -> std::unique_ptr<Kesto::MemoryImage> {
@@ -54,10 +65,64 @@ KtImageHandle TextureLibrary::GetHandle(const std::string& id)
 
 void TextureLibrary::Clear()
 {
+    {
+        std::lock_guard<std::mutex> lock(mKeptMutex);
+        mKept.clear();
+        mKeptInUse = 0;
+    }
     mDescs.clear();
 }
 
 std::unique_ptr<Kesto::MemoryImage> TextureLibrary::LoadImage(const std::string& path)
 {
     return mLoader ? mLoader(path) : nullptr;
+}
+
+void TextureLibrary::SetKeptBytes(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(mKeptMutex);
+    mKeptLimit = bytes;
+    TrimKeptLocked();
+}
+
+size_t TextureLibrary::KeptBytesInUse()
+{
+    std::lock_guard<std::mutex> lock(mKeptMutex);
+    return mKeptInUse;
+}
+
+void TextureLibrary::ReleaseImage(KtImageDesc& desc)
+{
+    if (!desc.image)
+        return;
+    const size_t bytes = ImageBytes(*desc.image);
+    std::lock_guard<std::mutex> lock(mKeptMutex);
+    if (mKeptLimit == 0 || bytes > mKeptLimit) {
+        desc.image.reset();
+        return;
+    }
+    mKept.push_back(&desc);
+    mKeptInUse += bytes;
+    TrimKeptLocked();
+}
+
+bool TextureLibrary::TakeKeptImage(KtImageDesc& desc)
+{
+    std::lock_guard<std::mutex> lock(mKeptMutex);
+    const auto found = std::find(mKept.begin(), mKept.end(), &desc);
+    if (found == mKept.end())
+        return false;
+    mKept.erase(found);
+    mKeptInUse -= desc.image ? ImageBytes(*desc.image) : 0;
+    return true;
+}
+
+void TextureLibrary::TrimKeptLocked()
+{
+    while (mKeptInUse > mKeptLimit && !mKept.empty()) {
+        KtImageDesc* oldest = mKept.front();
+        mKept.pop_front();
+        mKeptInUse -= oldest->image ? ImageBytes(*oldest->image) : 0;
+        oldest->image.reset();
+    }
 }

@@ -2,13 +2,20 @@
 
 // The game's texture ids: "cfg\ui.xml" lists every id with its image file, and the library keeps
 // one descriptor per id. Images are loaded through the loader when a handle first locks them.
+// When the last lock goes the image is deleted, unless the library keeps released images: then
+// it waits, decoded, until a lock takes it back or the least recently released images make room
+// for newer ones beyond the byte budget. A screen shown again, or a page turned back and forth,
+// then decodes nothing.
 
 #include "game/shell/KtImageHandle.h"
 #include "game/shell/XmlHelpers.h"
 
+#include <cstddef>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Kesto {
@@ -42,7 +49,26 @@ public:
     std::unique_ptr<Kesto::MemoryImage> LoadImage(const std::string& path);
     size_t Size() const { return mDescs.size(); }
 
+    // Released images kept decoded, up to this many bytes of pixels (4 per pixel); 0, the
+    // default, deletes a released image at once. Lowering it lets the oldest go at once.
+    void SetKeptBytes(size_t bytes);
+    size_t GetKeptBytes() const { return mKeptLimit; }
+    // The bytes of the images kept now.
+    size_t KeptBytesInUse();
+    // The descriptor's last lock went: its image is kept or deleted.
+    void ReleaseImage(KtImageDesc& desc);
+    // The descriptor's first lock comes: true when its image was kept (it is in use again and
+    // nothing is loaded).
+    bool TakeKeptImage(KtImageDesc& desc);
+
 private:
+    void TrimKeptLocked();
+
     std::map<std::string, std::unique_ptr<KtImageDesc>> mDescs;
     ImageLoader mLoader;
+    // Released images, least recently released first.
+    std::mutex mKeptMutex;
+    std::list<KtImageDesc*> mKept;
+    size_t mKeptInUse = 0;
+    size_t mKeptLimit = 0;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
 // The generated tree: OUT/data, OUT/loc and OUT/mod become the three archives, OUT/review holds
-// contact sheets and preview frames that stay outside them. A file is written through a
-// temporary file and a rename, and only when its bytes change, so an unchanged output keeps its
-// time and nothing downstream rebuilds.
+// contact sheets that stay outside them. A file is written through a temporary file and a
+// rename, and only when its bytes change, so an unchanged output keeps its time and nothing
+// downstream rebuilds.
 
 #include <cstdint>
 #include <set>

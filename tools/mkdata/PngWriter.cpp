@@ -52,6 +52,10 @@ void WriteRows(png_structp png, png_infop info, const Picture& picture, const bo
     png_set_IHDR(png, info, picture.width, picture.height, 8,
                  opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Rows go to deflate unfiltered: the drawn art's long runs of equal pixels become long
+    // matches on their own, so the files come out smaller than with libpng's per-row filter
+    // choice and the game inflates them faster and has no filter to undo.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 6);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {

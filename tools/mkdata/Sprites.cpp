@@ -21,14 +21,11 @@
 #include "tools/mkdata/CairoPictures.h"
 #include "tools/mkdata/Families.h"
 #include "tools/mkdata/FramePacker.h"
-#include "tools/mkdata/LayoutFile.h"
 #include "tools/mkdata/RecipeFile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <map>
-#include <memory>
 
 namespace Mkdata {
 
@@ -716,145 +713,6 @@ struct Context2
     std::map<std::string, std::string> shapes; // product number -> shape
 };
 
-// The first frame of every clip made, for the preview frames.
-struct ClipFrame
-{
-    std::shared_ptr<Picture> picture;
-    int x = 0, y = 0, w = 0, h = 0;
-};
-using ClipFrames = std::map<std::string, ClipFrame>;
-
-void Blit(Picture& target, const ClipFrame& frame, int left, int top, bool mirror)
-{
-    for (int y = 0; y < frame.h; ++y)
-        for (int x = 0; x < frame.w; ++x) {
-            const int tx = left + x;
-            const int ty = top + y;
-            if (tx < 0 || ty < 0 || tx >= target.width || ty >= target.height)
-                continue;
-            const Rgba& src = frame.picture->At(frame.x + (mirror ? frame.w - 1 - x : x), frame.y + y);
-            if (src.a == 0)
-                continue;
-            Rgba& dst = target.At(tx, ty);
-            const int a = src.a;
-            dst.r = static_cast<uint8_t>((src.r * a + dst.r * (255 - a)) / 255);
-            dst.g = static_cast<uint8_t>((src.g * a + dst.g * (255 - a)) / 255);
-            dst.b = static_cast<uint8_t>((src.b * a + dst.b * (255 - a)) / 255);
-            dst.a = 255;
-        }
-}
-
-// A frame of each cafe as the level shows it when every place is taken: the layout's parts in
-// drawing order (by the foot lines, z-children after their parents, zover parts last), with
-// sample cooks, customers and the heroine at her start point.
-void WritePreviews(Context& context, const ClipFrames& frames)
-{
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::path(context.sources) / "levels";
-    if (!fs::is_directory(folder))
-        return;
-    static const char* cooks[] = {"sandwich", "salad", "soup", "pizza", "cake", "pasta"};
-    static const char* looks[] = {"kid1", "biz1", "gran1", "kid2", "biz2", "gran2", "vip"};
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind("cafe", 0) != 0 || entry.path().extension() != ".txt")
-            continue;
-        const Layout layout =
-            ReadLayout(entry.path().string(), file, (folder / "templates.txt").string(), "templates.txt");
-        struct Placed
-        {
-            double key;
-            int order;
-            std::string clip;
-            int x, y;
-            bool mirror;
-        };
-        std::vector<Placed> placed;
-        std::map<std::string, double> keyOf; // item:part -> key
-        int order = 0;
-        int cook = 0;
-        int look = 0;
-        std::pair<int, int> start{512, 400};
-        for (const LayoutPoint& point : layout.points)
-            if (point.name == "start")
-                start = {point.x, point.y};
-        for (const LayoutObject& object : layout.objects) {
-            std::string skin = object.skin;
-            std::string clip;
-            std::string orient;
-            int dx = 0, dy = 0;
-            if (object.cls == "worker") {
-                skin = cooks[cook++ % 6];
-                clip = "idle_green";
-            } else if (object.cls == "client" || object.cls == "client_sit") {
-                skin = looks[look++ % 7];
-                orient = "tl";
-                clip = "idle_green";
-            } else if (object.cls == "boss") {
-                orient = "b";
-                clip = "boss_idle_empty1";
-                dx = start.first;
-                dy = start.second;
-            } else if (object.cls == "status_bubble" || object.cls == "status_hp_worker" ||
-                       object.cls == "status_hp_client" || object.cls == "item_bonus") {
-                continue;
-            } else if (object.cls == "tray" || object.cls == "trash_bin" || object.cls == "period_item") {
-                clip = object.cls == "period_item" ? "ready" : "idle";
-                if (object.cls == "tray" && object.name != "wash_stand")
-                    clip = "";
-                if (object.cls == "period_item")
-                    skin = layout.param.empty() ? skin : skin;
-            }
-            for (const LayoutPart& part : object.parts) {
-                if (part.name == "checkmark" || part.name == "held_items" || part.name == "cash" ||
-                    part.name == "client_money" || part.name.rfind("cleaning", 0) == 0 ||
-                    part.name.rfind("soiling", 0) == 0)
-                    continue;
-                std::string partOrient = orient;
-                bool mirror = false;
-                for (const auto& [key, value] : part.attributes)
-                    if (key == "orient") {
-                        partOrient = value[0] == 'm' ? value.substr(1) : value;
-                        mirror = value[0] == 'm';
-                    }
-                const std::string name = part.name + skin + partOrient + clip;
-                std::string parent;
-                for (const auto& [key, value] : part.attributes)
-                    if (key == "parent_z")
-                        parent = value;
-                double key = 1e9;
-                bool zover = false;
-                for (const auto& [k, value] : part.attributes)
-                    zover = zover || (k == "zover" && value == "1");
-                if (zover)
-                    key = 2e9;
-                else if (!parent.empty() && keyOf.count(parent))
-                    key = keyOf[parent] + 0.001;
-                else if (part.hasZLine)
-                    key = std::max({part.zLine[1], part.zLine[3], part.zLine[5]});
-                if (object.cls == "boss")
-                    key = dy;
-                std::string path = object.name + ":" + part.name;
-                for (int n = 2; keyOf.count(path); ++n)
-                    path = object.name + ":" + part.name + "$" + std::to_string(n);
-                keyOf[path] = key;
-                placed.push_back({key, order++, name, part.x + dx, part.y + dy, mirror});
-            }
-        }
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const Placed& a, const Placed& b) { return a.key < b.key; });
-        Picture frame(1024, 768);
-        for (Rgba& pixel : frame.pixels)
-            pixel = {255, 255, 255, 255};
-        for (const Placed& part : placed) {
-            const auto found = frames.find(part.clip);
-            if (found != frames.end())
-                Blit(frame, found->second, part.x, part.y, part.mirror);
-        }
-        context.out.Write("review/preview_" + entry.path().stem().string() + ".png", EncodePng(frame));
-    }
-}
-
 } // namespace
 
 void MakeSprites(Context& context)
@@ -928,7 +786,6 @@ void MakeSprites(Context& context)
             }
         }
 
-    ClipFrames frames;
     for (const Sheet& sheet : sheets) {
         AnmWriter::Description description;
         std::vector<Made> made;
@@ -1045,12 +902,6 @@ void MakeSprites(Context& context)
                     for (const auto& entry : clips) {
                         const std::string full = sheet.anm + skin + facing + entry.first;
                         Picture picture = drawInto(entry.second->frames, 1, {entry});
-                        std::string base = entry.first;
-                        if (sheet.variants > 0)
-                            base.resize(base.size() - 2);
-                        if (!frames.count(sheet.anm + skin + facing + base))
-                            frames[sheet.anm + skin + facing + base] = {std::make_shared<Picture>(picture), 0,
-                                                                        0, sheet.width, sheet.height};
                         addClip(entry.first, *entry.second, "tex\\" + full, 0);
                         std::vector<AnmWriter::Frame*> cells;
                         for (AnmWriter::Frame& frame : description.clips.back().frames)
@@ -1064,10 +915,6 @@ void MakeSprites(Context& context)
                     for (const auto& entry : clips)
                         columns = std::max(columns, entry.second->frames);
                     Picture picture = drawInto(columns, static_cast<int>(clips.size()), clips);
-                    auto shared = std::make_shared<Picture>(picture);
-                    for (size_t row = 0; row < clips.size(); ++row)
-                        frames[sheet.anm + skin + facing + clips[row].first] = {
-                            shared, 0, static_cast<int>(row) * sheet.height, sheet.width, sheet.height};
                     const std::string file = "images\\floor\\" + sheet.anm + skin + facing + ".png";
                     const size_t first = description.clips.size();
                     for (size_t row = 0; row < clips.size(); ++row)
@@ -1086,7 +933,6 @@ void MakeSprites(Context& context)
         context.out.Write("data/anm/" + sheet.anm + ".anm", AnmWriter::Write(description));
         context.out.Write("review/sprites_" + sheet.anm + ".png", EncodePng(ContactSheet(made)));
     }
-    WritePreviews(context, frames);
 }
 
 } // namespace Mkdata

@@ -158,6 +158,52 @@ TEST(MemoryImage, VectorAdditiveRowMatchesScalar)
     }
 }
 
+// An additive blit of a part of a larger source with soft alpha draws the whole rectangle in one
+// call: each row must start at its own source row and column, and the last pixels of a row
+// short of a group of eight are added one by one.
+TEST(MemoryImage, AdditiveBlitOfASourcePartMatchesThePixelFormula)
+{
+    std::mt19937 random(5);
+    constexpr int kSourceW = 41;
+    constexpr int kSourceH = 9;
+    std::vector<uint32_t> pixels(size_t(kSourceW) * kSourceH);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        // Runs of opaque, transparent and partial pixels, as a soft-edged sprite has.
+        const uint32_t kind = uint32_t(i / 5) % 3;
+        const uint32_t alpha = kind == 0 ? 255u : kind == 1 ? 0u : random() % 256;
+        pixels[i] = (alpha << 24) | (random() & 0xFFFFFF);
+    }
+    MemoryImage source;
+    source.SetPixels(pixels.data(), kSourceW, kSourceH, true);
+    const uint8_t* clamp = StandardAddClampTable();
+    for (bool wide : {true, false}) {
+        for (int width : {1, 7, 8, 9, 16, 17, 33}) {
+            const IntRect part(kSourceW - width - 1, 2, width, 6);
+            std::vector<uint32_t> screen(size_t(50) * 12);
+            for (uint32_t& p : screen) {
+                p = random();
+            }
+            MemoryImage dest;
+            dest.SetPixels(screen.data(), 50, 12, true);
+            const bool previous = EnableWideAddRows(wide);
+            dest.Blit(&source, 3, 4, part, ColorRgba::White, 1);
+            EnableWideAddRows(previous);
+            for (int y = 0; y < 12; ++y) {
+                for (int x = 0; x < 50; ++x) {
+                    uint32_t expected = screen[size_t(y) * 50 + size_t(x)];
+                    if (x >= 3 && x < 3 + width && y >= 4 && y < 10) {
+                        const uint32_t s =
+                            pixels[size_t(part.mY + y - 4) * kSourceW + size_t(part.mX + x - 3)];
+                        expected = AddPixel(expected, s, true, clamp);
+                    }
+                    ASSERT_EQ(PixelAt(dest, x, y), expected)
+                        << "width " << width << " at " << x << "," << y << (wide ? " wide" : "");
+                }
+            }
+        }
+    }
+}
+
 // The opaque fill stores whole rows eight pixels at a time and the rest by a masked store:
 // every width writes exactly its rectangle.
 TEST(MemoryImage, OpaqueFillWritesExactlyTheRectangle)

@@ -94,6 +94,32 @@ TEST_F(PakInterfaceTest, OtherModesGoToThePlainFileEvenForArchivedNames)
     EXPECT_EQ(ReadThroughPak("cfg\\ui.xml"), "archived");
 }
 
+TEST_F(PakInterfaceTest, OnlyOpensAnsweredFromAnArchiveAreCounted)
+{
+    WriteArchive("data.pak", {Entry("cfg\\ui.xml", "archived")});
+    ASSERT_TRUE(pak.AddPakFile("data.pak"));
+    WritePlainFile(folder.Path() / "plain.txt", "plain");
+    EXPECT_EQ(pak.EntryOpens(), 0u);
+
+    struct Case
+    {
+        std::string path;
+        std::string mode;
+        uint64_t counted;
+    };
+    const Case cases[] = {
+        {"cfg\\ui.xml", "rb", 1}, {"CFG/UI.XML", "r", 1},  {"plain.txt", "rb", 0},
+        {"missing.txt", "rb", 0}, {"cfg\\ui.xml", "w", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " mode " + c.mode);
+        const uint64_t before = pak.EntryOpens();
+        if (PakFile* file = pak.OpenFile(c.path, c.mode))
+            pak.CloseFile(file);
+        EXPECT_EQ(pak.EntryOpens() - before, c.counted);
+    }
+}
+
 TEST_F(PakInterfaceTest, TheArchiveMountedLastWins)
 {
     WriteArchive("data.pak",

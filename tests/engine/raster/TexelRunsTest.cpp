@@ -116,6 +116,7 @@ enum class Texels
     ColorKeyed, // alphas 0 and 255 only
     Soft,       // the threshold alphas in turn
     Random,     // any alpha
+    Blocks,     // blocks of one alpha (255, 128, 0) beside ramps, as painted pictures have
 };
 
 struct Picture
@@ -144,6 +145,13 @@ Picture MakePicture(int width, int height, Texels kind, std::mt19937& random)
         case Texels::Random:
             alpha = random() & 0xFF;
             break;
+        case Texels::Blocks: {
+            const int x = int(i % size_t(width));
+            const int y = int(i / size_t(width));
+            const uint32_t levels[] = {255, 128, 0, uint32_t(x % 24) * 11};
+            alpha = levels[(x / 24 + y / 7) % 4];
+            break;
+        }
         }
         picture.texels[i] = (alpha << 24) | (random() & 0xFFFFFFu);
         picture.hasTransparency = picture.hasTransparency || alpha == 0;
@@ -403,6 +411,54 @@ TEST(TexelRuns, SpansCutWhereSamplesCrossIntoTheNextTexelMatchTheTrianglePath)
                             if (HasFatalFailure()) {
                                 return;
                             }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A picture the size of the screen drawn over all of it one to one, as a background is: the
+// quad reaches half a pixel past the clip's right and bottom bounds, so the clipped steps
+// come out a unit short of a texel and the samples drift off the texel centres along each
+// span and down the rows, through every shortcut (runs at the centres, filter runs, the
+// pixels at the cuts). With the shortcuts and without, every byte agrees, in every format,
+// for pictures of every kind, placed whole or moved by whole pixels, with clips cutting each
+// edge.
+TEST(TexelRuns, ScreenSizedPicturesMatchTheTrianglePath)
+{
+    InitTriRasterTable();
+    std::mt19937 random(1024);
+    constexpr int kWidth = 300;
+    constexpr int kHeight = 40;
+    const Screen screen{kWidth, kHeight};
+    const int formats[] = {kRasterFormat888, kRasterFormat565, kRasterFormat555, kRasterFormat8888};
+    const Texels kinds[] = {Texels::Random, Texels::Soft, Texels::Blocks, Texels::Opaque};
+    const Placement placements[] = {{0, 0}, {3, 2}, {-5, -1}};
+    const IntRect clips[] = {IntRect(0, 0, kWidth, kHeight), IntRect(6, 3, kWidth - 17, kHeight - 9),
+                             IntRect(0, 5, 151, kHeight - 5), IntRect(149, 0, kWidth - 149, 21)};
+    for (Texels kind : kinds) {
+        const Picture picture = MakePicture(kWidth, kHeight, kind, random);
+        const IntRect source(0, 0, kWidth, kHeight);
+        for (int format : formats) {
+            for (const Placement& at : placements) {
+                for (const IntRect& clip : clips) {
+                    for (bool filtered : {true, false}) {
+                        const std::string name = "format " + std::to_string(format) + " kind " +
+                                                 std::to_string(int(kind)) + " at " + std::to_string(at.x) +
+                                                 "," + std::to_string(at.y) + " clip " +
+                                                 std::to_string(clip.mX) + "," + std::to_string(clip.mY) +
+                                                 " filtered " + std::to_string(filtered);
+                        if (format == kRasterFormat565 || format == kRasterFormat555) {
+                            ExpectSameAsTriangles<uint16_t>(format, picture, source, at, clip,
+                                                            ColorRgba::White, filtered, name, screen);
+                        } else {
+                            ExpectSameAsTriangles<uint32_t>(format, picture, source, at, clip,
+                                                            ColorRgba::White, filtered, name, screen);
+                        }
+                        if (HasFatalFailure()) {
+                            return;
                         }
                     }
                 }

@@ -65,7 +65,8 @@ TEST(EffectMath, ScaledFractionIsTheDividedFloatOrRefused)
     };
     for (const Case& c : refused) {
         float result = -1.0f;
-        EXPECT_FALSE(ScaledFractionToFloat(c.offset, FractionScale(c.span), result)) << c.offset << " / " << c.span;
+        EXPECT_FALSE(ScaledFractionToFloat(c.offset, FractionScale(c.span), result))
+            << c.offset << " / " << c.span;
     }
 }
 
@@ -122,5 +123,44 @@ TEST(EffectMath, FractionScaleIsAPowerOfTwoExactlyForPowersOfTwo)
         const double scale = FractionScale(d);
         EXPECT_EQ(IsPowerOfTwo(scale), IsPowerOfTwo(d)) << std::hexfloat << d;
         EXPECT_TRUE(IsPowerOfTwo(FractionScale(base)));
+    }
+}
+
+TEST(EffectMath, PowerOfTwoScaleProductIsTheDividedProgressInsideTheRange)
+{
+    const double kInfinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double scale;
+        bool powerOfTwo;
+    };
+    const Case cases[] = {
+        {1.0, true},
+        {0.5, true},
+        {0x1p-1000, true},
+        {0x1p+1000, true},
+        {3.0, false},
+        {1.0 / 3.0, false},
+        {-0.5, false},
+        {0.0, false},
+        {0x1p-1074, false},
+        {kInfinity, false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPowerOfTwoScale(c.scale), c.powerOfTwo) << std::hexfloat << c.scale;
+
+    // Inside a range whose span is a power of two, the product rounds as the divided progress.
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 100000; ++i) {
+        const double span = std::ldexp(1.0, int(random() % 40) - 20);
+        const double scale = FractionScale(span);
+        ASSERT_TRUE(IsPowerOfTwoScale(scale));
+        const double offset = std::uniform_real_distribution<double>(0.0, span)(random);
+        if (!(offset > 0.0 && offset < span))
+            continue;
+        EXPECT_EQ(std::bit_cast<uint32_t>(float(offset * scale)),
+                  std::bit_cast<uint32_t>(DividedProgress(offset, span)))
+            << std::hexfloat << offset << " / " << span;
     }
 }

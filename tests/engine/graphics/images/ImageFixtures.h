@@ -43,6 +43,8 @@ struct PngSpec
     Bytes rows;                     // packed rows as the file stores them, top first
     std::vector<png_color> palette; // palette images
     Bytes transparency;             // tRNS alpha per palette entry
+    int filters = 0;                // PNG_FILTER_* flags the writer may use; 0: libpng's choice
+    size_t chunkSize = 0;           // image data bytes per IDAT chunk at most; 0: libpng's
 };
 
 inline void AppendPngData(png_structp png, png_bytep data, png_size_t length)
@@ -63,6 +65,10 @@ inline Bytes MakePng(const PngSpec& spec)
         FixtureBroken("libpng could not write it");
     }
     png_set_write_fn(png, &out, AppendPngData, FlushPng);
+    if (spec.filters != 0)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, spec.filters);
+    if (spec.chunkSize != 0)
+        png_set_compression_buffer_size(png, spec.chunkSize);
     png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colorType,
                  spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);

@@ -1,6 +1,7 @@
 // The readers over bytes in memory: exact pixels for every PNG layout, JPEG colour models,
 // the GIF block and LZW rules, the TGA headers, and refusals with one warning line each.
 #include "engine/graphics/ImageLib.h"
+#include "engine/graphics/PngDirectReader.h"
 #include "tests/engine/graphics/images/ImageFixtures.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 using namespace ImageFixtures;
 using ImageLib::ImagePtr;
@@ -179,6 +181,206 @@ TEST(ImageLibPng, RefusesDamagedAndOversizedFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectRefused(Decode(ImageLib::DecodePng, c.make(), "gfx\\bad.png"), "gfx\\bad.png", c.reason);
+    }
+}
+
+// 8-bit RGB and RGBA, the layout of the game's own pictures, decoded through each row filter and
+// image data split over many chunks; the pixels are the rows written.
+TEST(ImageLibPng, RgbAndRgbaRowsComeBackExactlyThroughEveryFilter)
+{
+    struct Filter
+    {
+        const char* name;
+        int flags;
+    };
+    const Filter filters[] = {
+        {"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+        {"average", PNG_FILTER_AVG}, {"paeth", PNG_FILTER_PAETH}, {"adaptive", PNG_ALL_FILTERS},
+    };
+    std::mt19937 random(7);
+    for (const int colorType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA}) {
+        const int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : 4;
+        PngSpec spec = Png(37, 23, colorType, 8, false, {});
+        spec.rows.resize(size_t(37 * 23 * channels));
+        // Random bytes reach every branch of the filters; the flat band in the middle gives
+        // deflate long matches.
+        for (size_t i = 0; i < spec.rows.size(); ++i)
+            spec.rows[i] = i / size_t(37 * channels) % 7 == 3 ? uint8_t(i % 5) : uint8_t(random());
+        std::vector<uint32_t> expected;
+        for (size_t i = 0; i < spec.rows.size(); i += size_t(channels)) {
+            const uint8_t* p = &spec.rows[i];
+            const uint32_t alpha = channels == 4 ? p[3] : 0xFF;
+            expected.push_back(alpha << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+        for (const Filter& filter : filters) {
+            for (const size_t chunkSize : {size_t(0), size_t(61)}) {
+                SCOPED_TRACE(std::string(filter.name) + (channels == 4 ? " RGBA" : " RGB") +
+                             (chunkSize ? " in small chunks" : ""));
+                spec.filters = filter.flags;
+                spec.chunkSize = chunkSize;
+                const Bytes png = MakePng(spec);
+                Decoded decoded = Decode(ImageLib::DecodePng, png);
+                ASSERT_NE(decoded.image, nullptr) << decoded.log;
+                EXPECT_EQ(decoded.log, "");
+                EXPECT_EQ(decoded.image->mWidth, 37);
+                EXPECT_EQ(decoded.image->mHeight, 23);
+                EXPECT_EQ(Pixels(*decoded.image), expected);
+                // The direct reader takes these files itself.
+                ImagePtr direct = ImageLib::DecodeDirectPng(png.data(), png.size());
+                ASSERT_NE(direct, nullptr);
+                EXPECT_EQ(Pixels(*direct), expected);
+            }
+        }
+    }
+}
+
+// A PNG put together chunk by chunk: 8-bit RGB(A) of the given rows, each row led by its filter
+// byte, the zlib stream given whole.
+struct RawPng
+{
+    uint32_t width = 2;
+    uint32_t height = 2;
+    uint8_t colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    std::vector<std::pair<std::string, Bytes>> chunks; // between the header and the end chunk
+    bool end = true;
+};
+
+Bytes BigEndian(uint32_t value)
+{
+    return {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+}
+
+Bytes Chunk(const std::string& type, const Bytes& data)
+{
+    Bytes typeAndData(type.begin(), type.end());
+    typeAndData.insert(typeAndData.end(), data.begin(), data.end());
+    return BigEndian(uint32_t(data.size())) + typeAndData +
+           BigEndian(Crc32(typeAndData.data(), typeAndData.size()));
+}
+
+Bytes Build(const RawPng& png)
+{
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header = BigEndian(png.width) + BigEndian(png.height);
+    header.insert(header.end(), {8, png.colorType, 0, 0, 0});
+    out = out + Chunk("IHDR", header);
+    for (const auto& [type, data] : png.chunks)
+        out = out + Chunk(type, data);
+    if (png.end)
+        out = out + Chunk("IEND", {});
+    return out;
+}
+
+Bytes Zlib(const Bytes& raw)
+{
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes out(size);
+    if (compress(out.data(), &size, raw.data(), uLong(raw.size())) != Z_OK)
+        FixtureBroken("zlib could not compress");
+    out.resize(size);
+    return out;
+}
+
+// Files the direct reader must leave to libpng, each with libpng's answer: the pixels, or a
+// refusal. The good file is 2 x 2 RGBA, its second row filtered with Up.
+TEST(ImageLibPng, OddAndDamagedRgbaFilesGetLibpngsAnswer)
+{
+    const Bytes rows = {0, 10, 20, 30, 40, 50, 60, 70, 80, 2, 1, 1, 1, 1, 2, 2, 2, 2};
+    const std::vector<uint32_t> pixels = {0x280A141E, 0x50323C46, 0x290B151F, 0x52343E48};
+    const Bytes image = Zlib(rows);
+    struct Case
+    {
+        const char* name;
+        std::function<Bytes()> make;
+        std::vector<uint32_t> expected; // empty: refused
+        bool direct = false;            // the direct reader takes it rather than libpng
+    };
+    auto with = [&](std::function<void(RawPng&)> change) {
+        return [=] {
+            RawPng png;
+            png.chunks = {{"IDAT", image}};
+            change(png);
+            return Build(png);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"good", with([](RawPng&) {}), pixels, true},
+        {"image data in three chunks", with([&](RawPng& png) {
+             png.chunks = {{"IDAT", Bytes(image.begin(), image.begin() + 3)},
+                           {"IDAT", {}},
+                           {"IDAT", Bytes(image.begin() + 3, image.end())}};
+         }),
+         pixels, true},
+        {"text chunks before and after the data", with([](RawPng& png) {
+             png.chunks.insert(png.chunks.begin(), {"tEXt", {'a', 0, 'b'}});
+             png.chunks.push_back({"zzZz", {1, 2, 3}});
+         }),
+         pixels, true},
+        {"transparency key of an RGB image",
+         [&] {
+             RawPng png;
+             png.colorType = PNG_COLOR_TYPE_RGB;
+             png.chunks = {{"tRNS", {0, 1, 0, 2, 0, 3}},
+                           {"IDAT", Zlib({0, 1, 2, 3, 4, 5, 6, 2, 0, 0, 0, 3, 3, 3})}};
+             return Build(png);
+         },
+         {0x00010203, 0xFF040506, 0x00010203, 0xFF070809}},
+        {"one row too many", with([&](RawPng& png) { png.height = 1; }), {pixels[0], pixels[1]}},
+        {"a filter type PNG does not have",
+         with([&](RawPng& png) {
+             Bytes bad = rows;
+             bad[9] = 5;
+             png.chunks = {{"IDAT", Zlib(bad)}};
+         }),
+         {}},
+        {"one row too few",
+         with([&](RawPng& png) {
+             png.chunks = {{"IDAT", Zlib(Bytes(rows.begin(), rows.begin() + 9))}};
+         }),
+         {}},
+        {"damaged image data checksum",
+         [&] {
+             Bytes b = with([](RawPng&) {})();
+             b[b.size() - 13] ^= 1;
+             return b;
+         },
+         {}},
+        {"damaged zlib checksum",
+         with([&](RawPng& png) {
+             Bytes damaged = image;
+             damaged.back() ^= 1;
+             png.chunks = {{"IDAT", damaged}};
+         }),
+         {}},
+        {"an unknown critical chunk before the data",
+         with([](RawPng& png) {
+             png.chunks.insert(png.chunks.begin(), {"ZZZZ", {}});
+         }),
+         {}},
+        {"an unknown critical chunk after the data", with([](RawPng& png) {
+             png.chunks.push_back({"ZZZZ", {}});
+         }),
+         pixels},
+        {"no end chunk", with([](RawPng& png) { png.end = false; }), {}},
+        {"a chunk length past the end",
+         [&] {
+             Bytes b = with([](RawPng&) {})();
+             b[33] = 0x7F;
+             return b;
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes png = c.make();
+        EXPECT_EQ(ImageLib::DecodeDirectPng(png.data(), png.size()) != nullptr, c.direct);
+        Decoded decoded = Decode(ImageLib::DecodePng, png, "gfx\\odd.png");
+        if (c.expected.empty()) {
+            ExpectRefused(decoded, "gfx\\odd.png", "PNG cannot be read");
+            continue;
+        }
+        ASSERT_NE(decoded.image, nullptr) << decoded.log;
+        EXPECT_EQ(Pixels(*decoded.image), c.expected);
     }
 }
 

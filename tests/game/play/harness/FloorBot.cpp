@@ -4,148 +4,18 @@
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtClient.h"
-#include "game/floor/KtPeriodItem.h"
-#include "game/floor/KtPickItem.h"
 #include "game/floor/KtWorker.h"
-#include "game/floor/WorkerParams.h"
 #include "tests/game/play/harness/PlayHarness.h"
-
-#include <algorithm>
-#include <map>
-#include <vector>
 
 namespace PlayTest {
 
-namespace {
-
-// The brush she carries from the wash stand.
-const std::string kBrush = "wash";
-// An update at which a click has still not reached her queue counts as refused.
-constexpr int kClickTimeout = 5;
-// Updates she may stand idle with both hands full before the policy empties one.
-constexpr int kStuckLimit = 300;
-
-// The single products of an order: "0706" is "0700" and "0600"; "0600" is itself.
-std::vector<std::string> Components(const std::string& order)
-{
-    if (order.size() != 4)
-        return {order};
-    std::vector<std::string> parts{order.substr(0, 2) + "00"};
-    if (order.compare(2, 2, "00") != 0)
-        parts.push_back(order.substr(2, 2) + "00");
-    return parts;
-}
-
-// The stores and machines she takes materials from (the same names her own rules know).
-bool IsMaterialSource(const KtItem& item)
-{
-    const std::string& name = item.GetName();
-    return item.NameStartsWith("material") || name == "candymachine" || name == "colamachine" ||
-           name == "coffeemachine" || name == "super_material";
-}
-
-// A store or machine that offers the code now.
-KtItem* FindMaterial(const std::string& code)
-{
-    for (const auto& [name, item] : GetPickItemRegistry()) {
-        if (!item || !IsMaterialSource(*item) || !item->IsVisible() || !item->IsEnabled() ||
-            item->GetProductCode() != code)
-            continue;
-        if (const auto* machine = dynamic_cast<const KtPeriodItem*>(item);
-            machine && machine->GetState() != KtPeriodItem::kReady)
-            continue;
-        return item;
-    }
-    return nullptr;
-}
-
-bool IsMaterialCode(const std::string& code)
-{
-    for (const auto& [name, item] : GetPickItemRegistry())
-        if (item && IsMaterialSource(*item) && item->IsEnabled() && item->GetProductCode() == code)
-            return true;
-    return false;
-}
-
-bool Usable(const KtWorker& worker)
-{
-    return worker.IsEnabled() && worker.GetParams() && worker.GetTable();
-}
-
-// A customer waiting for a dish it has ordered, at a place she can click.
-bool WaitsForDish(const KtClient& client)
-{
-    return client.GetState() == KtClient::kWaiting && !client.GetProductCode().empty() && client.GetPlace() &&
-           client.IsVisible();
-}
-
-// What a waiting order still lacks, given her hands.
-struct OrderNeed
-{
-    const KtClient* client = nullptr;
-    // Single products missing from her hands, and which of those come from stores.
-    std::vector<std::string> missing;
-    std::vector<std::string> materials;
-    // Every store product of the order is in her hands (a cook's product may join it now).
-    bool materialsHeld = true;
-    bool combined = false;
-};
-
-std::vector<OrderNeed> OpenOrders(const KtBoss& boss)
-{
-    const std::string& hand1 = boss.GetHand1();
-    const std::string& hand2 = boss.GetHand2();
-    std::vector<OrderNeed> needs;
-    for (const KtClient* client : GetPresentClients()) {
-        if (!WaitsForDish(*client) || client->AcceptsProduct(hand1, hand2))
-            continue;
-        OrderNeed need;
-        need.client = client;
-        const std::vector<std::string> parts = Components(client->GetProductCode());
-        need.combined = parts.size() > 1;
-        for (const std::string& part : parts) {
-            const bool held = hand1 == part || hand2 == part;
-            const bool material = IsMaterialCode(part);
-            if (!held) {
-                need.missing.push_back(part);
-                if (material) {
-                    need.materials.push_back(part);
-                    need.materialsHeld = false;
-                }
-            }
-        }
-        // Two store products never join in her hands: nothing to do for such an order.
-        if (need.combined && need.materials.size() > 1)
-            continue;
-        needs.push_back(std::move(need));
-    }
-    return needs;
-}
-
-bool Contains(const std::vector<std::string>& codes, const std::string& code)
-{
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-// Whether some present customer still has a use for what a hand holds.
-bool Wanted(const std::string& code)
-{
-    if (code.empty() || code == kBrush)
-        return true;
-    for (const KtClient* client : GetPresentClients()) {
-        const std::string& order = client->GetProductCode();
-        if (order.empty())
-            continue;
-        if (code == "super" || order == code || Contains(Components(order), code))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 FloorBot::FloorBot(PlayHarness& play) : mPlay(play), mBoss(dynamic_cast<KtBoss*>(GetHeroine()))
-{}
+{
+    if (mBoss)
+        mPolicy = std::make_unique<FloorPolicy>(*mBoss);
+}
+
+FloorBot::~FloorBot() = default;
 
 bool FloorBot::Idle() const
 {
@@ -177,17 +47,11 @@ bool FloorBot::Cook(const std::string& table, const std::string& worker)
 
 bool FloorBot::ServeWaiting()
 {
-    if (mClickPending) {
-        ++mClickAge;
-        if (!mBoss->GetQueue().empty())
-            mClickSeen = true;
-        if ((mClickSeen && Idle()) || (!mClickSeen && mClickAge > kClickTimeout))
-            mClickPending = false;
-    }
     KtBoard_Game3* board = mPlay.Board();
-    if (mBoss && !mClickPending && Idle() && board && board->CanPlay()) {
-        if (KtItem* target = NextTarget())
-            Click(target);
+    if (mPolicy) {
+        if (KtItem* target = mPolicy->Tick(board && board->CanPlay());
+            target && !mPlay.ClickItem(target->GetName()))
+            mPolicy->ClickFailed();
     }
     return mPlay.Step();
 }
@@ -204,179 +68,14 @@ bool FloorBot::PlayFor(int updates)
     return true;
 }
 
-bool FloorBot::Click(KtItem* item)
+int FloorBot::Served() const
 {
-    if (!mPlay.ClickItem(item->GetName()))
-        return false;
-    mClickPending = true;
-    mClickSeen = false;
-    mClickAge = 0;
-    ++mClicks;
-    if (mServing)
-        ++mServed;
-    return true;
+    return mPolicy ? mPolicy->Served() : 0;
 }
 
-KtItem* FloorBot::NextTarget()
+int FloorBot::Clicks() const
 {
-    const bool handsFull = !mBoss->GetHand1().empty() && !mBoss->GetHand2().empty();
-    mStuck = handsFull ? mStuck + 1 : 0;
-    mServing = false;
-    // A wanted cook at the table she stands at starts first: it costs no walk, and the cook
-    // works while she serves.
-    if (KtItem* start = RestartHereTarget())
-        return start;
-    if (KtItem* serve = ServeTarget()) {
-        mServing = true;
-        return serve;
-    }
-    for (KtItem* (FloorBot::*choose)() const :
-         {&FloorBot::BrushTarget, &FloorBot::OrderTarget, &FloorBot::ReadyProductTarget,
-          &FloorBot::StartWorkerTarget, &FloorBot::MaterialTarget, &FloorBot::WashStandTarget}) {
-        if (KtItem* target = (this->*choose)())
-            return target;
-    }
-    return TrashTarget();
-}
-
-KtItem* FloorBot::RestartHereTarget() const
-{
-    for (const auto& [name, worker] : GetWorkerMap()) {
-        if (!Usable(*worker) || worker->GetState() != KtWorker::kIdle ||
-            worker->GetTable()->GetName() != mBoss->GetCurrentPoint())
-            continue;
-        // Every waiting order that needs the cook's product, against the copies in her hands
-        // and those the cooks are making (a dish she holds serves one order, not all of them).
-        const std::string& product = worker->GetParams()->product;
-        int wanted = 0;
-        for (const KtClient* client : GetPresentClients())
-            if (WaitsForDish(*client) && Contains(Components(client->GetProductCode()), product))
-                ++wanted;
-        int supplied = 0;
-        for (const std::string* hand : {&mBoss->GetHand1(), &mBoss->GetHand2()})
-            if (!hand->empty() && Contains(Components(*hand), product))
-                ++supplied;
-        for (const auto& [otherName, other] : GetWorkerMap())
-            if (Usable(*other) && other->GetParams()->product == product &&
-                (other->GetState() == KtWorker::kWorking || other->GetState() == KtWorker::kReady))
-                ++supplied;
-        if (wanted > supplied)
-            return worker->GetTable();
-    }
-    return nullptr;
-}
-
-KtItem* FloorBot::ServeTarget() const
-{
-    for (KtClient* client : GetPresentClients())
-        if (WaitsForDish(*client) && client->AcceptsProduct(mBoss->GetHand1(), mBoss->GetHand2()))
-            return client->GetPlace();
-    return nullptr;
-}
-
-KtItem* FloorBot::BrushTarget() const
-{
-    if (mBoss->GetHand1() != kBrush && mBoss->GetHand2() != kBrush)
-        return nullptr;
-    // The broken cook first, else the most soiled one.
-    KtWorker* best = nullptr;
-    for (const auto& [name, worker] : GetWorkerMap()) {
-        if (!Usable(*worker))
-            continue;
-        if (!best || (worker->GetState() == KtWorker::kBroken && best->GetState() != KtWorker::kBroken) ||
-            (worker->GetState() == best->GetState() && worker->GetTidiness() < best->GetTidiness()))
-            best = worker;
-    }
-    return best ? best->GetTable() : nullptr;
-}
-
-KtItem* FloorBot::ReadyProductTarget() const
-{
-    const std::vector<OrderNeed> needs = OpenOrders(*mBoss);
-    for (const auto& [name, worker] : GetWorkerMap()) {
-        if (!Usable(*worker) || worker->GetState() != KtWorker::kReady ||
-            !worker->CanHandTake(mBoss->GetHand1(), mBoss->GetHand2()))
-            continue;
-        for (const OrderNeed& need : needs)
-            if (need.materialsHeld && Contains(need.missing, worker->GetParams()->product))
-                return worker->GetTable();
-    }
-    return nullptr;
-}
-
-KtItem* FloorBot::OrderTarget() const
-{
-    for (KtClient* client : GetPresentClients())
-        if (client->GetState() == KtClient::kWaiting && client->GetProductCode().empty() &&
-            client->GetPlace() && client->IsVisible())
-            return client->GetPlace();
-    return nullptr;
-}
-
-KtItem* FloorBot::StartWorkerTarget() const
-{
-    // Orders lacking each cook's product against the cooks already making it.
-    std::map<std::string, int> wanted;
-    for (const OrderNeed& need : OpenOrders(*mBoss))
-        for (const std::string& part : need.missing)
-            ++wanted[part];
-    std::map<std::string, int> making;
-    for (const auto& [name, worker] : GetWorkerMap())
-        if (Usable(*worker) &&
-            (worker->GetState() == KtWorker::kWorking || worker->GetState() == KtWorker::kReady))
-            ++making[worker->GetParams()->product];
-    for (const auto& [name, worker] : GetWorkerMap()) {
-        if (!Usable(*worker) || worker->GetState() != KtWorker::kIdle)
-            continue;
-        const std::string& product = worker->GetParams()->product;
-        if (wanted[product] > making[product])
-            return worker->GetTable();
-    }
-    return nullptr;
-}
-
-KtItem* FloorBot::MaterialTarget() const
-{
-    const bool handsEmpty = mBoss->GetHand1().empty() && mBoss->GetHand2().empty();
-    const bool handFree = mBoss->GetHand1().empty() || mBoss->GetHand2().empty();
-    for (const OrderNeed& need : OpenOrders(*mBoss)) {
-        // A store product joins a cook's only when it is taken first, into the first hand.
-        if (need.materials.empty() || !(need.combined ? handsEmpty : handFree))
-            continue;
-        if (KtItem* store = FindMaterial(need.materials.front()))
-            return store;
-    }
-    return nullptr;
-}
-
-KtItem* FloorBot::WashStandTarget() const
-{
-    if (mBoss->GetHand1() == kBrush || mBoss->GetHand2() == kBrush)
-        return nullptr;
-    if (!mBoss->GetHand1().empty() && !mBoss->GetHand2().empty())
-        return nullptr;
-    for (const auto& [name, worker] : GetWorkerMap())
-        if (Usable(*worker) && worker->GetState() == KtWorker::kBroken)
-            return FindPickItem("wash_stand");
-    return nullptr;
-}
-
-KtItem* FloorBot::TrashTarget()
-{
-    const std::string& hand1 = mBoss->GetHand1();
-    const std::string& hand2 = mBoss->GetHand2();
-    // The bin takes the second hand first: only empty it when that is the one nobody wants, or
-    // when full hands have stood in the way for too long.
-    const bool useless = hand2.empty() ? !Wanted(hand1) : !Wanted(hand2);
-    if (!useless && mStuck < kStuckLimit)
-        return nullptr;
-    if (hand1.empty() && hand2.empty())
-        return nullptr;
-    mStuck = 0;
-    for (const auto& [name, item] : GetPickItemRegistry())
-        if (item && item->NameStartsWith("trash_bin") && item->IsVisible() && item->IsEnabled())
-            return item;
-    return nullptr;
+    return mPolicy ? mPolicy->Clicks() : 0;
 }
 
 } // namespace PlayTest

@@ -7,18 +7,18 @@
 //  - as a policy, for levels played to their end: PlayFor(updates) runs ServeWaiting on every
 //    update, which takes the orders of waiting customers, has the right cooks make them (a
 //    store's material first when an order joins one with a cook's product), carries the dishes
-//    and serves them, fetches the brush for a broken cook and empties hands nobody waits for.
-//    Orders are taken before dishes are fetched, and a cook she stands at starts again at once
-//    when more orders need its product than she holds and the cooks are making.
+//    and serves them, fetches the brush for a broken cook and empties hands nobody waits for
+//    (the rules are FloorPolicy's, FloorPolicy.h).
 // Everything is decided from the floor's state after each 10 ms step; no wall clock, no random
 // choice, so a session with the same seed plays the same way every time.
 
+#include "tests/game/play/harness/FloorPolicy.h"
+
+#include <memory>
 #include <string>
 
 class KtBoss;
 class KtClient;
-class KtItem;
-class KtWorker;
 
 namespace PlayTest {
 
@@ -27,7 +27,9 @@ class PlayHarness;
 class FloorBot
 {
 public:
+    // The level must be loaded: the bot binds the heroine it finds now.
     explicit FloorBot(PlayHarness& play);
+    ~FloorBot();
 
     // The heroine (null when the level has none).
     KtBoss* Boss() const { return mBoss; }
@@ -49,35 +51,13 @@ public:
     // `updates` updates of ServeWaiting; stops early (true) when the level stops playing.
     bool PlayFor(int updates);
     // Dishes served by the policy so far, and clicks it made.
-    int Served() const { return mServed; }
-    int Clicks() const { return mClicks; }
+    int Served() const;
+    int Clicks() const;
 
 private:
-    // The item the policy would click now, or null to wait.
-    KtItem* NextTarget();
-    KtItem* RestartHereTarget() const;
-    KtItem* ServeTarget() const;
-    KtItem* BrushTarget() const;
-    KtItem* ReadyProductTarget() const;
-    KtItem* OrderTarget() const;
-    KtItem* MaterialTarget() const;
-    KtItem* StartWorkerTarget() const;
-    KtItem* WashStandTarget() const;
-    KtItem* TrashTarget();
-    bool Click(KtItem* item);
-
     PlayHarness& mPlay;
     KtBoss* mBoss = nullptr;
-    // The last click: updates since it was made, and whether her queue has taken it.
-    bool mClickPending = false;
-    bool mClickSeen = false;
-    int mClickAge = 0;
-    // Updates she has stood idle with both hands full and nothing to do with them.
-    int mStuck = 0;
-    // The target chosen last is a customer to serve.
-    bool mServing = false;
-    int mServed = 0;
-    int mClicks = 0;
+    std::unique_ptr<FloorPolicy> mPolicy;
 };
 
 } // namespace PlayTest

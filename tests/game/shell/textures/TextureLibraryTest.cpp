@@ -63,6 +63,77 @@ TEST(KtImageHandle, AssignAndCopyShareTheDescriptor)
     none.Unlock();
 }
 
+// Each picture of the fixture is 4 x 3 pixels: 48 bytes.
+TEST(TextureLibrary, KeptImagesComeBackWithoutLoadingWhileTheBudgetHoldsThem)
+{
+    CountingLibrary fixture({"a", "b", "c", "bad"});
+    TextureLibrary& library = fixture.library;
+    library.SetKeptBytes(100);
+    auto cycle = [&](const char* id) {
+        KtImageHandle handle = library.GetHandle(id);
+        handle.Lock();
+        handle.Unlock();
+    };
+    cycle("a");
+    cycle("b");
+    EXPECT_EQ(fixture.loads, 2);
+    EXPECT_EQ(library.KeptBytesInUse(), 96u);
+    EXPECT_NE(library.GetHandle("a").GetDesc()->image, nullptr) << "released, still decoded";
+
+    // A third picture passes the budget: the least recently released one goes.
+    cycle("c");
+    EXPECT_EQ(library.GetHandle("a").GetDesc()->image, nullptr);
+    EXPECT_EQ(library.KeptBytesInUse(), 96u);
+
+    // A kept picture is taken back without loading; while locked it is not counted as kept.
+    KtImageHandle b = library.GetHandle("b");
+    b.Lock();
+    EXPECT_EQ(fixture.loads, 3);
+    EXPECT_EQ(library.KeptBytesInUse(), 48u);
+    cycle("a");
+    EXPECT_EQ(fixture.loads, 4) << "a was gone and loads again";
+    b.Unlock();
+    // b was released last: c, the oldest now, went to make room.
+    EXPECT_EQ(library.GetHandle("c").GetDesc()->image, nullptr);
+    EXPECT_NE(library.GetHandle("b").GetDesc()->image, nullptr);
+
+    // A picture that does not load keeps nothing.
+    cycle("bad");
+    EXPECT_EQ(library.KeptBytesInUse(), 96u);
+
+    // A smaller budget lets the oldest go at once; 0 keeps nothing.
+    library.SetKeptBytes(50);
+    EXPECT_EQ(library.GetHandle("a").GetDesc()->image, nullptr);
+    EXPECT_NE(library.GetHandle("b").GetDesc()->image, nullptr);
+    library.SetKeptBytes(0);
+    EXPECT_EQ(library.KeptBytesInUse(), 0u);
+    EXPECT_EQ(library.GetHandle("b").GetDesc()->image, nullptr);
+    cycle("a");
+    EXPECT_EQ(library.GetHandle("a").GetDesc()->image, nullptr);
+}
+
+TEST(TextureLibrary, APictureLargerThanTheBudgetIsNotKeptAndClearDropsTheKeptOnes)
+{
+    CountingLibrary fixture({"a", "b"});
+    TextureLibrary& library = fixture.library;
+    library.SetKeptBytes(47);
+    KtImageHandle a = library.GetHandle("a");
+    a.Lock();
+    a.Unlock();
+    EXPECT_EQ(a.GetDesc()->image, nullptr);
+    EXPECT_EQ(library.KeptBytesInUse(), 0u);
+
+    library.SetKeptBytes(48);
+    KtImageHandle b = library.GetHandle("b");
+    b.Lock();
+    b.Release();
+    EXPECT_EQ(library.KeptBytesInUse(), 48u);
+    // The kept image goes with its descriptor.
+    library.Clear();
+    EXPECT_EQ(library.KeptBytesInUse(), 0u);
+    EXPECT_EQ(library.Size(), 0u);
+}
+
 TEST(TextureLibrary, ListsOnlyFilesThatOpenAndKeepsTheFirstId)
 {
     CountingLibrary fixture({"a"});

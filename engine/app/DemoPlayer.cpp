@@ -1,0 +1,322 @@
+// The demo player: the recorded commands fed to the widget manager at their updates, the
+// player's keys and its part of the frame pacer.
+#include "engine/app/KestoAppBase.h"
+#include "engine/display/DDImage.h"
+#include "engine/display/DDInterface.h"
+#include "engine/fonts/SysFont.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/widgets/WidgetManager.h"
+#include "platform/SettingsFile.h"
+
+namespace Kesto {
+
+void KestoAppBase::DemoPlayCommands()
+{
+    DemoState& demo = *mDemo;
+    if (!demo.playing)
+        return;
+    while (mUpdateCount == demo.stream.GetLastCommandUpdate() && !demo.stream.IsExhausted() &&
+           !mShutdown.load()) {
+        if (!DemoReadCommandHeader())
+            break;
+        demo.stream.TakeCommand();
+        PlayDemoCommand();
+    }
+}
+
+void KestoAppBase::PlayDemoCommand()
+{
+    DemoStream& stream = mDemo->stream;
+    auto* manager = dynamic_cast<WidgetManager*>(mWidgetManager.get());
+    if (stream.IsShort()) {
+        if (stream.GetCode() == int(DemoShortCode::MouseMove)) {
+            stream.ReadMouseShort();
+            if (manager)
+                manager->MouseMove(stream.GetLastMouseX(), stream.GetLastMouseY());
+        } else {
+            bool press = false;
+            int code = 0;
+            stream.ReadMouseButton(&press, &code);
+            if (!manager)
+                return;
+            if (press)
+                manager->MouseDown(stream.GetLastMouseX(), stream.GetLastMouseY(), code);
+            else
+                manager->MouseUp(stream.GetLastMouseX(), stream.GetLastMouseY(), code);
+        }
+        mMouseX.store(stream.GetLastMouseX());
+        mMouseY.store(stream.GetLastMouseY());
+        return;
+    }
+    switch (DemoCode(stream.GetCode())) {
+    case DemoCode::MouseMove:
+        stream.ReadMouseLong();
+        mMouseX.store(stream.GetLastMouseX());
+        mMouseY.store(stream.GetLastMouseY());
+        if (manager)
+            manager->MouseMove(stream.GetLastMouseX(), stream.GetLastMouseY());
+        break;
+    case DemoCode::Activate:
+        mActive = stream.ReadBit();
+        UpdateActivation();
+        if (mActive && !mWindowed && mWidgetManager)
+            mWidgetManager->MarkAllDirty();
+        if (mUrlOpenPending && !mActive)
+            OnUrlOpened(mPendingUrl);
+        break;
+    case DemoCode::Size: {
+        const bool minimized = stream.ReadBoolByte();
+        if (!mShutdown.load() && minimized != mMinimized) {
+            mMinimized = minimized;
+            if (minimized) {
+                Mute(true);
+            } else {
+                Unmute(true);
+                if (mWidgetManager)
+                    mWidgetManager->MarkAllDirty();
+            }
+        }
+        UpdateActivation();
+        break;
+    }
+    case DemoCode::KeyDown: {
+        const int key = stream.ReadKey();
+        if (manager)
+            manager->KeyDown(key);
+        break;
+    }
+    case DemoCode::KeyUp: {
+        const int key = stream.ReadKey();
+        if (manager)
+            manager->KeyUp(key);
+        break;
+    }
+    case DemoCode::Char: {
+        const char16_t ch = stream.ReadChar();
+        if (manager)
+            manager->KeyChar(ch);
+        break;
+    }
+    case DemoCode::Close:
+        mDemo->closing = true;
+        Shutdown();
+        break;
+    case DemoCode::MouseEnter:
+        mMouseInWindow = true;
+        ApplyCursor();
+        break;
+    case DemoCode::MouseLeave:
+        if (manager)
+            manager->MouseExit(stream.GetLastMouseX(), stream.GetLastMouseY());
+        mMouseInWindow = false;
+        ApplyCursor();
+        break;
+    case DemoCode::LoadingDone:
+        mDemo->loadingDone = true;
+        break;
+    case DemoCode::Wheel: {
+        const int notches = stream.ReadWheel();
+        if (manager)
+            manager->MouseWheel(notches);
+        break;
+    }
+    case DemoCode::Display: {
+        bool windowed = false;
+        int refreshRate = 0;
+        stream.ReadDisplay(&windowed, &refreshRate);
+        mWindowed = windowed;
+        mRefreshRate = refreshRate;
+        break;
+    }
+    default:
+        // Fillers, and the answers of outside queries, which their own callers take.
+        break;
+    }
+}
+
+int KestoAppBase::ShowMarkerListDialog()
+{
+    mDemo->dialog =
+        DemoPlayerDialog::MarkerList(mDemo->markers, mUpdateCount, mDemo->recordedUpdates, mFrameTime);
+    return 0;
+}
+
+int KestoAppBase::ShowJumpToTimeDialog()
+{
+    char text[1001] = {};
+    uint32_t type = 0;
+    uint32_t length = 1000;
+    if (!LookUpRegistryValue("DemoJumpTime", &type, reinterpret_cast<uint8_t*>(text), &length) ||
+        type != Platform::kSettingString)
+        length = 0;
+    mDemo->dialog =
+        DemoPlayerDialog::JumpToTime(std::string(text, length), mDemo->recordedUpdates, mFrameTime);
+    return 0;
+}
+
+void KestoAppBase::ApplyDemoDialogResult(DemoPlayerDialog::Result result)
+{
+    DemoState& demo = *mDemo;
+    if (!demo.dialog || result == DemoPlayerDialog::Result::Open)
+        return;
+    if (result == DemoPlayerDialog::Result::Jump) {
+        demo.jumpTarget = demo.dialog->GetJumpTarget();
+        if (demo.dialog->GetKind() == DemoPlayerDialog::Kind::JumpToTime) {
+            // Kept for the next time, beside the settings, whatever the recording holds.
+            const std::string& text = demo.dialog->GetText();
+            StoreRegistryValue("DemoJumpTime", Platform::kSettingString,
+                               reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+        }
+    }
+    demo.dialog.reset();
+    // The time the dialog stood open must not come back as a burst of updates.
+    ClearUpdateBacklog(false);
+    if (mWidgetManager)
+        mWidgetManager->MarkAllDirty();
+}
+
+void KestoAppBase::PaintDemoDialog()
+{
+    DemoState& demo = *mDemo;
+    if (!demo.dialog || mDD == nullptr || mDD->GetScreenImage() == nullptr)
+        return;
+    if (!demo.dialogFont)
+        demo.dialogFont = std::make_shared<SysFont>(this, "Tahoma", 8, 0, false, false, false);
+    Graphics g(mDD->GetScreenImage());
+    demo.dialog->Draw(g, demo.dialogFont.get());
+}
+
+bool KestoAppBase::HandleDemoKey(uint32_t ch)
+{
+    DemoState& demo = *mDemo;
+    if (!demo.playing)
+        return false;
+    if (demo.dialog) {
+        ApplyDemoDialogResult(demo.dialog->KeyChar(char16_t(ch)));
+        return true;
+    }
+    int32_t target = 0;
+    if (DemoJumpTargetForKey(char16_t(ch), demo.recordedUpdates, mFrameTime, &target)) {
+        demo.jumpTarget = target;
+        return true;
+    }
+    switch (ch) {
+    case '+':
+        mSpeedMultiplier *= 1.5;
+        return true;
+    case '-':
+        mSpeedMultiplier /= 1.5;
+        return true;
+    case '=':
+        mSpeedMultiplier = 1.0;
+        return true;
+    case 'p':
+    case 'P':
+        demo.paused = !demo.paused;
+        ClearUpdateBacklog(false);
+        return true;
+    case 'n':
+    case 'N':
+        demo.jumpTarget = mUpdateCount + 1;
+        demo.singleStepDraw = true;
+        return true;
+    case 'm':
+    case 'M':
+        demo.fastForward = true;
+        return true;
+    case 's':
+    case 'S':
+        ToggleDemoMute();
+        return true;
+    case 'l':
+    case 'L':
+        ShowMarkerListDialog();
+        return true;
+    case 'j':
+    case 'J':
+        ShowJumpToTimeDialog();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void KestoAppBase::ToggleDemoMute()
+{
+    DemoState& demo = *mDemo;
+    if (GetMusicVolume() == 0) {
+        SetMusicVolume(demo.rememberedMusicVolume);
+    } else {
+        demo.rememberedMusicVolume = GetMusicVolume();
+        SetMusicVolume(0);
+    }
+    if (GetSfxVolume() == 0) {
+        SetSfxVolume(demo.rememberedSoundVolume);
+    } else {
+        demo.rememberedSoundVolume = GetSfxVolume();
+        SetSfxVolume(0);
+    }
+}
+
+bool KestoAppBase::PaceDemoPlayback()
+{
+    DemoState& demo = *mDemo;
+    Platform::Clock& clock = *mServices.clock;
+    // The stream has run out and the game stands at its last command: a jump or fast-forward
+    // would wait forever for updates that never come, silent and without drawing.
+    auto heldAtEnd = [&] {
+        return demo.stream.IsExhausted() && mUpdateCount == demo.stream.GetLastCommandUpdate();
+    };
+    // Commands due now come first, so the end of the stream is seen where it is.
+    if (!demo.dialog)
+        DemoPlayCommands();
+    if (demo.dialog) {
+        // A dialog stops the playback; the screen still shows it.
+        mUpdatePendingDraw = true;
+        mCursorChanged = true;
+        DrawDirtyStuff();
+        clock.SleepMs(uint32_t(mFrameTime));
+        return false;
+    }
+    if (heldAtEnd()) {
+        demo.fastForward = false;
+        demo.jumpTarget = std::min(demo.jumpTarget, mUpdateCount);
+        if (!demo.ended) {
+            demo.ended = true;
+            if (demo.exitAtEnd) {
+                // The plain shutdown: an application's own (a quit question) belongs to the
+                // player, not to the end of a recording.
+                KestoAppBase::Shutdown();
+                return false;
+            }
+        }
+    }
+    while (mUpdateCount < demo.jumpTarget || demo.fastForward) {
+        if (!demo.fastForwardMuted && !demo.singleStepDraw) {
+            demo.fastForwardMuted = true;
+            Mute(true);
+        }
+        ClearUpdateBacklog(false);
+        DemoPlayCommands();
+        if (mShutdown.load() || !DoUpdateFrames())
+            return false;
+        ProcessDeferredDeletes();
+        const uint32_t now = clock.NowMs();
+        if (now - demo.lastFastDraw >= 1000 || demo.singleStepDraw) {
+            demo.singleStepDraw = false;
+            demo.lastFastDraw = now;
+            mUpdatePendingDraw = true;
+            DrawDirtyStuff();
+            return false;
+        }
+        if (heldAtEnd())
+            return false;
+    }
+    if (demo.fastForwardMuted) {
+        demo.fastForwardMuted = false;
+        Unmute(true);
+    }
+    return !demo.paused && mSpeedMultiplier > 0;
+}
+
+} // namespace Kesto

@@ -1,0 +1,68 @@
+#pragma once
+// The decisions of the harness's floor player, apart from how its clicks are made: asked once per
+// update, it names the item the heroine should be sent to next, or nothing while she is still
+// on her way, at work, or has nothing worth doing. It reads only the floor (customers, cooks,
+// stores, her hands), so the play harness (FloorBot) and a headless benchmark share it.
+//
+// What it sends her to, first things first: the idle cook at the table she stands at, when more
+// waiting orders need its product than she holds and the cooks are making (no walk, and it
+// works while she serves); a waiting customer who accepts what she holds; with the brush, the
+// broken (else the most soiled) cook; a waiting customer who has not ordered yet; a ready cook
+// whose product an open order lacks and her hands can take; an idle cook whose product more
+// orders lack than cooks are making; a store whose material an open order
+// lacks (for an order that joins it with a cook's product only while both hands are empty, so
+// the cook's product joins the material in the first hand); the wash stand for a broken cook;
+// the bin for what nobody waits for, or for the second hand when both hands have been full and
+// idle for three seconds. An order of two store products is left alone (they never join).
+
+#include <string>
+
+class KtBoss;
+class KtItem;
+
+namespace PlayTest {
+
+class FloorPolicy
+{
+public:
+    explicit FloorPolicy(KtBoss& boss);
+
+    // Once per update, before the step: the item to click now, or null. A returned item counts
+    // as clicked; the policy then waits until her queue has taken it and she is idle again (or,
+    // when the click never reaches her queue, five updates).
+    KtItem* Tick(bool canPlay);
+    // The click of the item just returned could not be made.
+    void ClickFailed();
+
+    // Her click queue is empty and she does nothing.
+    bool Idle() const;
+    // Clicks made on customers who accepted her hands, and all clicks made.
+    int Served() const { return mServed; }
+    int Clicks() const { return mClicks; }
+
+private:
+    KtItem* NextTarget();
+    KtItem* RestartHereTarget() const;
+    KtItem* ServeTarget() const;
+    KtItem* BrushTarget() const;
+    KtItem* ReadyProductTarget() const;
+    KtItem* OrderTarget() const;
+    KtItem* MaterialTarget() const;
+    KtItem* StartWorkerTarget() const;
+    KtItem* WashStandTarget() const;
+    KtItem* TrashTarget();
+
+    KtBoss& mBoss;
+    // The last click: updates since it was made, and whether her queue has taken it.
+    bool mClickPending = false;
+    bool mClickSeen = false;
+    int mClickAge = 0;
+    // Updates she has stood idle with both hands full.
+    int mStuck = 0;
+    // The target chosen last is a customer to serve.
+    bool mServing = false;
+    int mServed = 0;
+    int mClicks = 0;
+};
+
+} // namespace PlayTest
