@@ -159,7 +159,7 @@ TEST(CustomerTrace, TwoCooksProductsJoinedAndServed)
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l096_two_cooks_joined.trace"));
 }
 
-// A survival run of the first cafe with seed 1 and nobody served, for its first minute: the
+// A survival run of the first cafe with seed 1 and nobody served, for two minutes at most: the
 // customers the stage's templates draw come, make scandals and walk out; each walk-out costs a
 // life, which the HUD counts down to 0 and no further; the fourth ends the run below 0 lives
 // with the survival end splash, and the run finishes two seconds later. Without money the run
@@ -173,7 +173,7 @@ TEST(CustomerTrace, SurvivalWithoutServiceEndsBelowZeroLives)
     KtBoard_Game3& board = *play.Board();
     EXPECT_EQ(board.GetSurvivalLives(), 3);
     ASSERT_TRUE(play.StepUntil(
-        [&] { return !board.IsPlaying() || board.GetClientFlow().GetClock() >= 60.0f; }, 7000));
+        [&] { return !board.IsPlaying() || board.GetClientFlow().GetClock() >= 120.0f; }, 13000));
     EXPECT_FALSE(board.IsPlaying());
     EXPECT_LT(board.GetSurvivalLives(), 0);
     EXPECT_EQ(board.GetStage(), 1);
@@ -191,7 +191,8 @@ TEST(CustomerTrace, SurvivalWithoutServiceEndsBelowZeroLives)
     }
     EXPECT_EQ(hudLives, (std::vector<std::string>{"3", "2", "1", "0"}));
     ASSERT_GE(over, 0);
-    EXPECT_EQ(finished - over, 201);
+    // The two-second splash: 200 steps of 10 ms, one more when the summed steps fall just short.
+    EXPECT_NEAR(finished - over, 200, 1);
     play.Steps(5);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "e001_survival_no_service.trace"));
 }

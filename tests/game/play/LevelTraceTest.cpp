@@ -225,7 +225,7 @@ TEST(LevelTrace, SurvivalArrivalsReplayFromTheSeed)
     KtBoard_Game3& board = *play.Board();
     ASSERT_TRUE(play.StepUntil([&] { return board.GetClientFlow().GetClock() >= 30.0f; }, 4000));
     EXPECT_TRUE(board.IsPlaying());
-    EXPECT_EQ(board.GetStageTarget(), 150);
+    EXPECT_EQ(board.GetStageTarget(), 60);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "e001_arrivals.trace"));
 }
 

@@ -6,16 +6,18 @@
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
+#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace PlayTest;
 
-// The bot serves whoever waits, but one heroine without upgrades cannot keep up with the first
-// stage's arrivals: it earns a little, the customers it does not reach walk out, the HUD counts
-// the lives down to 0 and the fourth walk-out ends the run in its first stage, short of the
-// first upgrade offer. The money goes into the survival hi-scores, whose screen follows.
+// The bot serves whoever waits. The first stages are gentle enough for it to pass the targets
+// of stages 1 to 3: the offers of stages 2 and 4 wait behind the HUD's upgrade button, oldest
+// first (the bot never opens the shop). Then the customers it does not reach walk out, the HUD
+// counts the lives down to 0 and the fourth walk-out ends the run. The money goes into the
+// survival hi-scores, whose screen follows.
 TEST(SurvivalTrace, SeededBotServesUntilTheLastLifeIsLost)
 {
     PlayHarness play;
@@ -27,14 +29,16 @@ TEST(SurvivalTrace, SeededBotServesUntilTheLastLifeIsLost)
     ASSERT_NE(hud, nullptr);
     FloorBot bot(play);
     ASSERT_NE(bot.Boss(), nullptr);
-    for (int update = 0; update < 20000 && !board.IsLevelOver(); ++update)
+    for (int update = 0; update < 30000 && !board.IsLevelOver(); ++update)
         ASSERT_TRUE(bot.ServeWaiting());
     ASSERT_TRUE(board.IsLevelOver());
     EXPECT_GE(bot.Served(), 3);
     EXPECT_GT(board.GetMoney(), 0);
     EXPECT_EQ(board.GetSurvivalLives(), -1);
-    EXPECT_EQ(board.GetStage(), 1);
-    EXPECT_FALSE(board.GetSurvivalRun().HasPendingOffer());
+    EXPECT_EQ(board.GetStage(), 4);
+    EXPECT_GE(board.GetMoney(), 150);
+    // The functional offer of stage 2, then the visual one of stage 4.
+    EXPECT_EQ(board.GetSurvivalRun().GetPendingOffers(), (std::deque<int>{1, 2}));
     const int money = board.GetMoney();
     // The end splash shows for two seconds; then the result: the run's money in hi-score table 1.
     ASSERT_TRUE(play.StepUntil([&board] { return !board.IsPlaying(); }, 300));

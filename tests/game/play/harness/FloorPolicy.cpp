@@ -187,17 +187,48 @@ KtItem* FloorPolicy::NextTarget()
     const bool handsFull = !mBoss.GetHand1().empty() && !mBoss.GetHand2().empty();
     mStuck = handsFull ? mStuck + 1 : 0;
     mServing = false;
+    // A wanted cook at the table she stands at starts first: it costs no walk, and the cook
+    // works while she serves.
+    if (KtItem* start = RestartHereTarget())
+        return start;
     if (KtItem* serve = ServeTarget()) {
         mServing = true;
         return serve;
     }
     for (KtItem* (FloorPolicy::*choose)() const :
-         {&FloorPolicy::BrushTarget, &FloorPolicy::ReadyProductTarget, &FloorPolicy::StartWorkerTarget,
-          &FloorPolicy::OrderTarget, &FloorPolicy::MaterialTarget, &FloorPolicy::WashStandTarget}) {
+         {&FloorPolicy::BrushTarget, &FloorPolicy::OrderTarget, &FloorPolicy::ReadyProductTarget,
+          &FloorPolicy::StartWorkerTarget, &FloorPolicy::MaterialTarget, &FloorPolicy::WashStandTarget}) {
         if (KtItem* target = (this->*choose)())
             return target;
     }
     return TrashTarget();
+}
+
+KtItem* FloorPolicy::RestartHereTarget() const
+{
+    for (const auto& [name, worker] : GetWorkerMap()) {
+        if (!Usable(*worker) || worker->GetState() != KtWorker::kIdle ||
+            worker->GetTable()->GetName() != mBoss.GetCurrentPoint())
+            continue;
+        // Every waiting order that needs the cook's product, against the copies in her hands
+        // and those the cooks are making (a dish she holds serves one order, not all of them).
+        const std::string& product = worker->GetParams()->product;
+        int wanted = 0;
+        for (const KtClient* client : GetPresentClients())
+            if (WaitsForDish(*client) && Contains(Components(client->GetProductCode()), product))
+                ++wanted;
+        int supplied = 0;
+        for (const std::string* hand : {&mBoss.GetHand1(), &mBoss.GetHand2()})
+            if (!hand->empty() && Contains(Components(*hand), product))
+                ++supplied;
+        for (const auto& [otherName, other] : GetWorkerMap())
+            if (Usable(*other) && other->GetParams()->product == product &&
+                (other->GetState() == KtWorker::kWorking || other->GetState() == KtWorker::kReady))
+                ++supplied;
+        if (wanted > supplied)
+            return worker->GetTable();
+    }
+    return nullptr;
 }
 
 KtItem* FloorPolicy::ServeTarget() const

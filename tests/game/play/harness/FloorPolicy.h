@@ -4,10 +4,12 @@
 // on her way, at work, or has nothing worth doing. It reads only the floor (customers, cooks,
 // stores, her hands), so the play harness (FloorBot) and a headless benchmark share it.
 //
-// What it sends her to, first things first: a waiting customer who accepts what she holds; with
-// the brush, the broken (else the most soiled) cook; a ready cook whose product an open order
-// lacks and her hands can take; an idle cook whose product more orders lack than cooks are
-// making; a waiting customer who has not ordered yet; a store whose material an open order
+// What it sends her to, first things first: the idle cook at the table she stands at, when more
+// waiting orders need its product than she holds and the cooks are making (no walk, and it
+// works while she serves); a waiting customer who accepts what she holds; with the brush, the
+// broken (else the most soiled) cook; a waiting customer who has not ordered yet; a ready cook
+// whose product an open order lacks and her hands can take; an idle cook whose product more
+// orders lack than cooks are making; a store whose material an open order
 // lacks (for an order that joins it with a cook's product only while both hands are empty, so
 // the cook's product joins the material in the first hand); the wash stand for a broken cook;
 // the bin for what nobody waits for, or for the second hand when both hands have been full and
@@ -40,6 +42,7 @@ public:
 
 private:
     KtItem* NextTarget();
+    KtItem* RestartHereTarget() const;
     KtItem* ServeTarget() const;
     KtItem* BrushTarget() const;
     KtItem* ReadyProductTarget() const;
