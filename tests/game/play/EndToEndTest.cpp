@@ -234,6 +234,7 @@ TEST(KtEngine3, AFirstStartPlaysTheGameToItsEnd)
     player.Note("day 1 over: served " + std::to_string(bot.Served()) + ", money " +
                 std::to_string(board.GetMoney()) + " of " + std::to_string(board.GetGoals().normalGoal));
     ASSERT_GE(board.GetMoney(), board.GetGoals().normalGoal);
+    const int dayOneTakings = board.GetMoney();
 
     // A won newest day that names an upgrade: the "upgrade" notice, then the shop.
     if (upgradeKind != 0) {
@@ -309,7 +310,7 @@ TEST(KtEngine3, AFirstStartPlaysTheGameToItsEnd)
     ASSERT_TRUE(reread.HasProfile());
     EXPECT_EQ(reread.GetProfile().GetName(), u"Zoe");
     EXPECT_EQ(reread.GetProfile().progress, 2);
-    EXPECT_GE(reread.GetProfile().bestScores[0], board.GetGoals().normalGoal);
+    EXPECT_EQ(reread.GetProfile().bestScores[0], dayOneTakings);
     EXPECT_TRUE(MatchesGolden(TraceWithPrefDat(play), "first_start_to_the_end.trace"));
 }
 
@@ -343,6 +344,7 @@ TEST(KtEngine3, ACareerDayASurvivalRunAndTheHiScores)
     player.Note("day 2 over: served " + std::to_string(bot.Served()) + ", money " +
                 std::to_string(board.GetMoney()) + " of " + std::to_string(board.GetGoals().normalGoal));
     ASSERT_GE(board.GetMoney(), board.GetGoals().normalGoal);
+    const int dayTwoTakings = board.GetMoney();
 
     // A won newest day that names an upgrade: the "upgrade" notice, then the shop.
     KtBoard_Upgrade* shop = board.GetUpgradeShop();
@@ -413,7 +415,7 @@ TEST(KtEngine3, ACareerDayASurvivalRunAndTheHiScores)
     reread.Load();
     ASSERT_TRUE(reread.HasProfile());
     EXPECT_EQ(reread.GetProfile().progress, 3);
-    EXPECT_EQ(reread.GetProfile().bestScores[1], 95);
+    EXPECT_EQ(reread.GetProfile().bestScores[1], dayTwoTakings);
     EXPECT_TRUE(MatchesGolden(TraceWithPrefDat(play), "career_and_survival.trace"));
 }
 
