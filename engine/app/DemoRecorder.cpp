@@ -234,15 +234,31 @@ bool KestoAppBase::DemoReadCommandHeader(int)
 
 bool KestoAppBase::FileExists(const std::string& path)
 {
+    return RecordedFileTest(path, false);
+}
+
+bool KestoAppBase::PlainFileExists(const std::string& path)
+{
+    return RecordedFileTest(path, true);
+}
+
+bool KestoAppBase::RecordedFileTest(const std::string& path, bool plainOnly)
+{
     if (mDemo->playing && DemoSyncsHere()) {
-        if (mDemo->closing)
+        // Once a close request is handled the recording holds no answers any more; the
+        // program's own tests then look at the disk, as the recorded run did.
+        if (mDemo->closing && !plainOnly)
             return true;
-        DemoReadCommandHeader();
-        mDemo->stream.TakeCommand();
-        return mDemo->stream.ReadBit();
+        if (!mDemo->closing) {
+            DemoReadCommandHeader();
+            mDemo->stream.TakeCommand();
+            return mDemo->stream.ReadBit();
+        }
     }
     bool exists = false;
-    if (PakFile* file = PakOpen(path, "rb")) {
+    if (plainOnly) {
+        exists = Kesto::FileExists(path);
+    } else if (PakFile* file = PakOpen(path, "rb")) {
         PakClose(file);
         exists = true;
     }
@@ -366,6 +382,65 @@ private:
 std::unique_ptr<D3DTester> KestoAppBase::MakeDemoSyncedTester()
 {
     return std::make_unique<DemoSyncedTester>(this);
+}
+
+namespace {
+
+class DemoHttpRecorder : public HTTPTransferRecorder
+{
+public:
+    explicit DemoHttpRecorder(KestoAppBase* app) : mApp(app) {}
+    bool IsRecordingTransfers() const override { return mApp->IsDemoRecording(); }
+    bool IsPlayingTransfers() const override { return mApp->IsDemoPlaying(); }
+    void RecordTransferResult(int32_t transferId, int32_t result, const std::string& body) override
+    {
+        mApp->DemoRecordHttpResult(transferId, result, body);
+    }
+    bool TakeTransferResult(int32_t transferId, int32_t* result, std::string* body) override
+    {
+        return mApp->DemoTakeHttpResult(transferId, result, body);
+    }
+
+private:
+    KestoAppBase* mApp;
+};
+
+} // namespace
+
+std::unique_ptr<HTTPTransferRecorder> KestoAppBase::MakeDemoHttpRecorder()
+{
+    return std::make_unique<DemoHttpRecorder>(this);
+}
+
+void KestoAppBase::DemoRecordHttpResult(int32_t transferId, int32_t result, const std::string& body)
+{
+    if (mDemo->recording && !mDemo->closing && DemoSyncsHere())
+        mDemo->stream.WriteHttp(mUpdateCount, uint32_t(transferId), result, body);
+}
+
+bool KestoAppBase::DemoTakeHttpResult(int32_t transferId, int32_t* result, std::string* body)
+{
+    DemoStream& stream = mDemo->stream;
+    if (!mDemo->playing || mDemo->closing || !DemoSyncsHere())
+        return false;
+    if (stream.IsHeaderPending() && stream.IsExhausted())
+        return false;
+    if (!DemoReadCommandHeader() || stream.IsShort() || stream.GetCode() != int(DemoCode::Http))
+        return false;
+    // The answer of another transfer stays for that one.
+    const int64_t payload = stream.GetBuffer().GetReadPosition();
+    uint32_t recordedId = 0;
+    int recordedResult = 0;
+    std::string recordedBody;
+    stream.ReadHttp(&recordedId, &recordedResult, &recordedBody);
+    if (int32_t(recordedId) != transferId) {
+        stream.GetBuffer().SetReadPosition(payload);
+        return false;
+    }
+    stream.TakeCommand();
+    *result = recordedResult;
+    *body = std::move(recordedBody);
+    return true;
 }
 
 // ---- The demo file --------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "engine/app/DemoPlayerDialog.h"
 #include "engine/diag/DemoFile.h"
 #include "engine/diag/DemoStream.h"
+#include "engine/diag/HTTPTransfer.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,8 @@ struct DemoState
     // The player's open dialog (it stops the playback while open) and its font.
     std::unique_ptr<DemoPlayerDialog> dialog;
     std::shared_ptr<Font> dialogFont;
+    // Hands the HTTP transfers' results to the recording and back.
+    std::unique_ptr<HTTPTransferRecorder> httpRecorder;
 };
 
 } // namespace Kesto

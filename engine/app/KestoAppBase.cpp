@@ -91,6 +91,8 @@ KestoAppBase::KestoAppBase(const AppServices& services) : mServices(services)
         SetString(entry.id, entry.text);
 
     mWidgetManager = std::make_unique<WidgetManager>(this);
+    mDemo->httpRecorder = MakeDemoHttpRecorder();
+    HTTPTransfer::SetRecorder(mDemo->httpRecorder.get());
 }
 
 KestoAppBase::~KestoAppBase()
@@ -114,6 +116,7 @@ KestoAppBase::~KestoAppBase()
     mMainWindow.reset();
 
     gApp.store(nullptr);
+    HTTPTransfer::SetRecorder(nullptr);
     SetImageHost(nullptr);
     // The pointer shapes belong to the video system that is stopped next.
     for (auto& cursor : mColorCursors)

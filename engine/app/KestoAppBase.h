@@ -202,6 +202,13 @@ public:
     // File services that are recorded and replayed; force reads the disk even while playing.
     bool ReadFileToBuffer(const std::string& path, std::vector<uint8_t>& data, bool force = false);
     bool FileExists(const std::string& path);
+    // A test for a file beside the program, outside the archives (names ignore case), recorded
+    // and replayed as FileExists is.
+    bool PlainFileExists(const std::string& path);
+    // An HTTP transfer's changed result into the recording; during playback the recorded
+    // result of that transfer when it is the command due now (false otherwise).
+    void DemoRecordHttpResult(int32_t transferId, int32_t result, const std::string& body);
+    bool DemoTakeHttpResult(int32_t transferId, int32_t* result, std::string* body);
     void WriteDemoFile();
     bool ReadDemoFile(std::string& error);
     // The player's keys (characters); true when the character was one of them.
@@ -521,6 +528,8 @@ private:
     void ApplyDemoDialogResult(DemoPlayerDialog::Result result);
     void PaintDemoDialog();
     std::unique_ptr<D3DTester> MakeDemoSyncedTester();
+    std::unique_ptr<HTTPTransferRecorder> MakeDemoHttpRecorder();
+    bool RecordedFileTest(const std::string& path, bool plainOnly);
     // Init's part: the demo path in the data folder, numbered files, the file to play read
     // (a bad one ends the program).
     void StartDemoAtInit();

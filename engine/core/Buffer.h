@@ -50,6 +50,8 @@ public:
     // Replaces the data with a copy of count bytes; the positions stay as they were.
     void SetData(const void* bytes, size_t count);
     void RewindRead() { mReadPosition = 0; }
+    // Puts the read position back to a position taken earlier with GetReadPosition.
+    void SetReadPosition(int64_t bit) { mReadPosition = bit < 0 ? 0 : bit; }
 
     // The first byte, or null while the data is empty.
     const uint8_t* GetData() const { return mData.empty() ? nullptr : mData.data(); }

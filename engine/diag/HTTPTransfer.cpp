@@ -13,6 +13,9 @@ using Platform::TcpConnection;
 // Ids of transfers: drawn at construction, at every Prepare and at every Reset.
 std::atomic<int32_t> gNextTransferId{0};
 
+// The demo recorder every transfer reports to.
+std::atomic<HTTPTransferRecorder*> gRecorder{nullptr};
+
 int32_t DrawTransferId()
 {
     return gNextTransferId.fetch_add(1);
@@ -75,10 +78,7 @@ void HTTPTransfer::SendRequest(const std::string& url, std::string request)
     mUrlParts = SplitUrl(url);
     mResult = kInProgress;
     mRequest = std::move(request);
-    mRunning = true;
-    mWorkerActive = true;
-    Resolver resolver = mResolver;
-    mWorker = std::thread([this, resolver = std::move(resolver)] { Run(resolver); });
+    StartLocked();
 }
 
 void HTTPTransfer::Prepare(const std::string& url)
@@ -97,11 +97,67 @@ void HTTPTransfer::Start()
     // A transfer that is not prepared, or whose worker already ran, has nothing to start.
     if (mWorkerActive || mResult != kInProgress)
         return;
+    StartLocked();
+}
+
+void HTTPTransfer::StartLocked()
+{
     JoinWorkerLocked();
     mRunning = true;
+    // A played-back run touches no network: the results come from the recording.
+    HTTPTransferRecorder* recorder = gRecorder.load();
+    if (recorder && recorder->IsPlayingTransfers())
+        return;
     mWorkerActive = true;
     Resolver resolver = mResolver;
     mWorker = std::thread([this, resolver = std::move(resolver)] { Run(resolver); });
+}
+
+int32_t HTTPTransfer::GetResult()
+{
+    UpdateStatus();
+    return mResult.load();
+}
+
+void HTTPTransfer::SetRecorder(HTTPTransferRecorder* recorder)
+{
+    gRecorder = recorder;
+}
+
+void HTTPTransfer::RestartTransferIds()
+{
+    gNextTransferId = 0;
+}
+
+void HTTPTransfer::UpdateStatus()
+{
+    HTTPTransferRecorder* recorder = gRecorder.load();
+    if (!recorder)
+        return;
+    std::lock_guard lock(mControl);
+    if (recorder->IsPlayingTransfers()) {
+        int32_t result = 0;
+        std::string body;
+        if (mWorkerActive || !recorder->TakeTransferResult(mTransferId, &result, &body))
+            return;
+        mResult = result;
+        mBody = std::move(body);
+        mReportedResult = result;
+        // There is no worker to end: a final result ends the transfer here.
+        if (result != kInProgress)
+            mRunning = false;
+        return;
+    }
+    if (!recorder->IsRecordingTransfers())
+        return;
+    const int32_t result = mResult.load();
+    if (result == mReportedResult)
+        return;
+    // A final result is written with its body, which is whole only once the worker has ended.
+    if (result != kInProgress && mRunning)
+        return;
+    recorder->RecordTransferResult(mTransferId, result, result == kInProgress ? std::string() : mBody);
+    mReportedResult = result;
 }
 
 bool HTTPTransfer::Abort()
@@ -131,6 +187,7 @@ void HTTPTransfer::ResetLocked()
     JoinWorkerLocked();
     mTransferId = DrawTransferId();
     mResult = kIdle;
+    mReportedResult = kIdle;
     mBody.clear();
     mUrl.clear();
     mRequest.clear();

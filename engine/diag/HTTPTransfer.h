@@ -16,6 +16,21 @@
 
 namespace Kesto {
 
+// The demo recorder's side of every transfer. While a demo is recorded each change of a result
+// is written with its body; while one is played back no worker starts and the results come
+// from the recording.
+class HTTPTransferRecorder
+{
+public:
+    virtual ~HTTPTransferRecorder() = default;
+    virtual bool IsRecordingTransfers() const = 0;
+    virtual bool IsPlayingTransfers() const = 0;
+    virtual void RecordTransferResult(int32_t transferId, int32_t result, const std::string& body) = 0;
+    // The recorded result of transferId when the recording holds it as its command due now;
+    // false otherwise, with the recording left where it was.
+    virtual bool TakeTransferResult(int32_t transferId, int32_t* result, std::string* body) = 0;
+};
+
 class HTTPTransfer
 {
 public:
@@ -63,7 +78,8 @@ public:
     void Start();
     // Asks the worker to stop; the result becomes kAborted when it ends. Returns true.
     bool Abort();
-    int32_t GetResult() const { return mResult.load(); }
+    // The recorder's turn (UpdateStatus), then the result.
+    int32_t GetResult();
     // Waits until the worker has ended.
     void WaitFor();
     // Ends a running worker (abort and wait), then back to idle with empty texts.
@@ -81,11 +97,21 @@ public:
     // Replaces the host-name lookup (tests); an empty function restores the system's.
     void SetResolver(Resolver resolver);
 
+    // The recorder every transfer reports to; null (the default) when there is none.
+    static void SetRecorder(HTTPTransferRecorder* recorder);
+    // Transfer ids count up from 0 in every process, and a recording names transfers by them;
+    // a recording replayed within the same process (tests) starts the count again.
+    static void RestartTransferIds();
+
 private:
     void ResetLocked();
     void JoinWorkerLocked();
     void Run(const Resolver& resolver);
     void Finish(int32_t code);
+    // Writes a changed result to a recording, or takes the recorded one during playback.
+    void UpdateStatus();
+    // Start's part once the control lock is held.
+    void StartLocked();
 
     mutable std::mutex mControl;
     std::thread mWorker;
@@ -97,6 +123,8 @@ private:
     std::atomic<bool> mWorkerActive{false};
     std::atomic<bool> mStop{false};
     std::atomic<bool> mAborted{false};
+    // The result last written to or read from a recording.
+    int32_t mReportedResult = kIdle;
 
     // The worker's while it runs; the caller's otherwise.
     std::string mUrl;

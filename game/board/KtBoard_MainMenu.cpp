@@ -84,7 +84,7 @@ void KtBoard_MainMenu::AddNamedChild(const std::string& name, KtCandyWidget* chi
         mGirlPhoto = left ? left->GetChild("girl_photo") : nullptr;
         mWebLink = ChildAs<KtButton>(left, "url_btn");
         // The link shows only beside its two pictures.
-        if (mWebLink && !(Kesto::FileExists("fsdata/logo_a.png") && Kesto::FileExists("fsdata/logo_na.png")))
+        if (mWebLink && !(GameFileExists("fsdata/logo_a.png") && GameFileExists("fsdata/logo_na.png")))
             mWebLink->SetVisible(false);
     } else if (name == "profile_open") {
         mProfileOpen = dynamic_cast<KtButton*>(child);
@@ -230,7 +230,7 @@ void KtBoard_MainMenu::PlayerChanged()
 
 void KtBoard_MainMenu::OpenWebLink()
 {
-    if (!Kesto::FileExists("website.url"))
+    if (!GameFileExists("website.url"))
         return;
     const std::string url = ReadShortcutFileUrl("website.url");
     if (!IsWebUrl(url)) {

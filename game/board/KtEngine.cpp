@@ -1,5 +1,6 @@
 #include "game/board/KtEngine.h"
 
+#include "engine/core/FileUtils.h"
 #include "engine/diag/DebugKeys.h"
 #include "engine/diag/DebugSettings.h"
 #include "engine/fonts/AppFontHost.h"
@@ -50,6 +51,12 @@ Kesto::WidgetManager* ManagerOf(const Kesto::KestoAppBase* app)
 KtEngine* GetKtEngine()
 {
     return gEngine.load();
+}
+
+bool GameFileExists(const std::string& path)
+{
+    KtEngine* engine = GetKtEngine();
+    return engine ? engine->PlainFileExists(path) : Kesto::FileExists(path);
 }
 
 KtEngine::KtEngine(KtEngineSetup setup)

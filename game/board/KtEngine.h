@@ -151,3 +151,6 @@ private:
 
 // The application object while it exists, else null.
 KtEngine* GetKtEngine();
+// The game's test for a file beside the program: through the running engine, so that a demo
+// records and replays the answer; the plain test when no engine runs.
+bool GameFileExists(const std::string& path);

@@ -282,7 +282,7 @@ void KtEngine3::Quit(bool openFiles)
 
 void KtEngine3::OpenFilesBesideProgram()
 {
-    if (Kesto::FileExists("play.url")) {
+    if (GameFileExists("play.url")) {
         const std::string url = ReadShortcutFileUrl("play.url");
         if (IsWebUrl(url)) {
             OpenUrl(url, false);
@@ -290,7 +290,7 @@ void KtEngine3::OpenFilesBesideProgram()
             Log("WARNING: play.url names no web page (\"%s\"); nothing is opened", url.c_str());
         }
     }
-    if (Kesto::FileExists("fscommand/wgame.exe"))
+    if (GameFileExists("fscommand/wgame.exe"))
         Log("WARNING: fscommand\\wgame.exe is a Windows program and is not run here");
 }
 

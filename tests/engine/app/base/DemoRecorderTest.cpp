@@ -3,8 +3,10 @@
 // whatever the outside world says during playback.
 #include "TestApp.h"
 #include "engine/diag/DemoFile.h"
+#include "engine/diag/HTTPTransfer.h"
 #include "engine/widgets/WidgetManager.h"
 #include "tests/engine/widgets/WidgetTestSupport.h"
+#include "tests/platform/net/LoopbackServer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,9 @@ protected:
                 const bool found = app.RegistryReadInteger("Level", &value);
                 log.push_back("read " + std::to_string(found) + " " + std::to_string(value));
                 log.push_back("exists " + std::to_string(app.FileExists((mFolder / "present.txt").string())));
+                // The program's own test beside the archives, in another spelling.
+                log.push_back("plain " +
+                              std::to_string(app.PlainFileExists((mFolder / "PRESENT.TXT").string())));
                 std::vector<uint8_t> bytes;
                 const bool read = app.ReadFileToBuffer((mFolder / "present.txt").string(), bytes);
                 log.push_back("file " + std::to_string(read) + " " + std::string(bytes.begin(), bytes.end()));
@@ -167,6 +172,65 @@ TEST_F(DemoRecorder, RecordedSessionPlaysBackToTheSameEventsAndAnswers)
     EXPECT_EQ(played, recorded);
     EXPECT_NE(std::find(recorded.begin(), recorded.end(), "clipboard copied"), recorded.end());
     EXPECT_NE(std::find(recorded.begin(), recorded.end(), "file 1 abc"), recorded.end());
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), "plain 1"), recorded.end());
+}
+
+TEST_F(DemoRecorder, TransferAnswersComeFromTheRecordingWithoutTheNetwork)
+{
+    const std::string request = "GET /score HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    // The transfer runs during update 3 and is asked for its result then and at update 5.
+    const auto ask = [&](KestoAppBase& app, Kesto::HTTPTransfer& transfer, const std::string& url,
+                         EventLog& log) {
+        for (int update = 1; update <= 6; ++update) {
+            ASSERT_TRUE(app.DoUpdateFrames());
+            if (update == 3) {
+                transfer.SendRequest(url, request);
+                log.push_back("started " + std::to_string(transfer.GetResult()));
+                transfer.WaitFor();
+            }
+            if (update == 3 || update == 5) {
+                const int32_t result = transfer.GetResult();
+                log.push_back("result " + std::to_string(result) + " " + transfer.GetBody());
+            }
+            if (app.IsDemoPlaying())
+                app.DemoPlayCommands();
+        }
+    };
+    EventLog recorded;
+    {
+        Kesto::Testing::LoopbackServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"}}});
+        ASSERT_TRUE(server.IsListening());
+        FakeServices fakes;
+        DemoApp app(fakes);
+        app.StartDemoRecording(mPath);
+        app.Init();
+        Kesto::HTTPTransfer::RestartTransferIds();
+        Kesto::HTTPTransfer transfer;
+        ask(app, transfer, server.Url("/score"), recorded);
+    }
+    const EventLog expected = {"started 2", "result 0 hello", "result 0 hello"};
+    // The first poll may already see the worker's end; the answers after it must not differ.
+    EXPECT_EQ(std::vector<std::string>(recorded.begin() + 1, recorded.end()),
+              std::vector<std::string>(expected.begin() + 1, expected.end()));
+
+    EventLog played;
+    {
+        FakeServices fakes;
+        DemoApp app(fakes);
+        app.StartDemoPlayback(mPath);
+        app.Init();
+        Kesto::HTTPTransfer::RestartTransferIds();
+        Kesto::HTTPTransfer transfer;
+        bool looked = false;
+        transfer.SetResolver([&looked](const std::string&, uint32_t*) {
+            looked = true;
+            return false;
+        });
+        // No server listens any more, and the host would need a lookup.
+        ask(app, transfer, "http://scores.invalid/score", played);
+        EXPECT_FALSE(looked);
+    }
+    EXPECT_EQ(played, recorded);
 }
 
 TEST_F(DemoRecorder, WithNeitherOnTheServicesPassThrough)
@@ -181,6 +245,8 @@ TEST_F(DemoRecorder, WithNeitherOnTheServicesPassThrough)
     EXPECT_TRUE(bytes.empty());
     EXPECT_TRUE(app.FileExists((mFolder / "empty.txt").string()));
     EXPECT_FALSE(app.FileExists((mFolder / "missing.txt").string()));
+    EXPECT_TRUE(app.PlainFileExists((mFolder / "Empty.TXT").string()));
+    EXPECT_FALSE(app.PlainFileExists((mFolder / "missing.txt").string()));
     bool flag = true;
     app.DemoSyncBool(flag);
     EXPECT_TRUE(flag);
