@@ -190,6 +190,115 @@ void PlayTheRush(PlayHarness& play, TutorialBot& bot)
     EXPECT_FALSE(bot.Director().IsRunning());
 }
 
+// The rest of the day served on the floor to its end and won; the day's takings are kept.
+void WinTheDayOnTheFloor(Player& player, int day, int& takings)
+{
+    PlayHarness& play = player.play;
+    KtBoard_Game3& board = player.Board();
+    FloorBot bot(play);
+    ASSERT_NE(bot.Boss(), nullptr);
+    play.AnswerBoxes({1});
+    ASSERT_TRUE(bot.PlayFor(60000));
+    player.Note("day " + std::to_string(day) + " over: served " + std::to_string(bot.Served()) +
+                ", money " + std::to_string(board.GetMoney()) + " of " +
+                std::to_string(board.GetGoals().normalGoal));
+    ASSERT_GE(board.GetMoney(), board.GetGoals().normalGoal);
+    takings = board.GetMoney();
+}
+
+// After a won newest day: the "upgrade" notice and the shop when the day names an upgrade (its
+// first offer bought on opening), the success debriefing awarding its medals in turn, then the
+// next day's briefing and the day started.
+void FromTheWonDayToTheNextOne(Player& player, int day, int upgradeKind)
+{
+    PlayHarness& play = player.play;
+    KtBoard_Game3& board = player.Board();
+    if (upgradeKind != 0) {
+        KtBoard_Upgrade* shop = board.GetUpgradeShop();
+        ASSERT_NE(shop, nullptr);
+        ASSERT_TRUE(play.StepUntil([&] { return shop->mVisible; }, 3000));
+        player.Settle();
+        EXPECT_EQ(play.PendingAnswers(), 0u);
+        player.Press("shop", "upgrade_dialog/upgrade");
+    } else {
+        player.Note("day " + std::to_string(day) + " names no upgrade");
+    }
+
+    KtBoard_Debriefing& debriefing = *board.GetDebriefing();
+    ASSERT_TRUE(play.StepUntil([&] { return debriefing.mVisible; }, 1000));
+    ASSERT_TRUE(play.Steps(600));
+    player.Press("debriefing", "start");
+    ASSERT_TRUE(play.StepUntil(
+        [&] { return !board.IsLoading() && board.IsPlaying() && board.GetLevel() == day + 1; }, 600));
+    if (board.IsComixShown()) {
+        player.Note("close cutscene");
+        board.GetCutscenePlayer()->Close();
+    }
+    ASSERT_TRUE(play.StepUntil([&] { return board.GetBriefing()->mVisible; }, 300));
+    player.Settle();
+    player.Press("briefing", "start");
+    ASSERT_TRUE(play.StepUntil([&] { return board.CanPlay(); }, 300));
+    ASSERT_TRUE(play.Steps(100));
+}
+
+// The pause menu: options opened and cancelled leave pref.dat as it was; quit leaves the day
+// for the main menu.
+void CancelOptionsAndQuitTheDay(Player& player)
+{
+    PlayHarness& play = player.play;
+    KtBoard_Game3& board = player.Board();
+    player.Key(VK_ESCAPE);
+    ASSERT_TRUE(play.Engine().GetPauseMenu()->mVisible);
+    const std::vector<uint8_t> beforeOptions = play.ReadPrefDat();
+    player.Press("pause_menu", std::string(kPausePage) + "settings");
+    player.Press("options", "cancel");
+    EXPECT_EQ(play.ReadPrefDat(), beforeOptions);
+    play.AnswerBoxes({1});
+    player.Press("pause_menu", std::string(kPausePage) + "quit");
+    EXPECT_EQ(play.PendingAnswers(), 0u);
+    EXPECT_FALSE(board.IsPlaying());
+    EXPECT_TRUE(player.Menu().mVisible);
+}
+
+// The survival chooser starts a run of cafe 1; nobody is served, so it ends below 0 lives, on
+// the hi-scores or the chooser. Then the hi-scores from the title spread, and quit.
+void LoseASurvivalRunAndQuit(Player& player)
+{
+    PlayHarness& play = player.play;
+    KtBoard_Game3& board = player.Board();
+    player.Press("main_menu", "main_menu_dlg/right_page/survival");
+    KtBoard_Survival& chooser = *play.Engine().GetSurvivalChooser();
+    ASSERT_TRUE(chooser.mVisible);
+    player.Press("survival", "survival_dlg/right_page/play_button");
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading() && board.IsPlaying(); }, 300));
+    EXPECT_TRUE(board.IsSurvival());
+    ASSERT_TRUE(play.EnterLevel());
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 12000));
+    EXPECT_LT(board.GetSurvivalLives(), 0);
+    KtBoard_HiScores& scores = *play.Engine().GetHiScores();
+    ASSERT_TRUE(play.StepUntil([&] { return scores.mVisible || chooser.mVisible; }, 1000));
+    player.Settle();
+    if (scores.mVisible)
+        player.Press("hiscores", "close");
+    else
+        player.Press("survival", "survival_dlg/right_page/cancel_button");
+
+    player.Press("main_menu", "scores");
+    EXPECT_TRUE(scores.mVisible);
+    player.Press("hiscores", "close");
+    QuitOnTheTitleSpread(player);
+}
+
+// The player stored in the final pref.dat.
+PlayerProfile StoredPlayer(PlayHarness& play)
+{
+    ProfileStore reread(std::make_unique<MemoryProfileStorage>());
+    static_cast<MemoryProfileStorage&>(reread.GetStorage()).mBytes = play.ReadPrefDat();
+    reread.Load();
+    EXPECT_TRUE(reread.HasProfile());
+    return reread.HasProfile() ? reread.GetProfile() : PlayerProfile{};
+}
+
 // The whole game from a first start: the splash, the first player's name, the career map, day 1
 // with its whole tutorial, then served on the floor to its end and won, the "upgrade" notice and
 // the shop when the day names an upgrade, the success debriefing with its medals, day 2's
@@ -227,90 +336,17 @@ TEST(KtEngine3, AFirstStartPlaysTheGameToItsEnd)
     }
     player.Note("tutorial over");
     const int upgradeKind = board.GetShopUpgradeKind();
-    FloorBot bot(play);
-    ASSERT_NE(bot.Boss(), nullptr);
-    play.AnswerBoxes({1});
-    ASSERT_TRUE(bot.PlayFor(60000));
-    player.Note("day 1 over: served " + std::to_string(bot.Served()) + ", money " +
-                std::to_string(board.GetMoney()) + " of " + std::to_string(board.GetGoals().normalGoal));
-    ASSERT_GE(board.GetMoney(), board.GetGoals().normalGoal);
-    const int dayOneTakings = board.GetMoney();
-
-    // A won newest day that names an upgrade: the "upgrade" notice, then the shop.
-    if (upgradeKind != 0) {
-        KtBoard_Upgrade* shop = board.GetUpgradeShop();
-        ASSERT_NE(shop, nullptr);
-        ASSERT_TRUE(play.StepUntil([&] { return shop->mVisible; }, 3000));
-        player.Settle();
-        EXPECT_EQ(play.PendingAnswers(), 0u);
-        player.Press("shop", "upgrade_dialog/upgrade");
-    } else {
-        player.Note("day 1 names no upgrade");
-    }
-
-    // The success debriefing awards its medals in turn, then the next day.
-    KtBoard_Debriefing& debriefing = *board.GetDebriefing();
-    ASSERT_TRUE(play.StepUntil([&] { return debriefing.mVisible; }, 1000));
-    ASSERT_TRUE(play.Steps(600));
-    player.Press("debriefing", "start");
-    ASSERT_TRUE(play.StepUntil(
-        [&] { return !board.IsLoading() && board.IsPlaying() && board.GetLevel() == 2; }, 600));
-    if (board.IsComixShown()) {
-        player.Note("close cutscene");
-        board.GetCutscenePlayer()->Close();
-    }
-    ASSERT_TRUE(play.StepUntil([&] { return board.GetBriefing()->mVisible; }, 300));
-    player.Settle();
-    player.Press("briefing", "start");
-    ASSERT_TRUE(play.StepUntil([&] { return board.CanPlay(); }, 300));
-    ASSERT_TRUE(play.Steps(100));
-
-    // The pause menu: options opened and cancelled leave pref.dat as it was; quit leaves the day.
-    player.Key(VK_ESCAPE);
-    ASSERT_TRUE(play.Engine().GetPauseMenu()->mVisible);
-    const std::vector<uint8_t> beforeOptions = play.ReadPrefDat();
-    player.Press("pause_menu", std::string(kPausePage) + "settings");
-    player.Press("options", "cancel");
-    EXPECT_EQ(play.ReadPrefDat(), beforeOptions);
-    play.AnswerBoxes({1});
-    player.Press("pause_menu", std::string(kPausePage) + "quit");
-    EXPECT_EQ(play.PendingAnswers(), 0u);
-    EXPECT_FALSE(board.IsPlaying());
-    EXPECT_TRUE(player.Menu().mVisible);
-
-    // The survival chooser starts a run of cafe 1; nobody is served, so it ends below 0 lives,
-    // on the hi-scores or the chooser.
-    player.Press("main_menu", "main_menu_dlg/right_page/survival");
-    KtBoard_Survival& chooser = *play.Engine().GetSurvivalChooser();
-    ASSERT_TRUE(chooser.mVisible);
-    player.Press("survival", "survival_dlg/right_page/play_button");
-    ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading() && board.IsPlaying(); }, 300));
-    EXPECT_TRUE(board.IsSurvival());
-    ASSERT_TRUE(play.EnterLevel());
-    ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 12000));
-    EXPECT_LT(board.GetSurvivalLives(), 0);
-    KtBoard_HiScores& scores = *play.Engine().GetHiScores();
-    ASSERT_TRUE(play.StepUntil([&] { return scores.mVisible || chooser.mVisible; }, 1000));
-    player.Settle();
-    if (scores.mVisible)
-        player.Press("hiscores", "close");
-    else
-        player.Press("survival", "survival_dlg/right_page/cancel_button");
-
-    // The hi-scores from the title spread, then quit.
-    player.Press("main_menu", "scores");
-    EXPECT_TRUE(scores.mVisible);
-    player.Press("hiscores", "close");
-    QuitOnTheTitleSpread(player);
+    int dayOneTakings = 0;
+    ASSERT_NO_FATAL_FAILURE(WinTheDayOnTheFloor(player, 1, dayOneTakings));
+    ASSERT_NO_FATAL_FAILURE(FromTheWonDayToTheNextOne(player, 1, upgradeKind));
+    ASSERT_NO_FATAL_FAILURE(CancelOptionsAndQuitTheDay(player));
+    ASSERT_NO_FATAL_FAILURE(LoseASurvivalRunAndQuit(player));
 
     // The career after the day: day 2 open, day 1's takings its best score.
-    ProfileStore reread(std::make_unique<MemoryProfileStorage>());
-    static_cast<MemoryProfileStorage&>(reread.GetStorage()).mBytes = play.ReadPrefDat();
-    reread.Load();
-    ASSERT_TRUE(reread.HasProfile());
-    EXPECT_EQ(reread.GetProfile().GetName(), u"Zoe");
-    EXPECT_EQ(reread.GetProfile().progress, 2);
-    EXPECT_EQ(reread.GetProfile().bestScores[0], dayOneTakings);
+    const PlayerProfile stored = StoredPlayer(play);
+    EXPECT_EQ(stored.GetName(), u"Zoe");
+    EXPECT_EQ(stored.progress, 2);
+    EXPECT_EQ(stored.bestScores[0], dayOneTakings);
     EXPECT_TRUE(MatchesGolden(TraceWithPrefDat(play), "first_start_to_the_end.trace"));
 }
 
@@ -336,86 +372,18 @@ TEST(KtEngine3, ACareerDayASurvivalRunAndTheHiScores)
     player.Press("main_menu", "career");
     EXPECT_EQ(play.Engine().GetCareerMap()->GetDay(), 2);
     PlayChosenDay(player, 2);
-    KtBoard_Game3& board = player.Board();
-    FloorBot bot(play);
-    ASSERT_NE(bot.Boss(), nullptr);
-    play.AnswerBoxes({1});
-    ASSERT_TRUE(bot.PlayFor(60000));
-    player.Note("day 2 over: served " + std::to_string(bot.Served()) + ", money " +
-                std::to_string(board.GetMoney()) + " of " + std::to_string(board.GetGoals().normalGoal));
-    ASSERT_GE(board.GetMoney(), board.GetGoals().normalGoal);
-    const int dayTwoTakings = board.GetMoney();
-
-    // A won newest day that names an upgrade: the "upgrade" notice, then the shop.
-    KtBoard_Upgrade* shop = board.GetUpgradeShop();
-    ASSERT_NE(shop, nullptr);
-    ASSERT_TRUE(play.StepUntil([&] { return shop->mVisible; }, 3000));
-    player.Settle();
-    EXPECT_EQ(play.PendingAnswers(), 0u);
-    player.Press("shop", "upgrade_dialog/upgrade");
-
-    // The success debriefing awards its medals in turn, then the next day.
-    KtBoard_Debriefing& debriefing = *board.GetDebriefing();
-    ASSERT_TRUE(play.StepUntil([&] { return debriefing.mVisible; }, 1000));
-    ASSERT_TRUE(play.Steps(600));
-    player.Press("debriefing", "start");
-    ASSERT_TRUE(play.StepUntil(
-        [&] { return !board.IsLoading() && board.IsPlaying() && board.GetLevel() == 3; }, 600));
-    if (board.IsComixShown()) {
-        player.Note("close cutscene");
-        board.GetCutscenePlayer()->Close();
-    }
-    ASSERT_TRUE(play.StepUntil([&] { return board.GetBriefing()->mVisible; }, 300));
-    player.Settle();
-    player.Press("briefing", "start");
-    ASSERT_TRUE(play.StepUntil([&] { return board.CanPlay(); }, 300));
-    ASSERT_TRUE(play.Steps(100));
-
-    // The pause menu: options opened and cancelled leave pref.dat as it was; quit leaves the day.
-    player.Key(VK_ESCAPE);
-    ASSERT_TRUE(play.Engine().GetPauseMenu()->mVisible);
-    const std::vector<uint8_t> beforeOptions = play.ReadPrefDat();
-    player.Press("pause_menu", std::string(kPausePage) + "settings");
-    player.Press("options", "cancel");
-    EXPECT_EQ(play.ReadPrefDat(), beforeOptions);
-    play.AnswerBoxes({1});
-    player.Press("pause_menu", std::string(kPausePage) + "quit");
-    EXPECT_EQ(play.PendingAnswers(), 0u);
-    EXPECT_FALSE(board.IsPlaying());
-    EXPECT_TRUE(player.Menu().mVisible);
-
-    // The survival chooser starts a run of cafe 1; nobody is served, so it ends below 0 lives,
-    // on the hi-scores or the chooser.
-    player.Press("main_menu", "main_menu_dlg/right_page/survival");
-    KtBoard_Survival& chooser = *play.Engine().GetSurvivalChooser();
-    ASSERT_TRUE(chooser.mVisible);
-    player.Press("survival", "survival_dlg/right_page/play_button");
-    ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading() && board.IsPlaying(); }, 300));
-    EXPECT_TRUE(board.IsSurvival());
-    ASSERT_TRUE(play.EnterLevel());
-    ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 12000));
-    EXPECT_LT(board.GetSurvivalLives(), 0);
-    KtBoard_HiScores& scores = *play.Engine().GetHiScores();
-    ASSERT_TRUE(play.StepUntil([&] { return scores.mVisible || chooser.mVisible; }, 1000));
-    player.Settle();
-    if (scores.mVisible)
-        player.Press("hiscores", "close");
-    else
-        player.Press("survival", "survival_dlg/right_page/cancel_button");
-
-    // The hi-scores from the title spread, then quit.
-    player.Press("main_menu", "scores");
-    EXPECT_TRUE(scores.mVisible);
-    player.Press("hiscores", "close");
-    QuitOnTheTitleSpread(player);
+    const int upgradeKind = player.Board().GetShopUpgradeKind();
+    EXPECT_NE(upgradeKind, 0);
+    int dayTwoTakings = 0;
+    ASSERT_NO_FATAL_FAILURE(WinTheDayOnTheFloor(player, 2, dayTwoTakings));
+    ASSERT_NO_FATAL_FAILURE(FromTheWonDayToTheNextOne(player, 2, upgradeKind));
+    ASSERT_NO_FATAL_FAILURE(CancelOptionsAndQuitTheDay(player));
+    ASSERT_NO_FATAL_FAILURE(LoseASurvivalRunAndQuit(player));
 
     // The career after the day: day 3 open, day 2's takings its best score.
-    ProfileStore reread(std::make_unique<MemoryProfileStorage>());
-    static_cast<MemoryProfileStorage&>(reread.GetStorage()).mBytes = play.ReadPrefDat();
-    reread.Load();
-    ASSERT_TRUE(reread.HasProfile());
-    EXPECT_EQ(reread.GetProfile().progress, 3);
-    EXPECT_EQ(reread.GetProfile().bestScores[1], dayTwoTakings);
+    const PlayerProfile stored = StoredPlayer(play);
+    EXPECT_EQ(stored.progress, 3);
+    EXPECT_EQ(stored.bestScores[1], dayTwoTakings);
     EXPECT_TRUE(MatchesGolden(TraceWithPrefDat(play), "career_and_survival.trace"));
 }
 
