@@ -19,6 +19,7 @@
 #include "game/ui/KtButton.h"
 #include "game/ui/KtComix.h"
 #include "platform/window/WindowMessages.h"
+#include "tests/game/play/harness/DayOneTutorial.h"
 #include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
@@ -134,60 +135,6 @@ std::vector<std::string> TraceWithPrefDat(PlayHarness& play)
     for (const std::string& line : HexLines(play.ReadPrefDat()))
         lines.push_back(line);
     return lines;
-}
-
-// Day 1's script up to the rush, played from the customers' and cooks' own events: the first
-// customer ordered, cooked for and served, the wash stand and the cook cleaned, the second
-// customer's two dishes brought, then five customers let in one at a time and the rush explained.
-void PlayTheLessons(TutorialBot& bot)
-{
-    ASSERT_TRUE(bot.WaitRule(2));
-    ASSERT_TRUE(bot.ClickReleased("client_place01", 3));
-    ASSERT_TRUE(bot.WaitRule(5));
-    ASSERT_TRUE(bot.ClickReleased("table01", 6));
-    ASSERT_TRUE(bot.ClickReleased("table02", 7));
-    ASSERT_TRUE(bot.ClickReleased("table03", 8));
-    ASSERT_TRUE(bot.WaitRule(9));
-    ASSERT_TRUE(bot.ClickReleased("table01", 10));
-    ASSERT_TRUE(bot.ClickReleased("client_place01", 11));
-    ASSERT_TRUE(bot.WaitRule(12));
-    ASSERT_TRUE(bot.PressHint("tutorial9"));
-    ASSERT_TRUE(bot.ClickQueued("wash_stand"));
-    ASSERT_TRUE(bot.WaitRule(14));
-    ASSERT_TRUE(bot.ClickQueued("table01"));
-    ASSERT_TRUE(bot.WaitRule(16));
-    ASSERT_TRUE(bot.ClickQueued("client_place02"));
-    ASSERT_TRUE(bot.WaitRule(18));
-    ASSERT_TRUE(bot.ClickQueued("table02"));
-    ASSERT_TRUE(bot.WaitRule(19));
-    ASSERT_TRUE(bot.ClickQueued("table03"));
-    ASSERT_TRUE(bot.WaitRule(20));
-    ASSERT_TRUE(bot.ClickReleased("client_place02", 21));
-    ASSERT_TRUE(bot.PressHint("tutorial17"));
-    ASSERT_TRUE(bot.PressHint("tutorial18"));
-    ASSERT_TRUE(bot.WaitRule(33, 6000));
-    ASSERT_TRUE(bot.PressHint("tutorial20"));
-    ASSERT_EQ(bot.Rule(), 34);
-}
-
-// The rush: eight clicks in a row, the last once four tokens are on the conveyor; the released
-// happy token clicked away joins a clean chain; two hint buttons end the script.
-void PlayTheRush(PlayHarness& play, TutorialBot& bot)
-{
-    int rule = 34;
-    for (const char* item : {"table01", "table02", "table03", "client_place01", "client_place02",
-                             "client_place03", "client_sit_place02"}) {
-        SCOPED_TRACE(item);
-        ASSERT_TRUE(bot.ClickReleased(item, ++rule));
-    }
-    ASSERT_TRUE(play.StepUntil([&bot] { return bot.ConveyorKinds().size() >= 4; }, 3000));
-    ASSERT_TRUE(bot.ClickReleased("client_sit_place01", 46));
-    ASSERT_TRUE(bot.WaitRule(47, 600));
-    ASSERT_TRUE(bot.ClickToken(4));
-    ASSERT_TRUE(bot.WaitRule(48, 1500));
-    ASSERT_TRUE(bot.PressHint("tutorial23"));
-    ASSERT_TRUE(bot.PressHint("tutorial24"));
-    EXPECT_FALSE(bot.Director().IsRunning());
 }
 
 // The rest of the day served on the floor to its end and won; the day's takings are kept.
@@ -330,9 +277,8 @@ TEST(KtEngine3, AFirstStartPlaysTheGameToItsEnd)
     // The tutorial's script played to its end, then the rest of the day served on the floor.
     {
         TutorialBot tutor(play);
-        ASSERT_EQ(tutor.Rule(), 1);
-        ASSERT_NO_FATAL_FAILURE(PlayTheLessons(tutor));
-        ASSERT_NO_FATAL_FAILURE(PlayTheRush(play, tutor));
+        ASSERT_NO_FATAL_FAILURE(PlayDayOneUpToTheRush(tutor));
+        ASSERT_NO_FATAL_FAILURE(PlayDayOneRushToTheEnd(play, tutor));
     }
     player.Note("tutorial over");
     const int upgradeKind = board.GetShopUpgradeKind();
