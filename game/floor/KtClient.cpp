@@ -285,6 +285,24 @@ void KtClient::Arrive()
     LeavePool();
 }
 
+void KtClient::PrepareVisit(const ClientEvent& event, float patience, bool standing)
+{
+    SetVip(event.vip);
+    SetPatience(patience);
+    if (event.persons[0].empty())
+        FloorLog("WARNING: Client skin not defined!");
+    SetSkin(event.persons[0], standing);
+}
+
+KtClient* TakeFreeClient(std::vector<KtClient*>& pool)
+{
+    if (pool.empty() || pool.front()->GetReusePause().IsRunning())
+        return nullptr;
+    KtClient* client = pool.front();
+    client->Arrive();
+    return client;
+}
+
 void KtClient::LeavePresent()
 {
     if (mPresent) {

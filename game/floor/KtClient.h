@@ -113,6 +113,9 @@ public:
     void Pay();
     // Holds the arrival (letting go of the previous one); the next order is at position.
     void BindEvent(ClientEvent* event, size_t orderPosition);
+    // The start of a visit shared by both kinds: the arrival's VIP flag, the patience and the
+    // first person's skin (a standing customer shows its parts).
+    void PrepareVisit(const ClientEvent& event, float patience, bool standing);
     // The tutorial's retry: no wanted product, the next order back at the first of the list.
     void RestartOrders()
     {
@@ -179,6 +182,8 @@ private:
     void Scandal();
 };
 
+// The front of a free pool, arrived; null while the pool is empty or its reuse pause runs.
+KtClient* TakeFreeClient(std::vector<KtClient*>& pool);
 // The customer of that item name, or null.
 KtClient* FindClientByName(const std::string& name);
 // The customers by item name, filled as they load and emptied as they are destroyed.

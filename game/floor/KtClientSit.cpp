@@ -190,12 +190,7 @@ void KtClientSit::OnServed()
 
 KtClientSit* TakeFreeSittingClient()
 {
-    std::vector<KtClient*>& pool = Pool();
-    if (pool.empty() || pool.front()->GetReusePause().IsRunning())
-        return nullptr;
-    auto* client = static_cast<KtClientSit*>(pool.front());
-    client->Arrive();
-    return client;
+    return static_cast<KtClientSit*>(TakeFreeClient(Pool()));
 }
 
 bool SpawnSittingGroup(ClientEvent& event, size_t orderPosition, float patience)
@@ -203,11 +198,7 @@ bool SpawnSittingGroup(ClientEvent& event, size_t orderPosition, float patience)
     KtClientSit* client = TakeFreeSittingClient();
     if (!client)
         return false;
-    client->SetVip(event.vip);
-    client->SetPatience(patience);
-    if (event.persons[0].empty())
-        FloorLog("WARNING: Client skin not defined!");
-    client->SetSkin(event.persons[0], false);
+    client->PrepareVisit(event, patience, false);
     client->SetPersons(event.persons);
     client->BindEvent(&event, orderPosition);
     client->SetState(KtClient::kWaiting);

@@ -154,12 +154,7 @@ void KtClientStand::OnPaid()
 
 KtClientStand* TakeFreeStandingClient()
 {
-    std::vector<KtClient*>& pool = Pool();
-    if (pool.empty() || pool.front()->GetReusePause().IsRunning())
-        return nullptr;
-    auto* client = static_cast<KtClientStand*>(pool.front());
-    client->Arrive();
-    return client;
+    return static_cast<KtClientStand*>(TakeFreeClient(Pool()));
 }
 
 bool SpawnStandingClient(ClientEvent& event, size_t orderPosition, float patience)
@@ -167,11 +162,7 @@ bool SpawnStandingClient(ClientEvent& event, size_t orderPosition, float patienc
     KtClientStand* client = TakeFreeStandingClient();
     if (!client)
         return false;
-    client->SetVip(event.vip);
-    client->SetPatience(patience);
-    if (event.persons[0].empty())
-        FloorLog("WARNING: Client skin not defined!");
-    client->SetSkin(event.persons[0], true);
+    client->PrepareVisit(event, patience, true);
     client->BindEvent(&event, orderPosition);
     client->SetState(KtClient::kWaiting);
     return true;
