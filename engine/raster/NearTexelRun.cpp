@@ -5,6 +5,7 @@
 #include "engine/raster/TexelSampling.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -43,119 +44,205 @@ void BlendOne(uint32_t* pixel, const uint32_t* texels, uint32_t width, uint32_t 
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
-// Eight samples' fractions as the filter forms them from a fraction of 0..0xFFFF: forced odd,
-// in the low halves of 32-bit lanes.
-__attribute__((target("avx2"))) inline __m256i OddFractions(__m256i fractions)
+// The lanes of sixteen pixels' 16-bit values, as packing two registers of eight 32-bit
+// pixels within their halves leaves them: 0-3 and 8-11 in the low half, 4-7 and 12-15 in
+// the high one.
+__attribute__((target("avx2"))) inline __m256i LaneOrder()
 {
-    return _mm256_or_si256(_mm256_and_si256(fractions, _mm256_set1_epi32(0xFFFE)), _mm256_set1_epi32(1));
+    return _mm256_setr_epi16(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
-// A piece eight pixels at a time. `kRight`/`kBelow`: the neighbour across lies to the right of
-// the main texel (offsets at or above 0) and the one down below it. Returns how many pixels
-// it drew (a multiple of eight).
+// Sixteen pixels' alphas in 16-bit lanes, in that order.
+__attribute__((target("avx2"))) inline __m256i Alphas(__m256i first, __m256i second)
+{
+    return _mm256_packus_epi32(_mm256_srli_epi32(first, 24), _mm256_srli_epi32(second, 24));
+}
+
+// Fractions forced odd as the filter forces them.
+__attribute__((target("avx2"))) inline __m256i Odd(__m256i fractions)
+{
+    return _mm256_or_si256(_mm256_and_si256(fractions, _mm256_set1_epi16(short(0xFFFE))),
+                           _mm256_set1_epi16(1));
+}
+
+// Byte shuffles that spread each pixel's 16-bit value over its four channel lanes, for the
+// pixels held by the low and the high byte unpacking of the first and the second register.
+struct Spreads
+{
+    __m256i firstLow;
+    __m256i firstHigh;
+    __m256i secondLow;
+    __m256i secondHigh;
+};
+
+__attribute__((target("avx2"))) inline __m256i Spread(char lane0, char lane1)
+{
+    const char a = char(2 * lane0);
+    const char b = char(2 * lane1);
+    return _mm256_setr_epi8(a, char(a + 1), a, char(a + 1), a, char(a + 1), a, char(a + 1), b, char(b + 1), b,
+                            char(b + 1), b, char(b + 1), b, char(b + 1), a, char(a + 1), a, char(a + 1), a,
+                            char(a + 1), a, char(a + 1), b, char(b + 1), b, char(b + 1), b, char(b + 1), b,
+                            char(b + 1));
+}
+
+// The colour sums of the pixels one byte unpacking holds: the main texel's channels times its
+// weight in 16-bit lanes, the neighbours' (weights of 15 or less, interleaved with their
+// texels' bytes) added pairwise, >> 8.
+template <bool kLow>
+__attribute__((target("avx2"))) inline __m256i ColourSums(__m256i main, __m256i across, __m256i down,
+                                                          __m256i weightMain, __m256i weightSides,
+                                                          __m256i spread, bool sides)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i channels = kLow ? _mm256_unpacklo_epi8(main, zero) : _mm256_unpackhi_epi8(main, zero);
+    __m256i sums = _mm256_mullo_epi16(channels, _mm256_shuffle_epi8(weightMain, spread));
+    if (sides) {
+        const __m256i pairs = kLow ? _mm256_unpacklo_epi8(across, down) : _mm256_unpackhi_epi8(across, down);
+        sums = _mm256_add_epi16(sums, _mm256_maddubs_epi16(pairs, _mm256_shuffle_epi8(weightSides, spread)));
+    }
+    return _mm256_srli_epi16(sums, 8);
+}
+
+// The premultiplied blend of the colour sums of one byte unpacking over the destination's
+// pixels it holds: each channel kept by 255 - coverage, >> 8, plus the colour.
+template <bool kLow>
+__attribute__((target("avx2"))) inline __m256i KeepAndAdd(__m256i dest, __m256i sums, __m256i keep,
+                                                          __m256i spread)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i channels = kLow ? _mm256_unpacklo_epi8(dest, zero) : _mm256_unpackhi_epi8(dest, zero);
+    return _mm256_add_epi16(
+        sums, _mm256_srli_epi16(_mm256_mullo_epi16(channels, _mm256_shuffle_epi8(keep, spread)), 8));
+}
+
+// Eight pixels' results, where `draw` (the pixels' 32-bit lanes) is set; the others keep
+// the destination's pixel.
+__attribute__((target("avx2"))) inline void WriteEight(uint32_t* out, __m256i result, __m256i draw,
+                                                       __m256i dest, bool all)
+{
+    result = _mm256_or_si256(result, _mm256_set1_epi32(int(0xFF000000u)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        all ? result : _mm256_blendv_epi8(dest, result, draw));
+}
+
+// Sixteen pixels of a piece from their main texels, the neighbours across and down, and the
+// fractions of their samples (16-bit lanes in LaneOrder). `kRight`/`kBelow`: the neighbour
+// across lies to the right of the main texel (offsets at or above 0), the one down below it.
 template <bool kRight, bool kBelow>
-__attribute__((target("avx2"))) int64_t NearPiece888(uint32_t* pixels, const uint32_t* texels, uint32_t width,
-                                                     const NearPiece& piece)
+__attribute__((target("avx2"))) inline void NearSixteen(uint32_t* out, const uint32_t* main,
+                                                        const uint32_t* across, const uint32_t* down,
+                                                        __m256i fu, __m256i fv, const Spreads& spreads)
+{
+    const __m256i fx = Odd(fu);
+    const __m256i fy = Odd(fv);
+    // 0x10000 - an odd fraction, in 16 bits.
+    const __m256i ix = _mm256_sub_epi16(_mm256_setzero_si256(), fx);
+    const __m256i iy = _mm256_sub_epi16(_mm256_setzero_si256(), fy);
+    const __m256i xMain = kRight ? ix : fx;
+    const __m256i xSide = kRight ? fx : ix;
+    const __m256i yMain = kBelow ? iy : fy;
+    const __m256i ySide = kBelow ? fy : iy;
+    const __m256i m0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(main));
+    const __m256i m1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(main + 8));
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across + 8));
+    const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(down));
+    const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(down + 8));
+    // Areas, then weights: the high halves of 16 x 16-bit products, as the filter forms them.
+    const __m256i wm = _mm256_mulhi_epu16(_mm256_mulhi_epu16(xMain, yMain), Alphas(m0, m1));
+    const __m256i wa = _mm256_mulhi_epu16(_mm256_mulhi_epu16(xSide, yMain), Alphas(a0, a1));
+    const __m256i wd = _mm256_mulhi_epu16(_mm256_mulhi_epu16(xMain, ySide), Alphas(d0, d1));
+    const __m256i coverage = _mm256_add_epi16(wm, _mm256_add_epi16(wa, wd));
+    const __m256i draw = _mm256_cmpgt_epi16(coverage, _mm256_set1_epi16(8));
+    if (_mm256_testz_si256(draw, draw)) {
+        return;
+    }
+    const __m256i weightSides = _mm256_or_si256(wa, _mm256_slli_epi16(wd, 8));
+    const bool sides = !_mm256_testz_si256(weightSides, weightSides);
+    const __m256i low0 = ColourSums<true>(m0, a0, d0, wm, weightSides, spreads.firstLow, sides);
+    const __m256i high0 = ColourSums<false>(m0, a0, d0, wm, weightSides, spreads.firstHigh, sides);
+    const __m256i low1 = ColourSums<true>(m1, a1, d1, wm, weightSides, spreads.secondLow, sides);
+    const __m256i high1 = ColourSums<false>(m1, a1, d1, wm, weightSides, spreads.secondHigh, sides);
+    const __m256i top = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i opaque = _mm256_cmpgt_epi16(coverage, _mm256_set1_epi16(239));
+    __m256i* pixels = reinterpret_cast<__m256i*>(out);
+    if (_mm256_movemask_epi8(opaque) == -1) {
+        _mm256_storeu_si256(pixels, _mm256_or_si256(_mm256_packus_epi16(low0, high0), top));
+        _mm256_storeu_si256(pixels + 1, _mm256_or_si256(_mm256_packus_epi16(low1, high1), top));
+        return;
+    }
+    // Opaque pixels keep none of the destination: their colour alone is written.
+    const __m256i keep = _mm256_andnot_si256(opaque, _mm256_sub_epi16(_mm256_set1_epi16(255), coverage));
+    const __m256i e0 = _mm256_loadu_si256(pixels);
+    const __m256i e1 = _mm256_loadu_si256(pixels + 1);
+    const bool all = _mm256_movemask_epi8(draw) == -1;
+    WriteEight(out,
+               _mm256_packus_epi16(KeepAndAdd<true>(e0, low0, keep, spreads.firstLow),
+                                   KeepAndAdd<false>(e0, high0, keep, spreads.firstHigh)),
+               _mm256_unpacklo_epi16(draw, draw), e0, all);
+    WriteEight(out + 8,
+               _mm256_packus_epi16(KeepAndAdd<true>(e1, low1, keep, spreads.secondLow),
+                                   KeepAndAdd<false>(e1, high1, keep, spreads.secondHigh)),
+               _mm256_unpackhi_epi16(draw, draw), e1, all);
+}
+
+// A piece sixteen pixels at a time; the last few go through copies of their texels and
+// pixels (the taps past the piece read as transparent and the pixels past it are dropped),
+// so nothing outside the piece is read or written.
+template <bool kRight, bool kBelow>
+__attribute__((target("avx2"))) void NearPiece888(uint32_t* pixels, const uint32_t* texels, uint32_t width,
+                                                  const NearPiece& piece)
 {
     const uint32_t* main = texels + piece.main;
-    const ptrdiff_t across = kRight ? 1 : -1;
-    const ptrdiff_t down = kBelow ? ptrdiff_t(width) : -ptrdiff_t(width);
+    const uint32_t* across = main + (kRight ? 1 : -1);
+    const uint32_t* down = kBelow ? main + width : main - width;
     // The filter's fractions are those of the sample less half a texel: the offset itself
     // where the main texel is the top-left tap, one texel more where it is the other one.
-    const int32_t fractionU = kRight ? piece.offsetU : 0x10000 + piece.offsetU;
-    const int32_t fractionV = kBelow ? piece.offsetV : 0x10000 + piece.offsetV;
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i fu = _mm256_add_epi32(_mm256_set1_epi32(fractionU),
-                                  _mm256_mullo_epi32(lanes, _mm256_set1_epi32(piece.driftU)));
-    __m256i fv = _mm256_add_epi32(_mm256_set1_epi32(fractionV),
-                                  _mm256_mullo_epi32(lanes, _mm256_set1_epi32(piece.driftV)));
-    const __m256i stepU = _mm256_set1_epi32(8 * piece.driftU);
-    const __m256i stepV = _mm256_set1_epi32(8 * piece.driftV);
-    const __m256i whole = _mm256_set1_epi32(0x10000);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i top = _mm256_set1_epi32(int(0xFF000000u));
-    // Each pixel's low 16-bit word spread over its four channel lanes, for the pixels the
-    // low and the high byte unpacking hold.
-    const __m256i spreadLow = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0,
-                                               1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-    const __m256i spreadHigh = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9,
-                                                8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const int fractionU = kRight ? piece.offsetU : 0x10000 + piece.offsetU;
+    const int fractionV = kBelow ? piece.offsetV : 0x10000 + piece.offsetV;
+    __m256i fu = _mm256_add_epi16(_mm256_set1_epi16(short(fractionU)),
+                                  _mm256_mullo_epi16(LaneOrder(), _mm256_set1_epi16(short(piece.driftU))));
+    __m256i fv = _mm256_add_epi16(_mm256_set1_epi16(short(fractionV)),
+                                  _mm256_mullo_epi16(LaneOrder(), _mm256_set1_epi16(short(piece.driftV))));
+    const __m256i stepU = _mm256_set1_epi16(short(16 * piece.driftU));
+    const __m256i stepV = _mm256_set1_epi16(short(16 * piece.driftV));
+    const Spreads spreads{Spread(0, 1), Spread(2, 3), Spread(4, 5), Spread(6, 7)};
     int64_t i = 0;
-    for (; i + 8 <= piece.count; i += 8) {
-        const __m256i fx = OddFractions(fu);
-        const __m256i fy = OddFractions(fv);
-        fu = _mm256_add_epi32(fu, stepU);
-        fv = _mm256_add_epi32(fv, stepV);
-        const __m256i ix = _mm256_sub_epi32(whole, fx);
-        const __m256i iy = _mm256_sub_epi32(whole, fy);
-        const __m256i xMain = kRight ? ix : fx;
-        const __m256i xSide = kRight ? fx : ix;
-        const __m256i yMain = kBelow ? iy : fy;
-        const __m256i ySide = kBelow ? fy : iy;
-
-        const __m256i tm = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(main + i));
-        const __m256i ta = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(main + i + across));
-        const __m256i td = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(main + i + down));
-        // Areas, then weights, as the high halves of 16 x 16-bit products (the 32-bit lanes'
-        // high words are 0 and stay so).
-        const __m256i wm = _mm256_mulhi_epu16(_mm256_mulhi_epu16(xMain, yMain), _mm256_srli_epi32(tm, 24));
-        const __m256i wa = _mm256_mulhi_epu16(_mm256_mulhi_epu16(xSide, yMain), _mm256_srli_epi32(ta, 24));
-        const __m256i wd = _mm256_mulhi_epu16(_mm256_mulhi_epu16(xMain, ySide), _mm256_srli_epi32(td, 24));
-        const __m256i coverage = _mm256_add_epi32(wm, _mm256_add_epi32(wa, wd));
-        const __m256i draw = _mm256_cmpgt_epi32(coverage, _mm256_set1_epi32(8));
-        if (_mm256_testz_si256(draw, draw)) {
-            continue;
-        }
-        // The main texel's channels times its weight in 16-bit lanes; the neighbours' (weights
-        // of 15 or less) added pairwise from interleaved bytes.
-        const __m256i weightMain = _mm256_or_si256(wm, _mm256_slli_epi32(wm, 16));
-        __m256i low =
-            _mm256_mullo_epi16(_mm256_unpacklo_epi8(tm, zero), _mm256_unpacklo_epi32(weightMain, weightMain));
-        __m256i high =
-            _mm256_mullo_epi16(_mm256_unpackhi_epi8(tm, zero), _mm256_unpackhi_epi32(weightMain, weightMain));
-        const __m256i weightSides = _mm256_or_si256(wa, _mm256_slli_epi32(wd, 8));
-        if (!_mm256_testz_si256(weightSides, weightSides)) {
-            low = _mm256_add_epi16(low, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(ta, td),
-                                                             _mm256_shuffle_epi8(weightSides, spreadLow)));
-            high = _mm256_add_epi16(high, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(ta, td),
-                                                               _mm256_shuffle_epi8(weightSides, spreadHigh)));
-        }
-        low = _mm256_srli_epi16(low, 8);
-        high = _mm256_srli_epi16(high, 8);
-        const __m256i opaque = _mm256_cmpgt_epi32(coverage, _mm256_set1_epi32(239));
-        __m256i* out = reinterpret_cast<__m256i*>(pixels + i);
-        const __m256i solid = _mm256_or_si256(_mm256_packus_epi16(low, high), top);
-        if (_mm256_movemask_epi8(opaque) == -1) {
-            _mm256_storeu_si256(out, solid);
-            continue;
-        }
-        // The destination kept by 255 - coverage, the colour added: the premultiplied blend.
-        const __m256i d = _mm256_loadu_si256(out);
-        const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(255), coverage);
-        const __m256i keepLow = _mm256_shuffle_epi8(keep, spreadLow);
-        const __m256i keepHigh = _mm256_shuffle_epi8(keep, spreadHigh);
-        const __m256i keptLow =
-            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keepLow), 8);
-        const __m256i keptHigh =
-            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keepHigh), 8);
-        const __m256i blended = _mm256_or_si256(
-            _mm256_packus_epi16(_mm256_add_epi16(low, keptLow), _mm256_add_epi16(high, keptHigh)), top);
-        _mm256_storeu_si256(out, _mm256_blendv_epi8(d, _mm256_blendv_epi8(blended, solid, opaque), draw));
+    for (; i + 16 <= piece.count; i += 16) {
+        NearSixteen<kRight, kBelow>(pixels + i, main + i, across + i, down + i, fu, fv, spreads);
+        fu = _mm256_add_epi16(fu, stepU);
+        fv = _mm256_add_epi16(fv, stepV);
     }
-    return i;
+    const int64_t left = piece.count - i;
+    if (left > 0) {
+        alignas(32) uint32_t m[16] = {};
+        alignas(32) uint32_t a[16] = {};
+        alignas(32) uint32_t d[16] = {};
+        alignas(32) uint32_t out[16] = {};
+        const size_t bytes = size_t(left) * sizeof(uint32_t);
+        std::memcpy(m, main + i, bytes);
+        std::memcpy(a, across + i, bytes);
+        std::memcpy(d, down + i, bytes);
+        std::memcpy(out, pixels + i, bytes);
+        NearSixteen<kRight, kBelow>(out, m, a, d, fu, fv, spreads);
+        std::memcpy(pixels + i, out, bytes);
+    }
 }
 
+// Returns how many of the piece's pixels it drew: all of them, or none without AVX2.
 int64_t NearPieceWide(uint32_t* pixels, const uint32_t* texels, uint32_t width, const NearPiece& piece)
 {
     if (!kHasAvx2) {
         return 0;
     }
     if (piece.offsetU >= 0) {
-        return piece.offsetV >= 0 ? NearPiece888<true, true>(pixels, texels, width, piece)
-                                  : NearPiece888<true, false>(pixels, texels, width, piece);
+        piece.offsetV >= 0 ? NearPiece888<true, true>(pixels, texels, width, piece)
+                           : NearPiece888<true, false>(pixels, texels, width, piece);
+    } else {
+        piece.offsetV >= 0 ? NearPiece888<false, true>(pixels, texels, width, piece)
+                           : NearPiece888<false, false>(pixels, texels, width, piece);
     }
-    return piece.offsetV >= 0 ? NearPiece888<false, true>(pixels, texels, width, piece)
-                              : NearPiece888<false, false>(pixels, texels, width, piece);
+    return piece.count;
 }
 
 #else
