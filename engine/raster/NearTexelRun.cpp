@@ -126,15 +126,13 @@ __attribute__((target("avx2"))) inline void WriteEight(uint32_t* out, __m256i re
 }
 
 // Sixteen pixels of a piece from their main texels, the neighbours across and down, and the
-// fractions of their samples (16-bit lanes in LaneOrder). `kRight`/`kBelow`: the neighbour
+// fractions of their samples, forced odd (16-bit lanes in LaneOrder). `kRight`/`kBelow`: the neighbour
 // across lies to the right of the main texel (offsets at or above 0), the one down below it.
 template <bool kRight, bool kBelow>
 __attribute__((target("avx2"))) inline void NearSixteen(uint32_t* out, const uint32_t* main,
                                                         const uint32_t* across, const uint32_t* down,
-                                                        __m256i fu, __m256i fv, const Spreads& spreads)
+                                                        __m256i fx, __m256i fy, const Spreads& spreads)
 {
-    const __m256i fx = Odd(fu);
-    const __m256i fy = Odd(fv);
     // 0x10000 - an odd fraction, in 16 bits.
     const __m256i ix = _mm256_sub_epi16(_mm256_setzero_si256(), fx);
     const __m256i iy = _mm256_sub_epi16(_mm256_setzero_si256(), fy);
@@ -208,10 +206,20 @@ __attribute__((target("avx2"))) void NearPiece888(uint32_t* pixels, const uint32
     const __m256i stepV = _mm256_set1_epi16(short(16 * piece.driftV));
     const Spreads spreads{Spread(0, 1), Spread(2, 3), Spread(4, 5), Spread(6, 7)};
     int64_t i = 0;
-    for (; i + 16 <= piece.count; i += 16) {
-        NearSixteen<kRight, kBelow>(pixels + i, main + i, across + i, down + i, fu, fv, spreads);
-        fu = _mm256_add_epi16(fu, stepU);
-        fv = _mm256_add_epi16(fv, stepV);
+    if (piece.driftV == 0) {
+        // Samples along a texture row: the fractions down stay as they are.
+        const __m256i fy = Odd(fv);
+        for (; i + 16 <= piece.count; i += 16) {
+            NearSixteen<kRight, kBelow>(pixels + i, main + i, across + i, down + i, Odd(fu), fy, spreads);
+            fu = _mm256_add_epi16(fu, stepU);
+        }
+    } else {
+        for (; i + 16 <= piece.count; i += 16) {
+            NearSixteen<kRight, kBelow>(pixels + i, main + i, across + i, down + i, Odd(fu), Odd(fv),
+                                        spreads);
+            fu = _mm256_add_epi16(fu, stepU);
+            fv = _mm256_add_epi16(fv, stepV);
+        }
     }
     const int64_t left = piece.count - i;
     if (left > 0) {
@@ -224,7 +232,7 @@ __attribute__((target("avx2"))) void NearPiece888(uint32_t* pixels, const uint32
         std::memcpy(a, across + i, bytes);
         std::memcpy(d, down + i, bytes);
         std::memcpy(out, pixels + i, bytes);
-        NearSixteen<kRight, kBelow>(out, m, a, d, fu, fv, spreads);
+        NearSixteen<kRight, kBelow>(out, m, a, d, Odd(fu), Odd(fv), spreads);
         std::memcpy(pixels + i, out, bytes);
     }
 }
