@@ -33,13 +33,6 @@ bool Near(int64_t offset)
     return offset >= -kNearSlack && offset <= kNearSlack;
 }
 
-// The pixel stages of one sample, as the converters run them one by one.
-void BlendOne(uint32_t* pixel, const uint32_t* texels, uint32_t width, uint32_t texelCount, uint32_t u,
-              uint32_t v)
-{
-    BlendFiltered<RasterDest::Rgb888>(pixel, TexelSampling::Bilinear(texels, width, texelCount, u, v));
-}
-
 #if defined(__SSE2__)
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -237,12 +230,8 @@ __attribute__((target("avx2"))) void NearPiece888(uint32_t* pixels, const uint32
     }
 }
 
-// Returns how many of the piece's pixels it drew: all of them, or none without AVX2.
-int64_t NearPieceWide(uint32_t* pixels, const uint32_t* texels, uint32_t width, const NearPiece& piece)
+void DrawNearPiece(uint32_t* pixels, const uint32_t* texels, uint32_t width, const NearPiece& piece)
 {
-    if (!kHasAvx2) {
-        return 0;
-    }
     if (piece.offsetU >= 0) {
         piece.offsetV >= 0 ? NearPiece888<true, true>(pixels, texels, width, piece)
                            : NearPiece888<true, false>(pixels, texels, width, piece);
@@ -250,15 +239,14 @@ int64_t NearPieceWide(uint32_t* pixels, const uint32_t* texels, uint32_t width, 
         piece.offsetV >= 0 ? NearPiece888<false, true>(pixels, texels, width, piece)
                            : NearPiece888<false, false>(pixels, texels, width, piece);
     }
-    return piece.count;
 }
 
 #else
 
-int64_t NearPieceWide(uint32_t*, const uint32_t*, uint32_t, const NearPiece&)
-{
-    return 0;
-}
+constexpr bool kHasAvx2 = false;
+
+void DrawNearPiece(uint32_t*, const uint32_t*, uint32_t, const NearPiece&)
+{}
 
 #endif
 
@@ -327,17 +315,17 @@ bool FindNearPieces(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int64_t co
 bool NearRun888(uint32_t* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount, uint32_t u,
                 uint32_t v, uint32_t du, uint32_t dv, int64_t count)
 {
+    // Without the vector form the filter runs of TexelRuns.h do these spans faster.
+    if (!kHasAvx2) {
+        return false;
+    }
     NearPiece pieces[3];
     int pieceCount = 0;
     if (!FindNearPieces(u, v, du, dv, count, width, texelCount, pieces, pieceCount)) {
         return false;
     }
     for (int k = 0; k < pieceCount; ++k) {
-        const NearPiece& piece = pieces[k];
-        int64_t i = NearPieceWide(pixels + piece.begin, texels, width, piece);
-        for (i += piece.begin; i < piece.begin + piece.count; ++i) {
-            BlendOne(pixels + i, texels, width, texelCount, u + uint32_t(i) * du, v + uint32_t(i) * dv);
-        }
+        DrawNearPiece(pixels + pieces[k].begin, texels, width, pieces[k]);
     }
     return true;
 }

@@ -41,7 +41,7 @@ bool FindNearPieces(uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int64_t co
 
 // Draws the span (see FindNearPieces) onto a 32-bit opaque destination (format 0x888)
 // exactly as the bilinear filter and the premultiplied blend draw it pixel by pixel. False,
-// with nothing drawn, when the span does not qualify.
+// with nothing drawn, when the span does not qualify or the processor lacks AVX2.
 bool NearRun888(uint32_t* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount, uint32_t u,
                 uint32_t v, uint32_t du, uint32_t dv, int64_t count);
 

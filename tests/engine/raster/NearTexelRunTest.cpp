@@ -18,6 +18,9 @@ constexpr uint32_t kOne = 0x10000;
 constexpr uint32_t kCentre = 0x8000;
 constexpr int32_t kSlack = TexelRuns::kNearSlack;
 
+// The spans are drawn by a vector routine only; elsewhere they are left to the other paths.
+const bool kVector = __builtin_cpu_supports("avx2");
+
 // Alphas at every threshold the filter and the blend test, and the ends.
 constexpr uint32_t kEdgeAlphas[] = {0, 1, 2, 8, 9, 10, 128, 239, 240, 241, 254, 255};
 
@@ -114,9 +117,15 @@ TEST(NearTexelRun, DrawsSpansCloseToTheCentresAsTheFilterDoes)
     for (const Case& c : cases) {
         const std::vector<uint32_t> before = RandomPixels(size_t(c.count), random);
         std::vector<uint32_t> pixels = before;
+        TexelRuns::NearPiece pieces[3];
+        int pieceCount = 0;
+        EXPECT_EQ(TexelRuns::FindNearPieces(c.u, c.v, c.du, c.dv, c.count, kWidth, uint32_t(texels.size()),
+                                            pieces, pieceCount),
+                  c.drawn)
+            << c.name;
         const bool drawn = TexelRuns::NearRun888(pixels.data(), texels.data(), kWidth,
                                                  uint32_t(texels.size()), c.u, c.v, c.du, c.dv, c.count);
-        EXPECT_EQ(drawn, c.drawn) << c.name;
+        EXPECT_EQ(drawn, c.drawn && kVector) << c.name;
         const std::vector<uint32_t> expected =
             drawn ? Reference(before, texels, kWidth, c.u, c.v, c.du, c.dv) : before;
         for (size_t i = 0; i < pixels.size(); ++i) {
@@ -156,7 +165,9 @@ TEST(NearTexelRun, RandomSpansAgreeWithTheFilter)
         }
     }
     // Most such spans qualify; the rest stray past the slack or the texture.
-    EXPECT_GT(drawn, 1000);
+    if (kVector) {
+        EXPECT_GT(drawn, 1000);
+    }
 }
 
 } // namespace
