@@ -177,9 +177,7 @@ __attribute__((target("avx2"))) inline void NearSixteen(uint32_t* out, const uin
                _mm256_unpackhi_epi16(draw, draw), e1, all);
 }
 
-// A piece sixteen pixels at a time; the last few go through copies of their texels and
-// pixels (the taps past the piece read as transparent and the pixels past it are dropped),
-// so nothing outside the piece is read or written.
+// A piece sixteen pixels at a time.
 template <bool kRight, bool kBelow>
 __attribute__((target("avx2"))) void NearPiece888(uint32_t* pixels, const uint32_t* texels, uint32_t width,
                                                   const NearPiece& piece)
@@ -198,35 +196,54 @@ __attribute__((target("avx2"))) void NearPiece888(uint32_t* pixels, const uint32
     const __m256i stepU = _mm256_set1_epi16(short(16 * piece.driftU));
     const __m256i stepV = _mm256_set1_epi16(short(16 * piece.driftV));
     const Spreads spreads{Spread(0, 1), Spread(2, 3), Spread(4, 5), Spread(6, 7)};
+    // A piece whose length is not a multiple of sixteen ends with a group that overlaps the
+    // one before: it is worked out first, from the destination as it was, and written last,
+    // so the pixels both groups cover get the same value from each.
+    const int64_t whole = piece.count & ~int64_t(15);
+    alignas(32) uint32_t last[16];
+    const int64_t lastAt = piece.count - 16;
+    const bool overlap = whole != piece.count && whole > 0;
+    if (overlap) {
+        std::memcpy(last, pixels + lastAt, sizeof(last));
+        const __m256i shift = _mm256_set1_epi16(short(lastAt));
+        NearSixteen<kRight, kBelow>(
+            last, main + lastAt, across + lastAt, down + lastAt,
+            Odd(_mm256_add_epi16(fu, _mm256_mullo_epi16(shift, _mm256_set1_epi16(short(piece.driftU))))),
+            Odd(_mm256_add_epi16(fv, _mm256_mullo_epi16(shift, _mm256_set1_epi16(short(piece.driftV))))),
+            spreads);
+    }
     int64_t i = 0;
     if (piece.driftV == 0) {
         // Samples along a texture row: the fractions down stay as they are.
         const __m256i fy = Odd(fv);
-        for (; i + 16 <= piece.count; i += 16) {
+        for (; i < whole; i += 16) {
             NearSixteen<kRight, kBelow>(pixels + i, main + i, across + i, down + i, Odd(fu), fy, spreads);
             fu = _mm256_add_epi16(fu, stepU);
         }
     } else {
-        for (; i + 16 <= piece.count; i += 16) {
+        for (; i < whole; i += 16) {
             NearSixteen<kRight, kBelow>(pixels + i, main + i, across + i, down + i, Odd(fu), Odd(fv),
                                         spreads);
             fu = _mm256_add_epi16(fu, stepU);
             fv = _mm256_add_epi16(fv, stepV);
         }
     }
-    const int64_t left = piece.count - i;
-    if (left > 0) {
+    if (overlap) {
+        std::memcpy(pixels + lastAt, last, sizeof(last));
+    } else if (whole != piece.count) {
+        // Shorter than sixteen: copies of its texels and pixels (the taps past the piece read as
+        // transparent and the pixels past it are dropped), so nothing outside it is touched.
         alignas(32) uint32_t m[16] = {};
         alignas(32) uint32_t a[16] = {};
         alignas(32) uint32_t d[16] = {};
         alignas(32) uint32_t out[16] = {};
-        const size_t bytes = size_t(left) * sizeof(uint32_t);
-        std::memcpy(m, main + i, bytes);
-        std::memcpy(a, across + i, bytes);
-        std::memcpy(d, down + i, bytes);
-        std::memcpy(out, pixels + i, bytes);
+        const size_t bytes = size_t(piece.count) * sizeof(uint32_t);
+        std::memcpy(m, main, bytes);
+        std::memcpy(a, across, bytes);
+        std::memcpy(d, down, bytes);
+        std::memcpy(out, pixels, bytes);
         NearSixteen<kRight, kBelow>(out, m, a, d, Odd(fu), Odd(fv), spreads);
-        std::memcpy(pixels + i, out, bytes);
+        std::memcpy(pixels, out, bytes);
     }
 }
 
