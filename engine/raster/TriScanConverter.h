@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/raster/FixedPoint.h"
+#include "engine/raster/NearTexelRun.h"
 #include "engine/raster/TexelRuns.h"
 #include "engine/raster/TexelSampling.h"
 #include "engine/raster/TriRasterTypes.h"
@@ -123,6 +124,13 @@ public:
             if (TexelRuns::FindRun<kBilinear>(u, v, du, dv, count, mWidth, mCount, first)) {
                 CentreRun(pixel, q, first, count);
                 return true;
+            }
+            if constexpr (kFilterRuns && std::is_same_v<Dest, RasterDest::Rgb888>) {
+                // A little off the centres, each pixel reads its nearest texel and two
+                // neighbours.
+                if (TexelRuns::NearRun888(pixel, mTexels, mWidth, mCount, u, v, du, dv, count)) {
+                    return true;
+                }
             }
             if constexpr (kFilterRuns) {
                 // Off the centres, a translation still keeps each pixel's taps in a row.
