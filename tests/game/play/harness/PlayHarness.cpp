@@ -315,6 +315,14 @@ void PlayHarness::Queue(uint32_t message, uint32_t wParam, int32_t lParam)
     mEngine->WindowProc(mEngine->GetMainWindowHandle(), message, wParam, lParam);
 }
 
+void PlayHarness::NotInput(const char* call)
+{
+    // A logged session is played again from its input alone.
+    if (mInputObserver)
+        ADD_FAILURE() << call << " changes the game without input, which a script cannot hold: "
+                      << "use the player's buttons while a session is logged";
+}
+
 size_t PlayHarness::AddUpdateHook(std::function<void()> hook)
 {
     mUpdateHooks[mNextHook] = std::move(hook);
@@ -539,6 +547,7 @@ bool PlayHarness::StartLevel(int level, bool survival, int maxUpdates, bool skip
     if (board == nullptr)
         return false;
     mTrace.Add("input", "start level " + std::to_string(level) + (survival ? " survival" : ""));
+    NotInput("StartLevel");
     board->SetSynchronousLoading(true);
     board->StartLevel(level, survival);
     if (!StepUntil([board] { return !board->IsLoading() && board->IsPlaying(); }, maxUpdates))
@@ -558,6 +567,7 @@ bool PlayHarness::EnterLevel()
     KtComix* player = board->GetCutscenePlayer();
     if (player != nullptr && board->IsComixShown()) {
         mTrace.Add("input", "skip cutscene");
+        NotInput("EnterLevel");
         player->Close();
         if (!StepUntil([board] { return !board->IsComixShown(); }, 1000))
             return false;
@@ -571,6 +581,7 @@ bool PlayHarness::StartBriefing()
     KtDialog* briefing = board ? board->GetBriefing() : nullptr;
     if (briefing != nullptr && briefing->mVisible) {
         mTrace.Add("input", "start briefing");
+        NotInput("StartBriefing");
         briefing->Hide();
     }
     // The panel plays its closing effect first; the level takes input once it has gone.

@@ -206,6 +206,8 @@ private:
     void QueueMove(int x, int y);
     void QueueClick(int x, int y, bool right = false);
     void QueueChar(char16_t ch);
+    // Fails the test when the session's input is logged: `call` changes the game directly.
+    void NotInput(const char* call);
     void NoteScreens();
     // Called after every update, also inside a box's own loop.
     void AnswerOpenBox();
