@@ -5,6 +5,7 @@
 #include "game/board/KtBoard_MainMenu.h"
 #include "platform/window/WindowMessages.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -216,6 +217,17 @@ TEST(ScriptLogger, ALoggedSessionReplaysToTheSameGame)
     EXPECT_EQ(play.ReadPrefDat(), recordedPrefDat);
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0].first, "named");
+}
+
+// A level started by a direct call is not input: while a session is logged it fails at once
+// rather than leaving a script that plays a different game.
+TEST(ScriptLogger, ADirectLevelStartFails)
+{
+    PlayHarness play;
+    ScriptLogger logger(play);
+    play.Start();
+    EXPECT_NONFATAL_FAILURE(play.StartLevel(1, false, 10, false),
+                            "StartLevel changes the game without input");
 }
 
 } // namespace

@@ -120,6 +120,10 @@ PlayEngine::PlayEngine(KestoTest::FakeServices& fakes, ProfileStore& profiles, R
 
 void PlayEngine::UpdateApp()
 {
+    // A level built since the last main-loop step starts before the update, as a step would
+    // start it: its lines carry the last update whichever of the two gets to it (a demo played
+    // at fast-forward runs its updates without the steps in between).
+    FinishLevelLoad();
     // Lines of this update carry its number (the base counts it first thing).
     mTrace.SetUpdate(mUpdateCount + 1);
     TestEngine::UpdateApp();
@@ -255,6 +259,33 @@ void PlayHarness::NoteScreens()
     }
 }
 
+Kesto::MemoryImage& PlayHarness::DrawFrame()
+{
+    if (!mScreen) {
+        mScreen = std::make_unique<Kesto::MemoryImage>();
+        mScreen->Create(mEngine->mWidth, mEngine->mHeight);
+    }
+    if (auto* manager = Kesto::WidgetManager::OfApp(mEngine.get())) {
+        Kesto::MemoryImage* before = manager->mScreenImage;
+        manager->mScreenImage = mScreen.get();
+        // Nothing of an earlier frame shows where no widget draws.
+        mScreen->ClearAll();
+        manager->MarkAllDirty();
+        manager->DrawScreen(nullptr);
+        manager->mScreenImage = before;
+    }
+    return *mScreen;
+}
+
+std::vector<std::string> PlayHarness::VisibleScreens() const
+{
+    std::vector<std::string> names;
+    for (const WatchedScreen& screen : mScreens)
+        if (const Kesto::Widget* widget = screen.find(); widget != nullptr && widget->mVisible)
+            names.push_back(screen.name);
+    return names;
+}
+
 bool PlayHarness::Steps(int updates)
 {
     for (int i = 0; i < updates; ++i)
@@ -282,6 +313,14 @@ int PlayHarness::Updates() const
 void PlayHarness::Queue(uint32_t message, uint32_t wParam, int32_t lParam)
 {
     mEngine->WindowProc(mEngine->GetMainWindowHandle(), message, wParam, lParam);
+}
+
+void PlayHarness::NotInput(const char* call)
+{
+    // A logged session is played again from its input alone.
+    if (mInputObserver)
+        ADD_FAILURE() << call << " changes the game without input, which a script cannot hold: "
+                      << "use the player's buttons while a session is logged";
 }
 
 size_t PlayHarness::AddUpdateHook(std::function<void()> hook)
@@ -508,6 +547,7 @@ bool PlayHarness::StartLevel(int level, bool survival, int maxUpdates, bool skip
     if (board == nullptr)
         return false;
     mTrace.Add("input", "start level " + std::to_string(level) + (survival ? " survival" : ""));
+    NotInput("StartLevel");
     board->SetSynchronousLoading(true);
     board->StartLevel(level, survival);
     if (!StepUntil([board] { return !board->IsLoading() && board->IsPlaying(); }, maxUpdates))
@@ -527,6 +567,7 @@ bool PlayHarness::EnterLevel()
     KtComix* player = board->GetCutscenePlayer();
     if (player != nullptr && board->IsComixShown()) {
         mTrace.Add("input", "skip cutscene");
+        NotInput("EnterLevel");
         player->Close();
         if (!StepUntil([board] { return !board->IsComixShown(); }, 1000))
             return false;
@@ -540,6 +581,7 @@ bool PlayHarness::StartBriefing()
     KtDialog* briefing = board ? board->GetBriefing() : nullptr;
     if (briefing != nullptr && briefing->mVisible) {
         mTrace.Add("input", "start briefing");
+        NotInput("StartBriefing");
         briefing->Hide();
     }
     // The panel plays its closing effect first; the level takes input once it has gone.
