@@ -25,6 +25,7 @@
 #include "game/ui/KtComix.h"
 #include "game/ui/KtText.h"
 #include "platform/window/WindowMessages.h"
+#include "tests/game/play/harness/InputScript.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -176,6 +177,11 @@ PlayHarness::PlayHarness(PlayOptions options)
     mEngine->onUpdate = [this] {
         NoteScreens();
         AnswerOpenBox();
+        // A hook may take itself away while it runs.
+        const auto hooks = mUpdateHooks;
+        for (const auto& [id, hook] : hooks)
+            if (mUpdateHooks.count(id))
+                hook();
     };
 }
 
@@ -278,31 +284,73 @@ void PlayHarness::Queue(uint32_t message, uint32_t wParam, int32_t lParam)
     mEngine->WindowProc(mEngine->GetMainWindowHandle(), message, wParam, lParam);
 }
 
+size_t PlayHarness::AddUpdateHook(std::function<void()> hook)
+{
+    mUpdateHooks[mNextHook] = std::move(hook);
+    return mNextHook++;
+}
+
+void PlayHarness::RemoveUpdateHook(size_t id)
+{
+    mUpdateHooks.erase(id);
+}
+
+void PlayHarness::SetInputObserver(std::function<void(const ScriptEvent&)> observer)
+{
+    mInputObserver = std::move(observer);
+}
+
+void PlayHarness::QueueMove(int x, int y)
+{
+    if (mInputObserver)
+        mInputObserver({Updates(), ScriptEvent::Kind::Move, x, y});
+    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+}
+
+void PlayHarness::QueueClick(int x, int y, bool right)
+{
+    if (mInputObserver)
+        mInputObserver({Updates(), right ? ScriptEvent::Kind::RightClick : ScriptEvent::Kind::Click, x, y});
+    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+    if (right) {
+        Queue(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(x, y));
+        Queue(WM_RBUTTONUP, 0, MakeLParam(x, y));
+    } else {
+        Queue(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
+        Queue(WM_LBUTTONUP, 0, MakeLParam(x, y));
+    }
+}
+
+void PlayHarness::QueueChar(char16_t ch)
+{
+    if (mInputObserver)
+        mInputObserver({Updates(), ScriptEvent::Kind::Type, 0, 0, int(ch)});
+    Queue(WM_CHAR, ch, 0);
+}
+
 void PlayHarness::MoveMouse(int x, int y)
 {
     mTrace.Add("input", "move " + std::to_string(x) + " " + std::to_string(y));
-    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+    QueueMove(x, y);
 }
 
 void PlayHarness::Click(int x, int y)
 {
     mTrace.Add("input", "click " + std::to_string(x) + " " + std::to_string(y));
-    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
-    Queue(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
-    Queue(WM_LBUTTONUP, 0, MakeLParam(x, y));
+    QueueClick(x, y);
 }
 
 void PlayHarness::RightClick(int x, int y)
 {
     mTrace.Add("input", "right click " + std::to_string(x) + " " + std::to_string(y));
-    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
-    Queue(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(x, y));
-    Queue(WM_RBUTTONUP, 0, MakeLParam(x, y));
+    QueueClick(x, y, true);
 }
 
 void PlayHarness::PressKey(int virtualKey)
 {
     mTrace.Add("input", "key " + std::to_string(virtualKey));
+    if (mInputObserver)
+        mInputObserver({Updates(), ScriptEvent::Kind::Key, 0, 0, virtualKey});
     Queue(WM_KEYDOWN, static_cast<uint32_t>(virtualKey), 0);
     Queue(WM_KEYUP, static_cast<uint32_t>(virtualKey), 0);
 }
@@ -310,7 +358,7 @@ void PlayHarness::PressKey(int virtualKey)
 void PlayHarness::TypeChar(char16_t ch)
 {
     mTrace.Add("input", "char " + std::to_string(static_cast<int>(ch)));
-    Queue(WM_CHAR, ch, 0);
+    QueueChar(ch);
 }
 
 void PlayHarness::TypeText(const std::u16string& text)
@@ -320,7 +368,7 @@ void PlayHarness::TypeText(const std::u16string& text)
         utf8 += ch < 0x80 ? std::string(1, char(ch)) : "\\u" + std::to_string(int(ch));
     mTrace.Add("input", "type \"" + utf8 + "\"");
     for (char16_t ch : text)
-        Queue(WM_CHAR, ch, 0);
+        QueueChar(ch);
 }
 
 // ---- Dialogs ----------------------------------------------------------------------------
@@ -378,9 +426,7 @@ bool PlayHarness::PressWidget(const std::string& label, KtCandyWidget* widget)
     const int x = rect.mX + rect.mWidth / 2;
     const int y = rect.mY + rect.mHeight / 2;
     mTrace.Add("input", "press " + label);
-    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
-    Queue(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
-    Queue(WM_LBUTTONUP, 0, MakeLParam(x, y));
+    QueueClick(x, y);
     return true;
 }
 
@@ -430,9 +476,7 @@ void PlayHarness::AnswerOpenBox()
     const Kesto::IntRect rect = button->ComputeBoundingRect();
     const int x = rect.mX + rect.mWidth / 2;
     const int y = rect.mY + rect.mHeight / 2;
-    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
-    Queue(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
-    Queue(WM_LBUTTONUP, 0, MakeLParam(x, y));
+    QueueClick(x, y);
 }
 
 std::vector<uint8_t> PlayHarness::ReadPrefDat() const
@@ -582,7 +626,7 @@ bool PlayHarness::HoverItem(const std::string& name)
     if (!PointOnItem(name, &x, &y))
         return false;
     mTrace.Add("input", "move onto " + name);
-    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
+    QueueMove(x, y);
     return true;
 }
 
@@ -593,9 +637,7 @@ bool PlayHarness::ClickItem(const std::string& name, const std::function<bool(in
     if (!PointOnItem(name, &x, &y, usable))
         return false;
     mTrace.Add("input", "click " + name);
-    Queue(WM_MOUSEMOVE, 0, MakeLParam(x, y));
-    Queue(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
-    Queue(WM_LBUTTONUP, 0, MakeLParam(x, y));
+    QueueClick(x, y);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ class KtBoard_Game3;
 class KtCandyWidget;
 
 namespace PlayTest {
+
+struct ScriptEvent;
 
 struct PlayOptions
 {
@@ -176,6 +179,16 @@ public:
     // Updates run so far (the engine's update count).
     int Updates() const;
 
+    const PlayOptions& Options() const { return mOptions; }
+
+    // Runs `hook` after every update, after the box answers, also inside a box's own loop; the
+    // number it returns takes it away again.
+    size_t AddUpdateHook(std::function<void()> hook);
+    void RemoveUpdateHook(size_t id);
+    // Told of every input the harness queues, as a script event at the current update (a typed
+    // character comes as a Type event with the UTF-16 unit in `key`). Null stops it.
+    void SetInputObserver(std::function<void(const ScriptEvent&)> observer);
+
     // Adds a widget to the screens whose visibility the trace follows; `find` may return null
     // while it does not exist. The splash, the menu, the load screen and the boxes are watched
     // from the start.
@@ -183,6 +196,10 @@ public:
 
 private:
     void Queue(uint32_t message, uint32_t wParam, int32_t lParam);
+    // A mouse move, a left or a right click (move, down, up) at x y, told to the observer.
+    void QueueMove(int x, int y);
+    void QueueClick(int x, int y, bool right = false);
+    void QueueChar(char16_t ch);
     void NoteScreens();
     // Called after every update, also inside a box's own loop.
     void AnswerOpenBox();
@@ -210,6 +227,9 @@ private:
     // The box being answered and how long it has waited.
     const Kesto::Widget* mAnsweredBox = nullptr;
     int mBoxWait = 0;
+    std::map<size_t, std::function<void()>> mUpdateHooks;
+    size_t mNextHook = 1;
+    std::function<void(const ScriptEvent&)> mInputObserver;
     // The developer setting NoTutorial as it was before the session.
     bool mOldNoTutorial = false;
 };
