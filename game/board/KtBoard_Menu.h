@@ -8,8 +8,6 @@ class KtEngine3;
 class KtBoard_Menu : public KtDialog
 {
 public:
+    // The engine is not kept: the backdrop only draws and holds its children.
     KtBoard_Menu(KtEngine3* engine, const KtUiServices* services, XmlNode root);
-
-private:
-    KtEngine3* mEngine;
 };

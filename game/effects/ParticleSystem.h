@@ -131,7 +131,7 @@ private:
 
 // Every particle system, keyed by its owner effect. Systems are deleted with their owner effect,
 // or all at once by DeleteAll and the registry's destructor.
-class ParticleSystemRegistry : private KtEffect::DeleteListener
+class ParticleSystemRegistry final : private KtEffect::DeleteListener
 {
 public:
     ParticleSystemRegistry() = default;
