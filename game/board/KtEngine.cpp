@@ -307,11 +307,14 @@ void KtEngine::Init()
         return;
     if (IsDemoRecording() || IsDemoPlaying()) {
         // A demo replays only when every draw of game logic comes from its seed.
-        SeedGameRandom(mRandomSeed);
+        SeedGameAndPresentationRandom(mRandomSeed);
         SetTimeSeed(mRandomSeed);
     } else {
-        std::srand(static_cast<unsigned>(std::time(nullptr)));
-        SetTimeSeed(static_cast<uint32_t>(std::time(nullptr)));
+        // Each run plays differently: the generators start from the time, not from their default.
+        const auto now = static_cast<uint32_t>(std::time(nullptr));
+        std::srand(now);
+        SeedGameAndPresentationRandom(now);
+        SetTimeSeed(now);
     }
     LoadEffectFile();
     mSoundDevice->Start(GetMainWindowHandle());

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace EffectTest;
 
@@ -40,7 +41,7 @@ void SetKeys(ParticleSystemParams& block, std::initializer_list<ParticleColorKey
 class ParticleSystemTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SeedGameRandom(1); }
+    void SetUp() override { SeedPresentationRandom(1); }
 };
 
 } // namespace
@@ -199,6 +200,47 @@ TEST_F(ParticleSystemTest, HalfDiscEmitsOnlyBelowTheEmitter)
     ASSERT_EQ(system.GetParticles().size(), 64u);
     for (const Particle* particle : system.GetParticles())
         EXPECT_GE(particle->y, 100.0);
+}
+
+// Particles draw from the presentation generator: however many a system emits (every shape,
+// every jitter), the game's sequence goes on as if none had been born, and the particles follow
+// the presentation seed alone.
+TEST_F(ParticleSystemTest, EmissionLeavesTheGameGeneratorAlone)
+{
+    auto emit = [](int shape, float seconds) {
+        ParticleSystemParams block = Block(64.0f, 4.0f);
+        block.shape = shape;
+        block.radius = 20.0f;
+        block.rectWidth = 30.0f;
+        block.rectHeight = 10.0f;
+        block.spread = 90.0f;
+        block.jitterRatio = 0.5f;
+        block.jitterFlags = ParticleSystemParams::kJitterStartSize | ParticleSystemParams::kJitterEndSize |
+                            ParticleSystemParams::kJitterSpeed | ParticleSystemParams::kJitterLifetime;
+        ParticleSystem system(&block, nullptr);
+        system.Start();
+        system.Update(seconds);
+        std::vector<double> xs;
+        for (const Particle* particle : system.GetParticles())
+            xs.push_back(particle->x + particle->directionX + particle->lifetime);
+        return xs;
+    };
+    SeedGameRandom(77);
+    const int expected[] = {NextGameRandom(), NextGameRandom(), NextGameRandom()};
+    for (int shape :
+         {ParticleSystemParams::kPoint, ParticleSystemParams::kRectangle, ParticleSystemParams::kHalfDisc}) {
+        SCOPED_TRACE(testing::Message() << "shape " << shape);
+        SeedPresentationRandom(5);
+        const std::vector<double> first = emit(shape, 1.0f);
+        ASSERT_EQ(first.size(), 64u);
+        SeedGameRandom(77);
+        EXPECT_EQ(NextGameRandom(), expected[0]);
+        SeedPresentationRandom(5);
+        EXPECT_EQ(emit(shape, 1.0f), first) << "the same presentation seed gives the same particles";
+        EXPECT_EQ(NextGameRandom(), expected[1]);
+        emit(shape, 0.5f);
+        EXPECT_EQ(NextGameRandom(), expected[2]);
+    }
 }
 
 TEST_F(ParticleSystemTest, RendersEachParticleColourisedAroundItsPosition)

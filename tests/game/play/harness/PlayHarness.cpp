@@ -204,7 +204,7 @@ PlayHarness::~PlayHarness()
 void PlayHarness::Start()
 {
     mEngine->Init();
-    SeedGameRandom(mOptions.seed);
+    SeedGameAndPresentationRandom(mOptions.seed);
     SetTimeSeed(mOptions.seed);
     Kesto::SeedRandom(mOptions.seed);
     if (mOptions.drawScreen) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 TEST(GameRandom, ClassicSequence)
 {
@@ -75,4 +76,53 @@ TEST(GameRandom, RandFloatCoversTheClosedRange)
     // 32768 values repeat with period 2^32 of the state, so both extremes appear.
     EXPECT_EQ(low, -2.0f);
     EXPECT_EQ(high, 6.0f);
+}
+
+TEST(GameRandom, PresentationDrawsLeaveTheGameSequenceAlone)
+{
+    // However many presentation numbers are drawn between game draws, the game's sequence is the
+    // one it has alone, and the other way round.
+    SeedGameRandom(2024);
+    std::vector<int> gameAlone;
+    for (int i = 0; i < 8; ++i) {
+        gameAlone.push_back(NextGameRandom());
+    }
+    SeedPresentationRandom(2024);
+    std::vector<int> presentationAlone;
+    for (int i = 0; i < 8; ++i) {
+        presentationAlone.push_back(NextPresentationRandom());
+    }
+    for (int between : {0, 1, 7, 1000}) {
+        SCOPED_TRACE(testing::Message() << between << " draws between");
+        SeedGameAndPresentationRandom(2024);
+        std::vector<int> game;
+        std::vector<int> presentation;
+        for (int i = 0; i < 8; ++i) {
+            for (int k = 0; k < between; ++k) {
+                NextPresentationRandom();
+            }
+            game.push_back(NextGameRandom());
+        }
+        EXPECT_EQ(game, gameAlone);
+        SeedGameAndPresentationRandom(2024);
+        for (int i = 0; i < 8; ++i) {
+            for (int k = 0; k < between; ++k) {
+                NextGameRandom();
+            }
+            presentation.push_back(NextPresentationRandom());
+        }
+        EXPECT_EQ(presentation, presentationAlone);
+    }
+}
+
+TEST(GameRandom, PresentationGeneratorIsTheClassicKind)
+{
+    SeedPresentationRandom(1);
+    const int expected[] = {41, 18467, 6334};
+    for (int value : expected) {
+        EXPECT_EQ(NextPresentationRandom(), value);
+    }
+    // Reseeding the game's generator does not reach the presentation one.
+    SeedGameRandom(1);
+    EXPECT_EQ(NextPresentationRandom(), 26500);
 }

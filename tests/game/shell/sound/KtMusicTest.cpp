@@ -4,6 +4,7 @@
 #include "tests/game/shell/sound/SoundTestFixture.h"
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -107,10 +108,39 @@ TEST_F(KtMusicTest, StepByStepPlaysTheNextTrackEachStart)
     EXPECT_EQ(played, (std::vector<std::string>{"mus\\a.ogg", "mus\\b.ogg", "mus\\c.ogg", "mus\\a.ogg"}));
 }
 
+// The random order follows the presentation seed alone and never steps the game's generator.
+TEST_F(KtMusicTest, RandomOrderComesFromThePresentationGenerator)
+{
+    auto order = [this](uint32_t seed) {
+        SeedPresentationRandom(seed);
+        KtMusic music;
+        EXPECT_TRUE(music.LoadMusic(LoadConfig(kConfig)));
+        std::vector<std::string> played;
+        for (int i = 0; i < 12; ++i) {
+            music.Change("trio");
+            played.push_back(music.FindStream("trio")->GetCurrent()->GetPath());
+        }
+        return played;
+    };
+    SeedGameRandom(31);
+    const int expected[] = {NextGameRandom(), NextGameRandom()};
+    SeedGameRandom(31);
+    const std::vector<std::string> first = order(4);
+    EXPECT_EQ(NextGameRandom(), expected[0]);
+    for (int k = 0; k < 100; ++k)
+        NextGameRandom();
+    // Game draws between two runs of the same seed change nothing either.
+    EXPECT_EQ(order(4), first);
+    SeedGameRandom(31);
+    NextGameRandom();
+    order(9);
+    EXPECT_EQ(NextGameRandom(), expected[1]);
+}
+
 TEST_F(KtMusicTest, RandomNeverRepeatsATrackAndCoversEachPass)
 {
     for (uint32_t seed : {1u, 7u, 12345u, 99999u}) {
-        SeedGameRandom(seed);
+        SeedPresentationRandom(seed);
         KtMusic music;
         ASSERT_TRUE(music.LoadMusic(LoadConfig(kConfig)));
         std::vector<std::string> pair;
