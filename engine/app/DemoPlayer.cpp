@@ -258,6 +258,12 @@ bool KestoAppBase::PaceDemoPlayback()
 {
     DemoState& demo = *mDemo;
     Platform::Clock& clock = *mServices.clock;
+    struct Nesting
+    {
+        int& depth;
+        explicit Nesting(int& d) : depth(++d) {}
+        ~Nesting() { --depth; }
+    } nesting(demo.paceDepth);
     // The stream has run out and the game stands at its last command: a jump or fast-forward
     // would wait forever for updates that never come, silent and without drawing.
     auto heldAtEnd = [&] {
@@ -297,6 +303,11 @@ bool KestoAppBase::PaceDemoPlayback()
         if (mShutdown.load() || !DoUpdateFrames())
             return false;
         ProcessDeferredDeletes();
+        // Inside a modal loop of the application (a question box steps the program itself from
+        // an update) the loop checks its own end between steps, as it did while recording: it
+        // gets the control back after every update, or it would run on past its end.
+        if (demo.paceDepth > 1)
+            return false;
         const uint32_t now = clock.NowMs();
         if (now - demo.lastFastDraw >= 1000 || demo.singleStepDraw) {
             demo.singleStepDraw = false;

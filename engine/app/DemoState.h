@@ -44,6 +44,9 @@ struct DemoState
     double rememberedMusicVolume = 0;
     double rememberedSoundVolume = 0;
     uint32_t lastFastDraw = 0;
+    // Playback pacing calls in progress: more than one while a modal loop steps the program
+    // from inside an update.
+    int paceDepth = 0;
     // Shut down once the stream is exhausted and the game stands at its last command.
     bool exitAtEnd = false;
     bool ended = false;

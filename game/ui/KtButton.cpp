@@ -202,6 +202,13 @@ void KtButton::Draw(Kesto::Graphics* g)
     DrawDeveloperOutline(g, alpha);
 }
 
+void KtButton::SetDisabled(bool disabled)
+{
+    if (disabled != mDisabled)
+        mLabelValid = false;
+    KtCandyWidget::SetDisabled(disabled);
+}
+
 void KtButton::Deactivate()
 {
     KtCandyWidget::Deactivate();

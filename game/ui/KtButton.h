@@ -55,6 +55,8 @@ public:
 
     void Update() override;
     void Draw(Kesto::Graphics* g) override;
+    // The label is drawn in the disabled colour while disabled: a change redraws it.
+    void SetDisabled(bool disabled) override;
     void Deactivate() override;
     void MouseEnter() override;
     void MouseLeave() override;

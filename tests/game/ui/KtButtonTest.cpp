@@ -270,6 +270,27 @@ TEST(KtButton, LabelTakesItsColoursFromTheAttributesAndNeedsTheNormalOne)
     }
 }
 
+// A label drawn while disabled takes the normal colour once the button is enabled again, and
+// back.
+TEST(KtButton, LabelFollowsTheDisabledStateAfterItWasDrawn)
+{
+    UiServicesFixture fixture;
+    auto button = MakeButton(fixture, "<b width='20' height='20' label='ok' valign='2' justify='-1'>"
+                                      "<textattr id='normal' color='FF0000FF' dcolor='FF00FF00' font='body'/></b>");
+    Kesto::MemoryImage screen;
+    screen.Create(32, 32);
+    for (bool disabled : {true, false, true}) {
+        button->SetDisabled(disabled);
+        Kesto::Graphics g(&screen);
+        button->Draw(&g);
+        ASSERT_NE(button->GetLabelImage(), nullptr);
+        uint32_t found = 0;
+        for (int y = 0; y < 20 && !found; ++y)
+            found = Pixel(*button->GetLabelImage(), 0, y);
+        EXPECT_EQ(found, disabled ? 0xFF00FF00u : 0xFF0000FFu) << "disabled " << disabled;
+    }
+}
+
 TEST(KtButton, LabelImageIsRebuiltAfterChangesAndFreedWhenHidden)
 {
     Kesto::InitTriRasterTable();

@@ -466,6 +466,37 @@ TEST_F(DemoRecorder, JumpsAndFastForwardStopAtTheEndOfTheStream)
     }
 }
 
+// A modal loop that steps the program from inside an update (a question box) gets the control
+// back after each update under fast-forward, so it ends at the update it ends at in live play,
+// not at the next recorded command.
+TEST_F(DemoRecorder, FastForwardHandsAModalLoopEveryUpdate)
+{
+    RecordKeySession(mPath, 300);
+    FakeServices fakes;
+    DemoApp app(fakes);
+    app.StartDemoPlayback(mPath);
+    app.Init();
+    app.InstallDisplay();
+    EventLog log;
+    LoggingWidget widget("w", &log);
+    AddWidget(app, widget);
+    int endedAt = 0;
+    widget.mOnUpdate = [&](LoggingWidget*) {
+        if (app.mUpdateCount != 10)
+            return;
+        while (app.mUpdateCount < 15 && app.ProcessStep(nullptr)) {
+        }
+        endedAt = app.mUpdateCount;
+    };
+    app.GetDemo().fastForward = true;
+    for (int call = 0; call < 50 && !app.GetDemo().ended; ++call)
+        app.PaceFrame(true);
+    EXPECT_EQ(endedAt, 15);
+    EXPECT_EQ(app.mUpdateCount, 300);
+    widget.mOnUpdate = nullptr;
+    dynamic_cast<WidgetManager*>(app.GetWidgetManager())->RemoveAllChildren();
+}
+
 TEST_F(DemoRecorder, JumpToTimeDialogTakesTheRealKeysAndKeepsItsText)
 {
     RecordKeySession(mPath, 300);

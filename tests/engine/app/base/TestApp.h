@@ -188,7 +188,8 @@ public:
     TempConfigHome()
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        // Outside a test (a benchmark) the folder is named for the session.
+        std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "session";
         for (char& c : name)
             if (c == '/')
                 c = '_';

@@ -134,7 +134,7 @@ std::optional<std::string> InputScript::KeyName(int virtualKey)
         return std::string(1, char(virtualKey));
     const int f1 = int(Kesto::Platform::VK_F1);
     if (virtualKey >= f1 && virtualKey < f1 + 12)
-        return "F" + std::to_string(virtualKey - f1 + 1);
+        return std::string("F") + std::to_string(virtualKey - f1 + 1);
     for (const NamedKey& key : kNamedKeys)
         if (key.code == virtualKey)
             return std::string(key.name);
@@ -178,7 +178,7 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
 
         if (words[0][0] != '@') {
             if (sawEvent) {
-                reason = "\"" + std::string(words[0]) + "\" must come before the first event";
+                reason = std::string("\"") + std::string(words[0]) + "\" must come before the first event";
             } else if (words[0] == "seed") {
                 int seed = 0;
                 if (words.size() != 2 || !ParseInt(words[1], &seed) || seed < 0)
@@ -267,10 +267,11 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
 
 std::string InputScript::ToText() const
 {
-    std::string text = "seed " + std::to_string(seed) + "\ntutorial " + (tutorial ? "on" : "off") + "\n";
+    std::string text =
+        std::string("seed ") + std::to_string(seed) + "\ntutorial " + (tutorial ? "on" : "off") + "\n";
     for (const ScriptEvent& event : events) {
-        text += "@" + std::to_string(event.update) + " ";
-        const std::string point = " " + std::to_string(event.x) + " " + std::to_string(event.y);
+        text += std::string("@") + std::to_string(event.update) + " ";
+        const std::string point = std::string(" ") + std::to_string(event.x) + " " + std::to_string(event.y);
         switch (event.kind) {
         case Kind::Click:
             text += "click" + point;

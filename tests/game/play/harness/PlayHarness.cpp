@@ -255,6 +255,33 @@ void PlayHarness::NoteScreens()
     }
 }
 
+Kesto::MemoryImage& PlayHarness::DrawFrame()
+{
+    if (!mScreen) {
+        mScreen = std::make_unique<Kesto::MemoryImage>();
+        mScreen->Create(mEngine->mWidth, mEngine->mHeight);
+    }
+    if (auto* manager = Kesto::WidgetManager::OfApp(mEngine.get())) {
+        Kesto::MemoryImage* before = manager->mScreenImage;
+        manager->mScreenImage = mScreen.get();
+        // Nothing of an earlier frame shows where no widget draws.
+        mScreen->ClearAll();
+        manager->MarkAllDirty();
+        manager->DrawScreen(nullptr);
+        manager->mScreenImage = before;
+    }
+    return *mScreen;
+}
+
+std::vector<std::string> PlayHarness::VisibleScreens() const
+{
+    std::vector<std::string> names;
+    for (const WatchedScreen& screen : mScreens)
+        if (const Kesto::Widget* widget = screen.find(); widget != nullptr && widget->mVisible)
+            names.push_back(screen.name);
+    return names;
+}
+
 bool PlayHarness::Steps(int updates)
 {
     for (int i = 0; i < updates; ++i)

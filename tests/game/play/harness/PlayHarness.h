@@ -174,8 +174,14 @@ public:
     RecordingSoundLibrary& Sound() { return *mSound; }
     PlayTraceRecorder& Trace() { return mTrace; }
     PlayFolder& Folder() { return mFolder; }
-    // The memory screen (null unless drawScreen).
+    // The memory screen (null unless drawScreen or DrawFrame made it).
     Kesto::MemoryImage* Screen() { return mScreen.get(); }
+    // Draws the whole screen once into the memory screen (made on the first call when the
+    // session does not draw), without the application's overlays, and returns it. The main
+    // loop's own drawing goes on into the memory screen only with drawScreen.
+    Kesto::MemoryImage& DrawFrame();
+    // The watched screens shown now, in the order they are watched.
+    std::vector<std::string> VisibleScreens() const;
     // Updates run so far (the engine's update count).
     int Updates() const;
 

@@ -154,6 +154,15 @@ std::vector<std::string> PlayTraceRecorder::Lines()
     return mLines;
 }
 
+std::vector<std::string> PlayTraceRecorder::LinesFrom(size_t first)
+{
+    std::lock_guard lock(mMutex);
+    ReadSoundsLocked();
+    if (first >= mLines.size())
+        return {};
+    return std::vector<std::string>(mLines.begin() + std::ptrdiff_t(first), mLines.end());
+}
+
 std::vector<std::string> PlayTraceRecorder::LinesOf(const std::vector<std::string>& subjects)
 {
     std::vector<std::string> kept;

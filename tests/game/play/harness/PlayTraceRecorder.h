@@ -36,6 +36,8 @@ public:
     void Add(std::string_view subject, std::string_view event);
     // Every line so far.
     std::vector<std::string> Lines();
+    // The lines from number `first` (0-based) on.
+    std::vector<std::string> LinesFrom(size_t first);
     // Only the lines whose subject is one of these.
     std::vector<std::string> LinesOf(const std::vector<std::string>& subjects);
     void Clear();

@@ -1,0 +1,78 @@
+// Every recorded end-to-end session: played back from its demo file at fast-forward with its
+// checks (the digest's lines and the pictures at its markers, the only frames drawn), against
+// the same session run live from its script, as a player's updates and draws would run it.
+#include "tests/e2e/E2ESession.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using PlayTest::InputScript;
+
+std::optional<InputScript> ReadScript(const std::string& name)
+{
+    std::ifstream in(std::filesystem::path(E2E_SESSIONS_DIR) / (name + ".script"), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    std::optional<InputScript> script = InputScript::Parse(text.str(), &error);
+    if (!script)
+        std::fprintf(stderr, "%s.script: %s\n", name.c_str(), error.c_str());
+    return script;
+}
+
+void PlayBack(benchmark::State& state, const std::string& name)
+{
+    const std::optional<InputScript> script = ReadScript(name);
+    if (!script) {
+        state.SkipWithError("the script does not read");
+        return;
+    }
+    const E2E::SessionFiles golden{E2E_GOLDEN_DIR, name};
+    int updates = 0;
+    for (auto _ : state) {
+        const E2E::PlaybackResult result = E2E::PlaySession(*script, golden, E2E_ACTUAL_DIR);
+        if (!result.failures.empty()) {
+            state.SkipWithError(("the playback differs: " + result.failures.front()).c_str());
+            return;
+        }
+        updates = result.updates;
+    }
+    state.counters["updates"] = updates;
+}
+
+void RunLive(benchmark::State& state, const std::string& name)
+{
+    const std::optional<InputScript> script = ReadScript(name);
+    if (!script) {
+        state.SkipWithError("the script does not read");
+        return;
+    }
+    int updates = 0;
+    for (auto _ : state)
+        updates = E2E::RunLive(*script, true);
+    state.counters["updates"] = updates;
+}
+
+// One family per session script found.
+const bool kRegistered = [] {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(E2E_SESSIONS_DIR, ignored))
+        if (entry.path().extension() == ".script")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        benchmark::RegisterBenchmark(("DemoPlayback/" + name + "/ours").c_str(), PlayBack, name)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DemoPlayback/" + name + "/live").c_str(), RunLive, name)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+} // namespace
