@@ -114,6 +114,9 @@ protected:
     // Main thread, after loading: reports a start-up failure (one ERROR line, the error box)
     // and ends the program with exit code 1. False when there was none.
     bool HandleStartupFailure();
+    // Ends a level load whose build is done (main thread). The main loop's steps call it before
+    // their work, and every update before it runs.
+    void FinishLevelLoad();
 
     int mExitCode = 0;
 
@@ -121,8 +124,6 @@ private:
     // The developer commands' hooks into the game.
     void InstallDebugHooks();
     void CheckDemoTimer();
-    // Ends a level load whose build is done (main thread).
-    void FinishLevelLoad();
 
     static inline bool sHoverTitle = false;
     std::unique_ptr<PakInterface> mPak;

@@ -120,6 +120,10 @@ PlayEngine::PlayEngine(KestoTest::FakeServices& fakes, ProfileStore& profiles, R
 
 void PlayEngine::UpdateApp()
 {
+    // A level built since the last step starts before the update, as the main loop's step
+    // starts it; its lines carry the update before, whichever way the update comes (a demo
+    // played at fast-forward runs its updates without those steps).
+    FinishLevelLoad();
     // Lines of this update carry its number (the base counts it first thing).
     mTrace.SetUpdate(mUpdateCount + 1);
     TestEngine::UpdateApp();
