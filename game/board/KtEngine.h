@@ -114,8 +114,7 @@ protected:
     // Main thread, after loading: reports a start-up failure (one ERROR line, the error box)
     // and ends the program with exit code 1. False when there was none.
     bool HandleStartupFailure();
-    // Ends a level load whose build is done (main thread). The main loop's steps call it before
-    // their work, and every update before it runs.
+    // Ends a level load whose build is done (main thread).
     void FinishLevelLoad();
 
     int mExitCode = 0;

@@ -120,9 +120,9 @@ PlayEngine::PlayEngine(KestoTest::FakeServices& fakes, ProfileStore& profiles, R
 
 void PlayEngine::UpdateApp()
 {
-    // A level built since the last step starts before the update, as the main loop's step
-    // starts it; its lines carry the update before, whichever way the update comes (a demo
-    // played at fast-forward runs its updates without those steps).
+    // A level built since the last main-loop step starts before the update, as a step would
+    // start it: its lines carry the last update whichever of the two gets to it (a demo played
+    // at fast-forward runs its updates without the steps in between).
     FinishLevelLoad();
     // Lines of this update carry its number (the base counts it first thing).
     mTrace.SetUpdate(mUpdateCount + 1);
