@@ -7,6 +7,7 @@
 #include "engine/display/DDInterface.h"
 #include "engine/pak/PakFile.h"
 #include "engine/widgets/WidgetManager.h"
+#include "platform/PlainFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -289,6 +290,34 @@ bool KestoAppBase::ReadFileToBuffer(const std::string& path, std::vector<uint8_t
         read = true;
     }
     if (mDemo->recording && !mDemo->closing && !force && DemoSyncsHere())
+        mDemo->stream.WriteFileRead(mUpdateCount, read, data);
+    return read;
+}
+
+bool KestoAppBase::ReadPlainFileToBuffer(const std::string& path, std::vector<uint8_t>& data, size_t maxBytes)
+{
+    // After a close request nothing is recorded: recording and playback both read the disk.
+    const bool synced = !mDemo->closing && DemoSyncsHere();
+    data.clear();
+    if (mDemo->playing && synced) {
+        DemoReadCommandHeader();
+        mDemo->stream.TakeCommand();
+        const bool read = mDemo->stream.ReadFileRead(&data);
+        if (data.size() > maxBytes)
+            data.resize(maxBytes);
+        return read;
+    }
+    std::FILE* file = Platform::OpenPlainFile(path, "rb");
+    if (file) {
+        uint8_t buffer[4096];
+        size_t got = 0;
+        while (data.size() < maxBytes &&
+               (got = std::fread(buffer, 1, std::min(sizeof buffer, maxBytes - data.size()), file)) > 0)
+            data.insert(data.end(), buffer, buffer + got);
+        std::fclose(file);
+    }
+    const bool read = file != nullptr;
+    if (mDemo->recording && synced)
         mDemo->stream.WriteFileRead(mUpdateCount, read, data);
     return read;
 }

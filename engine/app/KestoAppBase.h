@@ -205,6 +205,10 @@ public:
     // A test for a file beside the program, outside the archives (names ignore case), recorded
     // and replayed as FileExists is.
     bool PlainFileExists(const std::string& path);
+    // The first maxBytes bytes of a file beside the program, outside the archives (names ignore
+    // case), recorded and replayed as ReadFileToBuffer is; false when it is missing or unreadable.
+    // A replayed answer longer than maxBytes is cut to it.
+    bool ReadPlainFileToBuffer(const std::string& path, std::vector<uint8_t>& data, size_t maxBytes);
     // An HTTP transfer's changed result into the recording; during playback the recorded
     // result of that transfer when it is the command due now (false otherwise).
     void DemoRecordHttpResult(int32_t transferId, int32_t result, const std::string& body);

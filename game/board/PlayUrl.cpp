@@ -1,5 +1,6 @@
 #include "game/board/PlayUrl.h"
 
+#include "game/board/KtEngine.h"
 #include "platform/PlainFile.h"
 
 #include <cctype>
@@ -65,13 +66,15 @@ std::string ReadSmallPlainFile(const std::string& path)
     std::string text;
     char buffer[1024];
     size_t got = 0;
-    while (text.size() < 65536 && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    while (text.size() < kShortcutFileMaxBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         text.append(buffer, got);
     std::fclose(file);
+    if (text.size() > kShortcutFileMaxBytes)
+        text.resize(kShortcutFileMaxBytes);
     return text;
 }
 
 std::string ReadShortcutFileUrl(const std::string& path)
 {
-    return ReadShortcutUrl(ReadSmallPlainFile(path));
+    return ReadShortcutUrl(GameReadPlainFile(path, kShortcutFileMaxBytes));
 }

@@ -269,6 +269,44 @@ TEST(KtEngine3, YesSavesHandlesPlayUrlAndEnds)
     }
 }
 
+// The quit opens the page play.url named when the session was recorded: its playback takes the
+// file's contents from the recording, whatever the file says now.
+TEST(KtEngine3, PlaybackOpensTheRecordedPlayUrl)
+{
+    DataFolder folder;
+    const std::string demo = (folder.Path() / "quit.dmo").string();
+    folder.Write("play.url", "[InternetShortcut]\r\nURL=https://example.org/recorded\r\n");
+    {
+        EngineRig rig;
+        TestEngine& engine = *rig.engine;
+        engine.StartDemoRecording(demo);
+        engine.Init();
+        engine.LoadAndHandOver();
+        engine.EndSplash();
+        engine.answers.push_back(1);
+        engine.Shutdown();
+        EXPECT_EQ(rig.fakes.urls.opened, std::vector<std::string>{"https://example.org/recorded"});
+    }
+    folder.Write("play.url", "[InternetShortcut]\r\nURL=https://example.org/changed\r\n");
+    EngineRig rig;
+    TestEngine& engine = *rig.engine;
+    engine.StartDemoPlayback(demo);
+    engine.Init();
+    ASSERT_FALSE(engine.IsShutdownSet());
+    // Playback holds the updates until the recorded end of the loading comes due.
+    engine.StartLoadingThread();
+    engine.WaitForLoadingThread();
+    for (int i = 0; i < 10 && !engine.IsLoadingCompleted(); ++i) {
+        engine.DemoPlayCommands();
+        engine.DoUpdateFrames();
+    }
+    ASSERT_TRUE(engine.IsLoadingCompleted());
+    engine.EndSplash();
+    engine.answers.push_back(1);
+    engine.Shutdown();
+    EXPECT_EQ(rig.fakes.urls.opened, std::vector<std::string>{"https://example.org/recorded"});
+}
+
 TEST(KtEngine3, SignalsAndTheDemoTimerEndWithoutTheQuestionAndSaveAtAnyStage)
 {
     enum class Stage

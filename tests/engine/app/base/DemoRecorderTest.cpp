@@ -77,6 +77,11 @@ protected:
                 std::vector<uint8_t> bytes;
                 const bool read = app.ReadFileToBuffer((mFolder / "present.txt").string(), bytes);
                 log.push_back("file " + std::to_string(read) + " " + std::string(bytes.begin(), bytes.end()));
+                // A plain file's first bytes, in another spelling.
+                const bool plainRead =
+                    app.ReadPlainFileToBuffer((mFolder / "Present.txt").string(), bytes, 2);
+                log.push_back("plain file " + std::to_string(plainRead) + " " +
+                              std::string(bytes.begin(), bytes.end()));
                 log.push_back("clipboard " + app.GetClipboardText());
             }
         };
@@ -173,6 +178,7 @@ TEST_F(DemoRecorder, RecordedSessionPlaysBackToTheSameEventsAndAnswers)
     EXPECT_NE(std::find(recorded.begin(), recorded.end(), "clipboard copied"), recorded.end());
     EXPECT_NE(std::find(recorded.begin(), recorded.end(), "file 1 abc"), recorded.end());
     EXPECT_NE(std::find(recorded.begin(), recorded.end(), "plain 1"), recorded.end());
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), "plain file 1 ab"), recorded.end());
 }
 
 TEST_F(DemoRecorder, TransferAnswersComeFromTheRecordingWithoutTheNetwork)
@@ -247,6 +253,22 @@ TEST_F(DemoRecorder, WithNeitherOnTheServicesPassThrough)
     EXPECT_FALSE(app.FileExists((mFolder / "missing.txt").string()));
     EXPECT_TRUE(app.PlainFileExists((mFolder / "Empty.TXT").string()));
     EXPECT_FALSE(app.PlainFileExists((mFolder / "missing.txt").string()));
+    const struct
+    {
+        const char* name;
+        size_t maxBytes;
+        bool read;
+        std::string text;
+    } plainReads[] = {
+        {"missing.txt", 10, false, ""}, {"PRESENT.txt", 10, true, "abc"}, {"present.txt", 3, true, "abc"},
+        {"present.txt", 1, true, "a"},  {"present.txt", 0, true, ""},     {"empty.txt", 10, true, ""},
+    };
+    for (const auto& c : plainReads) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.maxBytes);
+        bytes = {9};
+        EXPECT_EQ(app.ReadPlainFileToBuffer((mFolder / c.name).string(), bytes, c.maxBytes), c.read);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.text);
+    }
     bool flag = true;
     app.DemoSyncBool(flag);
     EXPECT_TRUE(flag);

@@ -34,7 +34,8 @@ struct PlayOptions
     // Folders below tests/fixtures copied into the working folder, in this order (plain files
     // are found where the archives lack a document).
     std::vector<std::string> fixtures;
-    // The seed of the game's random generator and of the engine's Mersenne twister.
+    // The seed of the game's and the presentation's random generators and of the engine's Mersenne
+    // twister.
     uint32_t seed = 1;
     // Draw into a 1024x768 memory screen whenever the main loop draws (the game's own drawing
     // runs; nothing is shown).
