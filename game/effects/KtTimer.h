@@ -147,6 +147,10 @@ private:
     // Queues the events of the pass from the boundary tables; false when they cannot be used (the
     // caller then walks every control).
     bool QueueFromTables(EventQueue& queue, double a, double b);
+    // Fires the events of a forward pass that crosses exactly one boundary (the usual pass that
+    // leaves a gap), worked out from the few controls of that boundary without the general
+    // queue; false, with nothing done, for any other pass.
+    bool FireCrossing(double a, double b);
     // Builds the boundary tables when a control changed; false when they are unusable.
     bool PrepareTables();
     // The gap holding time, or the gap just below it when time is a boundary: the count of
@@ -196,6 +200,11 @@ private:
         if (!std::isfinite(value))
             value = 1.0;
         return float(std::min(1.0, value));
+    }
+    // A range's progress at time; an empty range counts as complete.
+    static float RangeProgress(double time, double start, double end)
+    {
+        return end != start ? QuietProgress(time, start, end) : 1.0f;
     }
 
     // What an inline step reads fills the timer's first cache line, after mTime. A forward step
