@@ -9,6 +9,7 @@
 #include "game/effects/KtTimer.h"
 #include "game/shell/XmlHelpers.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -136,7 +137,11 @@ private:
         KtTimer* timer;
     };
 
-    void AddTimerOwned(int index, std::unique_ptr<KtTimer> timer);
+    // Builds a timer in the effect's own room while it has some, on the heap after that.
+    KtTimer* NewTimer();
+    void DeleteTimer(KtTimer* timer);
+    // Puts the timer at the index (deleting the one there) and into the walk of Update.
+    void AddTimerOwned(int index, KtTimer* timer);
     // The walk of Update over the timers from the position in index order (Update takes the
     // usual case of at most two timers and a dt of at least 0 inline).
     void UpdateFrom(size_t position, float dt);
@@ -152,10 +157,17 @@ private:
     // mTimerOrder's size, which a call during the walk changes when it adds a timer.
     uint32_t mTimerCount = 0;
     bool mEnabled = true;
+    // Which of the timer rooms below hold a timer.
+    bool mRoomUsed[kInlineSlots] = {};
+
+    // The first timers live in the effect itself, right after its first cache line: an update
+    // then reads one block of memory instead of following pointers to blocks of their own.
+    alignas(KtTimer) std::byte mTimerRoom[kInlineSlots][sizeof(KtTimer)];
+
     std::string mName;
     KtIEffect* mOwner = nullptr;
-
-    std::map<int, std::unique_ptr<KtTimer>> mTimers;
+    // Every timer by index (in the rooms above or on the heap; deleted with the effect).
+    std::map<int, KtTimer*> mTimers;
     std::map<int, Slot> mSlots;
     std::multimap<std::string, MessageEntry> mMessages;
     std::vector<DeleteListener*> mDeleteListeners;

@@ -589,10 +589,10 @@ void KtTimer::CacheGap(uint32_t gap)
         mQuietContext.reserved = control.reserved;
         mQuietContext.t = control.startTime;
         mQuietContext.params = control.params;
+        mQuietStart = control.startTime;
         mQuietEnd = control.endTime;
         mQuietScale = FractionScale(double(control.endTime) - double(control.startTime));
-        if (IsPowerOfTwoScale(mQuietScale))
-            mQuietScale = -mQuietScale;
+        mQuietExact = IsPowerOfTwoScale(mQuietScale);
     } else {
         for (uint32_t i = 0; i < count; ++i) {
             const TimerControl& control = mControls[ranges[i]];
@@ -712,7 +712,7 @@ void KtTimer::FireQuietRanges()
         // Worked out in full before the call, which may change the controls.
         EffectControlContext context = mQuietContext;
         const double start = mQuietContext.t;
-        if (!ScaledFractionToFloat(mTime - start, std::abs(mQuietScale), context.t))
+        if (!ScaledFractionToFloat(mTime - start, mQuietScale, context.t))
             context.t = QuietProgress(mTime, start, mQuietEnd);
         mQuietFunction(EffectCall::ForControl(context));
     } else if (mQuietCount > 1) {
@@ -770,20 +770,17 @@ bool KtTimer::FireCrossing(double a, double b)
         EffectControlContext context;
         bool point;
     };
-    Call calls[2 * kMaxControls];
+    // Raw room: the calls are written as they come, never default-built.
+    alignas(Call) std::byte room[2 * kMaxControls * sizeof(Call)];
+    Call* calls = reinterpret_cast<Call*>(room);
     int count = 0;
     const auto add = [&](const TimerControl& control, float t, bool point) {
         if (!control.function)
             return;
-        Call& call = calls[count++];
-        call.function = control.function;
-        call.context.kind = control.kind;
-        call.context.id = control.id;
-        call.context.effect = control.effect;
-        call.context.reserved = control.reserved;
-        call.context.t = t;
-        call.context.params = control.params;
-        call.point = point;
+        new (calls + count++) Call{control.function,
+                                   EffectControlContext{control.kind, control.id, control.effect,
+                                                        control.reserved, t, control.params},
+                                   point};
     };
     for (const uint32_t* index = list; index != end; ++index) {
         TimerControl& control = mControls[*index];

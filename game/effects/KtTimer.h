@@ -207,21 +207,24 @@ private:
         return end != start ? QuietProgress(time, start, end) : 1.0f;
     }
 
-    // What an inline step reads fills the timer's first cache line, after mTime. A forward step
-    // that starts and ends strictly between the fast bounds stays inside the cached gap and the
-    // length (they are floats, as every boundary and length is), and the gap has at most one
-    // spanning range: the step only calls that range's progress. Empty (0 and -1) while the timer
-    // does not move forward, is stopped or finished, or the gap has more spanning ranges.
-    float mFastLo = 0.0f;
-    float mFastHi = -1.0f;
+    // What an inline step reads comes first, after mTime. A forward step that starts and ends
+    // strictly between the fast bounds stays inside the cached gap and the length (they are
+    // floats, as every boundary and length is, kept as doubles to be compared with the time as
+    // they are), and the gap has at most one spanning range: the step only calls that range's
+    // progress. Empty (0 and -1) while the timer does not move forward, is stopped or finished, or
+    // the gap has more spanning ranges.
+    double mFastLo = 0.0;
+    double mFastHi = -1.0;
     // The only spanning range of the cached gap (when there is one): its progress is
-    // (time - start) * scale (see ScaledFractionToFloat), negated when the span is a power of two
-    // (the scaled progress is then the divided one whenever the time lies strictly inside the
-    // range, with no check); its function (null when there is no such range); its event, with
-    // the range's start in place of t.
+    // (time - start) * scale (see ScaledFractionToFloat); its start; its function (null when
+    // there is no such range); its event, with the range's start in place of t; whether the span
+    // is a power of two (the scaled progress is then the divided one whenever the time lies
+    // strictly inside the range, with no check).
     double mQuietScale = 0.0;
+    double mQuietStart = 0.0;
     EffectFunction mQuietFunction = nullptr;
     EffectControlContext mQuietContext;
+    bool mQuietExact = false;
 
     // What the general quiet step and the full step read next.
     // The bounds of a quiet step with any heading and any number of spanning ranges, as the fast
@@ -303,8 +306,8 @@ inline void KtTimer::UpdateStepBounds()
         mFastLo = mQuietLo;
         mFastHi = mQuietHi;
     } else {
-        mFastLo = 0.0f;
-        mFastHi = -1.0f;
+        mFastLo = 0.0;
+        mFastHi = -1.0;
     }
 }
 
@@ -320,11 +323,10 @@ inline bool KtTimer::QuietStep(double dt)
     }
     // Worked out in full before the call, which may change the controls.
     EffectControlContext context = mQuietContext;
-    const double elapsed = t1 - double(mQuietContext.t);
-    const double scale = mQuietScale;
-    if (scale < 0.0)
-        context.t = float(elapsed * -scale);
-    else if (!ScaledFractionToFloat(elapsed, scale, context.t))
+    const double elapsed = t1 - mQuietStart;
+    if (mQuietExact)
+        context.t = float(elapsed * mQuietScale);
+    else if (!ScaledFractionToFloat(elapsed, mQuietScale, context.t))
         return QuietStepGeneral(dt);
     mTime = t1;
     mQuietFunction(EffectCall::ForControl(context));
