@@ -188,21 +188,21 @@ inline void KtEffect::Update(float dt)
     if (!mEnabled)
         return;
     const uint32_t count = mTimerCount;
+    if (count == 0)
+        return;
     // A step back in time is never quiet.
     if (count > kInlineSlots || !(dt >= 0.0f)) {
         UpdateFrom(0, dt);
         return;
     }
-    const double quietDt = dt;
-    for (uint32_t i = 0; i < count; ++i) {
-        KtTimer* timer = mFirstSlots[i].timer;
-        if (!timer->QuietStep(quietDt) && timer->IsRunning() && !timer->IsFinished())
-            timer->AdvanceFull(dt);
-        // A timer added by a call during the walk is visited when its index comes after the
-        // current one's.
-        if (mTimerCount != count) {
-            UpdateAfter(timer, dt);
-            return;
-        }
+    KtTimer* timer = mFirstSlots[0].timer;
+    timer->UpdateStep(dt);
+    if (count > 1 && mTimerCount == count) {
+        timer = mFirstSlots[1].timer;
+        timer->UpdateStep(dt);
     }
+    // A timer added by a call during the walk is visited when its index comes after the current
+    // one's.
+    if (mTimerCount != count)
+        UpdateAfter(timer, dt);
 }

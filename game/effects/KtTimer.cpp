@@ -706,6 +706,12 @@ bool KtTimer::QuietStepGeneral(double dt)
     return true;
 }
 
+void KtTimer::UpdateStepSlow(float dt)
+{
+    if (!QuietStepGeneral(dt) && mRunning && !mFinished)
+        AdvanceFull(dt);
+}
+
 void KtTimer::FireQuietRanges()
 {
     if (mQuietCount == 1) {

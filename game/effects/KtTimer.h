@@ -91,6 +91,9 @@ public:
     bool QuietStep(double dt);
     // Advance without the quiet step, for a caller that has just seen it refused.
     void AdvanceFull(float dt);
+    // One step of an effect's update, for a dt of at least 0: Advance(dt), with the usual quiet
+    // step inline and everything else in UpdateStepSlow.
+    void UpdateStep(float dt);
     // One move of at most one length, firing the events it covers.
     void Step(float dt);
     // Calls the functions of the controls due over [a, b] (a > b: a backward pass).
@@ -160,6 +163,8 @@ private:
     void CacheGap(uint32_t gap);
     // The quiet step for any heading and any number of spanning ranges.
     bool QuietStepGeneral(double dt);
+    // UpdateStep past its inline quiet step.
+    void UpdateStepSlow(float dt);
     // Calls the progress of the cached spanning ranges at mTime.
     void FireQuietRanges();
     void FireQuietRangesMany();
@@ -331,6 +336,29 @@ inline bool KtTimer::QuietStep(double dt)
     mTime = t1;
     mQuietFunction(EffectCall::ForControl(context));
     return true;
+}
+
+inline void KtTimer::UpdateStep(float dt)
+{
+    const double t0 = mTime;
+    const double t1 = t0 + double(dt);
+    if (mFastLo < t0 && t1 < mFastHi) {
+        if (!mQuietFunction) {
+            mTime = t1;
+            return;
+        }
+        // Worked out in full before the call, which may change the controls.
+        EffectControlContext context = mQuietContext;
+        const double elapsed = t1 - mQuietStart;
+        if (mQuietExact || ScaledFractionToFloat(elapsed, mQuietScale, context.t)) {
+            if (mQuietExact)
+                context.t = float(elapsed * mQuietScale);
+            mTime = t1;
+            mQuietFunction(EffectCall::ForControl(context));
+            return;
+        }
+    }
+    UpdateStepSlow(dt);
 }
 
 inline void KtTimer::Advance(float dt)
