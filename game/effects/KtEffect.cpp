@@ -47,7 +47,7 @@ KtTimer* KtEffect::NewTimer()
 void KtEffect::DeleteTimer(KtTimer* timer)
 {
     for (size_t i = 0; i < kInlineSlots; ++i) {
-        if (timer == reinterpret_cast<KtTimer*>(mTimerRoom[i])) {
+        if (timer == Room(i)) {
             timer->~KtTimer();
             mRoomUsed[i] = false;
             return;
@@ -185,12 +185,13 @@ void KtEffect::AddTimerOwned(int index, KtTimer* timer)
         at->timer = timer;
     else
         mTimerOrder.insert(at, TimerSlot{index, timer});
-    std::copy_n(mTimerOrder.begin(), std::min(mTimerOrder.size(), kInlineSlots), mFirstSlots);
     mTimerCount = uint32_t(mTimerOrder.size());
     KtTimer*& slot = mTimers[index];
     if (slot)
         DeleteTimer(slot);
     slot = timer;
+    mTimersInRooms = mTimerCount >= 1 && mTimerCount <= kInlineSlots && mTimerOrder[0].timer == Room(0) &&
+                     (mTimerCount == 1 || mTimerOrder[1].timer == Room(1));
 }
 
 KtTimer* KtEffect::GetTimer(int index) const

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -143,22 +144,26 @@ private:
     // Puts the timer at the index (deleting the one there) and into the walk of Update.
     void AddTimerOwned(int index, KtTimer* timer);
     // The walk of Update over the timers from the position in index order (Update takes the
-    // usual case of at most two timers and a dt of at least 0 inline).
+    // usual case of one or two timers in the rooms and a dt of at least 0 inline).
     void UpdateFrom(size_t position, float dt);
     // Goes on with the walk after a call added a timer while the walk was at this one.
     void UpdateAfter(const KtTimer* timer, float dt);
 
-    // The timers in index order, for the walk of Update. The first ones are copied into the
-    // effect, so that an update of an effect with few timers reads nothing but this cache line
-    // (the copies, the timer count and the flag) and its timers.
+    KtTimer* Room(size_t i) { return std::launder(reinterpret_cast<KtTimer*>(mTimerRoom[i])); }
+
+    // What an update reads of the effect fills its first cache line.
     static constexpr size_t kInlineSlots = 2;
-    TimerSlot mFirstSlots[kInlineSlots] = {};
+    // The timers in index order, for the general walk of Update.
     std::vector<TimerSlot> mTimerOrder;
     // mTimerOrder's size, which a call during the walk changes when it adds a timer.
     uint32_t mTimerCount = 0;
     bool mEnabled = true;
     // Which of the timer rooms below hold a timer.
     bool mRoomUsed[kInlineSlots] = {};
+    // The effect has one or two timers and the rooms hold them in index order: Update steps them
+    // where they are, so their memory is asked for together with the effect's, with no address
+    // to read first.
+    bool mTimersInRooms = false;
 
     // The first timers live in the effect itself, right after its first cache line: an update
     // then reads one block of memory instead of following pointers to blocks of their own.
@@ -187,18 +192,17 @@ inline void KtEffect::Update(float dt)
 {
     if (!mEnabled)
         return;
-    const uint32_t count = mTimerCount;
-    if (count == 0)
-        return;
     // A step back in time is never quiet.
-    if (count > kInlineSlots || !(dt >= 0.0f)) {
+    if (!mTimersInRooms || !(dt >= 0.0f)) {
         UpdateFrom(0, dt);
         return;
     }
-    KtTimer* timer = mFirstSlots[0].timer;
+    const uint32_t count = mTimerCount;
+    KtTimer* timer = Room(0);
     timer->UpdateStep(dt);
     if (count > 1 && mTimerCount == count) {
-        timer = mFirstSlots[1].timer;
+        // A call that replaced the second timer (a reload) leaves it outside the rooms.
+        timer = mTimersInRooms ? Room(1) : mTimerOrder[1].timer;
         timer->UpdateStep(dt);
     }
     // A timer added by a call during the walk is visited when its index comes after the current
