@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -27,6 +28,32 @@ KtEffect::~KtEffect()
     const std::vector<DeleteListener*> listeners = std::move(mDeleteListeners);
     for (DeleteListener* listener : listeners)
         listener->OnEffectDeleted(this);
+    for (const auto& [index, timer] : mTimers)
+        DeleteTimer(timer);
+}
+
+KtTimer* KtEffect::NewTimer()
+{
+    for (size_t i = 0; i < kInlineSlots; ++i) {
+        if (!mRoomUsed[i]) {
+            KtTimer* timer = new (mTimerRoom[i]) KtTimer(this);
+            mRoomUsed[i] = true;
+            return timer;
+        }
+    }
+    return new KtTimer(this);
+}
+
+void KtEffect::DeleteTimer(KtTimer* timer)
+{
+    for (size_t i = 0; i < kInlineSlots; ++i) {
+        if (timer == Room(i)) {
+            timer->~KtTimer();
+            mRoomUsed[i] = false;
+            return;
+        }
+    }
+    delete timer;
 }
 
 void KtEffect::AddDeleteListener(DeleteListener* listener)
@@ -47,12 +74,12 @@ void KtEffect::Load(XmlNode node)
     std::map<std::string, KtTimer*> byName;
     int index = 0;
     for (XmlNode element : node.child("timers").children("timer")) {
-        auto timer = std::make_unique<KtTimer>(this);
+        KtTimer* timer = NewTimer();
+        AddTimerOwned(index++, timer);
         char name[128] = {};
         XmlGetAttr(element, "name", name, sizeof(name));
         timer->Load(element);
-        byName[name] = timer.get();
-        AddTimerOwned(index++, std::move(timer));
+        byName[name] = timer;
     }
     for (XmlNode element : node.child("messages").children("message")) {
         std::string timerId;
@@ -149,31 +176,35 @@ void KtEffect::UpdateAfter(const KtTimer* timer, float dt)
     UpdateFrom(position + 1, dt);
 }
 
-void KtEffect::AddTimerOwned(int index, std::unique_ptr<KtTimer> timer)
+void KtEffect::AddTimerOwned(int index, KtTimer* timer)
 {
     auto at = mTimerOrder.begin();
     while (at != mTimerOrder.end() && at->index < index)
         ++at;
     if (at != mTimerOrder.end() && at->index == index)
-        at->timer = timer.get();
+        at->timer = timer;
     else
-        mTimerOrder.insert(at, TimerSlot{index, timer.get()});
-    std::copy_n(mTimerOrder.begin(), std::min(mTimerOrder.size(), kInlineSlots), mFirstSlots);
+        mTimerOrder.insert(at, TimerSlot{index, timer});
     mTimerCount = uint32_t(mTimerOrder.size());
-    mTimers[index] = std::move(timer);
+    KtTimer*& slot = mTimers[index];
+    if (slot)
+        DeleteTimer(slot);
+    slot = timer;
+    mTimersInRooms = mTimerCount >= 1 && mTimerCount <= kInlineSlots && mTimerOrder[0].timer == Room(0) &&
+                     (mTimerCount == 1 || mTimerOrder[1].timer == Room(1));
 }
 
 KtTimer* KtEffect::GetTimer(int index) const
 {
     const auto found = mTimers.find(index);
-    return found == mTimers.end() ? nullptr : found->second.get();
+    return found == mTimers.end() ? nullptr : found->second;
 }
 
 bool KtEffect::AddTimer(int index)
 {
     if (mTimers.count(index))
         return false;
-    AddTimerOwned(index, std::make_unique<KtTimer>(this));
+    AddTimerOwned(index, NewTimer());
     return true;
 }
 

@@ -9,8 +9,10 @@
 #include "game/effects/KtTimer.h"
 #include "game/shell/XmlHelpers.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -136,26 +138,41 @@ private:
         KtTimer* timer;
     };
 
-    void AddTimerOwned(int index, std::unique_ptr<KtTimer> timer);
+    // Builds a timer in the effect's own room while it has some, on the heap after that.
+    KtTimer* NewTimer();
+    void DeleteTimer(KtTimer* timer);
+    // Puts the timer at the index (deleting the one there) and into the walk of Update.
+    void AddTimerOwned(int index, KtTimer* timer);
     // The walk of Update over the timers from the position in index order (Update takes the
-    // usual case of at most two timers and a dt of at least 0 inline).
+    // usual case of one or two timers in the rooms and a dt of at least 0 inline).
     void UpdateFrom(size_t position, float dt);
     // Goes on with the walk after a call added a timer while the walk was at this one.
     void UpdateAfter(const KtTimer* timer, float dt);
 
-    // The timers in index order, for the walk of Update. The first ones are copied into the
-    // effect, so that an update of an effect with few timers reads nothing but this cache line
-    // (the copies, the timer count and the flag) and its timers.
+    KtTimer* Room(size_t i) { return std::launder(reinterpret_cast<KtTimer*>(mTimerRoom[i])); }
+
+    // What an update reads of the effect fills its first cache line.
     static constexpr size_t kInlineSlots = 2;
-    TimerSlot mFirstSlots[kInlineSlots] = {};
+    // The timers in index order, for the general walk of Update.
     std::vector<TimerSlot> mTimerOrder;
     // mTimerOrder's size, which a call during the walk changes when it adds a timer.
     uint32_t mTimerCount = 0;
     bool mEnabled = true;
+    // Which of the timer rooms below hold a timer.
+    bool mRoomUsed[kInlineSlots] = {};
+    // The effect has one or two timers and the rooms hold them in index order: Update steps them
+    // where they are, so their memory is asked for together with the effect's, with no address
+    // to read first.
+    bool mTimersInRooms = false;
+
+    // The first timers live in the effect itself, right after its first cache line: an update
+    // then reads one block of memory instead of following pointers to blocks of their own.
+    alignas(KtTimer) std::byte mTimerRoom[kInlineSlots][sizeof(KtTimer)];
+
     std::string mName;
     KtIEffect* mOwner = nullptr;
-
-    std::map<int, std::unique_ptr<KtTimer>> mTimers;
+    // Every timer by index (in the rooms above or on the heap; deleted with the effect).
+    std::map<int, KtTimer*> mTimers;
     std::map<int, Slot> mSlots;
     std::multimap<std::string, MessageEntry> mMessages;
     std::vector<DeleteListener*> mDeleteListeners;
@@ -175,22 +192,21 @@ inline void KtEffect::Update(float dt)
 {
     if (!mEnabled)
         return;
-    const uint32_t count = mTimerCount;
     // A step back in time is never quiet.
-    if (count > kInlineSlots || !(dt >= 0.0f)) {
+    if (!mTimersInRooms || !(dt >= 0.0f)) {
         UpdateFrom(0, dt);
         return;
     }
-    const double quietDt = dt;
-    for (uint32_t i = 0; i < count; ++i) {
-        KtTimer* timer = mFirstSlots[i].timer;
-        if (!timer->QuietStep(quietDt) && timer->IsRunning() && !timer->IsFinished())
-            timer->AdvanceFull(dt);
-        // A timer added by a call during the walk is visited when its index comes after the
-        // current one's.
-        if (mTimerCount != count) {
-            UpdateAfter(timer, dt);
-            return;
-        }
+    const uint32_t count = mTimerCount;
+    KtTimer* timer = Room(0);
+    timer->UpdateStep(dt);
+    if (count > 1 && mTimerCount == count) {
+        // A call that replaced the second timer (a reload) leaves it outside the rooms.
+        timer = mTimersInRooms ? Room(1) : mTimerOrder[1].timer;
+        timer->UpdateStep(dt);
     }
+    // A timer added by a call during the walk is visited when its index comes after the current
+    // one's.
+    if (mTimerCount != count)
+        UpdateAfter(timer, dt);
 }

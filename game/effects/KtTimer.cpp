@@ -383,13 +383,9 @@ void KtTimer::QueueControl(EventQueue& queue, TimerControl& control, double a, d
     const bool closing = forwardPass ? end : begin;
     if (opening)
         Queue(queue, control, forwardPass ? 0.0f : 1.0f, b);
-    if (progress) {
-        // An empty range, or a progress that is no number, counts as complete.
-        double value = e != s ? (mTime - s) / (e - s) : 1.0;
-        if (!std::isfinite(value))
-            value = 1.0;
-        Queue(queue, control, float(std::min(1.0, value)), b);
-    }
+    // An empty range, or a progress that is no number, counts as complete.
+    if (progress)
+        Queue(queue, control, RangeProgress(mTime, s, e), b);
     if (closing)
         Queue(queue, control, forwardPass ? 1.0f : 0.0f, b);
 }
@@ -593,10 +589,10 @@ void KtTimer::CacheGap(uint32_t gap)
         mQuietContext.reserved = control.reserved;
         mQuietContext.t = control.startTime;
         mQuietContext.params = control.params;
+        mQuietStart = control.startTime;
         mQuietEnd = control.endTime;
         mQuietScale = FractionScale(double(control.endTime) - double(control.startTime));
-        if (IsPowerOfTwoScale(mQuietScale))
-            mQuietScale = -mQuietScale;
+        mQuietExact = IsPowerOfTwoScale(mQuietScale);
     } else {
         for (uint32_t i = 0; i < count; ++i) {
             const TimerControl& control = mControls[ranges[i]];
@@ -710,13 +706,19 @@ bool KtTimer::QuietStepGeneral(double dt)
     return true;
 }
 
+void KtTimer::UpdateStepSlow(float dt)
+{
+    if (!QuietStepGeneral(dt) && mRunning && !mFinished)
+        AdvanceFull(dt);
+}
+
 void KtTimer::FireQuietRanges()
 {
     if (mQuietCount == 1) {
         // Worked out in full before the call, which may change the controls.
         EffectControlContext context = mQuietContext;
         const double start = mQuietContext.t;
-        if (!ScaledFractionToFloat(mTime - start, std::abs(mQuietScale), context.t))
+        if (!ScaledFractionToFloat(mTime - start, mQuietScale, context.t))
             context.t = QuietProgress(mTime, start, mQuietEnd);
         mQuietFunction(EffectCall::ForControl(context));
     } else if (mQuietCount > 1) {
@@ -741,6 +743,97 @@ void KtTimer::FireQuietRangesMany()
         ranges[i].function(EffectCall::ForControl(ranges[i].context));
 }
 
+bool KtTimer::FireCrossing(double a, double b)
+{
+    if (!(a < b) || !mShortcutEnabled || mTablesDirty || !mTablesUsable)
+        return false;
+    // The pass starts in the gap below boundary j (or on it) and ends on it or in the gap above.
+    const uint32_t n = mBoundaryCount;
+    const bool cached = mQuietGap != kNoGap && mGapLo < a && a <= mGapHi;
+    const uint32_t j = cached ? mQuietGap : FindGap(a);
+    if (j >= n)
+        return false;
+    const double boundary = Boundary(j);
+    if (!(boundary <= b) || (j + 1 < n && double(Boundary(j + 1)) <= b))
+        return false;
+    const uint32_t* list = CrossControls() + CrossOffsets()[j];
+    const uint32_t* end = CrossControls() + CrossOffsets()[j + 1];
+    // Each control makes at most two calls.
+    constexpr ptrdiff_t kMaxControls = 4;
+    if (end - list > kMaxControls)
+        return false;
+    mGapHint = j;
+    if (boundary != b)
+        CacheGap(j + 1);
+
+    // The controls of boundary j are its points, the ranges that open, close or open and close
+    // there, and the ranges that span it. A point's event is keyed by its time, every other event
+    // by b: when the pass ends past the boundary, the points come first. All events are worked out
+    // before the first call, which may change the controls.
+    struct Call
+    {
+        EffectFunction function;
+        EffectControlContext context;
+        bool point;
+    };
+    // Raw room: the calls are written as they come, never default-built.
+    alignas(Call) std::byte room[2 * kMaxControls * sizeof(Call)];
+    Call* calls = reinterpret_cast<Call*>(room);
+    int count = 0;
+    const auto add = [&](const TimerControl& control, float t, bool point) {
+        if (!control.function)
+            return;
+        new (calls + count++) Call{control.function,
+                                   EffectControlContext{control.kind, control.id, control.effect,
+                                                        control.reserved, t, control.params},
+                                   point};
+    };
+    for (const uint32_t* index = list; index != end; ++index) {
+        TimerControl& control = mControls[*index];
+        const double s = control.startTime;
+        if (control.kind == kControlPoint) {
+            add(control, control.startTime, true);
+            continue;
+        }
+        const double e = control.endTime;
+        if (s == boundary) {
+            if (e == boundary) {
+                add(control, 0.0f, false);
+                add(control, 1.0f, false);
+            } else {
+                if (!control.inside)
+                    add(control, 0.0f, false);
+                control.inside = true;
+                add(control, RangeProgress(mTime, s, e), false);
+            }
+        } else if (e == boundary) {
+            // A range that ends where the pass starts was closed by the pass before.
+            if (a < boundary) {
+                if (control.inside)
+                    add(control, 1.0f, false);
+                control.inside = false;
+            }
+        } else {
+            add(control, RangeProgress(mTime, s, e), false);
+        }
+    }
+
+    ++mFiringDepth;
+    if (boundary < b) {
+        for (int i = 0; i < count; ++i)
+            if (calls[i].point)
+                calls[i].function(EffectCall::ForControl(calls[i].context));
+        for (int i = 0; i < count; ++i)
+            if (!calls[i].point)
+                calls[i].function(EffectCall::ForControl(calls[i].context));
+    } else {
+        for (int i = 0; i < count; ++i)
+            calls[i].function(EffectCall::ForControl(calls[i].context));
+    }
+    --mFiringDepth;
+    return true;
+}
+
 void KtTimer::FireEvents(double a, double b)
 {
     // A pass inside the cached gap only moves the ranges that span it.
@@ -748,6 +841,8 @@ void KtTimer::FireEvents(double a, double b)
         FireQuietRanges();
         return;
     }
+    if (FireCrossing(a, b))
+        return;
     // A callback that fires events of this timer again queues into room of its own.
     EventQueue queue(mFiringDepth == 0 ? &mSpill : nullptr);
     if (!QueueFromTables(queue, a, b))

@@ -91,6 +91,9 @@ public:
     bool QuietStep(double dt);
     // Advance without the quiet step, for a caller that has just seen it refused.
     void AdvanceFull(float dt);
+    // One step of an effect's update, for a dt of at least 0: Advance(dt), with the usual quiet
+    // step inline and everything else in UpdateStepSlow.
+    void UpdateStep(float dt);
     // One move of at most one length, firing the events it covers.
     void Step(float dt);
     // Calls the functions of the controls due over [a, b] (a > b: a backward pass).
@@ -147,6 +150,10 @@ private:
     // Queues the events of the pass from the boundary tables; false when they cannot be used (the
     // caller then walks every control).
     bool QueueFromTables(EventQueue& queue, double a, double b);
+    // Fires the events of a forward pass that crosses exactly one boundary (the usual pass that
+    // leaves a gap), worked out from the few controls of that boundary without the general
+    // queue; false, with nothing done, for any other pass.
+    bool FireCrossing(double a, double b);
     // Builds the boundary tables when a control changed; false when they are unusable.
     bool PrepareTables();
     // The gap holding time, or the gap just below it when time is a boundary: the count of
@@ -156,6 +163,8 @@ private:
     void CacheGap(uint32_t gap);
     // The quiet step for any heading and any number of spanning ranges.
     bool QuietStepGeneral(double dt);
+    // UpdateStep past its inline quiet step.
+    void UpdateStepSlow(float dt);
     // Calls the progress of the cached spanning ranges at mTime.
     void FireQuietRanges();
     void FireQuietRangesMany();
@@ -197,22 +206,30 @@ private:
             value = 1.0;
         return float(std::min(1.0, value));
     }
+    // A range's progress at time; an empty range counts as complete.
+    static float RangeProgress(double time, double start, double end)
+    {
+        return end != start ? QuietProgress(time, start, end) : 1.0f;
+    }
 
-    // What an inline step reads fills the timer's first cache line, after mTime. A forward step
-    // that starts and ends strictly between the fast bounds stays inside the cached gap and the
-    // length (they are floats, as every boundary and length is), and the gap has at most one
-    // spanning range: the step only calls that range's progress. Empty (0 and -1) while the timer
-    // does not move forward, is stopped or finished, or the gap has more spanning ranges.
-    float mFastLo = 0.0f;
-    float mFastHi = -1.0f;
+    // What an inline step reads comes first, after mTime. A forward step that starts and ends
+    // strictly between the fast bounds stays inside the cached gap and the length (they are
+    // floats, as every boundary and length is, kept as doubles to be compared with the time as
+    // they are), and the gap has at most one spanning range: the step only calls that range's
+    // progress. Empty (0 and -1) while the timer does not move forward, is stopped or finished, or
+    // the gap has more spanning ranges.
+    double mFastLo = 0.0;
+    double mFastHi = -1.0;
     // The only spanning range of the cached gap (when there is one): its progress is
-    // (time - start) * scale (see ScaledFractionToFloat), negated when the span is a power of two
-    // (the scaled progress is then the divided one whenever the time lies strictly inside the
-    // range, with no check); its function (null when there is no such range); its event, with
-    // the range's start in place of t.
+    // (time - start) * scale (see ScaledFractionToFloat); its start; its function (null when
+    // there is no such range); its event, with the range's start in place of t; whether the span
+    // is a power of two (the scaled progress is then the divided one whenever the time lies
+    // strictly inside the range, with no check).
     double mQuietScale = 0.0;
+    double mQuietStart = 0.0;
     EffectFunction mQuietFunction = nullptr;
     EffectControlContext mQuietContext;
+    bool mQuietExact = false;
 
     // What the general quiet step and the full step read next.
     // The bounds of a quiet step with any heading and any number of spanning ranges, as the fast
@@ -294,8 +311,8 @@ inline void KtTimer::UpdateStepBounds()
         mFastLo = mQuietLo;
         mFastHi = mQuietHi;
     } else {
-        mFastLo = 0.0f;
-        mFastHi = -1.0f;
+        mFastLo = 0.0;
+        mFastHi = -1.0;
     }
 }
 
@@ -311,15 +328,37 @@ inline bool KtTimer::QuietStep(double dt)
     }
     // Worked out in full before the call, which may change the controls.
     EffectControlContext context = mQuietContext;
-    const double elapsed = t1 - double(mQuietContext.t);
-    const double scale = mQuietScale;
-    if (scale < 0.0)
-        context.t = float(elapsed * -scale);
-    else if (!ScaledFractionToFloat(elapsed, scale, context.t))
+    const double elapsed = t1 - mQuietStart;
+    if (mQuietExact)
+        context.t = float(elapsed * mQuietScale);
+    else if (!ScaledFractionToFloat(elapsed, mQuietScale, context.t))
         return QuietStepGeneral(dt);
     mTime = t1;
     mQuietFunction(EffectCall::ForControl(context));
     return true;
+}
+
+inline void KtTimer::UpdateStep(float dt)
+{
+    const double t0 = mTime;
+    const double t1 = t0 + double(dt);
+    if (mFastLo < t0 && t1 < mFastHi) {
+        if (!mQuietFunction) {
+            mTime = t1;
+            return;
+        }
+        // Worked out in full before the call, which may change the controls.
+        EffectControlContext context = mQuietContext;
+        const double elapsed = t1 - mQuietStart;
+        if (mQuietExact || ScaledFractionToFloat(elapsed, mQuietScale, context.t)) {
+            if (mQuietExact)
+                context.t = float(elapsed * mQuietScale);
+            mTime = t1;
+            mQuietFunction(EffectCall::ForControl(context));
+            return;
+        }
+    }
+    UpdateStepSlow(dt);
 }
 
 inline void KtTimer::Advance(float dt)
