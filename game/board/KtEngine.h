@@ -123,6 +123,8 @@ private:
     void CheckDemoTimer();
     // Ends a level load whose build is done (main thread).
     void FinishLevelLoad();
+    // Playback: the recorded hand-over of a level build is due.
+    bool TakeUpRecordedLoad() override;
 
     static inline bool sHoverTitle = false;
     std::unique_ptr<PakInterface> mPak;
