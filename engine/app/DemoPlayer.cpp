@@ -15,13 +15,33 @@ void KestoAppBase::DemoPlayCommands()
     DemoState& demo = *mDemo;
     if (!demo.playing)
         return;
+    // A due hand-over comes before the commands recorded after it.
+    if (!TakeUpDueLoad())
+        return;
     while (mUpdateCount == demo.stream.GetLastCommandUpdate() && !demo.stream.IsExhausted() &&
            !mShutdown.load()) {
         if (!DemoReadCommandHeader())
             break;
         demo.stream.TakeCommand();
         PlayDemoCommand();
+        if (!TakeUpDueLoad())
+            break;
     }
+}
+
+bool KestoAppBase::TakeUpDueLoad()
+{
+    if (!mDemo->loadHandOverDue)
+        return true;
+    if (!TakeUpRecordedLoad())
+        return false;
+    mDemo->loadHandOverDue = false;
+    return true;
+}
+
+bool KestoAppBase::IsDemoLoadHandOverDue() const
+{
+    return mDemo->playing && mDemo->loadHandOverDue;
 }
 
 void KestoAppBase::PlayDemoCommand()
@@ -108,6 +128,10 @@ void KestoAppBase::PlayDemoCommand()
         ApplyCursor();
         break;
     case DemoCode::LoadingDone:
+        // The first mark is the start-up loading's (no later load starts before it is handed
+        // over); every later one is a later load's hand-over.
+        if (mDemo->loadingDone)
+            mDemo->loadHandOverDue = true;
         mDemo->loadingDone = true;
         break;
     case DemoCode::Wheel: {

@@ -226,6 +226,25 @@ void KestoAppBase::DemoRecordDisplayMode()
         mDemo->stream.WriteDisplay(mUpdateCount, mWindowed, mRefreshRate);
 }
 
+bool KestoAppBase::DemoAllowsLoadHandOver(bool built)
+{
+    if (!built)
+        return false;
+    DemoState& demo = *mDemo;
+    // Once a close request is handled the stream holds nothing more: the load goes on at once.
+    if (demo.closing || !DemoSyncsHere())
+        return true;
+    if (demo.playing) {
+        if (!demo.loadHandOverDue)
+            return false;
+        demo.loadHandOverDue = false;
+        return true;
+    }
+    if (demo.recording)
+        demo.stream.WriteBare(mUpdateCount, DemoCode::LoadingDone);
+    return true;
+}
+
 bool KestoAppBase::DemoReadCommandHeader(int)
 {
     return mDemo->stream.ReadHeader(mUpdateCount);

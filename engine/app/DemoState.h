@@ -33,6 +33,8 @@ struct DemoState
     int32_t recordedUpdates = 0;
     // The recording says start-up loading has finished.
     bool loadingDone = false;
+    // A later load's hand-over mark has played and the program has not handed the load over yet.
+    bool loadHandOverDue = false;
     std::vector<DemoMarker> markers;
 
     // ---- Player controls (the speed is the application's update-speed multiplier) ----------

@@ -195,6 +195,18 @@ public:
     bool DemoReadCommandHeader(int unused = 0);
     void DemoPlayCommands();
     void DemoRecordDisplayMode();
+    // A load the program finishes on the main thread after the start-up one (a level built on a
+    // worker thread) is handed over at a recorded update, as the start-up loading is. The program
+    // asks before each hand-over whether it may run now; built says the build is done. A
+    // recording marks the update of the hand-over (before the hand-over's own queries); playback
+    // answers true only once the recording's mark has played, so an early build waits for it.
+    bool DemoAllowsLoadHandOver(bool built);
+    // Playback: a recorded hand-over is due and has not run yet; updates and later commands wait.
+    bool IsDemoLoadHandOverDue() const;
+    // Playback, when a recorded hand-over is due: the program hands its load over now and
+    // returns true, or false while the build still runs (the player asks again at every step).
+    // True as well when no load is in progress: the mark is then dropped.
+    virtual bool TakeUpRecordedLoad() { return true; }
     // Record a value, or replace it with the recorded one.
     void DemoSyncBuffer(std::vector<uint8_t>& data);
     void DemoSyncBool(bool& value);
@@ -528,6 +540,8 @@ private:
     // calls is not reproducible.
     bool DemoSyncsHere() const;
     void PlayDemoCommand();
+    // A due hand-over, when there is one (TakeUpRecordedLoad); false while it still waits.
+    bool TakeUpDueLoad();
     // What the open player dialog answered: a jump closes it, as does closing.
     void ApplyDemoDialogResult(DemoPlayerDialog::Result result);
     void PaintDemoDialog();

@@ -235,8 +235,8 @@ bool KestoAppBase::DoUpdateFrames()
         mYieldMode.store(false);
         OnResourcesLoaded();
     }
-    if (mDemo->playing &&
-        (mLoadingCompleted != mDemo->loadingDone || mUpdateCount == mDemo->stream.GetLastCommandUpdate()))
+    if (mDemo->playing && (mLoadingCompleted != mDemo->loadingDone || mDemo->loadHandOverDue ||
+                           mUpdateCount == mDemo->stream.GetLastCommandUpdate()))
         return false;
     UpdateApp();
     return true;

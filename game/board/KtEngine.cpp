@@ -356,10 +356,25 @@ bool KtEngine::IsLoadingCompleted() const
 void KtEngine::FinishLevelLoad()
 {
     KtBoard_Game* board = GetGameBoard();
-    if (!mLoadingCompleted || !board || !board->IsLoading() || !board->IsLoadDone())
+    if (!mLoadingCompleted || !board || !board->IsLoading())
+        return;
+    // The update that takes the build over is part of a demo: recorded here, and during
+    // playback the level waits for it whenever its build ends.
+    if (!DemoAllowsLoadHandOver(board->IsLoadDone()))
         return;
     RestartDebugClock();
     board->FinishLoading();
+}
+
+bool KtEngine::TakeUpRecordedLoad()
+{
+    KtBoard_Game* board = GetGameBoard();
+    if (!mLoadingCompleted || !board || !board->IsLoading()) {
+        Log("WARNING: The demo hands over a level load, but no level is loading");
+        return true;
+    }
+    FinishLevelLoad();
+    return !IsDemoLoadHandOverDue();
 }
 
 bool KtEngine::ProcessStep(bool* updated)

@@ -123,6 +123,8 @@ private:
     // The developer commands' hooks into the game.
     void InstallDebugHooks();
     void CheckDemoTimer();
+    // Playback: the recorded hand-over of a level build is due.
+    bool TakeUpRecordedLoad() override;
 
     static inline bool sHoverTitle = false;
     std::unique_ptr<PakInterface> mPak;

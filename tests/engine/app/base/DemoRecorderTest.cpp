@@ -275,10 +275,163 @@ TEST_F(DemoRecorder, WithNeitherOnTheServicesPassThrough)
     std::string text = "kept";
     app.DemoSyncString(text);
     EXPECT_EQ(text, "kept");
+    // A later load is handed over as soon as it is built.
+    EXPECT_FALSE(app.DemoAllowsLoadHandOver(false));
+    EXPECT_TRUE(app.DemoAllowsLoadHandOver(true));
     EXPECT_TRUE(app.GetDemo().stream.GetBytes().empty());
     app.Init();
     EXPECT_TRUE(app.DoUpdateFrames());
     EXPECT_TRUE(app.GetDemo().stream.GetBytes().empty());
+}
+
+// An application with a later load, as a game's level built on a worker thread: started by game
+// logic at an update, built whenever the test says, and handed over where the game does it (at
+// the start of a main-loop step and before each update). The hand-over asks the registry, so a
+// misplaced hand-over shows in the answers as well as in the order of the log.
+class LaterLoadApp : public DemoApp
+{
+public:
+    LaterLoadApp(FakeServices& fakes, EventLog& log) : DemoApp(fakes), mLog(log) {}
+
+    void TryHandOver()
+    {
+        if (!loading || !DemoAllowsLoadHandOver(built))
+            return;
+        loading = false;
+        int32_t value = 0;
+        const bool found = RegistryReadInteger("Level", &value);
+        mLog.push_back("hand-over at " + std::to_string(mUpdateCount) + " read " + std::to_string(found) +
+                       " " + std::to_string(value));
+    }
+    bool TakeUpRecordedLoad() override
+    {
+        if (!loading)
+            return true;
+        TryHandOver();
+        return !IsDemoLoadHandOverDue();
+    }
+    void UpdateApp() override
+    {
+        TryHandOver();
+        DemoApp::UpdateApp();
+    }
+
+    bool loading = false;
+    bool built = false;
+
+private:
+    EventLog& mLog;
+};
+
+TEST_F(DemoRecorder, LaterLoadIsHandedOverAtTheRecordedUpdateHoweverLongItsBuildTakes)
+{
+    constexpr int kLoadStart = 5;
+    constexpr int kBuiltAt = 9;
+    constexpr int kLastUpdate = 30;
+    const struct
+    {
+        const char* name;
+        // Recording: the build is seen done within the update (after the step's input) instead
+        // of at the start of the step.
+        bool builtInUpdate;
+        // Playback: the main-loop step from which the build is done, and the steps the player
+        // must hold the updates at the recorded hand-over.
+        int playBuiltStep;
+        int heldSteps;
+    } cases[] = {
+        {"done before the recorded update", false, 2, 0},
+        {"done at once, seen in the update", true, 2, 0},
+        {"done much later", false, 40, 40 - kBuiltAt},
+        {"done later, seen in the update", true, 25, 25 - kBuiltAt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The game's own logic: the level starts, the registry changes, the game asks it again.
+        const auto gameLogic = [](LaterLoadApp& app, EventLog& log) {
+            return [&app, &log](LoggingWidget*) {
+                const int update = app.mUpdateCount;
+                if (update == 2)
+                    log.push_back("write " + std::to_string(app.RegistryWriteInteger("Level", 7)));
+                if (update == kLoadStart)
+                    app.loading = true;
+                if (update == kBuiltAt + 3) {
+                    int32_t value = 0;
+                    const bool found = app.RegistryReadInteger("Level", &value);
+                    log.push_back("read at " + std::to_string(update) + " " + std::to_string(found) + " " +
+                                  std::to_string(value));
+                }
+            };
+        };
+
+        EventLog recorded;
+        {
+            FakeServices fakes;
+            LaterLoadApp app(fakes, recorded);
+            app.StartDemoRecording(mPath);
+            app.Init();
+            app.mLoadingDone = true;
+            LoggingWidget widget("w", &recorded);
+            AddWidget(app, widget);
+            widget.mOnUpdate = gameLogic(app, recorded);
+            for (int update = 0; update <= kLastUpdate; ++update) {
+                const bool built = app.loading && update >= kBuiltAt;
+                if (!c.builtInUpdate)
+                    app.built = built;
+                app.TryHandOver();
+                // Input arrives at the update of the hand-over: before or after its mark.
+                if (update == kBuiltAt)
+                    Dispatch(app, WM_KEYDOWN, 'K', 0);
+                if (update == kLastUpdate)
+                    Dispatch(app, WM_CLOSE, 0, 0);
+                if (c.builtInUpdate)
+                    app.built = built;
+                if (!app.IsShutdownSet()) {
+                    ASSERT_TRUE(app.DoUpdateFrames());
+                }
+            }
+            EXPECT_FALSE(app.loading);
+            widget.mOnUpdate = nullptr;
+            dynamic_cast<WidgetManager*>(app.GetWidgetManager())->RemoveAllChildren();
+        }
+        const std::string handOver = "hand-over at " + std::to_string(kBuiltAt) + " read 1 7";
+        const auto at = std::find(recorded.begin(), recorded.end(), handOver);
+        ASSERT_NE(at, recorded.end());
+        const auto key = std::find(recorded.begin(), recorded.end(), "w KeyDown 75");
+        ASSERT_NE(key, recorded.end());
+        EXPECT_EQ(at < key, !c.builtInUpdate);
+
+        EventLog played;
+        int held = 0;
+        {
+            // A fresh registry: every answer has to come from the recording.
+            FakeServices fakes;
+            LaterLoadApp app(fakes, played);
+            app.StartDemoPlayback(mPath);
+            app.Init();
+            app.mLoadingDone = true;
+            LoggingWidget widget("w", &played);
+            AddWidget(app, widget);
+            widget.mOnUpdate = gameLogic(app, played);
+            for (int step = 0; step < 200 && !app.IsShutdownSet(); ++step) {
+                app.built = app.loading && step >= c.playBuiltStep;
+                app.TryHandOver();
+                app.DemoPlayCommands();
+                if (app.IsShutdownSet())
+                    break;
+                if (!app.DoUpdateFrames()) {
+                    EXPECT_EQ(app.mUpdateCount, kBuiltAt);
+                    EXPECT_TRUE(app.loading);
+                    ++held;
+                }
+            }
+            EXPECT_TRUE(app.IsShutdownSet());
+            EXPECT_EQ(app.mUpdateCount, kLastUpdate);
+            widget.mOnUpdate = nullptr;
+            dynamic_cast<WidgetManager*>(app.GetWidgetManager())->RemoveAllChildren();
+        }
+        EXPECT_EQ(played, recorded);
+        EXPECT_EQ(held, c.heldSteps);
+    }
 }
 
 TEST_F(DemoRecorder, RegistryValueLongerThanTheBufferIsCut)
