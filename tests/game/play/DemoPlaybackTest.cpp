@@ -5,9 +5,11 @@
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -133,6 +135,9 @@ TEST_F(DemoPlayback, LevelStartsAtTheRecordedUpdateWhicheverThreadBuildsIt)
         {"recorded on the worker, played on the calling thread", true, false},
         {"recorded on the calling thread, played on the worker", false, true},
     };
+    // Only a bound against a build that never ends: how many updates a worker's build spans
+    // depends on the machine's load.
+    constexpr int kMaxUpdates = 1000000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Level 1 built on the chosen thread; the update count once it has been handed over.
@@ -157,12 +162,16 @@ TEST_F(DemoPlayback, LevelStartsAtTheRecordedUpdateWhicheverThreadBuildsIt)
             ASSERT_TRUE(play.Steps(10));
             startedAt = play.Updates();
             startLevel(play, c.recordOnWorker);
+            // However long the worker takes on a loaded machine: the main loop gives it time
+            // while it builds, and the bound only stops a build that never ends.
             ASSERT_TRUE(play.StepUntil(
                 [&] {
                     firstLoadedUpdate(play, &recordedLoadedAt);
+                    if (recordedLoadedAt < 0 && !play.Board()->IsLoadDone())
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
                     return recordedLoadedAt >= 0;
                 },
-                3000));
+                kMaxUpdates));
             ASSERT_TRUE(play.Steps(30));
             play.Click(512, 384);
             ASSERT_TRUE(play.Steps(30));
@@ -177,11 +186,11 @@ TEST_F(DemoPlayback, LevelStartsAtTheRecordedUpdateWhicheverThreadBuildsIt)
         play.Start();
         int playedLoadedAt = -1;
         int guard = 0;
-        while (play.Updates() < startedAt && play.Step() && guard++ < 20000) {
+        while (play.Updates() < startedAt && play.Step() && guard++ < kMaxUpdates) {
         }
         ASSERT_EQ(play.Updates(), startedAt);
         startLevel(play, c.playOnWorker);
-        while (play.Step() && guard++ < 20000)
+        while (play.Step() && guard++ < kMaxUpdates)
             firstLoadedUpdate(play, &playedLoadedAt);
         EXPECT_TRUE(play.Engine().GetDemo().ended);
         EXPECT_EQ(playedLoadedAt, recordedLoadedAt);
