@@ -480,11 +480,10 @@ private:
     std::vector<Composite> mDraws;
 };
 
-void DrawFloorPixman(benchmark::State& state)
+// The board's frames composited by pixman, frame after frame.
+void DrawPixmanFrames(benchmark::State& state, KtBoard_Game3& board)
 {
-    if (!Ready(state))
-        return;
-    PixmanFloor floor(*Once().board);
+    PixmanFloor floor(board);
     for (auto _ : state) {
         floor.Draw();
         benchmark::DoNotOptimize(floor.Pixels());
@@ -492,16 +491,18 @@ void DrawFloorPixman(benchmark::State& state)
     state.counters["frames"] = double(floor.Count());
 }
 
+void DrawFloorPixman(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    DrawPixmanFrames(state, *Once().board);
+}
+
 void DrawFloorBusyPixman(benchmark::State& state)
 {
     if (!BusyScene(state))
         return;
-    PixmanFloor floor(*Once().board);
-    for (auto _ : state) {
-        floor.Draw();
-        benchmark::DoNotOptimize(floor.Pixels());
-    }
-    state.counters["frames"] = double(floor.Count());
+    DrawPixmanFrames(state, *Once().board);
 }
 
 void HoverOurs(benchmark::State& state)
