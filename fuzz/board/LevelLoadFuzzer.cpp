@@ -7,7 +7,14 @@
 // after them), then cleared and destroyed.
 // Workers and period items of the sample data's names find their records; each worker is
 // started, soiled, cleaned and put through every state change, and each period item is taken.
+// Then the same two documents are played as a level of the game: written as the level's files
+// into a folder of the fuzzer's own, loaded by the game board on the sample configuration (its
+// cooks, machines and heroine made quick, so a few hundred steps see customers arrive, order,
+// get served and pay) and stepped 10 ms at a time while the player's clicks go round its
+// clickable items and customers, with a right click now and then.
 #include "engine/graphics/Graphics.h"
+#include "fuzz/common/ScratchFolder.h"
+#include "game/board/KtBoard_Game3.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/floor/ItemBoard.h"
 #include "game/floor/ItemRegistry.h"
@@ -23,9 +30,13 @@
 #include "game/shell/GameClock.h"
 #include "game/shell/XmlHelpers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,6 +153,138 @@ void UseWorkersAndPeriodItems()
     Step(3);
 }
 
+// The game board of the fuzzer, made once (its depth grid is large), with its level clearing
+// within reach.
+class PlayBoard final : public KtBoard_Game3
+{
+public:
+    PlayBoard() : KtBoard_Game3(nullptr, XmlNode()) { SetSynchronousLoading(true); }
+    void Clear()
+    {
+        StopPlaying();
+        ClearLevel();
+    }
+};
+
+// The sample configuration with every slow thing made quick.
+XmlNode QuickConfig()
+{
+    static XmlDocument document;
+    static const bool loaded = [] {
+        if (!document.load_file(KESTO_SAMPLE_CONFIG))
+            return false;
+        const XmlNode root = document.child("root");
+        for (XmlNode pers : root.child("perses").children("pers"))
+            pers.attribute("move_speed").set_value(2000);
+        for (XmlNode worker : root.child("workers").children("worker"))
+            worker.attribute("work_time").set_value(0.05);
+        for (XmlNode client : root.child("clients").children("client")) {
+            client.attribute("client_decision_timeout").set_value(0.05);
+            client.attribute("client_eating_time").set_value(0.1);
+        }
+        for (XmlNode item : root.child("period_items").children("period_item")) {
+            item.attribute("timeout_min").set_value(0.02);
+            item.attribute("timeout_max").set_value(0.05);
+        }
+        return true;
+    }();
+    return loaded ? document.child("root") : XmlNode();
+}
+
+void WriteFile(const char* path, const char* bytes, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes, std::streamsize(size));
+}
+
+// Where a click on the item lands: the middle of its outline's corners.
+bool ClickSpot(KtPickItem* item, int& x, int& y)
+{
+    const std::vector<ItemPoint>& points = item->GetRegion().Points();
+    if (points.empty())
+        return false;
+    int64_t sumX = 0;
+    int64_t sumY = 0;
+    for (const ItemPoint& point : points) {
+        sumX += point.x;
+        sumY += point.y;
+    }
+    x = int(sumX / int64_t(points.size()));
+    y = int(sumY / int64_t(points.size()));
+    return true;
+}
+
+// The level as the game plays it: the scene goes to the file the level names (the level's own
+// name for it is replaced, so a fuzzed name never reaches outside the folder).
+void PlayAsLevel(const char* sceneBytes, size_t sceneSize, XmlDocument& level)
+{
+    static PlayBoard board;
+    XmlNode levelNode = level.child("level");
+    if (!levelNode)
+        return;
+    const FuzzScratch::InFolder inFolder(FuzzScratch::Folder("kesto-level-fuzz-"));
+    std::error_code error;
+    std::filesystem::create_directories("cfg", error);
+    std::filesystem::create_directories("levels", error);
+    WriteFile("levels/fuzz.xml", sceneBytes, sceneSize);
+    levelNode.remove_attribute("doc");
+    levelNode.append_attribute("doc").set_value("levels\\fuzz.xml");
+    levelNode.remove_attribute("onstart_comix");
+    levelNode.remove_attribute("onfinish_comix");
+    level.save_file("cfg/l002.xml");
+
+    board.UnloadConfig();
+    board.LoadConfig(QuickConfig());
+    board.StartLevel(2, false);
+    board.FinishLoading();
+    board.Show();
+
+    // The player's rounds, one for each item as the source: every other item is clicked (the
+    // customers order), the source is clicked, and again a while later (a cook's table: the
+    // work starts, then the dish is taken), every other item again (the dish is served), then
+    // a right click. The cooks' tables lead. Null stands for the right click, kWait for a pause.
+    std::vector<KtPickItem*> sources;
+    for (const auto& [name, worker] : GetWorkerMap())
+        if (auto* table = dynamic_cast<KtPickItem*>(worker->GetTable()))
+            sources.push_back(table);
+    for (const auto& [name, item] : GetPickItemRegistry())
+        if (std::find(sources.begin(), sources.end(), item) == sources.end())
+            sources.push_back(item);
+    KtPickItem* const kWait = reinterpret_cast<KtPickItem*>(&sources);
+    std::vector<KtPickItem*> clicks;
+    for (size_t round = 0; round < sources.size() && clicks.size() < 200; ++round) {
+        KtPickItem* source = sources[round];
+        for (int pass = 0; pass < 2; ++pass) {
+            for (KtPickItem* item : sources)
+                if (item != source)
+                    clicks.push_back(item);
+            if (pass == 0) {
+                clicks.push_back(source);
+                clicks.insert(clicks.end(), 8, kWait);
+                clicks.push_back(source);
+            }
+        }
+        clicks.push_back(nullptr);
+    }
+    size_t next = 0;
+    for (int step = 0; step < 800 && board.IsPlaying(); ++step) {
+        if (step % 5 == 0 && next < clicks.size()) {
+            int x = 0;
+            int y = 0;
+            if (clicks[next] == nullptr) {
+                board.MouseDown(0, 0, 1, 1);
+            } else if (clicks[next] != kWait && ClickSpot(clicks[next], x, y)) {
+                board.MouseMove(x, y);
+                board.MouseDown(x, y, 0, 1);
+            }
+            ++next;
+        }
+        board.Update();
+    }
+    board.Clear();
+    board.UnloadConfig();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -168,8 +311,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     services.images = [](const std::string&) { return Kesto::SharedImageHandle(); };
     services.locateOccupant = &LocatePlaceOccupant;
     ItemServices previousServices = SetItemServices(services);
-    static const bool tablesLoaded = (LoadTables(), true);
-    (void)tablesLoaded;
+    // Loaded for every input: the game board's own configuration replaces them below.
+    LoadTables();
 
     CreateLevelObjects(sceneRoot);
     ApplyLevelObjectSettings(levelNode);
@@ -214,5 +357,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ClearLevelObjects();
     SetItemServices(previousServices);
     SetItemBoard(previous);
+
+    if (levelRead)
+        PlayAsLevel(bytes, sceneSize, level);
     return 0;
 }

@@ -1,7 +1,11 @@
 // Mounts the input as an archive file and reads every entry it yields in every way a caller
-// can: whole reads, seeks, byte, wide, line and wide-line reads.
+// can: whole reads, seeks, byte, wide, line and wide-line reads. Then searches it as the
+// program searches its folders: each entry's folder with "*", with its extension, the whole
+// archive by extension, and the entry's own name. Each input runs in an empty folder of the
+// fuzzer's own, so searches that run past the archive into the plain file system find nothing.
 #include "engine/pak/PakInterface.h"
 #include "engine/pak/PakWriter.h"
+#include "fuzz/common/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -57,22 +61,54 @@ void ReadEveryWay(PakInterface& pak, const std::string& key)
     pak.CloseFile(file);
 }
 
+// Patterns a caller would give for the folder and name of key.
+std::vector<std::string> PatternsFor(const std::string& key)
+{
+    const size_t slash = key.rfind('\\');
+    const std::string folder = slash == std::string::npos ? std::string() : key.substr(0, slash + 1);
+    const size_t dot = key.rfind('.');
+    const std::string extension =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : key.substr(dot);
+    return {folder + "*", folder + "*" + extension, "*" + extension, folder + "*.*", key};
+}
+
+void SearchEveryWay(PakInterface& pak, const std::vector<PakEntryInfo>& entries)
+{
+    std::vector<std::string> patterns{"*", "*.*", "nothing\\*"};
+    for (size_t i = 0; i < entries.size() && i < 8; ++i)
+        for (std::string& pattern : PatternsFor(entries[i].key))
+            patterns.push_back(std::move(pattern));
+    for (const std::string& pattern : patterns) {
+        PakFindData found;
+        PakSearchHandle search = pak.FindFirst(pattern, &found);
+        if (search == nullptr)
+            continue;
+        // Bounded like a folder listing: the first entries are enough to walk every branch.
+        for (int count = 0; count < 64 && pak.FindNext(search, &found); ++count) {
+        }
+        pak.FindClose(search);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const FuzzScratch::InFolder inFolder(FuzzScratch::Folder("kesto-pak-fuzz-dir-"));
     const std::string& path = ScratchArchivePath();
     if (!WritePakBytes(path, std::vector<uint8_t>(data, data + size)))
         return 0;
     {
         PakInterface pak;
         if (pak.AddPakFile(path)) {
-            for (const PakEntryInfo& info : pak.ListEntries()) {
+            const std::vector<PakEntryInfo> entries = pak.ListEntries();
+            for (const PakEntryInfo& info : entries) {
                 // Keys that normalise to something else are unreachable by name; skip them
                 // rather than let them reach the plain file system.
                 if (!info.isWholeArchive && PakInterface::NormalizePath(info.key) == info.key)
                     ReadEveryWay(pak, info.key);
             }
+            SearchEveryWay(pak, entries);
         }
     }
     std::remove(path.c_str());

@@ -4,7 +4,9 @@
 #include "game/shell/ProfileStore.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,6 +32,34 @@ void CheckName(const ProfileName& name)
     Check(name[kNameUnits - 1] == u'\0');
 }
 
+// The texts the default hi-score tables are made of, as the sample data has them, with a name
+// longer than a name field holds, a value with trailing text, a negative one and one that is
+// no number at all.
+const LocTable& DefaultTableTexts()
+{
+    static const LocTable texts = [] {
+        std::string xml = "<root>";
+        for (int row = 1; row <= kHiScoreRows; ++row) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%02d", row);
+            const std::string name = row == 3 ? std::string(3 * kNameUnits, 'W') : "Guest " + std::string(number);
+            const std::string value = row == 5 ? "120 points" : row == 6 ? "-40" : row == 7 ? "many"
+                                                                                           : std::to_string(1500 - 100 * row);
+            for (const char* table : {"career", "survival"}) {
+                xml += std::string("<loc id='record_") + table + "_name_" + number + "' text='" + name + "'/>";
+                xml += std::string("<loc id='record_") + table + "_value_" + number + "' text='" + value + "'/>";
+            }
+        }
+        xml += "</root>";
+        XmlDocument document;
+        document.load_string(xml.c_str());
+        LocTable table;
+        table.LoadFromDocument(document);
+        return table;
+    }();
+    return texts;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -37,9 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto owned = std::make_unique<MemoryProfileStorage>();
     owned->mBytes = std::vector<uint8_t>(data, data + size);
     MemoryProfileStorage& storage = *owned;
-    static const LocTable texts;
     ProfileStore store(std::move(owned));
-    store.SetTexts(&texts);
+    store.SetTexts(&DefaultTableTexts());
 
     store.Load();
     CheckFile(storage);
