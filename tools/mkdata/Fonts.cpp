@@ -232,7 +232,8 @@ void MakeFonts(Context& context)
         if (!names.insert(recipe.name).second)
             line.Fail("font '" + recipe.name + "' made twice");
         for (const auto& [key, value] : line.Options(2)) {
-            auto number = [&] {
+            // Named captures: clang 14 takes no structured binding into a lambda.
+            auto number = [&line, &key = key, &value = value] {
                 try {
                     size_t used = 0;
                     const int n = std::stoi(value, &used);
