@@ -204,8 +204,8 @@ bool ProfileStore::Load()
                 } else {
                     Log("WARNING: %s is cut short (%zu bytes); kept as \"%s\", the whole players stay",
                         kFileName, bytes->size(), kept.c_str());
-                    mDamageNotice = "The player file was damaged. A copy was kept as \"" + kept +
-                                    "\"; every player that could be read was kept.";
+                    mDamageNotice = "The player file was damaged.\nA copy of it was kept as\n\"" + kept +
+                                    "\".\nEvery player that could be read was kept.";
                 }
             }
             // The tables come first: nothing may save before they are in memory.
@@ -229,8 +229,8 @@ bool ProfileStore::Load()
             } else {
                 Log("WARNING: %s is not a profile file of this game; kept as \"%s\", starting afresh", kFileName,
                     kept.c_str());
-                mDamageNotice = "The player file was damaged. It was kept as \"" + kept +
-                                "\" and the game starts with a new one.";
+                mDamageNotice = "The player file was damaged.\nIt was kept as\n\"" + kept +
+                                "\"\nand the game starts with a new one.";
             }
         }
     }
