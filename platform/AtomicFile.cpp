@@ -95,9 +95,25 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
     return true;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path)
+int OpenRegularFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes)
+{
+    const int fd = OpenRegularFile(path);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -114,6 +130,10 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path)
         }
         if (got == 0) {
             break;
+        }
+        if (size_t(got) > maxBytes - bytes.size()) {
+            ::close(fd);
+            return std::nullopt;
         }
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
@@ -145,6 +165,34 @@ std::optional<std::string> MoveFileAside(const std::string& path, const std::str
             continue;
         }
         if (::rename(path.c_str(), target.c_str()) != 0) {
+            return std::nullopt;
+        }
+        SyncFolder(FolderOf(path));
+        return target;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> KeepCopyAside(const std::string& path, const std::string& suffix,
+                                         const std::vector<uint8_t>& bytes)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string target = path + suffix;
+        if (attempt > 0) {
+            target += std::to_string(attempt);
+        }
+        // O_EXCL: a name taken meanwhile is never overwritten, the next one is tried.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) {
+            ::unlink(target.c_str());
             return std::nullopt;
         }
         SyncFolder(FolderOf(path));

@@ -19,8 +19,13 @@ namespace Kesto::Platform {
 // untouched, the temporary removed) when any step fails.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size);
 
-// The whole file, or nullopt when it cannot be opened or read.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+// The whole file, or nullopt when it cannot be opened or read, is no regular file (a pipe or
+// a device would block the reader or never end) or holds more than maxBytes.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t maxBytes = SIZE_MAX);
+
+// Opens the file for reading only when it is a regular file (a pipe does not block the open).
+// The descriptor, or -1.
+int OpenRegularFile(const std::string& path);
 
 // Appends the text and returns only once it is on disk (the file is created when missing).
 bool AppendFileDurably(const std::string& path, const std::string& text);
@@ -28,6 +33,12 @@ bool AppendFileDurably(const std::string& path, const std::string& text);
 // Renames the file to the first free name of path + suffix, path + suffix + "1", "2"... so an
 // earlier backup is never replaced. The new name, or nullopt when nothing could be renamed.
 std::optional<std::string> MoveFileAside(const std::string& path, const std::string& suffix);
+
+// Writes the bytes to the first free name of path + suffix, path + suffix + "1", "2"... (an
+// earlier file is never replaced) and syncs them, leaving the file at path as it is: the copy
+// of a file about to be rewritten. The copy's name, or nullopt when none could be written.
+std::optional<std::string> KeepCopyAside(const std::string& path, const std::string& suffix,
+                                         const std::vector<uint8_t>& bytes);
 
 // Removes temporary files that a write interrupted by a crash left beside the path.
 void RemoveAtomicWriteLeftovers(const std::string& path);

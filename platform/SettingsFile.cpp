@@ -1,12 +1,16 @@
 #include "platform/SettingsFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PlainFile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -328,36 +332,73 @@ bool SettingsFile::Parse(const std::string& text, std::string& error)
     return true;
 }
 
+void SettingsFile::RemoveStaleTemporaries() const
+{
+    const size_t slash = mPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : mPath.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? mPath : mPath.substr(slash + 1)) + ".tmp";
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // The save of a process that still runs may be writing it right now.
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        const bool running = pid != getpid() && pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+        if (!running)
+            stale.push_back(folder + "/" + name);
+    }
+    closedir(directory);
+    for (const std::string& path : stale)
+        unlink(path.c_str());
+}
+
 SettingsFile::LoadResult SettingsFile::Load()
 {
     mSections.clear();
-    FILE* file = std::fopen(mPath.c_str(), "rb");
-    if (!file)
-        return LoadResult::Missing;
-
+    // What a save killed half-way left beside the file.
+    RemoveStaleTemporaries();
     std::string text;
     std::string error;
+    // A pipe or a device would block the start or never end: only a regular file is read.
+    const int fd = OpenRegularFile(mPath);
+    if (fd < 0 && errno != EINVAL)
+        return LoadResult::Missing;
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+    if (fd >= 0 && !file) {
+        close(fd);
+        return LoadResult::Missing;
+    }
+    if (!file)
+        error = "it is not a regular file";
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    while (file && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         text.append(buffer, n);
         if (static_cast<long>(text.size()) > kMaxFileBytes) {
             error = "it is larger than " + std::to_string(kMaxFileBytes) + " bytes";
             break;
         }
     }
-    bool readFailed = std::ferror(file) != 0;
-    std::fclose(file);
+    bool readFailed = file && std::ferror(file) != 0;
+    if (file)
+        std::fclose(file);
     if (error.empty() && readFailed)
         error = "it cannot be read";
     if (error.empty() && Parse(text, error))
         return LoadResult::Loaded;
 
-    // Keep the damaged file for whoever wants to look at it; the next save starts afresh.
-    std::string aside = mPath + ".corrupt";
-    bool kept = std::rename(mPath.c_str(), aside.c_str()) == 0;
+    // Keep the damaged file for whoever wants to look at it (an earlier one is never replaced);
+    // the next save starts afresh.
+    const std::optional<std::string> aside = MoveFileAside(mPath, ".corrupt");
     std::fprintf(stderr, "WARNING: settings file \"%s\" is damaged (%s)%s; using the defaults\n",
-                 mPath.c_str(), error.c_str(), kept ? (", kept as \"" + aside + "\"").c_str() : "");
+                 mPath.c_str(), error.c_str(), aside ? (", kept as \"" + *aside + "\"").c_str() : "");
     return LoadResult::Corrupt;
 }
 

@@ -12,9 +12,11 @@
 //   # end
 //
 // The first and last lines are required: a file cut short loses its last line and is
-// seen as damaged. A damaged file is kept aside as settings.ini.corrupt, one WARNING line
-// is written to stderr and the settings start empty (the program's defaults apply).
-// Saving is atomic: a temporary file in the same folder, flushed, synced and renamed.
+// seen as damaged, and so is anything but a regular file (a pipe, a device). A damaged file is
+// kept aside as settings.ini.corrupt (.corrupt1, 2... after that), one WARNING line is written
+// to stderr and the settings start empty (the program's defaults apply).
+// Saving is atomic: a temporary file in the same folder, flushed, synced and renamed; loading
+// removes what a save killed half-way left behind.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -81,6 +83,9 @@ private:
         bool operator()(const std::string& a, const std::string& b) const;
     };
     using Values = std::map<std::string, SettingValue, NoCaseLess>;
+
+    // Removes the temporary files ("settings.ini.tmp<pid>") of saves whose process is gone.
+    void RemoveStaleTemporaries() const;
 
     std::string mPath;
     std::map<std::string, Values, NoCaseLess> mSections;

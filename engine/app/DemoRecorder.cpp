@@ -507,7 +507,14 @@ void KestoAppBase::WriteDemoFile()
     file.markers = mDemo->markers;
     file.updateCount = mUpdateCount;
     file.stream = mDemo->stream.GetBytes();
-    file.Write(mDemo->path);
+    // The application-data folder may not exist yet on a fresh user: it is made on this first
+    // write. A recording that cannot be written is never lost silently.
+    const std::string& path = mDemo->path;
+    const size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos && slash > 0)
+        MakeDirectories(path.substr(0, slash));
+    if (!file.Write(path))
+        std::fprintf(stderr, "ERROR: cannot write the demo file %s\n", path.c_str());
 }
 
 bool KestoAppBase::ReadDemoFile(std::string& error)

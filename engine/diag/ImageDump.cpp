@@ -127,7 +127,9 @@ bool WriteImageDump(const std::string& appDataFolder, const std::vector<DumpImag
     const std::string folder = appDataFolder + "_dump";
     const std::string nativeFolder = Platform::NativePath(folder);
     DeleteTree(folder);
-    if (!Platform::MakeDirectory(nativeFolder) && !Platform::IsDirectory(nativeFolder)) {
+    // The application-data folder itself may not exist yet.
+    MakeDirectories(folder);
+    if (!Platform::IsDirectory(nativeFolder)) {
         std::fprintf(stderr, "WARNING: cannot create the image dump folder %s\n", nativeFolder.c_str());
         return false;
     }

@@ -69,6 +69,19 @@ private:
 // Writes "WARNING: image "<name>": <message>" as one line on stderr.
 void WarnImage(const std::string& name, const char* format, ...) KESTO_PRINTF_FORMAT(2, 3);
 
+// What a JPEG-2000 file of `length` bytes announces in its image and tile size segment, checked
+// before the codec reads its header: "" when the file can hold it, else the reason it is refused
+// (sizes beyond the readers' limits, more tiles than the file has bytes for, or far more pixels
+// than its bytes can describe). The source starts at the file's first byte (jp2: a JP2 file, else
+// a bare code stream); it is left anywhere.
+std::string CheckJpeg2000Header(ImageSource& source, long length, bool jp2);
+// A tile needs at least its start-of-tile segment and start-of-data marker.
+inline constexpr uint64_t kJ2kBytesPerTile = 14;
+// Pixels a file may announce per byte it holds, beyond the first kJ2kFreePixels: far more than
+// any picture compresses to, yet a file under 1 KB decodes into less than 64 MB.
+inline constexpr uint64_t kJ2kPixelsPerByte = 2048;
+inline constexpr uint64_t kJ2kFreePixels = uint64_t(1) << 16;
+
 // The decoders behind ReadX/DecodeX.
 ImagePtr DecodeTgaFrom(ImageSource& source, const std::string& name);
 ImagePtr DecodeJpegFrom(ImageSource& source, const std::string& name);

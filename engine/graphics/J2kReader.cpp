@@ -6,6 +6,7 @@
 #ifdef KESTO_HAVE_OPENJPEG
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <openjpeg.h>
 
@@ -73,7 +74,94 @@ uint32_t To8Bits(OPJ_INT32 value, const opj_image_comp_t& component)
     return uint32_t((sample * 255 + maximum / 2) / maximum);
 }
 
+uint32_t BigEndian(const uint8_t* p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+// Reads exactly size bytes at the source's position; false when they are not all there.
+bool ReadExactly(ImageSource& source, uint8_t* out, size_t size)
+{
+    return source.Read(out, size) == size;
+}
+
+// Finds the code stream of a JP2 file: the contents of its top-level "jp2c" box. The source is
+// left at its start; false when there is none.
+bool SeekJp2CodeStream(ImageSource& source, long length)
+{
+    long at = 0;
+    // A real file has a handful of boxes before its code stream.
+    for (int box = 0; box < 256 && at < length; ++box) {
+        uint8_t header[16];
+        if (!source.Seek(at) || !ReadExactly(source, header, 8))
+            return false;
+        uint64_t boxLength = BigEndian(header, 4);
+        long contents = at + 8;
+        if (boxLength == 1) {
+            if (!ReadExactly(source, header + 8, 8))
+                return false;
+            boxLength = uint64_t(BigEndian(header + 8, 4)) << 32 | BigEndian(header + 12, 4);
+            contents += 8;
+        }
+        if (std::memcmp(header + 4, "jp2c", 4) == 0)
+            return source.Seek(contents);
+        if (boxLength == 0 || boxLength < uint64_t(contents - at) || boxLength > uint64_t(length - at))
+            return false;
+        at += long(boxLength);
+    }
+    return false;
+}
+
 } // namespace
+
+std::string CheckJpeg2000Header(ImageSource& source, long length, bool jp2)
+{
+    // OpenJPEG builds its tile records and component arrays from these numbers while it reads
+    // the header: a file of a few bytes announcing millions of tiles or pixels would make it
+    // allocate and clear hundreds of megabytes before anything says the data is missing.
+    if (jp2 && !SeekJp2CodeStream(source, length))
+        return "JPEG-2000 file holds no code stream";
+    // SOC, then the SIZ segment: Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz Csiz.
+    uint8_t siz[4 + 40];
+    if (!ReadExactly(source, siz, sizeof siz) || BigEndian(siz, 2) != 0xFF4F || BigEndian(siz + 2, 2) != 0xFF51)
+        return "JPEG-2000 code stream has no image and tile size segment";
+    const uint8_t* fields = siz + 8;
+    const uint64_t xEnd = BigEndian(fields, 4), yEnd = BigEndian(fields + 4, 4);
+    const uint64_t xOrigin = BigEndian(fields + 8, 4), yOrigin = BigEndian(fields + 12, 4);
+    const uint64_t tileWidth = BigEndian(fields + 16, 4), tileHeight = BigEndian(fields + 20, 4);
+    const uint64_t tileX = BigEndian(fields + 24, 4), tileY = BigEndian(fields + 28, 4);
+    const uint32_t components = BigEndian(fields + 32, 2);
+    if (xOrigin >= xEnd || yOrigin >= yEnd || tileWidth == 0 || tileHeight == 0 || tileX > xOrigin ||
+        tileY > yOrigin)
+        return "JPEG-2000 image and tile sizes are inconsistent";
+    const uint64_t width = xEnd - xOrigin, height = yEnd - yOrigin;
+    char text[160];
+    if (width > uint64_t(kMaxSide) || height > uint64_t(kMaxSide) || !Image::IsSizeAllowed(int(width), int(height))) {
+        std::snprintf(text, sizeof text, "JPEG-2000 size %llu x %llu is refused", (unsigned long long)width,
+                      (unsigned long long)height);
+        return text;
+    }
+    if (components < 1 || components > 4) {
+        std::snprintf(text, sizeof text, "JPEG-2000 image has %u components", components);
+        return text;
+    }
+    // Every tile has at least one tile part: its start-of-tile and start-of-data markers.
+    const uint64_t tiles = ((xEnd - tileX + tileWidth - 1) / tileWidth) * ((yEnd - tileY + tileHeight - 1) / tileHeight);
+    if (tiles * kJ2kBytesPerTile > uint64_t(length)) {
+        std::snprintf(text, sizeof text, "JPEG-2000 file of %ld bytes announces %llu tiles", length,
+                      (unsigned long long)tiles);
+        return text;
+    }
+    if (width * height > kJ2kFreePixels && width * height > uint64_t(length) * kJ2kPixelsPerByte) {
+        std::snprintf(text, sizeof text, "JPEG-2000 file of %ld bytes announces %llu x %llu pixels", length,
+                      (unsigned long long)width, (unsigned long long)height);
+        return text;
+    }
+    return "";
+}
 
 bool HasJpeg2000Codec()
 {
@@ -102,6 +190,17 @@ ImagePtr DecodeJpeg2000From(ImageSource& source, const std::string& name)
     }
 
     long length = source.Size();
+    if (length >= 0) {
+        const std::string refused = CheckJpeg2000Header(source, length, format == OPJ_CODEC_JP2);
+        if (!source.Seek(0)) {
+            WarnImage(name, "JPEG-2000 file cannot be rewound");
+            return nullptr;
+        }
+        if (!refused.empty()) {
+            WarnImage(name, "%s", refused.c_str());
+            return nullptr;
+        }
+    }
     Codec codec;
     codec.stream = opj_stream_create(64 * 1024, OPJ_TRUE);
     codec.codec = opj_create_decompress(format);

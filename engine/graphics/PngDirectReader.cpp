@@ -161,6 +161,63 @@ bool InflateExactly(const uint8_t* compressed, size_t compressedSize, uint8_t* o
 
 } // namespace
 
+PngDataFigures MeasurePngData(const uint8_t* data, size_t size)
+{
+    PngDataFigures figures;
+    if (size < 8 + 25 || std::memcmp(data, kSignature, 8) != 0)
+        return figures;
+    const uint8_t* header = data + 16;
+    if (BigEndian32(data + 8) != 13 || !IsChunkType(data + 12, "IHDR"))
+        return figures;
+    const uint64_t width = BigEndian32(header);
+    const uint64_t height = BigEndian32(header + 4);
+    const uint8_t bitDepth = header[8];
+    int channels = 0;
+    switch (header[9]) {
+    case 0: // grey
+    case 3: // palette
+        channels = 1;
+        break;
+    case 2:
+        channels = 3;
+        break;
+    case 4:
+        channels = 2;
+        break;
+    case 6:
+        channels = 4;
+        break;
+    default:
+        return figures;
+    }
+    figures.width = width;
+    figures.height = height;
+    const uint64_t bitsPerPixel = uint64_t(channels) * bitDepth;
+    const uint64_t packed = (width * height * bitsPerPixel + 7) / 8;
+    const uint64_t rowBytes = (width * bitsPerPixel + 7) / 8;
+    // Adam7 passes have rows of their own: only the packed pixels are certain.
+    figures.needed = header[12] == 0 ? height * (rowBytes + 1) : packed;
+    // Every image data chunk counts as far as the file holds it.
+    const uint8_t* const end = data + size;
+    const uint8_t* chunk = data + 8 + 25;
+    while (end - chunk >= 8) {
+        const uint64_t length = BigEndian32(chunk);
+        const uint64_t present = std::min<uint64_t>(length, uint64_t(end - chunk) - 8);
+        if (IsChunkType(chunk + 4, "IDAT"))
+            figures.compressed += present;
+        if (IsChunkType(chunk + 4, "IEND") || length > uint64_t(end - chunk) - 8)
+            break;
+        chunk += std::min<uint64_t>(length + 12, uint64_t(end - chunk));
+    }
+    return figures;
+}
+
+bool PngDataTooShort(const PngDataFigures& figures)
+{
+    // A little room for the zlib and block headers.
+    return figures.needed > figures.compressed * kMaxDeflateRatio + 1024;
+}
+
 ImagePtr DecodeDirectPng(const uint8_t* data, size_t size)
 {
     if (size < 8 + 25 || std::memcmp(data, kSignature, 8) != 0)
@@ -238,6 +295,9 @@ ImagePtr DecodeDirectPng(const uint8_t* data, size_t size)
         imageDataSize = gathered.size();
     }
 
+    // Data that cannot inflate to the rows is refused before their memory is taken.
+    if (PngDataTooShort({width, height, filteredSize, imageDataSize}))
+        return nullptr;
     std::unique_ptr<uint8_t[]> filtered = std::make_unique_for_overwrite<uint8_t[]>(filteredSize);
     if (!InflateExactly(imageData, imageDataSize, filtered.get(), filteredSize))
         return nullptr;

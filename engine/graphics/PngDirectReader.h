@@ -19,4 +19,22 @@ namespace ImageLib {
 
 ImagePtr DecodeDirectPng(const uint8_t* data, size_t size);
 
+// Deflate turns a byte into at most this many (runs of 258 bytes at two bits each).
+inline constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// The bytes of image data a PNG file must inflate to for the size its header announces (at
+// least the packed pixels, plus a filter byte per row when it is not interlaced), and the
+// compressed bytes its image data chunks hold. Both 0 when the file has no readable header.
+struct PngDataFigures
+{
+    uint64_t width = 0;
+    uint64_t height = 0;
+    uint64_t needed = 0;
+    uint64_t compressed = 0;
+};
+PngDataFigures MeasurePngData(const uint8_t* data, size_t size);
+// True when the image data cannot possibly inflate to what the header announces: such a file
+// is refused before any pixel memory is taken.
+bool PngDataTooShort(const PngDataFigures& figures);
+
 } // namespace ImageLib

@@ -175,6 +175,18 @@ ImagePtr DecodePngFrom(ImageSource& source, const std::string& name)
         return DecodePngWithLibpng(source, name);
     std::vector<uint8_t> bytes(size_t(size - position));
     bytes.resize(source.Read(bytes.data(), bytes.size()));
+    // A small file announcing a huge picture would have libpng take and clear the memory of
+    // all its pixels before it finds the data missing.
+    // (Sizes beyond the limits libpng refuses by itself, before it takes any memory.)
+    const PngDataFigures figures = MeasurePngData(bytes.data(), bytes.size());
+    if (figures.width <= uint64_t(kMaxSide) && figures.height <= uint64_t(kMaxSide) &&
+        Image::IsSizeAllowed(int(figures.width), int(figures.height)) && PngDataTooShort(figures)) {
+        WarnImage(name, "PNG cannot be read: %llu x %llu pixels need %llu bytes of rows, its image data holds %llu",
+                  static_cast<unsigned long long>(figures.width), static_cast<unsigned long long>(figures.height),
+                  static_cast<unsigned long long>(figures.needed),
+                  static_cast<unsigned long long>(figures.compressed));
+        return nullptr;
+    }
     if (ImagePtr image = DecodeDirectPng(bytes.data(), bytes.size()))
         return image;
     MemoryImageSource memory(bytes.data(), bytes.size());

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 class PakInterfaceBase;
 struct PakEntry;
@@ -23,6 +24,9 @@ struct PakFile
     const PakEntry* entry = nullptr;
     int32_t position = 0; // read position within the entry, 0..size
     std::FILE* file = nullptr;
+    // Archive entries: decoded bytes from windowStart, read ahead for the byte-wise reads.
+    std::vector<uint8_t> window;
+    int32_t windowStart = 0;
 };
 
 // The registered archive layer, or null.

@@ -72,22 +72,47 @@ uint32_t LittleEndian32(const uint8_t* bytes)
            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
-const uint8_t* EntryBytes(const PakFile* file)
+constexpr size_t kReadAhead = 4096;
+
+// Reads and decodes LENGTH bytes of the entry from AT (inside the entry); the number read,
+// smaller only when the archive file was cut short under the program (reported once).
+size_t ReadDecoded(const PakFile* file, int32_t at, uint8_t* destination, size_t length)
 {
-    return file->entry->archive->view.Data() + file->entry->offset;
+    const MountedPak& archive = *file->entry->archive;
+    const size_t got =
+        archive.file.ReadAt(static_cast<uint64_t>(file->entry->offset) + static_cast<uint64_t>(at), destination, length);
+    PakDecodeCopy(destination, destination, got);
+    if (got < length && !archive.shrinkReported.exchange(true))
+        std::fprintf(stderr, "WARNING: archive \"%s\" changed while the program runs; \"%s\" cannot be read whole\n",
+                     archive.fileName.c_str(), file->entry->name.c_str());
+    return got;
 }
 
-uint8_t DecodedByte(const PakFile* file, int32_t at)
+// The decoded byte at AT (inside the entry) through the record's read-ahead window; nothing when
+// the archive no longer holds it.
+std::optional<uint8_t> DecodedByte(PakFile* file, int32_t at)
 {
-    return static_cast<uint8_t>(EntryBytes(file)[at] ^ kPakKeyByte);
+    if (at < file->windowStart || at - file->windowStart >= static_cast<int32_t>(file->window.size())) {
+        const size_t wanted = std::min(kReadAhead, static_cast<size_t>(file->entry->size - at));
+        file->window.resize(wanted);
+        file->window.resize(ReadDecoded(file, at, file->window.data(), wanted));
+        file->windowStart = at;
+        if (file->window.empty())
+            return std::nullopt;
+    }
+    return file->window[static_cast<size_t>(at - file->windowStart)];
 }
 
 // The decoded 16-bit unit at AT, or nothing when fewer than two bytes remain.
-std::optional<char16_t> DecodedUnit(const PakFile* file, int32_t at)
+std::optional<char16_t> DecodedUnit(PakFile* file, int32_t at)
 {
     if (file->entry->size - at < 2)
         return std::nullopt;
-    return static_cast<char16_t>(DecodedByte(file, at) | (DecodedByte(file, at + 1) << 8));
+    const std::optional<uint8_t> low = DecodedByte(file, at);
+    const std::optional<uint8_t> high = low ? DecodedByte(file, at + 1) : std::nullopt;
+    if (!high)
+        return std::nullopt;
+    return static_cast<char16_t>(*low | (*high << 8));
 }
 
 void FillFromEntry(const PakEntry& entry, PakFindData* findData)
@@ -143,14 +168,16 @@ PakInterface::~PakInterface()
 
 bool PakInterface::AddPakFile(const std::string& fileName)
 {
-    Platform::MappedFile view;
-    if (!view.Open(Platform::ResolvePlainPath(fileName)))
+    Platform::ReadOnlyFile opened;
+    if (!opened.Open(Platform::ResolvePlainPath(fileName)))
         return false;
     // Offsets and sizes are signed 32-bit: a larger file cannot be addressed.
-    if (view.Size() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+    if (opened.Size() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         return false;
-    const uint64_t fileSize = view.Size();
-    MountedPak& pak = paks_.emplace_back(MountedPak{fileName, std::move(view)});
+    const uint64_t fileSize = opened.Size();
+    MountedPak& pak = paks_.emplace_back();
+    pak.fileName = fileName;
+    pak.file = std::move(opened);
 
     // The archive itself is an entry too, so its header and directory are read through the
     // same decoding reads as everything else.
@@ -334,9 +361,10 @@ size_t PakInterface::Read(void* destination, size_t elementSize, size_t count, P
     const auto remaining = static_cast<size_t>(file->entry->size - file->position);
     // count × elementSize exceeds what remains exactly when count > remaining / elementSize.
     const size_t length = count > remaining / elementSize ? remaining : elementSize * count;
-    PakDecodeCopy(static_cast<uint8_t*>(destination), EntryBytes(file) + file->position, length);
-    file->position += static_cast<int32_t>(length);
-    return length / elementSize;
+    const size_t got = ReadDecoded(file, file->position, static_cast<uint8_t*>(destination), length);
+    // What the archive no longer holds reads as the end of the entry.
+    file->position = got < length ? file->entry->size : file->position + static_cast<int32_t>(got);
+    return got / elementSize;
 }
 
 int PakInterface::GetChar(PakFile* file)
@@ -344,9 +372,13 @@ int PakInterface::GetChar(PakFile* file)
     if (file->entry == nullptr)
         return PlainStream::GetChar(file);
     while (file->position < file->entry->size) {
-        uint8_t byte = DecodedByte(file, file->position++);
-        if (byte != '\r')
-            return byte;
+        const std::optional<uint8_t> byte = DecodedByte(file, file->position++);
+        if (!byte) {
+            file->position = file->entry->size;
+            break;
+        }
+        if (*byte != '\r')
+            return *byte;
     }
     return -1;
 }
@@ -409,7 +441,14 @@ char* PakInterface::GetLine(char* destination, int capacity, PakFile* file)
                 return nullptr;
             break;
         }
-        auto byte = static_cast<char>(DecodedByte(file, file->position++));
+        const std::optional<uint8_t> decoded = DecodedByte(file, file->position++);
+        if (!decoded) {
+            file->position = file->entry->size;
+            if (stored == 0)
+                return nullptr;
+            break;
+        }
+        auto byte = static_cast<char>(*decoded);
         if (byte == '\r')
             continue;
         destination[stored++] = byte;

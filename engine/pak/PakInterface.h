@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/pak/PakInterfaceBase.h"
-#include "platform/MappedFile.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
-// One mounted archive: its file mapped read-only for the life of the archive layer.
+// One mounted archive: its file held open for the life of the archive layer. Entries are read
+// with positional reads, so an archive overwritten or cut short while the program runs gives an
+// error (one WARNING line) and short reads, never a fault.
 struct MountedPak
 {
     std::string fileName;
-    Kesto::Platform::MappedFile view;
+    Kesto::Platform::ReadOnlyFile file;
+    // The warning about a short read was written.
+    mutable std::atomic<bool> shrinkReported{false};
 };
 
 // One file inside an archive (or, with offset 0, a whole archive file).

@@ -52,6 +52,11 @@ void CareerScreens::ShowDebriefing(int code)
           " code " + std::to_string(code));
 }
 
+void CareerScreens::ShowLevelLoadFailure(bool survival, const std::string& error)
+{
+    Trace(std::string(survival ? "survival chooser" : "career map") + " after a damaged level: " + error);
+}
+
 void CareerScreens::ShowSurvivalResult(int row)
 {
     Trace(row < kHiScoreRows ? "hi-scores row " + std::to_string(row) : std::string("survival chooser"));

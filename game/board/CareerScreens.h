@@ -8,6 +8,8 @@
 
 #include "game/board/CareerRecord.h"
 
+#include <string>
+
 class ProfileStore;
 class TextVarTable;
 
@@ -37,4 +39,8 @@ public:
     // After a survival run: the board hidden, the menu background shown, then the hi-scores
     // screen when the run took row 0..13, else the survival chooser.
     virtual void ShowSurvivalResult(int row);
+    // A level chosen on the career map (or, with survival, on the survival chooser) could not be
+    // loaded: the screen it was chosen on comes back and the player is told that the game's data
+    // is damaged (error names the document).
+    virtual void ShowLevelLoadFailure(bool survival, const std::string& error);
 };

@@ -71,6 +71,25 @@ void GameScreensLink::ShowSurvivalResult(int row)
     }
 }
 
+void GameScreensLink::ShowLevelLoadFailure(bool survival, const std::string& error)
+{
+    CareerScreens::ShowLevelLoadFailure(survival, error);
+    if (KtBoard_Game3* board = mEngine.GetBoard())
+        board->Hide();
+    if (survival) {
+        if (KtBoard_Menu* menu = mEngine.GetMenu())
+            menu->Show();
+        if (KtBoard_Survival* chooser = mEngine.GetSurvivalChooser())
+            chooser->Show();
+    } else {
+        // The book opens again and turns to the career map, as its career button does.
+        mEngine.ShowMenus();
+        if (KtBoard_Career* map = mEngine.GetCareerMap())
+            map->Show();
+    }
+    mEngine.ReportDamagedData(error);
+}
+
 std::vector<ShopOffer> GameScreensLink::GetUpgradeOffers()
 {
     mOffers.clear();

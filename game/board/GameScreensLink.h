@@ -27,6 +27,7 @@ public:
                            TextVarTable& textVars) override;
     void ShowDebriefing(int code) override;
     void ShowSurvivalResult(int row) override;
+    void ShowLevelLoadFailure(bool survival, const std::string& error) override;
 
     // KtShopSource
     std::vector<ShopOffer> GetUpgradeOffers() override;

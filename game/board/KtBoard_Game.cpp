@@ -28,6 +28,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -153,6 +154,7 @@ void KtBoard_Game::StartLevel(int level, bool survival)
 
     mStartLevel = level;
     mStartSurvival = survival;
+    mLoadError.clear();
     mLoadDone.store(false);
     mLoading.store(true);
     TraceFlag("loading", true);
@@ -186,9 +188,11 @@ void KtBoard_Game::LoadingThreadProc(int level, bool survival)
     } catch (const std::exception& error) {
         Log("ERROR: Level %s could not be loaded: %s", LevelDocumentName(level, survival).c_str(),
             error.what());
+        mLoadError = LevelDocumentName(level, survival) + " could not be loaded";
         DiscardLevelContent();
     } catch (...) {
         Log("ERROR: Level %s could not be loaded", LevelDocumentName(level, survival).c_str());
+        mLoadError = LevelDocumentName(level, survival) + " could not be loaded";
         DiscardLevelContent();
     }
     mLoadDone.store(true);
@@ -215,6 +219,20 @@ void KtBoard_Game::FinishLoading()
         app->mYieldMode.store(false);
     if (KtEngine* engine = GetKtEngine())
         engine->HideLoadScreen();
+    if (!mLoadError.empty()) {
+        // A level built from damaged documents would play as nonsense (no goal, no floor) or
+        // never start: it does not play at all.
+        const std::string error = std::exchange(mLoadError, std::string());
+        DiscardLevelContent();
+        mLevelNumber = 0;
+        ReleaseDeferredImages();
+        mLoading.store(false);
+        TraceFlag("loading", false);
+        if (PlayTraceOn())
+            Trace("level failed " + error);
+        OnLevelLoadFailed(error);
+        return;
+    }
     ResetLevel();
     // Every picture the new level uses holds its own reference by now, so what it shares with
     // the previous level was never dropped.
@@ -233,9 +251,13 @@ void KtBoard_Game::LoadLevel(int level, bool survival)
     std::unique_ptr<XmlDocument> levelDocument = XmlOpen(levelFile);
     XmlNode levelNode = levelDocument ? levelDocument->child("level") : XmlNode();
     if (!levelDocument)
-        Log("ERROR: Level document %s is missing or malformed", levelFile.c_str());
+        mLoadError = levelFile + " is missing or malformed";
     else if (!levelNode)
-        Log("ERROR: Level document %s has no element \"level\"", levelFile.c_str());
+        mLoadError = levelFile + " has no element \"level\"";
+    if (!mLoadError.empty()) {
+        Log("ERROR: Level document %s", mLoadError.c_str());
+        return;
+    }
 
     char sceneFile[261] = "";
     XmlGetAttr(levelNode, "doc", sceneFile, sizeof sceneFile);
@@ -250,9 +272,13 @@ void KtBoard_Game::LoadLevel(int level, bool survival)
         sceneDocument = XmlOpen(sceneFile);
         sceneRoot = sceneDocument ? sceneDocument->child("root") : XmlNode();
         if (!sceneDocument)
-            Log("ERROR: Scene document %s of %s is missing or malformed", sceneFile, levelFile.c_str());
+            mLoadError = std::string(sceneFile) + " (the scene of " + levelFile + ") is missing or malformed";
         else if (!sceneRoot)
-            Log("ERROR: Scene document %s of %s has no element \"root\"", sceneFile, levelFile.c_str());
+            mLoadError = std::string(sceneFile) + " (the scene of " + levelFile + ") has no element \"root\"";
+        if (!mLoadError.empty()) {
+            Log("ERROR: Scene document %s", mLoadError.c_str());
+            return;
+        }
     }
 
     CreateLevelObjects(sceneRoot);

@@ -58,6 +58,9 @@ public:
     // Both customer queues are done.
     virtual bool IsLevelOver();
     virtual void OnLevelOver() {}
+    // Main thread: a started level could not be built from its documents; the load screen is
+    // gone and nothing of the level remains. `error` names the document and what is wrong.
+    virtual void OnLevelLoadFailed(const std::string& error) {}
     virtual void OnLevelStart() = 0;
     virtual void OnLevelFinished() = 0;
     virtual void OnStopPlaying() = 0;
@@ -226,6 +229,9 @@ protected:
 private:
     std::atomic<bool> mLoading{false};
     std::atomic<bool> mLoadDone{false};
+    // Why the level being built cannot be played ("" when it can); written by the build before
+    // mLoadDone, read once it is done.
+    std::string mLoadError;
     bool mSynchronousLoading = false;
     std::thread mLoadingThread;
     // The developer overlay's font, made when first needed.

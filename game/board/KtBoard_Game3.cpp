@@ -299,6 +299,12 @@ TextVarTable& KtBoard_Game3::TextVariables()
     return GetServices().textVars ? *GetServices().textVars : GetTextVariables();
 }
 
+void KtBoard_Game3::OnLevelLoadFailed(const std::string& error)
+{
+    Hide();
+    GetCareerScreens().ShowLevelLoadFailure(mSurvival, error);
+}
+
 void KtBoard_Game3::OnLevelStart()
 {
     StartBonusRush();

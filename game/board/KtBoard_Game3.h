@@ -159,6 +159,8 @@ public:
     SurvivalRun& GetSurvivalRun() { return mSurvivalRun; }
 
     void OnLevelStart() override;
+    // The screen the level was chosen on comes back with the damaged-data message.
+    void OnLevelLoadFailed(const std::string& error) override;
     // The result of the level follows: the upgrade shop, then the record and the debriefing.
     void OnLevelFinished() override;
     void OnStopPlaying() override;

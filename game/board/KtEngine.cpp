@@ -261,6 +261,21 @@ void KtEngine::OnResourcesLoaded()
     mCursors->Enable();
 }
 
+namespace {
+
+// " (and N more)" for a list of `count` faults of which the first is named.
+std::string MoreOf(size_t count)
+{
+    return count > 1 ? " (and " + std::to_string(count - 1) + " more)" : "";
+}
+
+std::string DamagedDataText(const std::string& what)
+{
+    return "The game's data is damaged: " + what + ". Please reinstall the game.";
+}
+
+} // namespace
+
 XmlNode KtEngine::OpenRequiredDocument(const char* fileName, std::unique_ptr<XmlDocument>& document)
 {
     document = XmlOpen(fileName);
@@ -294,19 +309,38 @@ void KtEngine::LoadResources()
     XmlNode root = OpenRequiredDocument("cfg\\ui.xml", document);
     if (!root)
         return;
-    mTextures->Load(root);
-    mFonts->Load(root);
+    // A picture or a font the screens are made of that cannot be read leaves a game without text
+    // or with black screens: the start stops with the damaged-data message instead.
+    const std::vector<std::string> missingPictures = mTextures->Load(root);
+    const std::vector<std::string> brokenFonts = mFonts->Load(root);
+    if (!missingPictures.empty()) {
+        mStartupError = "the picture " + missingPictures.front() + " is missing" + MoreOf(missingPictures.size());
+        return;
+    }
+    if (!brokenFonts.empty()) {
+        mStartupError = "the font " + brokenFonts.front() + " cannot be loaded" + MoreOf(brokenFonts.size());
+        return;
+    }
     mCursors->Load(root);
     // Drawn only once loading is over.
     mCursors->Disable();
+}
+
+void KtEngine::ReportDamagedData(const std::string& what)
+{
+    MessageBoxWide(XmlUtf8ToWide(DamagedDataText(what)), mTitle,
+                   Kesto::Platform::kMbOk | Kesto::Platform::kMbIconError);
 }
 
 bool KtEngine::HandleStartupFailure()
 {
     if (mStartupError.empty())
         return false;
+    // Reported once, whichever step of the start found it.
+    if (mExitCode != 0)
+        return true;
     Log("ERROR: %s; the game cannot start", mStartupError.c_str());
-    ErrorBoxNarrow("The game's data is damaged: " + mStartupError + ". Please reinstall the game.");
+    ErrorBoxNarrow(DamagedDataText(mStartupError));
     mExitCode = 1;
     KestoAppBase::Shutdown();
     return true;

@@ -111,9 +111,22 @@ protected:
     // Opens a required document of the game and selects its "root"; on failure records the
     // start-up error (the main thread reports it) and returns a null node.
     XmlNode OpenRequiredDocument(const char* fileName, std::unique_ptr<XmlDocument>& document);
+public:
+    // Tells the player in a message box that a document of the game's data is damaged and asks
+    // for a reinstall (the caller has logged its ERROR line); the game goes on.
+    void ReportDamagedData(const std::string& what);
+
+protected:
     // Main thread, after loading: reports a start-up failure (one ERROR line, the error box)
     // and ends the program with exit code 1. False when there was none.
     bool HandleStartupFailure();
+    // Main thread, before loading: the step found the game's data damaged; reported at once as
+    // HandleStartupFailure does.
+    void FailStartup(const std::string& error)
+    {
+        mStartupError = error;
+        HandleStartupFailure();
+    }
     // Ends a level load whose build is done (main thread).
     void FinishLevelLoad();
 

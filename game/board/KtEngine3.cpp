@@ -68,7 +68,12 @@ void KtEngine3::Init()
     }
     mVSyncUpdates = true;
     mAuto3D = true;
-    GetLoc()->Load();
+    if (!GetLoc()->Load()) {
+        // Without its texts the game would show bare text ids: the start stops here, before the
+        // profile file (whose default tables are made of these texts) is touched.
+        FailStartup(std::string(LocTable::kFileName) + " is missing or unreadable");
+        return;
+    }
     mTitle = GetLoc()->GetString("app_title");
     ProfileStore& profiles = GetProfiles();
     profiles.SetTexts(GetLoc());
@@ -78,6 +83,10 @@ void KtEngine3::Init()
     KtEngine::Init();
     if (!mFullScreenForced)
         mWindowed = profiles.GetHeader().windowed != 0;
+    // A damaged profile file was set aside: the player hears of it once, in the engine's box.
+    const std::string notice = profiles.TakeDamageNotice();
+    if (!notice.empty() && !IsShutdownSet())
+        MessageBoxWide(XmlUtf8ToWide(notice), mTitle, Kesto::Platform::kMbOk | Kesto::Platform::kMbIconWarning);
 }
 
 void KtEngine3::OnBeforeWindow()

@@ -77,7 +77,7 @@ DiskProfileStorage::DiskProfileStorage(std::string folder) : mFolder(std::move(f
 
 std::optional<std::vector<uint8_t>> DiskProfileStorage::Read()
 {
-    return Kesto::Platform::ReadWholeFile(mPath);
+    return Kesto::Platform::ReadWholeFile(mPath, ProfileStore::kMaxFileBytes);
 }
 
 bool DiskProfileStorage::Exists()
@@ -97,6 +97,11 @@ bool DiskProfileStorage::Write(const std::vector<uint8_t>& bytes)
 std::string DiskProfileStorage::MoveAside()
 {
     return Kesto::Platform::MoveFileAside(mPath, ProfileStore::kBackupSuffix).value_or("");
+}
+
+std::string DiskProfileStorage::KeepCopy(const std::vector<uint8_t>& bytes)
+{
+    return Kesto::Platform::KeepCopyAside(mPath, ProfileStore::kBackupSuffix, bytes).value_or("");
 }
 
 void DiskProfileStorage::Tidy()
@@ -120,6 +125,12 @@ std::string MemoryProfileStorage::MoveAside()
     }
     mMovedAside.push_back(std::move(*mBytes));
     mBytes.reset();
+    return std::string(ProfileStore::kFileName) + ProfileStore::kBackupSuffix;
+}
+
+std::string MemoryProfileStorage::KeepCopy(const std::vector<uint8_t>& bytes)
+{
+    mMovedAside.push_back(bytes);
     return std::string(ProfileStore::kFileName) + ProfileStore::kBackupSuffix;
 }
 
@@ -171,12 +182,32 @@ bool ProfileStore::Load()
     bool profileRead = false;
     mSurvival = {};
     mCareer = {};
+    mWritesBlocked = false;
+    mDamageNotice.clear();
     if (bytes) {
         if (bytes->size() >= kProfileHeaderSize) {
             mHeader = DecodeHeader(bytes->data());
             valid = mHeader.IsValid();
         }
         if (valid) {
+            // A file that ends inside a table or a record was cut short: the next save keeps
+            // only whole records, so the bytes go aside first and nothing of the cut player is
+            // lost for good.
+            const bool whole = bytes->size() >= kProfileRecordsOffset &&
+                               (bytes->size() - kProfileRecordsOffset) % kProfileRecordSize == 0;
+            if (!whole) {
+                const std::string kept = mStorage->KeepCopy(*bytes);
+                if (kept.empty()) {
+                    mWritesBlocked = true;
+                    Log("ERROR: %s is cut short (%zu bytes) and no copy could be kept; nothing is saved this run",
+                        kFileName, bytes->size());
+                } else {
+                    Log("WARNING: %s is cut short (%zu bytes); kept as \"%s\", the whole players stay",
+                        kFileName, bytes->size(), kept.c_str());
+                    mDamageNotice = "The player file was damaged.\nA copy of it was kept as\n\"" + kept +
+                                    "\".\nEvery player that could be read was kept.";
+                }
+            }
             // The tables come first: nothing may save before they are in memory.
             mSurvival = ReadTable(*bytes, kSurvivalTableOffset);
             mCareer = ReadTable(*bytes, kCareerTableOffset);
@@ -190,8 +221,17 @@ bool ProfileStore::Load()
             }
         } else {
             const std::string kept = mStorage->MoveAside();
-            Log("WARNING: %s is not a profile file of this game; kept as \"%s\", starting afresh", kFileName,
-                kept.c_str());
+            if (kept.empty()) {
+                mWritesBlocked = true;
+                Log("ERROR: %s is not a profile file of this game and cannot be set aside; nothing is saved "
+                    "this run",
+                    kFileName);
+            } else {
+                Log("WARNING: %s is not a profile file of this game; kept as \"%s\", starting afresh", kFileName,
+                    kept.c_str());
+                mDamageNotice = "The player file was damaged.\nIt was kept as\n\"" + kept +
+                                "\"\nand the game starts with a new one.";
+            }
         }
     }
     if (!valid) {
@@ -209,6 +249,9 @@ bool ProfileStore::Load()
 
 void ProfileStore::Save()
 {
+    if (mWritesBlocked) {
+        return;
+    }
     std::vector<uint8_t> records;
     if (const std::optional<std::vector<uint8_t>> old = mStorage->Read()) {
         const size_t count = WholeRecords(*old);
@@ -289,6 +332,9 @@ void ProfileStore::ListProfiles(std::vector<PlayerProfile>& profiles)
 
 bool ProfileStore::DeleteProfile(int index)
 {
+    if (mWritesBlocked) {
+        return false;
+    }
     std::optional<std::vector<uint8_t>> bytes = mStorage->Read();
     if (!bytes || index < 0 || size_t(index) >= WholeRecords(*bytes)) {
         return false;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LocTable;
@@ -31,6 +32,9 @@ public:
     virtual bool Write(const std::vector<uint8_t>& bytes) = 0;
     // Keeps the current file under another name; its new name, or "" when none was kept.
     virtual std::string MoveAside() = 0;
+    // Keeps a copy of these bytes under another name and leaves the file as it is; the copy's
+    // name, or "" when none was kept.
+    virtual std::string KeepCopy(const std::vector<uint8_t>& bytes) { return ""; }
     // Removes what an interrupted write may have left beside the file.
     virtual void Tidy() {}
 };
@@ -45,6 +49,7 @@ public:
     bool Exists() override;
     bool Write(const std::vector<uint8_t>& bytes) override;
     std::string MoveAside() override;
+    std::string KeepCopy(const std::vector<uint8_t>& bytes) override;
     void Tidy() override;
     const std::string& GetPath() const { return mPath; }
 
@@ -61,6 +66,7 @@ public:
     bool Exists() override { return mBytes.has_value(); }
     bool Write(const std::vector<uint8_t>& bytes) override;
     std::string MoveAside() override;
+    std::string KeepCopy(const std::vector<uint8_t>& bytes) override;
 
     std::optional<std::vector<uint8_t>> mBytes;
     std::vector<std::vector<uint8_t>> mMovedAside;
@@ -84,6 +90,9 @@ public:
     static constexpr const char* kFileName = "pref.dat";
     // Suffix of a file kept aside because it failed its checks.
     static constexpr const char* kBackupSuffix = ".bad";
+    // The largest file read: the header, both tables and 16384 players. A bigger file (or a
+    // device that never ends) is not read and not replaced.
+    static constexpr size_t kMaxFileBytes = kProfileRecordsOffset + 16384 * kProfileRecordSize;
 
     explicit ProfileStore(std::unique_ptr<ProfileStorage> storage);
 
@@ -94,8 +103,14 @@ public:
 
     // Reads the file: a valid header (signature and version 18) brings the options, both
     // hi-score tables and the current profile; any other file is kept aside and the defaults
-    // take its place. Then applies the options and saves. Always true.
+    // take its place. A file with a valid header that does not end on a whole record (cut
+    // short) is copied aside before anything is written; the players it holds whole stay.
+    // Then applies the options and saves. When the damaged file could not be kept aside,
+    // nothing is written for the rest of the run. Always true.
     bool Load();
+    // The text telling the player that the last Load set a damaged file aside, once: "" when
+    // it did not or the text was already taken.
+    std::string TakeDamageNotice() { return std::exchange(mDamageNotice, std::string()); }
     // Writes the header, both tables and, when the current profile belongs to the file, its
     // record (appended when it has no index yet).
     void Save();
@@ -140,6 +155,9 @@ private:
     ProfileHeader mHeader;
     PlayerProfile mProfile;
     bool mHasProfile = false;
+    // A damaged file that could not be kept aside is never overwritten.
+    bool mWritesBlocked = false;
+    std::string mDamageNotice;
     HiScoreTable mSurvival{};
     HiScoreTable mCareer{};
 };

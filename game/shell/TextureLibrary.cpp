@@ -37,16 +37,19 @@ TextureLibrary::~TextureLibrary()
     Clear();
 }
 
-void TextureLibrary::Load(XmlNode root)
+std::vector<std::string> TextureLibrary::Load(XmlNode root)
 {
+    std::vector<std::string> missing;
     for (XmlNode element : root.children("texture")) {
         char id[260] = {};
         char file[260] = {};
         XmlGetAttr(element, "id", id, sizeof(id));
         XmlGetAttr(element, "file", file, sizeof(file));
         PakFile* opened = PakOpen(file, "r");
-        if (!opened)
+        if (!opened) {
+            missing.emplace_back(file);
             continue;
+        }
         PakClose(opened);
         if (mDescs.count(id))
             continue;
@@ -55,6 +58,7 @@ void TextureLibrary::Load(XmlNode root)
         desc->library = this;
         mDescs.emplace(id, std::move(desc));
     }
+    return missing;
 }
 
 KtImageHandle TextureLibrary::GetHandle(const std::string& id)

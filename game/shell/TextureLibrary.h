@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Kesto {
 class KestoAppBase;
@@ -38,8 +39,9 @@ public:
     TextureLibrary& operator=(const TextureLibrary&) = delete;
 
     // Adds every "texture" child of the root ("id", "file"; each at most 259 characters) whose
-    // file opens; an id seen before keeps its first entry. Missing files are skipped silently.
-    void Load(XmlNode root);
+    // file opens; an id seen before keeps its first entry. Returns the files that do not open
+    // (their ids are skipped).
+    std::vector<std::string> Load(XmlNode root);
     // An unlocked handle on the id's descriptor, or a handle without descriptor.
     KtImageHandle GetHandle(const std::string& id);
     // Deletes every descriptor and its image.

@@ -1,5 +1,6 @@
 #include "game/ui/AnimClipFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -121,6 +122,9 @@ bool ParseAnimClipFile(const uint8_t* data, size_t size, KtAnimClipFile& file, s
         }
         if (clip.track.frameCount <= 1 || clip.track.rate <= 0)
             clip.track.rate = 0;
+        // A clip's timeline is frames / rate seconds long: a rate far above any display's makes
+        // it so short that every update runs through the timer's whole bound of periods.
+        clip.track.rate = std::min(clip.track.rate, kMaxAnimClipRate);
     }
     file.clips = std::move(clips);
     return true;

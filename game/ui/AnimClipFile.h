@@ -29,6 +29,10 @@ struct KtAnimClipFile
     std::vector<KtAnimClip> clips;
 };
 
+// The highest frame rate a clip plays at (frames per second); a higher one is taken as this.
+// The game updates 100 times a second, so faster frames are never seen anyway.
+inline constexpr int32_t kMaxAnimClipRate = 1000;
+
 // Parses the file's bytes. False with a one-line reason on anything malformed; a track of one
-// frame or a rate of 0 or less is a still (rate 0).
+// frame or a rate of 0 or less is a still (rate 0); a rate above kMaxAnimClipRate is that.
 bool ParseAnimClipFile(const uint8_t* data, size_t size, KtAnimClipFile& file, std::string& error);

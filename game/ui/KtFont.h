@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kesto {
 class Font;
@@ -25,8 +26,9 @@ public:
 
     // Every "font" child of the root: "System" (face, size, bold, italic, underline) or "Image"
     // (face = descriptor path, scale); other types are skipped. A later font of a name replaces
-    // (and deletes) the earlier one.
-    void Load(XmlNode root);
+    // (and deletes) the earlier one. Returns the names of the image fonts whose descriptor or
+    // pictures could not be loaded (they stay, drawing nothing).
+    std::vector<std::string> Load(XmlNode root);
     // The font of that name, or null. Never adds an entry.
     Kesto::Font* GetFont(const std::string& name) const;
     // Stores a font under the name, deleting one it replaces.

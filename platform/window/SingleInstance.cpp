@@ -3,6 +3,7 @@
 #include "platform/XdgFolders.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -92,6 +93,8 @@ std::unique_ptr<SingleInstance> SingleInstance::Acquire(const std::string& folde
 
 SingleInstance::~SingleInstance()
 {
+    for (const Peer& peer : mPeers)
+        ::close(peer.fd);
     if (mSocketFd >= 0) {
         ::close(mSocketFd);
         ::unlink(mSocketPath.c_str());
@@ -120,20 +123,39 @@ bool SingleInstance::TakeNotification()
         return false;
     bool notified = false;
     for (;;) {
-        int peer = ::accept4(mSocketFd, nullptr, nullptr, SOCK_CLOEXEC);
+        int peer = ::accept4(mSocketFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (peer < 0)
             break;
         ucred credentials{};
         socklen_t length = sizeof credentials;
         const bool sameUser = ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
                               credentials.uid == ::getuid();
-        // The sender writes its byte before it closes; wait a moment for it, never longer.
-        timeval timeout{0, 100000};
-        ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        if (!sameUser) {
+            ::close(peer);
+            continue;
+        }
+        // Beyond the bound the oldest silent connection goes first.
+        if (mPeers.size() >= kMaxPeers) {
+            ::close(mPeers.front().fd);
+            mPeers.erase(mPeers.begin());
+        }
+        mPeers.push_back({peer, 0});
+    }
+    // A sender writes its byte right after connecting; one that has not yet is asked again on
+    // the next calls, a limited number of times. Nothing here waits.
+    for (size_t i = 0; i < mPeers.size();) {
+        Peer& peer = mPeers[i];
         char byte = 0;
-        if (sameUser && ::recv(peer, &byte, 1, 0) == 1 && byte == kNotifyByte)
+        const ssize_t got = ::recv(peer.fd, &byte, 1, MSG_DONTWAIT);
+        const bool waiting = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        if (got == 1 && byte == kNotifyByte)
             notified = true;
-        ::close(peer);
+        if (waiting && ++peer.calls < kPeerCalls) {
+            ++i;
+            continue;
+        }
+        ::close(peer.fd);
+        mPeers.erase(mPeers.begin() + std::ptrdiff_t(i));
     }
     return notified;
 }

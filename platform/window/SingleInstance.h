@@ -4,7 +4,9 @@
 // the running copy hears a second copy's notify message. The lock dies with its process, so a
 // copy that was killed leaves nothing that counts as running.
 #include <memory>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Kesto::Platform {
 
@@ -33,9 +35,14 @@ public:
     // could not be told.
     static bool NotifyRunning(const std::string& folder, const std::string& name);
 
-    // Called by the running copy, never blocking: true when a notify message arrived from a
-    // process of the same user since the last call. Messages of other users are dropped.
+    // Called by the running copy (once per main-loop turn), never blocking: true when a notify
+    // message arrived from a process of the same user since the last call. Messages of other
+    // users are dropped. A connection that has sent nothing yet is looked at again by the next
+    // calls (kPeerCalls in all, at most kMaxPeers such connections) and then closed.
     bool TakeNotification();
+
+    static constexpr int kPeerCalls = 64;
+    static constexpr size_t kMaxPeers = 8;
 
     // The runtime folder: $XDG_RUNTIME_DIR when set and absolute, else the config folder.
     static std::string DefaultFolder();
@@ -45,6 +52,13 @@ private:
     int mLockFd = -1;
     int mSocketFd = -1;
     std::string mSocketPath;
+    struct Peer
+    {
+        int fd;
+        int calls;
+    };
+    // Connections accepted whose byte has not come yet.
+    std::vector<Peer> mPeers;
 };
 
 } // namespace Kesto::Platform

@@ -2,7 +2,10 @@
 
 #include "tests/engine/pak/PakTestSupport.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -510,6 +513,58 @@ TEST_F(PakInterfaceTest, FindReportsArchiveEntriesInKeyOrderThenPlainFiles)
     EXPECT_EQ(data.fileSizeLow, 8u);
     EXPECT_EQ(data.fileAttributes, kPakFileAttributeNormal);
     pak.FindClose(search);
+}
+
+TEST_F(PakInterfaceTest, AnArchiveCutShortUnderTheProgramReadsAsEndsNeverAsAFault)
+{
+    // A copy over the mounted archive first truncates it, as cp does; a mapped archive then
+    // faults (SIGBUS) on the first read of the lost pages.
+    const std::string text(20000, 'x');
+    const std::string lines = "one\r\ntwo\nthree\n";
+    const std::u16string wide = u"wide text";
+    const std::string wideBytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    WriteArchive("data.pak", {Entry("big.bin", text), Entry("lines.txt", lines), Entry("wide.txt", wideBytes)});
+    ASSERT_TRUE(pak.AddPakFile("data.pak"));
+    PakFile* big = pak.OpenFile("big.bin", "rb");
+    PakFile* line = pak.OpenFile("lines.txt", "rb");
+    PakFile* units = pak.OpenFile("wide.txt", "rb");
+    ASSERT_TRUE(big && line && units);
+    char first[16];
+    ASSERT_EQ(pak.Read(first, 1, sizeof first, big), sizeof first);
+
+    std::filesystem::resize_file("data.pak", 100);
+    testing::internal::CaptureStderr();
+    std::vector<char> rest(text.size());
+    EXPECT_LT(pak.Read(rest.data(), 1, rest.size(), big), rest.size());
+    EXPECT_NE(pak.AtEnd(big), 0);
+    EXPECT_EQ(pak.Read(rest.data(), 1, 1, big), 0u);
+    char buffer[64];
+    EXPECT_EQ(pak.GetLine(buffer, sizeof buffer, line), nullptr);
+    EXPECT_EQ(pak.GetChar(line), -1);
+    EXPECT_EQ(pak.GetWideChar(units), u'\xFFFF');
+    const std::string err = testing::internal::GetCapturedStderr();
+    // One warning for the archive, however many reads fall short.
+    EXPECT_EQ(err.rfind("WARNING: archive \"data.pak\" changed", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    for (PakFile* file : {big, line, units})
+        pak.CloseFile(file);
+}
+
+TEST_F(PakInterfaceTest, ByteReadsAcrossTheReadAheadMatchWholeReads)
+{
+    std::string text;
+    for (int i = 0; i < 10000; ++i)
+        text += static_cast<char>('a' + i % 26);
+    PakFile* file = OpenSingle(text);
+    std::string got;
+    for (int c; (c = pak.GetChar(file)) != -1;)
+        got += static_cast<char>(c);
+    EXPECT_EQ(got, text);
+    pak.Seek(file, 4090, SEEK_SET);
+    EXPECT_EQ(pak.GetChar(file), text[4090]);
+    pak.Seek(file, 10, SEEK_SET);
+    EXPECT_EQ(pak.GetChar(file), text[10]);
+    pak.CloseFile(file);
 }
 
 TEST_F(PakInterfaceTest, OnlyTheFirstInstanceRegistersAndDestructionWithdrawsIt)

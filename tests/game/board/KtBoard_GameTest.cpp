@@ -137,31 +137,27 @@ TEST_F(KtBoard_Game, RepeatedThreadedStartsEndClean)
     EXPECT_TRUE(captured.Errors().empty());
 }
 
-TEST_F(KtBoard_Game, BadDocumentsGiveOneErrorAndAnEmptyLevel)
+TEST_F(KtBoard_Game, BadDocumentsGiveOneErrorAndNoLevel)
 {
     struct Case
     {
         const char* name;
         const char* levelText; // null: no level document
         const char* sceneText; // null: no scene document
-        const char* error;
-        const char* data;
+        const char* error;     // what the failure names, after "ERROR: Level document " or "ERROR: Scene document "
     };
     const char* goodLevel = "<level doc=\"cfg\\scene_x.xml\"/>";
     const char* goodScene = "<root><objects/></root>";
     const Case cases[] = {
-        {"missing level", nullptr, goodScene, "ERROR: Level document cfg\\l010.xml is missing or malformed",
-         "data - -"},
-        {"malformed level", "<level doc=", goodScene,
-         "ERROR: Level document cfg\\l010.xml is missing or malformed", "data - -"},
+        {"missing level", nullptr, goodScene, "cfg\\l010.xml is missing or malformed"},
+        {"malformed level", "<level doc=", goodScene, "cfg\\l010.xml is missing or malformed"},
         {"no level element", "<levels doc=\"cfg\\scene_x.xml\"/>", goodScene,
-         "ERROR: Level document cfg\\l010.xml has no element \"level\"", "data - -"},
-        {"missing scene", goodLevel, nullptr,
-         "ERROR: Scene document cfg\\scene_x.xml of cfg\\l010.xml is missing or malformed", "data - level"},
+         "cfg\\l010.xml has no element \"level\""},
+        {"missing scene", goodLevel, nullptr, "cfg\\scene_x.xml (the scene of cfg\\l010.xml) is missing or malformed"},
         {"malformed scene", goodLevel, "<root><objects></root>",
-         "ERROR: Scene document cfg\\scene_x.xml of cfg\\l010.xml is missing or malformed", "data - level"},
+         "cfg\\scene_x.xml (the scene of cfg\\l010.xml) is missing or malformed"},
         {"no root element", goodLevel, "<scene/>",
-         "ERROR: Scene document cfg\\scene_x.xml of cfg\\l010.xml has no element \"root\"", "data - level"},
+         "cfg\\scene_x.xml (the scene of cfg\\l010.xml) has no element \"root\""},
     };
     board.SetSynchronousLoading(true);
     for (const Case& c : cases) {
@@ -175,18 +171,28 @@ TEST_F(KtBoard_Game, BadDocumentsGiveOneErrorAndAnEmptyLevel)
         captured.log.clear();
         board.Take();
         board.Start(10, false);
-        EXPECT_EQ(captured.Errors(), (std::vector<std::string>{c.error}));
-        EXPECT_EQ(board.Count(c.data), 1);
-        // Play starts on the empty level, which is over at the first update.
-        EXPECT_TRUE(board.IsPlaying());
-        board.Show();
-        board.Update();
-        EXPECT_TRUE(board.IsFinishPending());
-        board.Hide();
+        const std::vector<std::string> errors = captured.Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+        // Nothing of the level is built or played: a level of damaged documents once played
+        // empty (a goal of 0, won at once) or never started.
+        EXPECT_EQ(board.Count("failed " + std::string(c.error)), 1);
+        EXPECT_EQ(board.Count("data scene level"), 0);
+        EXPECT_EQ(board.Count("start"), 0);
+        EXPECT_FALSE(board.IsPlaying());
+        EXPECT_FALSE(board.IsLoading());
+        EXPECT_EQ(board.GetLevelNumber(), 0);
     }
+    // A good level starts after them.
+    folder.Write("cfg/l010.xml", goodLevel);
+    folder.Write("cfg/scene_x.xml", goodScene);
+    board.Take();
+    board.Start(10, false);
+    EXPECT_EQ(board.Count("start"), 1);
+    EXPECT_TRUE(board.IsPlaying());
 }
 
-TEST_F(KtBoard_Game, ExceptionInTheBuildEndsTheLoadEmpty)
+TEST_F(KtBoard_Game, ExceptionInTheBuildEndsTheLoadWithoutALevel)
 {
     board.throwInLoad = true;
     board.StartLevel(2, false);
@@ -195,14 +201,13 @@ TEST_F(KtBoard_Game, ExceptionInTheBuildEndsTheLoadEmpty)
     const std::vector<std::string> errors = captured.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "ERROR: Level cfg\\l002.xml could not be loaded: broken level data");
-    // What was built is gone again: no schedule is left, so the level ends at once.
+    // What was built is gone again, and nothing plays.
     EXPECT_EQ(board.GetClientFlow().GetQueueSize(0), 0);
     EXPECT_EQ(board.Count("unload"), 1);
     EXPECT_TRUE(board.PollLoading());
-    EXPECT_TRUE(board.IsPlaying());
-    board.Show();
-    board.Update();
-    EXPECT_TRUE(board.IsFinishPending());
+    EXPECT_EQ(board.Count("failed cfg\\l002.xml could not be loaded"), 1);
+    EXPECT_EQ(board.Count("start"), 0);
+    EXPECT_FALSE(board.IsPlaying());
 }
 
 TEST_F(KtBoard_Game, UpdateWritesFrameTimeOnlyWhilePlayable)

@@ -15,7 +15,9 @@
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/CursorManager.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -37,6 +39,14 @@ std::vector<uint8_t> PreparedProfileFile(bool windowed)
     store.InsertHiScore(true, u"Anna", 1450);
     store.Save();
     return *raw->mBytes;
+}
+
+std::string ReadTextFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // Collects the log lines of the test.
@@ -160,13 +170,23 @@ TEST(KtEngine3, MissingOrRootlessConfigurationStopsWithExitCode1)
     {
         const char* file;
         const char* text; // null: the file is removed
+        // ERROR lines: the failure, and the loader's own line where it writes one.
+        int errors = 1;
+        // Boxes before the damaged-data one (a font reports its own descriptor errors).
+        bool otherBoxes = false;
     };
+    const std::string ui = ReadTextFile(fs::path(KESTO_TEST_FIXTURES) / "board" / "startup" / "cfg" / "ui.xml");
+    const std::string withFont = std::string(ui).insert(ui.find("<cursors"), "<font name=\"f\" type=\"Image\" face=\"fonts\\none.txt\"/>\n");
     const Case cases[] = {
         {"cfg/ui.xml", nullptr},
         {"cfg/ui.xml", "<?xml version=\"1.0\"?><other/>"},
         {"cfg/ui.xml", "<root><unclosed></root>"},
         {"cfg/cfg.xml", nullptr},
         {"cfg/cfg.xml", "<config/>"},
+        // Without these the game would run with bare text ids, black screens or no text.
+        {"cfg/loc.xml", nullptr, 2},
+        {"images/a.png", nullptr},
+        {"cfg/ui.xml", withFont.c_str(), 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + (c.text ? c.text : "(missing)"));
@@ -188,9 +208,15 @@ TEST(KtEngine3, MissingOrRootlessConfigurationStopsWithExitCode1)
         engine.LoadAndHandOver();
         EXPECT_EQ(engine.GetExitCode(), 1);
         EXPECT_TRUE(engine.IsShutdownSet());
-        EXPECT_EQ(log.CountStartingWith("ERROR: "), 1);
-        ASSERT_EQ(rig.fakes.boxes.shown.size(), 1u);
-        EXPECT_EQ(rig.fakes.boxes.shown[0].style & 0xF0, Kesto::Platform::kMbIconError);
+        EXPECT_EQ(log.CountStartingWith("ERROR: "), c.errors);
+        if (c.otherBoxes) {
+            ASSERT_GE(rig.fakes.boxes.shown.size(), 1u);
+        } else {
+            ASSERT_EQ(rig.fakes.boxes.shown.size(), 1u);
+        }
+        const auto& box = rig.fakes.boxes.shown.back();
+        EXPECT_EQ(box.style & 0xF0, Kesto::Platform::kMbIconError);
+        EXPECT_NE(std::string(box.text.begin(), box.text.end()).find("The game's data is damaged"), std::string::npos);
         EXPECT_EQ(*rig.storage->mBytes, loaded);
         // Nothing asks: the question is for a running game.
         EXPECT_EQ(engine.questions, 0);

@@ -26,6 +26,7 @@ public:
 
     void OnLevelStart() override { Record("start"); }
     void OnLevelOver() override { Record("over"); }
+    void OnLevelLoadFailed(const std::string& error) override { Record("failed " + error); }
     void OnLevelFinished() override { Record("finished"); }
     void OnStopPlaying() override { Record("stop"); }
     void LoadLevelData(XmlNode sceneRoot, XmlNode level) override

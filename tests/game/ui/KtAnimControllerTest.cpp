@@ -308,3 +308,23 @@ TEST_F(KtAnimControllerTest, MalformedFilesFailWithOneError)
     EXPECT_EQ(still.GetFile().clips[0].track.rate, 0);
     EXPECT_FALSE(controller.Load("no_such_clip_file"));
 }
+
+TEST_F(KtAnimControllerTest, HugeFrameRatesPlayAtTheHighestRate)
+{
+    // Two frames at 2^31-1 frames per second make a timeline of a nanosecond: every update would
+    // run through the timer's whole bound of periods.
+    for (const int rate : {kMaxAnimClipRate + 1, 0x7FFFFFFF}) {
+        SCOPED_TRACE(rate);
+        ASSERT_TRUE(Load(Clip("a", 2, rate)));
+        EXPECT_EQ(controller.GetFile().clips[0].track.rate, kMaxAnimClipRate);
+    }
+    ASSERT_TRUE(Load(Clip("a", 2, kMaxAnimClipRate)));
+    EXPECT_EQ(controller.GetFile().clips[0].track.rate, kMaxAnimClipRate);
+    ASSERT_TRUE(Load(Clip("a", 2, 30)));
+    EXPECT_EQ(controller.GetFile().clips[0].track.rate, 30);
+    // The fastest clip still plays, a frame per update at most.
+    ASSERT_TRUE(Load(Clip("a", 2, 0x7FFFFFFF)));
+    ASSERT_TRUE(controller.Play("a", false));
+    const Frames frames = Run(4);
+    EXPECT_EQ(frames.size(), 4u);
+}

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -43,7 +44,8 @@ protected:
     }
 
     // Starts the program with the test's settings folder plus extra environment entries.
-    pid_t Start(const std::vector<std::string>& extra, std::string program = ZAVETTE_PROGRAM)
+    pid_t Start(const std::vector<std::string>& extra, std::string program = ZAVETTE_PROGRAM,
+                std::vector<std::string> args = {})
     {
         // The first entry of a name wins: the extra ones come first.
         std::vector<std::string> env = extra;
@@ -66,9 +68,12 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, mErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv = {program.data()};
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
         pid_t pid = -1;
-        int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(rc, 0);
         return pid;
@@ -194,6 +199,110 @@ TEST_F(Program, WorksFromAFolderWithAPathLongerThan256Characters)
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_FALSE(error) << error.message();
     EXPECT_EQ(cwd, folder);
+}
+
+// A copy of the program in a folder of its own with the given archives beside it.
+fs::path CopyProgram(const fs::path& folder, std::initializer_list<const char*> archives)
+{
+    fs::create_directories(folder);
+    const fs::path copy = folder / "zavette-cafe";
+    fs::copy_file(ZAVETTE_PROGRAM, copy);
+    for (const char* archive : archives)
+        fs::copy_file(fs::path(ZAVETTE_PROGRAM).parent_path() / archive, folder / archive);
+    return copy;
+}
+
+TEST_F(Program, AMissingArchiveStopsItWithTheDamagedDataMessage)
+{
+    const struct
+    {
+        const char* missing;
+        std::initializer_list<const char*> present;
+        const char* named;
+    } cases[] = {
+        {"loc.pak", {"data.pak", "mod.pak"}, "cfg\\loc.xml"},
+        {"data.pak", {"loc.pak", "mod.pak"}, "cfg\\cfg.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        const fs::path copy = CopyProgram(mHome.Folder() / (std::string("without-") + c.missing), c.present);
+        Outcome outcome = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=20000"}, copy.string()));
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.code, 1) << outcome.err;
+        EXPECT_NE(outcome.err.find("The game's data is damaged: " + std::string(c.named)), std::string::npos)
+            << outcome.err;
+    }
+}
+
+TEST_F(Program, APipeOrADeviceForItsFilesNeitherBlocksNorFillsMemory)
+{
+    // The profile file and the settings file as a pipe (the open would wait for a writer for
+    // ever) and as a link to /dev/zero (read until memory runs out).
+    const fs::path dataFolder = mHome.Folder() / ".local" / "share" / "Ostrel Games" / "Zavette Cafe Gloamtide";
+    const fs::path profile = dataFolder / "pref.dat";
+    const fs::path settings = mSettingsPath;
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "pipe" : "/dev/zero");
+        fs::remove_all(dataFolder);
+        fs::remove_all(settings.parent_path());
+        fs::create_directories(dataFolder);
+        fs::create_directories(settings.parent_path());
+        for (const fs::path& file : {profile, settings}) {
+            if (pipe) {
+                ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+            } else {
+                fs::create_symlink("/dev/zero", file);
+            }
+        }
+        Outcome outcome = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=300"}));
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        // The profile file is left as it is; the settings start afresh, the odd file kept aside.
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(profile)));
+        EXPECT_NE(outcome.err.find("not a regular file"), std::string::npos) << outcome.err;
+    }
+}
+
+TEST_F(Program, LeftoversOfAKilledSettingsSaveAreRemovedAtStart)
+{
+    fs::create_directories(fs::path(mSettingsPath).parent_path());
+    // A save killed before its rename leaves its temporary file, named by a process long gone.
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string leftover = mSettingsPath + ".tmp" + std::to_string(gone);
+    std::ofstream(leftover) << "# Kesto settings 1\nMusicVol";
+    Outcome outcome = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=100"}));
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(Stored("MusicVolume"), 85);
+}
+
+TEST_F(Program, NumberedRecordingsOfAFreshUserAreWritten)
+{
+    // Developer mode on a user whose data folder does not exist yet.
+    const fs::path engineData = mHome.Folder() / ".local" / "share" / "Zavette Cafe.Gloamtide";
+    ASSERT_FALSE(fs::exists(engineData));
+    Outcome outcome =
+        Wait(Start({"ZAVETTE_DEV=1", "ZAVETTE_EXIT_AFTER_MS=300"}, ZAVETTE_PROGRAM, {"-recnum", "3"}));
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    std::vector<fs::path> recordings;
+    if (fs::exists(engineData))
+        for (const auto& entry : fs::directory_iterator(engineData))
+            if (entry.path().extension() == ".dmo")
+                recordings.push_back(entry.path());
+    EXPECT_EQ(recordings.size(), 1u) << outcome.err;
+
+    // A folder that cannot be made says so on one ERROR line with the path.
+    fs::remove_all(engineData);
+    fs::create_directories(engineData.parent_path());
+    std::ofstream(engineData) << "a file where the folder should be";
+    outcome = Wait(Start({"ZAVETTE_DEV=1", "ZAVETTE_EXIT_AFTER_MS=300"}, ZAVETTE_PROGRAM, {"-recnum", "3"}));
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("ERROR: cannot write the demo file " + engineData.string()), std::string::npos)
+        << outcome.err;
 }
 
 TEST_F(Program, WithoutVideoItFailsWithAMessage)

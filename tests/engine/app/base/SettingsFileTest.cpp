@@ -3,9 +3,13 @@
 #include "TestApp.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +180,77 @@ TEST(SettingsFile, OversizedFileIsRefused)
     testing::internal::CaptureStderr();
     EXPECT_EQ(file.Load(), SettingsFile::LoadResult::Corrupt);
     testing::internal::GetCapturedStderr();
+}
+
+TEST(SettingsFile, PipesAndDevicesAreSetAsideUnread)
+{
+    // A pipe would block the start for ever, /dev/zero would never end.
+    const struct
+    {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"pipe", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KestoTest::TempConfigHome home;
+        fs::path path = home.Folder() / "settings.ini";
+        c.make(path);
+        SettingsFile file(path.string());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(file.Load(), SettingsFile::LoadResult::Corrupt);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+        file.Set("", "MusicVolume", Dword(85));
+        EXPECT_TRUE(file.Save());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(path.string() + ".corrupt")));
+    }
+}
+
+TEST(SettingsFile, DamagedFilesKeptAsideNeverReplaceEachOther)
+{
+    KestoTest::TempConfigHome home;
+    fs::path path = home.Folder() / "settings.ini";
+    for (const std::string text : {"first", "second"}) {
+        WriteFile(path, text);
+        SettingsFile file(path.string());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(file.Load(), SettingsFile::LoadResult::Corrupt);
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(ReadFile(path.string() + ".corrupt"), "first");
+    EXPECT_EQ(ReadFile(path.string() + ".corrupt1"), "second");
+}
+
+TEST(SettingsFile, LoadRemovesWhatKilledSavesLeftBehind)
+{
+    KestoTest::TempConfigHome home;
+    fs::path path = home.Folder() / "settings.ini";
+    WriteFile(path, "# Kesto settings 1\nMusicVolume=dword:85\n# end\n");
+    // A child that has ended: its number names no process (until the system reuses it).
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string stale = path.string() + ".tmp" + std::to_string(gone);
+    const std::string ours = path.string() + ".tmp" + std::to_string(getpid());
+    // A process that runs (this test's parent) may be saving right now: its file stays.
+    const std::string running = path.string() + ".tmp" + std::to_string(getppid());
+    const std::string unrelated = path.string() + ".tmpl";
+    for (const std::string& name : {stale, ours, running, unrelated})
+        WriteFile(name, "half");
+
+    SettingsFile file(path.string());
+    EXPECT_EQ(file.Load(), SettingsFile::LoadResult::Loaded);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(ours));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(unrelated));
+    EXPECT_TRUE(fs::exists(path));
 }
 
 } // namespace

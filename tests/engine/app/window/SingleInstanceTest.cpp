@@ -6,8 +6,12 @@
 #include "platform/ProgramPath.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace KestoWindowTest {
@@ -67,6 +71,63 @@ TEST(SingleInstance, KilledHolderLeavesNoRunningCopy)
     // Its socket was the dead copy's: this one answers now.
     EXPECT_TRUE(SingleInstance::NotifyRunning(folder.Path(), kName));
     EXPECT_TRUE(instance->TakeNotification());
+}
+
+namespace {
+
+// A client of the running copy's socket that sends nothing until told to.
+int ConnectSilently(const std::string& folder)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder + "/" + kName + ".sock";
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock >= 0 && ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(sock);
+        return -1;
+    }
+    return sock;
+}
+
+} // namespace
+
+TEST(SingleInstance, SilentConnectionsNeverHoldTheCallerUp)
+{
+    TempFolder folder;
+    Status status = Status::Unavailable;
+    auto first = SingleInstance::Acquire(folder.Path(), kName, &status);
+    ASSERT_EQ(status, Status::First);
+
+    // A call does not wait for a connection's byte: one that comes later is still heard.
+    const int late = ConnectSilently(folder.Path());
+    ASSERT_GE(late, 0);
+    EXPECT_FALSE(first->TakeNotification());
+    const char notify = 'N';
+    ASSERT_EQ(::send(late, &notify, 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(first->TakeNotification());
+    ::close(late);
+
+    // Connections that never send are closed after a bounded number of calls, and more of them
+    // than the bound keeps push the oldest out.
+    // (One at a time: the listen queue is short and a connect to a full one waits.)
+    std::vector<int> silent;
+    for (size_t i = 0; i < SingleInstance::kMaxPeers + 2; ++i) {
+        silent.push_back(ConnectSilently(folder.Path()));
+        ASSERT_GE(silent.back(), 0);
+        EXPECT_FALSE(first->TakeNotification());
+    }
+    char byte = 0;
+    EXPECT_EQ(::recv(silent[0], &byte, 1, MSG_DONTWAIT), 0) << "the oldest was closed";
+    for (int call = 0; call < SingleInstance::kPeerCalls; ++call)
+        EXPECT_FALSE(first->TakeNotification());
+    for (int sock : silent) {
+        EXPECT_EQ(::recv(sock, &byte, 1, MSG_DONTWAIT), 0);
+        ::close(sock);
+    }
+    // The socket still answers.
+    EXPECT_TRUE(SingleInstance::NotifyRunning(folder.Path(), kName));
+    EXPECT_TRUE(first->TakeNotification());
 }
 
 TEST(SingleInstance, ReleasedOnDestruction)

@@ -73,6 +73,61 @@ TEST(ImageLibJpeg2000, RefusesDamagedFiles)
     }
 }
 
+// Small files whose image and tile size segment announces what they cannot hold: each is refused
+// from that segment before the codec reads its header (which would build a record per tile and
+// take the memory of every component).
+TEST(ImageLibJpeg2000, SmallFilesAnnouncingHugeImagesAreRefusedBeforeTheCodec)
+{
+    if (!ImageLib::HasJpeg2000Codec())
+        GTEST_SKIP() << "built without OpenJPEG";
+    const ImageFixtures::Bytes stream = ImageFixtures::ReadFile(kFixtures / "images" / "j2k" / "grey.j2k");
+    const ImageFixtures::Bytes jp2 = ImageFixtures::ReadFile(kFixtures / "images" / "j2k" / "rgba.jp2");
+    ASSERT_FALSE(stream.empty());
+    ASSERT_FALSE(jp2.empty());
+    // Where the SIZ segment's fields start: right after SOC, SIZ, Lsiz and Rsiz.
+    auto sizFields = [](const ImageFixtures::Bytes& bytes) {
+        const uint8_t start[] = {0xFF, 0x4F, 0xFF, 0x51};
+        auto found = std::search(bytes.begin(), bytes.end(), std::begin(start), std::end(start));
+        return size_t(found - bytes.begin()) + 8;
+    };
+    auto patched = [&](const ImageFixtures::Bytes& good, uint32_t width, uint32_t height, uint32_t tileWidth,
+                       uint32_t tileHeight, size_t keep) {
+        ImageFixtures::Bytes bytes = good;
+        const size_t at = sizFields(bytes);
+        const uint32_t values[] = {width, height, 0, 0, tileWidth, tileHeight, 0, 0};
+        for (size_t i = 0; i < 8; ++i)
+            for (int b = 0; b < 4; ++b)
+                bytes[at + i * 4 + size_t(b)] = uint8_t(values[i] >> (24 - 8 * b));
+        bytes.resize(std::min(bytes.size(), keep));
+        return bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        ImageFixtures::Bytes bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"4097 x 10499 in tiles of one pixel", patched(stream, 4097, 10499, 1, 1, 145), "tiles"},
+        {"4097 x 10499 in one tile", patched(stream, 4097, 10499, 16384, 16384, 145), "pixels"},
+        {"1024 x 1024 in tiles of 16", patched(stream, 1024, 1024, 16, 16, 1000), "tiles"},
+        {"2048 x 2048 in one tile, under 1 KB", patched(stream, 2048, 2048, 2048, 2048, 1000), "pixels"},
+        {"wider than 16384", patched(stream, 16385, 1, 16385, 1, 145), "refused"},
+        {"JP2 file, 4097 x 10499 in tiles of one pixel", patched(jp2, 4097, 10499, 1, 1, 400), "tiles"},
+        {"JP2 file, 4097 x 10499 in one tile", patched(jp2, 4097, 10499, 16384, 16384, 400), "pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 1024u);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ImageLib::DecodeJpeg2000(c.bytes.data(), c.bytes.size(), "big.j2k"), nullptr);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(log, testing::StartsWith("WARNING: image \"big.j2k\": JPEG-2000 "));
+        EXPECT_THAT(log, testing::HasSubstr(c.reason));
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
+}
+
 // Every file below malformed/images/ must give a clean result from the reader its extension
 // names: null with one warning line, or an image of an allowed size.
 TEST(ImageLibMalformed, EveryKeptFileIsHandledCleanly)

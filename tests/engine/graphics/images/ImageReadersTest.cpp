@@ -384,6 +384,70 @@ TEST(ImageLibPng, OddAndDamagedRgbaFilesGetLibpngsAnswer)
     }
 }
 
+// Small files that announce huge pictures: each is refused from its header and the size of its
+// image data, before the memory of its rows or pixels is taken. The bound is the reader's own
+// check (deflate gives at most 1032 bytes per byte), so no file under 1 KB gets further than
+// about 1 MB of rows.
+TEST(ImageLibPng, SmallFilesAnnouncingHugePicturesAreRefusedBeforeTheirMemory)
+{
+    const Bytes zeros = Zlib(Bytes(100, 0));
+    auto file = [&](uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth, uint8_t interlace,
+                    Bytes imageData) {
+        RawPng png;
+        png.width = width;
+        png.height = height;
+        png.colorType = colorType;
+        if (colorType == PNG_COLOR_TYPE_PALETTE)
+            png.chunks.push_back({"PLTE", Bytes(6, 0)});
+        png.chunks.push_back({"IDAT", std::move(imageData)});
+        Bytes bytes = Build(png);
+        bytes[24] = bitDepth;
+        bytes[28] = interlace;
+        return bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        uint64_t needed; // bytes of rows the header announces
+    };
+    const Case cases[] = {
+        {"4097 x 10499 RGBA", file(4097, 10499, PNG_COLOR_TYPE_RGB_ALPHA, 8, 0, zeros), 10499ull * (4097 * 4 + 1)},
+        {"4097 x 10499 RGB, no image data", file(4097, 10499, PNG_COLOR_TYPE_RGB, 8, 0, {}), 10499ull * (4097 * 3 + 1)},
+        {"8192 x 8192 grey, 1 bit, interlaced", file(8192, 8192, PNG_COLOR_TYPE_GRAY, 1, 1, zeros), 8192ull * 8192 / 8},
+        {"8000 x 8000 palette", file(8000, 8000, PNG_COLOR_TYPE_PALETTE, 8, 0, zeros), 8000ull * 8001},
+        {"16-bit grey + alpha", file(3000, 3000, PNG_COLOR_TYPE_GRAY_ALPHA, 16, 0, zeros), 3000ull * 12001},
+        {"image data chunk cut short",
+         [&] {
+             Bytes b = file(4097, 10499, PNG_COLOR_TYPE_RGB_ALPHA, 8, 0, zeros);
+             return Bytes(b.begin(), b.begin() + 8 + 25 + 8 + 10);
+         }(),
+         10499ull * (4097 * 4 + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 1024u);
+        const ImageLib::PngDataFigures figures = ImageLib::MeasurePngData(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(figures.needed, c.needed);
+        EXPECT_LE(figures.compressed, c.bytes.size());
+        EXPECT_TRUE(ImageLib::PngDataTooShort(figures));
+        ExpectRefused(Decode(ImageLib::DecodePng, c.bytes, "big.png"), "big.png", "pixels need");
+    }
+
+    // What deflate really reaches stays inside the bound: a 1024 x 1024 picture of one colour,
+    // compressed as tightly as zlib can, decodes.
+    const Bytes rows(1024 * (1024 * 4 + 1), 0);
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    Bytes packed(packedSize);
+    ASSERT_EQ(compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()), Z_BEST_COMPRESSION), Z_OK);
+    packed.resize(packedSize);
+    const Bytes flat = file(1024, 1024, PNG_COLOR_TYPE_RGB_ALPHA, 8, 0, packed);
+    EXPECT_FALSE(ImageLib::PngDataTooShort(ImageLib::MeasurePngData(flat.data(), flat.size())));
+    const Decoded decoded = Decode(ImageLib::DecodePng, flat, "flat.png");
+    ASSERT_NE(decoded.image, nullptr) << decoded.log;
+    EXPECT_EQ(decoded.image->mWidth, 1024);
+}
+
 // ---- JPEG ------------------------------------------------------------------------------------
 
 Bytes Uniform(int width, int height, std::vector<uint8_t> sample)

@@ -1,7 +1,10 @@
 #include "tests/game/play/harness/PlayHarness.h"
 
+#include "engine/pak/PakWriter.h"
+
 #include "engine/core/MersenneTwister.h"
 #include "engine/diag/DebugSettings.h"
+#include "engine/pak/PakWriter.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_CareerMap.h"
@@ -70,8 +73,19 @@ PlayFolder::PlayFolder(const PlayOptions& options)
     fs::remove_all(mFolder);
     fs::create_directories(mFolder);
     if (options.archives) {
-        for (const char* archive : {"data.pak", "loc.pak", "mod.pak"})
+        for (const char* archive : {"data.pak", "loc.pak", "mod.pak"}) {
+            if (std::string(archive) == "mod.pak" && !options.modDocuments.empty())
+                continue;
             fs::create_symlink(fs::path(PLAY_ARCHIVES_DIR) / archive, mFolder / archive);
+        }
+    }
+    if (!options.modDocuments.empty()) {
+        std::vector<Kesto::PakWriterEntry> entries;
+        for (const auto& [name, text] : options.modDocuments)
+            entries.push_back({name, 0, std::vector<uint8_t>(text.begin(), text.end())});
+        std::string error;
+        const std::optional<std::vector<uint8_t>> bytes = Kesto::BuildPakArchive(entries, &error);
+        EXPECT_TRUE(bytes && Kesto::WritePakBytes((mFolder / "mod.pak").string(), *bytes)) << error;
     }
     for (const std::string& fixture : options.fixtures)
         fs::copy(fs::path(KESTO_TEST_FIXTURES) / fixture, mFolder,

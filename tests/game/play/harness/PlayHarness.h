@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KtBoard_Game3;
@@ -31,6 +32,9 @@ struct PlayOptions
 {
     // Mount the built data.pak, loc.pak and mod.pak in the working folder.
     bool archives = true;
+    // Documents (archive path, contents) that make up the session's "mod.pak" instead of the
+    // built one: mounted last, they stand in for the sample data's own (damaged data, say).
+    std::vector<std::pair<std::string, std::string>> modDocuments;
     // Folders below tests/fixtures copied into the working folder, in this order (plain files
     // are found where the archives lack a document).
     std::vector<std::string> fixtures;

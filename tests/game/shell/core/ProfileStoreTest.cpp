@@ -5,6 +5,7 @@
 #include "tests/game/shell/core/ScratchFolder.h"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -356,7 +357,8 @@ TEST_F(ProfileStoreTest, DamagedFiles)
 
     enum class Outcome
     {
-        KeptAside,
+        KeptAside, // moved aside, the defaults take its place
+        Copied,    // cut short: a copy kept aside, every whole player stays
         Loaded
     };
     const struct
@@ -378,8 +380,17 @@ TEST_F(ProfileStoreTest, DamagedFiles)
          1, 7320 + 2 * 920},
         {"negative current index", [](auto& b) { PutInt(b, 32, -77); }, Outcome::Loaded, false, u"unknown", 1,
          7320 + 2 * 920},
-        {"current record cut short", [](auto& b) { b.resize(7320 + 920 + 500); }, Outcome::Loaded, false,
+        {"current record cut short", [](auto& b) { b.resize(7320 + 920 + 500); }, Outcome::Copied, false,
          u"unknown", 1, 7320 + 920},
+        {"last byte missing", [](auto& b) { b.pop_back(); }, Outcome::Copied, false, u"unknown", 1, 7320 + 920},
+        {"last byte missing, first player current",
+         [](auto& b) {
+             b.pop_back();
+             PutInt(b, 32, 0);
+         },
+         Outcome::Copied, true, u"First", 1, 7320 + 920},
+        {"cut inside the career table", [](auto& b) { b.resize(7000); }, Outcome::Copied, false, u"unknown", 1,
+         7320},
         {"unterminated name",
          [&](auto& b) {
              for (size_t i = 0; i < 256; i += 2) {
@@ -415,12 +426,27 @@ TEST_F(ProfileStoreTest, DamagedFiles)
         EXPECT_EQ(store->GetProfile().progress, c.progress);
         EXPECT_EQ(int(fs::file_size(File())), c.fileSize);
         const std::vector<fs::path> backups = Backups();
+        const std::string notice = store->TakeDamageNotice();
+        EXPECT_EQ(store->TakeDamageNotice(), "") << "the player is told once";
         if (c.outcome == Outcome::KeptAside) {
             // The damaged file is kept byte for byte and the game starts from the defaults.
             ASSERT_EQ(backups.size(), 1u);
             EXPECT_EQ(ReadBytes(backups[0]), damaged);
             EXPECT_EQ(NameToString(store->GetHiScoreTable(false)[0].name), u"C1");
+            EXPECT_NE(notice.find(backups[0].string()), std::string::npos) << notice;
+        } else if (c.outcome == Outcome::Copied) {
+            // The damaged file is kept byte for byte; the rewritten one holds every whole player.
+            ASSERT_EQ(backups.size(), 1u);
+            EXPECT_EQ(ReadBytes(backups[0]), damaged);
+            EXPECT_NE(notice.find(backups[0].string()), std::string::npos) << notice;
+            const std::vector<uint8_t> now = ReadBytes(File());
+            ASSERT_EQ(now.size(), size_t(c.fileSize));
+            EXPECT_TRUE(std::equal(now.begin() + 7320, now.end(), good.begin() + 7320));
+            if (damaged.size() >= 7320) {
+                EXPECT_EQ(NameToString(store->GetHiScoreTable(false)[0].name), u"Keep");
+            }
         } else {
+            EXPECT_EQ(notice, "");
             EXPECT_TRUE(backups.empty());
             EXPECT_EQ(NameToString(store->GetHiScoreTable(false)[0].name), u"Keep");
             EXPECT_EQ(store->GetHeader().currentIndex, c.hasProfile ? 1 : -1);
@@ -514,6 +540,89 @@ TEST_F(ProfileStoreTest, UnreadableFileIsNeverOverwritten)
     store.Save();
     EXPECT_EQ(raw.writes, 0);
     EXPECT_EQ(raw.movedAside, 0);
+}
+
+namespace {
+
+// A file cut short inside its only player, with nowhere to keep a copy.
+struct CutFileWithoutCopies : ProfileStorage
+{
+    std::optional<std::vector<uint8_t>> Read() override { return bytes; }
+    bool Exists() override { return true; }
+    bool Write(const std::vector<uint8_t>&) override
+    {
+        ++writes;
+        return true;
+    }
+    std::string MoveAside() override { return ""; }
+    std::vector<uint8_t> bytes;
+    int writes = 0;
+};
+
+} // namespace
+
+TEST_F(ProfileStoreTest, CutFileThatCannotBeCopiedIsNeverOverwritten)
+{
+    std::vector<uint8_t> cut;
+    {
+        ProfileStore store(std::make_unique<MemoryProfileStorage>());
+        store.SetTexts(&mTexts);
+        store.Load();
+        store.CreateProfile(u"Only");
+        cut = *static_cast<MemoryProfileStorage&>(store.GetStorage()).mBytes;
+    }
+    cut.pop_back();
+    auto storage = std::make_unique<CutFileWithoutCopies>();
+    storage->bytes = cut;
+    CutFileWithoutCopies& raw = *storage;
+    ProfileStore store(std::move(storage));
+    store.SetTexts(&mTexts);
+    store.Load();
+    store.CreateProfile(u"New");
+    store.Save();
+    EXPECT_FALSE(store.DeleteProfile(0));
+    EXPECT_EQ(raw.writes, 0);
+    EXPECT_EQ(store.TakeDamageNotice(), "");
+}
+
+TEST_F(ProfileStoreTest, PipesAndDevicesAreNeitherReadNorReplaced)
+{
+    // A pipe would block the start for ever; /dev/zero would be read until memory runs out.
+    const struct
+    {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder);
+        c.make(File());
+        const fs::file_type type = fs::symlink_status(File()).type();
+
+        auto store = Start();
+        EXPECT_FALSE(store->HasProfile());
+        store->CreateProfile(u"Someone");
+        EXPECT_EQ(fs::symlink_status(File()).type(), type);
+        EXPECT_TRUE(Backups().empty());
+    }
+}
+
+TEST_F(ProfileStoreTest, FileLargerThanAnyProfileFileIsNotRead)
+{
+    fs::create_directories(mFolder);
+    {
+        auto store = Start();
+        store->CreateProfile(u"Big");
+    }
+    fs::resize_file(File(), ProfileStore::kMaxFileBytes + kProfileRecordSize);
+    const auto size = fs::file_size(File());
+    auto store = Start();
+    EXPECT_FALSE(store->HasProfile());
+    EXPECT_EQ(fs::file_size(File()), size);
 }
 
 TEST_F(ProfileStoreTest, SaveKilledBeforeTheRenameLeavesTheOldFile)
