@@ -3,8 +3,8 @@
 #include "engine/app/KestoAppBase.h"
 #include "engine/display/DDImage.h"
 #include "engine/display/DDInterface.h"
-#include "engine/graphics/Graphics.h"
 #include "engine/graphics/ImageLib.h"
+#include "engine/graphics/SourcePixels.h"
 
 namespace Kesto {
 namespace {
@@ -61,9 +61,29 @@ std::unique_ptr<DDImage> KestoAppBase::CopyImageRect(Image* image, const IntRect
         return nullptr;
     auto copy = std::make_unique<DDImage>(mDD);
     copy->Create(rect.mWidth, rect.mHeight);
-    {
-        Graphics g(copy.get());
-        g.DrawImage(image, -rect.mX, -rect.mY);
+    // The source's words are copied as they are: drawing them onto the blank copy would blend
+    // each one, and a blend never gives back exactly the pixel it was given. Parts of the
+    // rectangle outside the source stay 0, as does everything when the source is not a memory
+    // image.
+    image->mDrawn = true;
+    SourcePixels source;
+    const int width = copy->GetWidth();
+    const int height = copy->GetHeight();
+    if (width > 0 && height > 0 && source.Load(image)) {
+        const IntRect inside =
+            IntRect(rect.mX, rect.mY, width, height).Intersection(IntRect(0, 0, source.width, source.height));
+        uint32_t* out = copy->GetPixels();
+        if (out != nullptr && inside.mWidth > 0 && inside.mHeight > 0) {
+            source.Visit([&](const auto& rows) {
+                for (int y = inside.mY; y < inside.mY + inside.mHeight; ++y) {
+                    const auto row = rows.Row(y);
+                    uint32_t* to = out + size_t(y - rect.mY) * size_t(width) + size_t(inside.mX - rect.mX);
+                    for (int x = 0; x < inside.mWidth; ++x)
+                        to[x] = row[inside.mX + x];
+                }
+            });
+            copy->MarkBitsChanged();
+        }
     }
     copy->CopyAnimationFrom(*image);
     return copy;

@@ -71,11 +71,8 @@ __attribute__((target("avx2"))) int SolidWide(uint32_t* dst, int count, uint32_t
 
 // The eight-pixel form of MixHalf below: four pixels (two per 128-bit lane) in 16-bit lanes,
 // blue shifting each product before the sum, red and green summing first.
-__attribute__((target("avx2"))) inline __m256i MixHalfWide(__m256i d, __m256i s, __m256i weight)
+__attribute__((target("avx2"))) inline __m256i MixHalfWide(__m256i d, __m256i s, __m256i w)
 {
-    // PixelBlend::OverWeight: a full weight of 255 counts as 256.
-    const __m256i w =
-        _mm256_add_epi16(weight, _mm256_srli_epi16(_mm256_add_epi16(weight, _mm256_set1_epi16(1)), 8));
     const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
     const __m256i x = _mm256_mullo_epi16(d, inverse);
     const __m256i y = _mm256_mullo_epi16(s, w);
@@ -452,14 +449,8 @@ namespace {
 // Two pixels in 16-bit lanes (blue, green, red, alpha each). The source weighs w, the
 // destination 256 - w. Blue shifts each product before the sum and red and green sum first:
 // that is what the packed red-blue and green words of the scalar blend work out to.
-inline __m128i MixHalf(__m128i d, __m128i s, __m128i weight, bool sumFirstEverywhere)
+inline __m128i MixHalf(__m128i d, __m128i s, __m128i w, bool sumFirstEverywhere)
 {
-    // The fill keeps its weight; the blends over a pixel take PixelBlend::OverWeight, where a
-    // full weight of 255 counts as 256.
-    const __m128i w =
-        sumFirstEverywhere
-            ? weight
-            : _mm_add_epi16(weight, _mm_srli_epi16(_mm_add_epi16(weight, _mm_set1_epi16(1)), 8));
     const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(256), w);
     const __m128i x = _mm_mullo_epi16(d, inverse);
     const __m128i y = _mm_mullo_epi16(s, w);

@@ -24,27 +24,17 @@ inline AlphaWeight LookUpAlphaWeight(const uint16_t* table, uint32_t sa, uint32_
     return {entry & 0xFF, entry >> 8};
 }
 
-// The weight of a source pixel drawn over another, on the 256 scale the blends shift by: a
-// full weight of 255 (the source alone makes the pixel) counts as 256, so an opaque pixel, or
-// any pixel over a transparent one, keeps its exact channels instead of losing one step.
-inline uint32_t OverWeight(uint32_t w)
-{
-    return w + ((w + 1) >> 8);
-}
-
 // Source weighted a, destination 256 - a, each product shifted before the sum; opaque result.
-inline uint32_t BlendOpaque(uint32_t d, uint32_t s, uint32_t alphaWeight)
+inline uint32_t BlendOpaque(uint32_t d, uint32_t s, uint32_t a)
 {
-    const uint32_t a = OverWeight(alphaWeight);
     const uint32_t rb = (((d & 0x00FF00FF) * (256 - a)) >> 8) + (((s & 0x00FF00FF) * a) >> 8);
     const uint32_t g = (((d & 0xFF00) * (256 - a)) >> 8) + (((s & 0xFF00) * a) >> 8);
     return 0xFF000000 | (rb & 0x00FF00FF) | (g & 0xFF00);
 }
 
-// As BlendOpaque with the weight of a resulting alpha A.
-inline uint32_t BlendWithAlpha(uint32_t d, uint32_t s, uint32_t weight, uint32_t alpha)
+// As BlendOpaque with the weight w of a resulting alpha A.
+inline uint32_t BlendWithAlpha(uint32_t d, uint32_t s, uint32_t w, uint32_t alpha)
 {
-    const uint32_t w = OverWeight(weight);
     const uint32_t rb = (((d & 0x00FF00FF) * (256 - w)) >> 8) + (((s & 0x00FF00FF) * w) >> 8);
     const uint32_t g = (((d & 0xFF00) * (256 - w)) >> 8) + (((s & 0xFF00) * w) >> 8);
     return (alpha << 24) | (rb & 0x00FF00FF) | (g & 0xFF00);

@@ -1,9 +1,11 @@
 // The image fonts: every character the texts use (and printable ASCII) drawn through the
 // platform's FreeType faces into a glyph picture, optionally a stroke picture (the glyphs grown
 // by a disc), and a UTF-16LE descriptor with a face layer, a stroke layer and a shadow layer.
+// A halo font's face layer is the grown glyphs themselves, drawn in the text's colour: it goes
+// under a text of the same face and size as its outline (the floor's cash pop-ups).
 //
 // fonts/fonts.txt:
-//   font NAME face=FACE size=PIXELS [bold=1] [stroke=RADIUS] [shadow=DISTANCE]
+//   font NAME face=FACE size=PIXELS [bold=1] [stroke=RADIUS] [shadow=DISTANCE] [halo=1]
 #include "platform/fonts/FontFace.h"
 #include "tools/mkdata/Documents.h"
 #include "tools/mkdata/Families.h"
@@ -32,6 +34,7 @@ struct FontRecipe
     bool bold = false;
     int stroke = 0;
     int shadow = 0;
+    bool halo = false;
 };
 
 void CollectCharacters(const pugi::xml_node& node, std::set<char16_t>& chars)
@@ -161,8 +164,9 @@ void MakeFont(const FontRecipe& recipe, const std::u16string& chars, Context& co
             }
     }
     const std::string folder = "data/fonts/";
-    context.out.Write(folder + recipe.name + ".png", EncodePng(glyphs));
-    if (recipe.stroke > 0)
+    const bool strokeLayer = recipe.stroke > 0 && !recipe.halo;
+    context.out.Write(folder + recipe.name + ".png", EncodePng(recipe.halo ? stroke : glyphs));
+    if (strokeLayer)
         context.out.Write(folder + recipe.name + "_stroke.png", EncodePng(stroke));
 
     std::u16string list;
@@ -195,7 +199,7 @@ void MakeFont(const FontRecipe& recipe, const std::u16string& chars, Context& co
         text += u"LayerSetOffset " + layerName + u" " + offset + u";\n";
     };
     layer(u"Main", name + u".png");
-    if (recipe.stroke > 0) {
+    if (strokeLayer) {
         text += u"\n";
         layer(u"Stroke", name + u"_stroke.png");
         text += u"LayerExcludeTags Stroke ('nostroke');\n";
@@ -253,6 +257,8 @@ void MakeFonts(Context& context)
                 recipe.stroke = number();
             else if (key == "shadow")
                 recipe.shadow = number();
+            else if (key == "halo")
+                recipe.halo = number() != 0;
             else
                 line.Fail("unknown option '" + key + "'");
         }
@@ -260,6 +266,8 @@ void MakeFonts(Context& context)
             line.Fail("a font needs face= and a size= of at least 4");
         if (recipe.stroke > 8)
             line.Fail("stroke is at most 8");
+        if (recipe.halo && recipe.stroke < 1)
+            line.Fail("a halo font needs a stroke= radius");
         MakeFont(recipe, chars, context);
     }
 }

@@ -302,6 +302,13 @@ private:
     std::map<std::string, std::string> mShapes;
 };
 
+// How far a cloth lifts in frame f of a "pack" clip: up, higher, down, at rest.
+double PackLift(int frame)
+{
+    static const double lifts[] = {3, 5, 2, 0};
+    return lifts[frame % 4];
+}
+
 // Draws frame f of a clip into the box w x h at the origin (the cairo state is translated).
 void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::string& orient,
           const std::string& clip, int frame)
@@ -348,9 +355,12 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         cairo_rectangle(cr, 4, top, w - 8, h - top - 4);
         d.Shape(d.Role("wood"));
     } else if (kind == "roundtable") {
+        // "pack": the cloth is shaken straight as a guest arrives; its last frame is the table
+        // at rest.
+        const double lift = clip == "pack" ? PackLift(frame) : 0;
         cairo_rectangle(cr, w / 2 - 8, h * 0.45, 16, h * 0.5);
         d.Shape(d.Role("wood2"));
-        d.Ellipse(w / 2, h * 0.4, w / 2 - 4, h * 0.35);
+        d.Ellipse(w / 2, h * 0.4 - lift, w / 2 - 4 - lift, h * 0.35);
         d.Shape(d.Role("cloth"));
     } else if (kind == "plant") {
         d.Round(w * 0.25, h * 0.65, w * 0.5, h * 0.33, 6);
@@ -405,7 +415,9 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         d.Set(Colour{0, 0, 0, 0.22});
         cairo_fill(cr);
     } else if (kind == "mat") {
-        d.Round(4, h * 0.3, w - 8, h * 0.5, 6);
+        // "pack" as on the tables: the mat is shaken straight and comes to rest.
+        const double lift = clip == "pack" ? PackLift(frame) : 0;
+        d.Round(4 + lift, h * 0.3 - lift, w - 8 - 2 * lift, h * 0.5, 6);
         d.Shape(d.Role("cloth"));
     } else if (kind == "soil") {
         for (int i = 0; i < 6; ++i) {

@@ -120,8 +120,9 @@ TEST(MemoryImage, NearestStretchRepeatsColumns)
     dest.BlitStretched(&source, IntRect(0, 0, 8, 1), IntRect(0, 0, 4, 1), kWholeClip, ColorRgba::White, 0,
                        true);
     for (int x = 0; x < 8; ++x) {
-        // An opaque pixel through the general blend keeps its value.
-        EXPECT_EQ(PixelAt(dest, x, 0), row[x / 2]) << x;
+        // An opaque pixel through the general blend keeps (value * 255) >> 8.
+        const uint32_t value = (row[x / 2] & 0xFF) * 255 >> 8;
+        EXPECT_EQ(PixelAt(dest, x, 0), 0xFF000000 | value) << x;
     }
 
     // A colour modulates the nearest stretch as it does a plain blit.

@@ -169,17 +169,17 @@ TEST(AppImages, CopyImageRectCutsOutARectangleAndKeepsTheCelLayout)
     source.mCelRows = 2;
     source.mCelCols = 3;
 
-    // The whole copy is the source drawn onto a surface image; every cut-out is that picture's
-    // part, with untouched (zero) pixels where the rectangle leaves the source.
+    // The whole copy is the source's picture; every cut-out is its part, with zero pixels
+    // where the rectangle leaves the source.
     std::unique_ptr<DDImage> whole = app.CopyImage(&source);
     ASSERT_NE(whole, nullptr);
     ASSERT_EQ(whole->GetWidth(), 6);
     ASSERT_EQ(whole->GetHeight(), 4);
     EXPECT_EQ(whole->mCelRows, 2);
     EXPECT_EQ(whole->mCelCols, 3);
+    EXPECT_TRUE(source.mDrawn);
     const std::vector<uint32_t> drawn = PixelsOf(whole.get());
-    for (size_t i = 0; i < drawn.size(); ++i)
-        EXPECT_EQ(drawn[i] >> 24, 0xFFu) << "opaque source, opaque copy: " << i;
+    EXPECT_EQ(drawn, pixels);
 
     struct Case
     {
@@ -190,6 +190,8 @@ TEST(AppImages, CopyImageRectCutsOutARectangleAndKeepsTheCelLayout)
         {"inside", IntRect(2, 1, 3, 2)},
         {"the whole image", IntRect(0, 0, 6, 4)},
         {"reaching past the right and bottom edges", IntRect(4, 3, 4, 3)},
+        {"reaching past the left and top edges", IntRect(-2, -1, 4, 3)},
+        {"wholly outside", IntRect(7, 5, 2, 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +206,7 @@ TEST(AppImages, CopyImageRectCutsOutARectangleAndKeepsTheCelLayout)
             for (int x = 0; x < c.rect.mWidth; ++x) {
                 const int sx = c.rect.mX + x;
                 const int sy = c.rect.mY + y;
-                const uint32_t want = sx < 6 && sy < 4 ? drawn[size_t(sy * 6 + sx)] : 0;
+                const uint32_t want = sx >= 0 && sy >= 0 && sx < 6 && sy < 4 ? drawn[size_t(sy * 6 + sx)] : 0;
                 EXPECT_EQ(copied[y * c.rect.mWidth + x], want) << x << "," << y;
             }
         }
@@ -222,8 +224,8 @@ TEST(AppImages, CopyImageGivesBackEveryPixelExactly)
     std::vector<uint32_t> translucent;
     for (uint32_t v = 0; v < 256; ++v) {
         opaque.push_back(0xFF000000u | v << 16 | (255 - v) << 8 | (v * 7 & 0xFF));
-        // A transparent pixel draws nothing: it stays the blank copy's 0.
-        translucent.push_back(v == 0 ? 0 : v << 24 | (v * 3 & 0xFF) << 16 | v << 8 | (255 - v));
+        // Alpha 0 with channels set too: the copy keeps what a drawing would have skipped.
+        translucent.push_back(v << 24 | (v * 3 & 0xFF) << 16 | v << 8 | (255 - v));
     }
     for (int depth : {16, 32}) {
         TestServices services;
@@ -264,6 +266,7 @@ TEST(AppImages, CopyImageGivesBackEveryPixelExactly)
             std::unique_ptr<DDImage> copy = app.CopyImage(source.get());
             ASSERT_NE(copy, nullptr);
             EXPECT_EQ(PixelsOf(copy.get()), *c.pixels);
+            EXPECT_EQ(source->HasPalette(), c.palette) << "the source keeps its form";
         }
     }
 }
