@@ -49,3 +49,10 @@ set(KESTO_TEST_CODE_OPTIONS)
 if(KESTO_SANITIZE OR KESTO_THREAD_SANITIZE)
   set(KESTO_TEST_CODE_OPTIONS -O0)
 endif()
+
+# Every test is a process of its own (ctest runs each GoogleTest case alone), so a test binary's
+# start counts some 1700 times: a position-independent test binary spends most of its start in
+# the dynamic loader applying its relocations (1.2 million in test_game_board). Test binaries are
+# linked as ordinary executables, which need none; on test_widgets this takes a sixth off the
+# start (5.0 and 6.1 against 4.6 and 4.4 CPU-s for eight starts with nothing to run).
+set(KESTO_TEST_LINK_OPTIONS -no-pie)

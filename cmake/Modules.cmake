@@ -75,6 +75,7 @@ function(kesto_test name)
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>
     ${KESTO_TEST_CODE_OPTIONS})
   kesto_fast_link(${name})
+  target_link_options(${name} PRIVATE ${KESTO_TEST_LINK_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     KESTO_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   set(label_property)
@@ -143,6 +144,7 @@ function(kesto_fuzz_corpus_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   kesto_fast_link(${name})
+  target_link_options(${name} PRIVATE ${KESTO_TEST_LINK_OPTIONS})
   add_test(NAME ${name} COMMAND ${name} ${ARG_CORPUS})
 endfunction()
 
