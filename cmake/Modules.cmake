@@ -13,18 +13,32 @@ function(kesto_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# kesto_library(NAME [DEPENDS lib...] [PRIVATE_DEPENDS lib...] [EXCLUDE file...])
+# kesto_library(NAME [DEPENDS lib...] [PRIVATE_DEPENDS lib...] [EXCLUDE file...] [SEPARATE file...])
 # A static library of the .cpp files of the calling folder but the EXCLUDEd ones (an interface
 # library while the folder has only headers). Includes are rooted at the source tree:
-# #include "engine/pak/PakInterface.h".
+# #include "engine/pak/PakInterface.h". With KESTO_UNITY_LIBS the files are compiled in batches
+# (see BuildSpeed.cmake); the SEPARATE ones, which define at file scope a name another file of
+# the folder defines too, are compiled on their own.
 function(kesto_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;EXCLUDE;SEPARATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
+  foreach(file IN LISTS ARG_SEPARATE KESTO_UNITY_SEPARATE)
+    if(IS_ABSOLUTE ${file})
+      set(path ${file})
+    else()
+      set(path ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endif()
+    if(path IN_LIST sources)
+      set_source_files_properties(${path} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ${KESTO_UNITY_LIBS}
+      UNITY_BUILD_BATCH_SIZE ${KESTO_UNITY_BATCH})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
   else()
@@ -35,26 +49,59 @@ function(kesto_library name)
   set_property(GLOBAL APPEND PROPERTY KESTO_LIBRARIES ${name})
 endfunction()
 
-# kesto_test(NAME LIBS lib... [SOURCES file...])
-# One GoogleTest binary of the .cpp files of the calling folder (or SOURCES), run headless.
+# kesto_test(NAME LIBS lib... [SOURCES file...] [SEPARATE file...] [LABEL label])
+# One GoogleTest binary of the .cpp files of the calling folder (or SOURCES), run headless. The
+# files are compiled in batches (see BuildSpeed.cmake); the SEPARATE ones, which define at file
+# scope a name another file of the folder defines too, are compiled on their own. LABEL goes to
+# every test of the binary (ctest -L), and the target tests_<label> builds the binary (see
+# kesto_label_target).
 function(kesto_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS;SOURCES;SEPARATE" ${ARGN})
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  foreach(file IN LISTS ARG_SEPARATE)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    UNITY_BUILD ${KESTO_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE ${KESTO_UNITY_BATCH})
+  # In a batch, a test file's fixtures in an unnamed namespace sit in an included file: GCC's
+  # warning about types of internal linkage in a header does not apply.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>
+    ${KESTO_TEST_CODE_OPTIONS})
+  kesto_fast_link(${name})
+  target_link_options(${name} PRIVATE ${KESTO_TEST_LINK_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     KESTO_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  set(label_property)
+  if(ARG_LABEL)
+    set(label_property LABELS ${ARG_LABEL})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     DISCOVERY_MODE PRE_TEST
     # One value per property: a list here would be split into separate property names.
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy"
+    ${label_property})
+  if(ARG_LABEL)
+    kesto_label_target(${ARG_LABEL} ${name})
+  endif()
+endfunction()
+
+# kesto_label_target(LABEL TARGET): the target tests_<LABEL> builds TARGET (and the sample
+# data's archives), so a build of only the tests of one label (ctest -L LABEL) needs nothing else:
+# CI builds tests_balance in Release and runs ctest -L balance there. A test added with add_test
+# and LABELS names its binary here; kesto_test(... LABEL ...) does it itself.
+function(kesto_label_target label target)
+  if(NOT TARGET tests_${label})
+    add_custom_target(tests_${label})
+  endif()
+  add_dependencies(tests_${label} ${target} data_archives)
 endfunction()
 
 # kesto_benchmark(NAME LIBS lib... SOURCES file...): one Google Benchmark binary. It links the
@@ -67,6 +114,13 @@ function(kesto_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kesto_bench_common benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  kesto_fast_link(${name})
+  # The target benchmarks builds every benchmark binary (and nothing else of a tree that has
+  # the tests too).
+  if(NOT TARGET benchmarks)
+    add_custom_target(benchmarks)
+  endif()
+  add_dependencies(benchmarks ${name})
 endfunction()
 
 # kesto_fuzzer(NAME SOURCE file LIBS lib...): a libFuzzer target (clang, -DFUZZ=ON).
@@ -89,6 +143,8 @@ function(kesto_fuzz_corpus_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  kesto_fast_link(${name})
+  target_link_options(${name} PRIVATE ${KESTO_TEST_LINK_OPTIONS})
   add_test(NAME ${name} COMMAND ${name} ${ARG_CORPUS})
 endfunction()
 

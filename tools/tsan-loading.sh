@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${KESTO_JOBS:-$(nproc)}
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTO_THREAD_SANITIZE=ON -DKESTO_TESTS=ON ${KESTO_CMAKE_ARGS:-}
+# The libraries are compiled in batches here (the tree serves these few tests only).
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTO_THREAD_SANITIZE=ON -DKESTO_TESTS=ON \
+  -DKESTO_UNITY_LIBS=ON ${KESTO_CMAKE_ARGS:-}
 cmake --build build/tsan -j "$jobs" --target test_game_board data_archives
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy

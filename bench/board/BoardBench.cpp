@@ -175,9 +175,26 @@ bool Ready(benchmark::State& state)
     return true;
 }
 
-void BoardUpdateOurs(benchmark::State& state)
+// Every run starts from the scene it measures, whatever ran before it: with repetitions and
+// random interleaving the benchmarks run in any order, and one that finds the floor another left
+// (items switched on, customers seated, a level loaded afresh, whose items replaced those an
+// earlier run pointed at) would measure something else or use items that are gone. So the runs
+// that measure the first level as it stands after its start load it again: the heroine and
+// the floor's items are found anew and nothing is carried over from an earlier run.
+bool FreshLevel(benchmark::State& state)
 {
     if (!Ready(state))
+        return false;
+    if (!Once().Load(kFirstLevel) || !Once().SkipCutscene()) {
+        state.SkipWithError("the first level does not play");
+        return false;
+    }
+    return true;
+}
+
+void BoardUpdateOurs(benchmark::State& state)
+{
+    if (!FreshLevel(state))
         return;
     KtBoard_Game3& board = *Once().board;
     // Every item of the level, the ones it leaves out included, is enabled and active.
@@ -275,35 +292,30 @@ private:
     size_t mNextPopup = 0;
 };
 
-// The busy floor, made once and shared by the benchmarks that draw it.
-BusyFloor* BusyScene(benchmark::State& state)
+// The busy floor, made afresh for each run of the benchmarks that use it: its heroine, targets
+// and cooks belong to the level load it starts, and any later load (another benchmark's run)
+// replaces them.
+std::unique_ptr<BusyFloor> BusyScene(benchmark::State& state)
 {
-    static BusyFloor busy;
-    static const char* error = nullptr;
-    static const bool ready = [] {
-        if (!Once().ok) {
-            error = "the first level of the sample data does not load";
-            return false;
-        }
-        if (!busy.Start(Once(), &error))
-            return false;
-        // A second of busy play, so every clip, meter and pop-up is under way.
-        for (int update = 0; update < 100; ++update) {
-            busy.KeepBusy();
-            Once().engine->DoUpdateFrames();
-        }
-        return true;
-    }();
-    if (!ready) {
+    if (!Ready(state))
+        return nullptr;
+    auto busy = std::make_unique<BusyFloor>();
+    const char* error = nullptr;
+    if (!busy->Start(Once(), &error)) {
         state.SkipWithError(error);
         return nullptr;
     }
-    return &busy;
+    // A second of busy play, so every clip, meter and pop-up is under way.
+    for (int update = 0; update < 100; ++update) {
+        busy->KeepBusy();
+        Once().engine->DoUpdateFrames();
+    }
+    return busy;
 }
 
 void BoardUpdateBusyOurs(benchmark::State& state)
 {
-    BusyFloor* busy = BusyScene(state);
+    const std::unique_ptr<BusyFloor> busy = BusyScene(state);
     if (!busy)
         return;
     KtBoard_Game3& board = *Once().board;
@@ -341,6 +353,11 @@ void DrawBoardFrames(benchmark::State& state, KtBoard_Game3& board)
 {
     Kesto::MemoryImage screen;
     screen.Create(kWidth, kHeight);
+    // One frame first, untimed: the first draw of a level just loaded brings in what it shows.
+    {
+        Kesto::Graphics g(&screen);
+        board.Draw(&g);
+    }
     for (auto _ : state) {
         Kesto::Graphics g(&screen);
         board.Draw(&g);
@@ -350,7 +367,8 @@ void DrawBoardFrames(benchmark::State& state, KtBoard_Game3& board)
 
 void DrawFloorBusyOurs(benchmark::State& state)
 {
-    if (!BusyScene(state))
+    const std::unique_ptr<BusyFloor> busy = BusyScene(state);
+    if (!busy)
         return;
     DrawBoardFrames(state, *Once().board);
     state.counters["customers"] = double(GetPresentClients().size());
@@ -399,7 +417,7 @@ void HeadlessLevelOurs(benchmark::State& state)
 
 void DrawFloorOurs(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!FreshLevel(state))
         return;
     DrawBoardFrames(state, *Once().board);
 }
@@ -493,21 +511,22 @@ void DrawPixmanFrames(benchmark::State& state, KtBoard_Game3& board)
 
 void DrawFloorPixman(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!FreshLevel(state))
         return;
     DrawPixmanFrames(state, *Once().board);
 }
 
 void DrawFloorBusyPixman(benchmark::State& state)
 {
-    if (!BusyScene(state))
+    const std::unique_ptr<BusyFloor> busy = BusyScene(state);
+    if (!busy)
         return;
     DrawPixmanFrames(state, *Once().board);
 }
 
 void HoverOurs(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!FreshLevel(state))
         return;
     KtBoard_Game3& board = *Once().board;
     // Points on items and between them, visited in turn.
@@ -551,7 +570,7 @@ template <typename DialogUpdate> void UpdateTree(KtMiniGame& game, DialogUpdate 
 
 void LevelRulesOurs(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!FreshLevel(state))
         return;
     KtMiniGame* game = FullBelt(state);
     if (game == nullptr)
@@ -567,7 +586,7 @@ void LevelRulesOurs(benchmark::State& state)
 // The same dialog's widget update without the conveyor's rules.
 void LevelRulesDialog(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!FreshLevel(state))
         return;
     KtMiniGame* game = FullBelt(state);
     if (game == nullptr)
@@ -715,7 +734,7 @@ private:
 
 void HudFrameOurs(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!FreshLevel(state))
         return;
     HudScene scene(Once());
     Kesto::MemoryImage screen;
@@ -730,7 +749,7 @@ void HudFrameOurs(benchmark::State& state)
 
 void HudFrameBlit(benchmark::State& state)
 {
-    if (!Ready(state))
+    if (!FreshLevel(state))
         return;
     HudScene scene(Once());
     Kesto::MemoryImage screen;
@@ -754,7 +773,6 @@ BENCHMARK(LevelRulesDialog)->Name("LevelRules/l001_full_belt/dialog")->Unit(benc
 BENCHMARK(HudFrameOurs)->Name("HudFrame/1024x768/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(HudFrameBlit)->Name("HudFrame/1024x768/blit")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LevelLoadOurs)->Name("LevelLoad/l001/ours")->Unit(benchmark::kMillisecond);
-// Last: they load the level afresh, which the benchmarks above do not expect.
 BENCHMARK(DrawFloorBusyOurs)->Name("DrawFloor/busy/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DrawFloorBusyPixman)->Name("DrawFloor/busy/pixman")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoardUpdateBusyOurs)->Name("BoardUpdate/busy/ours")->Unit(benchmark::kMicrosecond);

@@ -2,9 +2,10 @@
 // renderer on the same work: a 256x256 image scaled 1.5 and rotated 30 degrees onto a
 // 1024x768 screen (point sampled opaque, bilinear blended, tinted), and a full-screen
 // identity quad, with memcpy of the screen as the floor; each on a 32-bit 888 screen and on
-// 16-bit 565 and 555 screens. Untextured quads shaded by translucent vertex colours go
-// against SDL's geometry with vertex colours and, as pixman has no shading, against its
-// composite of the same two triangles in one translucent colour. Each family prints pixels
+// 16-bit 565 and 555 screens. The full-screen quad also goes against pixman filtering the same
+// short texture step as ours (pixman_bilinear). Untextured quads shaded by translucent vertex
+// colours go against SDL's geometry with vertex colours and, as pixman has no shading, against
+// its composite of the same two triangles in one translucent colour. Each family prints pixels
 // per second; the ratios against ours are printed at the end.
 #include "bench/common/BenchRunner.h"
 #include "engine/raster/TriangleRaster.h"
@@ -201,7 +202,14 @@ pixman_fixed_t Fixed(double v)
     return pixman_double_to_fixed(v);
 }
 
-void Pixman(benchmark::State& state, Case c)
+// How pixman maps the screen onto the picture. kPlain: as the case says (one to one for the
+// full-screen quad, where pixman's identity fast path copies and blends without filtering).
+// kShortStep: the full-screen quad as ours draws it, each pixel a step of one unit (1/65536) short
+// of a texel from the last, so the samples drift off the texel centres and every pixel is
+// filtered, with pixman's bilinear filter doing the same work as ours.
+enum class PixmanMapping { kPlain, kShortStep };
+
+void Pixman(benchmark::State& state, Case c, PixmanMapping mapping)
 {
     const int w = c.size != 0 ? c.size : kScreenWidth;
     const int h = c.size != 0 ? c.size : kScreenHeight;
@@ -222,6 +230,15 @@ void Pixman(benchmark::State& state, Case c)
     pixman_image_t* destination = pixman_image_create_bits(
         PixmanScreenFormat(c.format), kScreenWidth, kScreenHeight, screen.data.data(), ScreenPitch(c.format));
     pixman_image_set_filter(source, c.smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+    if (mapping == PixmanMapping::kShortStep) {
+        // Pixel x samples the picture at (x + 0.5) * 65535 / 65536: the first pixel on its
+        // texel's centre, the last 1.6 % of a texel short of its own, as ours.
+        pixman_transform_t t;
+        pixman_transform_init_identity(&t);
+        t.matrix[0][0] = pixman_fixed_1 - 1;
+        t.matrix[1][1] = pixman_fixed_1 - 1;
+        pixman_image_set_transform(source, &t);
+    }
     int boxX = 0;
     int boxY = 0;
     int boxW = kScreenWidth;
@@ -275,6 +292,16 @@ void Pixman(benchmark::State& state, Case c)
     }
     pixman_image_unref(destination);
     pixman_image_unref(source);
+}
+
+void PixmanPlain(benchmark::State& state, Case c)
+{
+    Pixman(state, c, PixmanMapping::kPlain);
+}
+
+void PixmanShortStep(benchmark::State& state, Case c)
+{
+    Pixman(state, c, PixmanMapping::kShortStep);
 }
 
 void Sdl(benchmark::State& state, Case c)
@@ -433,7 +460,7 @@ void PixmanShaded(benchmark::State& state, int format)
 void RegisterFamily(const std::string& operation, const Case& c)
 {
     benchmark::RegisterBenchmark((operation + "/ours").c_str(), Ours, c);
-    benchmark::RegisterBenchmark((operation + "/pixman").c_str(), Pixman, c);
+    benchmark::RegisterBenchmark((operation + "/pixman").c_str(), PixmanPlain, c);
     benchmark::RegisterBenchmark((operation + "/sdl").c_str(), Sdl, c);
 }
 
@@ -453,6 +480,10 @@ void RegisterAll()
         RegisterFamily("RotateBilinearBlend256" + to, kBilinearBlend.On(screen.format));
         RegisterFamily("RotateTintedBilinearBlend256" + to, kTinted.On(screen.format));
         RegisterFamily("FullScreenQuad1024x768" + to, kFullScreen.On(screen.format));
+        // The reference that does ours' work: the same short step, bilinear filtered. The plain
+        // pixman member above, an unfiltered one-to-one blend, stays for information.
+        benchmark::RegisterBenchmark(("FullScreenQuad1024x768" + to + "/pixman_bilinear").c_str(),
+                                     PixmanShortStep, kFullScreen.On(screen.format));
         benchmark::RegisterBenchmark(("FullScreenQuad1024x768" + to + "/memcpy").c_str(), Memcpy,
                                      screen.format);
         const std::string shaded = "ShadedQuad384" + (to.empty() ? std::string("To888") : to);

@@ -1,0 +1,58 @@
+# Settings that keep the test build short on a small machine (CI runs on two cores).
+
+# The test executables link with mold when it is installed: the sanitized test binaries are large
+# and the system linker spends seconds on each. The program and the crash reporter's probe keep
+# the system linker, whose map file (-Wl,-Map) is the format the crash reporter reads.
+find_program(KESTO_MOLD mold)
+if(KESTO_MOLD AND NOT DEFINED KESTO_FAST_LINKER)
+  set(KESTO_FAST_LINKER mold)
+endif()
+set(KESTO_FAST_LINKER "${KESTO_FAST_LINKER}" CACHE STRING
+    "Linker for test and benchmark executables (mold, lld; empty for the system linker)")
+
+# Test sources are compiled in batches (a unity build): a test file costs more in GoogleTest's
+# and the project's headers than in its own code, and a batch pays for them once. The files of a
+# test folder must therefore not define the same names at file scope (in an unnamed namespace
+# too); KESTO_UNITY_TESTS=OFF compiles them one by one.
+option(KESTO_UNITY_TESTS "Compile the test sources of a folder in batches" ON)
+# The libraries can be compiled in batches too; the CI builds that only serve a few tests (the
+# ThreadSanitizer stage, the Release stage of the balance runs and the benchmarks) do so.
+option(KESTO_UNITY_LIBS "Compile the sources of a library folder in batches" OFF)
+# Library sources that define at file scope a name another file of their folder defines too:
+# they are compiled on their own in a unity build.
+set(KESTO_UNITY_SEPARATE
+  engine/display/DDImageSurfaceResample.cpp engine/graphics/MemoryImageResample.cpp
+  engine/raster/TexelRuns.cpp engine/widgets/WidgetManager.cpp
+  game/board/KtBoard_Debriefing.cpp game/board/KtBoard_Game.cpp game/board/KtBoard_MainMenu.cpp
+  game/board/KtBoard_PauseMenu.cpp game/board/KtBoard_SurvivalChooser.cpp game/board/LevelHud.cpp
+  game/board/TutorialDirector.cpp
+  game/effects/TargetEffectFunctions.cpp game/effects/WidgetEffectFunctions.cpp
+  game/floor/ItemBoard.cpp game/floor/KtClient.cpp game/floor/KtClientStand.cpp game/floor/KtItem.cpp
+  game/floor/KtItemPart.cpp game/floor/KtTrash.cpp game/floor/KtTray.cpp game/floor/KtWorker.cpp
+  game/floor/ProductCode.cpp game/floor/WalkGraph.cpp game/floor/WorkerParams.cpp
+  game/shell/KtMusicTrack.cpp game/shell/KtSound.cpp game/ui/KtEditWidget.cpp
+  platform/PlainFile.cpp platform/crash/SourceLines.cpp)
+list(TRANSFORM KESTO_UNITY_SEPARATE PREPEND ${PROJECT_SOURCE_DIR}/)
+set(KESTO_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build")
+
+# kesto_fast_link(TARGET): links TARGET with the fast linker when there is one.
+function(kesto_fast_link target)
+  if(KESTO_FAST_LINKER)
+    target_link_options(${target} PRIVATE -fuse-ld=${KESTO_FAST_LINKER})
+  endif()
+endfunction()
+
+# In the sanitizer builds the tests' own sources are compiled without optimisation: it halves
+# their compile time again, while the code under test keeps the optimisation of its libraries
+# and every sanitizer check stays on.
+set(KESTO_TEST_CODE_OPTIONS)
+if(KESTO_SANITIZE OR KESTO_THREAD_SANITIZE)
+  set(KESTO_TEST_CODE_OPTIONS -O0)
+endif()
+
+# Every test is a process of its own (ctest runs each GoogleTest case alone), so a test binary's
+# start counts some 1700 times: a position-independent test binary spends most of its start in
+# the dynamic loader applying its relocations (1.2 million in test_game_board). Test binaries are
+# linked as ordinary executables, which need none; on test_widgets this takes a sixth off the
+# start (5.0 and 6.1 against 4.6 and 4.4 CPU-s for eight starts with nothing to run).
+set(KESTO_TEST_LINK_OPTIONS -no-pie)
