@@ -2,6 +2,7 @@
 // the rush counter, the task counters and the mini-game, and wires them to each other, to the
 // chain bonus and to the tutorial.
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KtBoard_PauseMenu.h"
 #include "game/board/KtMiniGame.h"
 #include "game/floor/LevelRules.h"
 #include "game/shell/GameClock.h"
@@ -61,7 +62,8 @@ void KtBoard_Game3::AttachMiniGame(KtMiniGame* miniGame)
     hooks.taskRemaining = [this](int kind) { return mTasks.GetRemaining(kind); };
     hooks.taskLoaded = [this](int kind) { return mTasks.GetLoaded(kind); };
     hooks.countDownTask = [this](int kind) { mTasks.CountDown(kind); };
-    hooks.escapeMenuVisible = [this] { return mEscapeMenuVisible && mEscapeMenuVisible(); };
+    // Tokens take no click while the pause menu is on screen.
+    hooks.escapeMenuVisible = [this] { return mEscapeMenu && mEscapeMenu->mVisible; };
     miniGame->SetHooks(std::move(hooks));
 }
 

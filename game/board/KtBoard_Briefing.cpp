@@ -89,14 +89,11 @@ void KtBoard_Briefing::BeforeShow()
     if (KtText* control = dynamic_cast<KtText*>(GetChild("picture")))
         control->SetImageAll(picture);
 
-    // A survival run's day is its stage.
-    int cafe = level;
-    int day = mBoard ? mBoard->DetectDay() : 1;
-    if (!survival) {
-        const CafeAndDay place = CareerCafeAndDay(level);
-        cafe = place.cafe;
-        day = place.day;
-    }
+    // Both come from the level number; a survival run's number is its cafe (1..3), which
+    // also gives its day.
+    const CafeAndDay place = CareerCafeAndDay(level);
+    const int cafe = survival ? level : place.cafe;
+    const int day = place.day;
     SetScreenVar(services, "currentcafe", cafe);
     SetScreenVar(services, "cafe", cafe);
     SetScreenVar(services, "currentday", day);

@@ -122,8 +122,6 @@ public:
     void SetForcedTokenSource(std::function<int()> next) { mNextForcedToken = std::move(next); }
     // The HUD's redraw of its task icons, called whenever a counter changes.
     void SetTaskIconsRedraw(std::function<void()> redraw) { mTaskIconsRedraw = std::move(redraw); }
-    // The escape menu is on screen: clicks on tokens are ignored.
-    void SetEscapeMenuCheck(std::function<bool()> visible) { mEscapeMenuVisible = std::move(visible); }
 
     // ---- Career, survival and upgrades (KtBoard_Game3Career.cpp) ------------------------------
     // The first functional catalogue entry of the object and name, else the first visual one,
@@ -262,7 +260,6 @@ private:
     KtMiniGame* mMiniGame = nullptr;
     std::function<int()> mNextForcedToken;
     std::function<void()> mTaskIconsRedraw;
-    std::function<bool()> mEscapeMenuVisible;
     LevelRules* mPreviousRules = nullptr;
     BoardClientLink mClientLink{*this};
     ClientBoard* mPreviousClientBoard = nullptr;

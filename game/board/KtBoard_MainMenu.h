@@ -16,8 +16,9 @@ class KtEditWidget;
 class KtEngine3;
 class KtList;
 
-// Book screens that live elsewhere. The career map and the survival chooser join through this
-// seam; until they do, their buttons only keep the main menu's own bookkeeping.
+// Book screens that live elsewhere: the application joins the career map, the survival chooser
+// and the pause menu through this seam when it builds them. A screen not joined (a test rig's
+// menu alone) leaves its turns to the main menu's own bookkeeping.
 struct KtBookSeam
 {
     // Target 3 and target 4 of a turn (null: no such screen yet).

@@ -317,8 +317,11 @@ void KtEngine3::ShowLoadScreen(int picture, int level)
     manager->SetFocus(mLoadScreen);
     manager->RaiseToTop(mLoadScreen);
     mLoadScreen->SelectPicture(picture, level);
+    // The screens the level is started from go with their hide effects.
     if (mMenu)
         mMenu->Hide();
+    if (mCareerMap)
+        mCareerMap->Hide();
     if (mBoard)
         mBoard->Hide();
 }

@@ -56,8 +56,3 @@ KtCandyWidget* LevelHud::FindSplash(const std::string&)
 {
     return nullptr;
 }
-
-KtCandyWidget* LevelHud::GetTutorialDialog(int)
-{
-    return nullptr;
-}

@@ -26,6 +26,4 @@ public:
     virtual void ShowExpertSplash();
     // The splash of that name ("success_splash", "fail_splash", "surv_end_splash"), or null.
     virtual KtCandyWidget* FindSplash(const std::string& name);
-    // The n-th tutorial hint dialog counted from 1; null when n is outside 1..count.
-    virtual KtCandyWidget* GetTutorialDialog(int n);
 };

@@ -6,6 +6,7 @@
 #include "game/board/TutorialScripts.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
+#include "game/floor/KtClient.h"
 #include "game/floor/KtMoveItem.h"
 #include "game/floor/KtWorker.h"
 #include "game/shell/GameLog.h"
@@ -295,10 +296,8 @@ void TutorialCallbacks::ResetScene(TutorialDirector& director)
         }
     }
     for (const char* name : {"client01", "client02", "client03", "client_sit01", "client_sit02"}) {
-        if (KtItem* client = FindItem(name)) {
-            client->SetProductCode("");
-            targets.RestartClientOrders(name);
-        }
+        if (auto* client = dynamic_cast<KtClient*>(FindItem(name)))
+            client->RestartOrders();
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the tutorial director reaches that other owners provide: the HUD's hint dialogs, its
-// tutorial panel and its curtain ("tutor_reset_widget"), the mini-game's conveyor, the board's
-// rush counter and the customers' order lists. The defaults do nothing, so a board without
-// those owners still runs its scripts (a hint or token the data lacks does nothing either).
+// tutorial panel and its curtain ("tutor_reset_widget"), the mini-game's conveyor and the board's
+// rush counter. The defaults do nothing, so a board without those owners still runs its scripts
+// (a hint or token the data lacks does nothing either).
 
 #include <string>
 
@@ -30,7 +30,4 @@ public:
 
     // The rush counter's timer becomes 0 (the count stays).
     virtual void ClearRushTimer() {}
-
-    // The customer of that name takes the first order of its list again.
-    virtual void RestartClientOrders(const std::string& /*client*/) {}
 };

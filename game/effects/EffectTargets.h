@@ -28,10 +28,12 @@ struct EffectTargetList
     bool* ownerFlag = nullptr;
     EffectTarget entries[kCapacity];
 
-    // False (nothing added) once all kCapacity entries are in use.
+    // Appended only while count + 1 < kCapacity, so at most 15 entries are used: the parts of
+    // an item beyond its 15th are not moved by the item's effects (their own effects still move
+    // them). False when nothing was added.
     bool Add(const EffectTarget& target)
     {
-        if (count >= kCapacity)
+        if (count + 1 >= kCapacity)
             return false;
         entries[count++] = target;
         return true;

@@ -132,8 +132,7 @@ void KtStatus_Bubble::Update()
     }
     std::string first;
     std::string second;
-    if (const StatusQueries& queries = GetStatusQueries(); queries.carriedProducts)
-        queries.carriedProducts(first, second);
+    CarriedProducts(first, second);
     const bool carried = !mShownWord.empty() && (mShownWord == first || mShownWord == second);
     if (!carried) {
         if (mProductHighlighted) {

@@ -2,6 +2,7 @@
 
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KIStatSrc.h"
+#include "game/floor/KtIHands.h"
 #include "game/floor/KtClient.h"
 #include "game/floor/KtItem.h"
 #include "game/floor/KtWorker.h"
@@ -23,6 +24,13 @@ StatusQueries SetStatusQueries(StatusQueries queries)
 const StatusQueries& GetStatusQueries()
 {
     return gQueries;
+}
+
+void CarriedProducts(std::string& first, std::string& second)
+{
+    const auto* hands = dynamic_cast<const KtIHands*>(GetHeroine());
+    first = hands ? hands->GetHand1() : std::string();
+    second = hands ? hands->GetHand2() : std::string();
 }
 
 float WorkProgressOf(const KtItem& worker)

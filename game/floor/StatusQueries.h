@@ -2,10 +2,10 @@
 
 // What the status indicators read of the floor beyond their owner's status interface
 // (KIStatSrc): the heroine's hands, a worker's work progress and tidiness levels, and whether a
-// customer is a VIP. Workers are read directly (KtWorker, the shared tidiness levels) unless a
-// query is installed, and so are the customers for the VIP question; the heroine installs hers.
-// Until she does, her hands count as empty.
-// The freeze bonus is read from the level's rules (LevelRules::IsFreezeRunning).
+// customer is a VIP. The heroine is the one the level made (GetHeroine), read through her hands
+// (KtIHands); without one her hands count as empty. Workers are read directly (KtWorker, the
+// shared tidiness levels) unless a query is installed, and so are the customers for the VIP
+// question. The freeze bonus is read from the level's rules (LevelRules::IsFreezeRunning).
 
 #include <functional>
 #include <string>
@@ -24,8 +24,6 @@ struct TidinessLevels
 
 struct StatusQueries
 {
-    // The products in the heroine's first and second hand ("" for an empty hand).
-    std::function<void(std::string& first, std::string& second)> carriedProducts;
     // A worker's work progress: 1 when the work starts, 0 when it ends, -1 while none runs.
     std::function<float(const KtItem& worker)> workProgress;
     std::function<TidinessLevels(const KtItem& worker)> tidinessLevels;
@@ -37,6 +35,9 @@ struct StatusQueries
 StatusQueries SetStatusQueries(StatusQueries queries);
 const StatusQueries& GetStatusQueries();
 
+// What the heroine holds in her first and second hand ("" for an empty hand, and both empty when
+// the level has no heroine).
+void CarriedProducts(std::string& first, std::string& second);
 // The owner is a VIP customer (the installed query, else the customer's own flag).
 bool IsVipOwner(const KtItem& owner);
 // A worker's work progress (-1 for an owner that is not a worker) and its tidiness levels.

@@ -47,9 +47,10 @@ TEST(KtBoard_Briefing, CafeDayTextsAndPictureByLevel)
         {36, false, 1, "briefing_00", u"$breif_text_l36", u"Goal", 3, 1},
         {59, false, 1, "briefing_00", u"$breif_text_l59", u"Goal", 3, 24},
         {1, false, 1, "briefing_00", u"$breif_text_l01", u"Goal", 1, 1},
-        // A survival run's day is its stage.
-        {2, true, 3, "ebriefing_02", u"Endless second cafe", u"Endless goal", 2, 3},
-        {3, true, 1, "briefing_00", u"$ebreif_text_l03", u"Endless goal", 3, 1},
+        // A survival run's cafe and day both come from its level number, whatever its stage.
+        {2, true, 3, "ebriefing_02", u"Endless second cafe", u"Endless goal", 2, 2},
+        {3, true, 1, "briefing_00", u"$ebreif_text_l03", u"Endless goal", 3, 3},
+        {1, true, 2, "briefing_00", u"$ebreif_text_l01", u"Endless goal", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);

@@ -155,32 +155,39 @@ TEST(EffectFunctions, TargetValues)
         float alpha1;
         int offsetY;
     };
-    // Single precision throughout: the tables' formulas evaluated in float.
+    // The values each curve is drawn through; the parabolas are solved in single precision, so
+    // they meet their points within a few units in the last place.
     const Case cases[] = {
         {"EffectScaleUpRecoil", 0.0f, 0.0f, 1.0f, 0},
-        {"EffectScaleUpRecoil", 0.9f, -2.2222218f * 0.9f * 0.9f + 3.2222218f * 0.9f, 1.0f, 0},
-        {"EffectScaleUpRecoil", 1.0f, -2.2222218f * 1.0f * 1.0f + 3.2222218f * 1.0f, 1.0f, 0},
+        {"EffectScaleUpRecoil", 0.9f, 1.1f, 1.0f, 0},
+        {"EffectScaleUpRecoil", 1.0f, 1.0f, 1.0f, 0},
         {"EffectScalePulse", 0.5f, 1.2f, 1.0f, 0},
+        {"EffectScalePulse", 0.0f, 1.0f, 1.0f, 0},
         {"EffectScaleDownToOne", 0.0f, 2.5f, 1.0f, 0},
+        {"EffectScaleDownToOne", 1.0f, 1.0f, 1.0f, 0},
         {"EffectScaleDown", 0.25f, 0.75f, 1.0f, 0},
         {"EffectScaleZero", 0.3f, 0.0f, 1.0f, 0},
         {"EffectFadeIn", 0.25f, 1.0f, 0.25f, 0},
         {"EffectFadeOut", 0.25f, 1.0f, 0.75f, 0},
         {"EffectFadeZero", 0.25f, 1.0f, 0.0f, 0},
+        // trunc(-sin(pi / 2) x 5), trunc(-20 x 0.25), trunc(20 x 0.25).
         {"EffectJumpUp", 0.5f, 1.0f, 1.0f, -5},
         {"EffectSlideUpAccel", 0.5f, 1.0f, 1.0f, -5},
+        {"EffectSlideUpAccel", 1.0f, 1.0f, 1.0f, -20},
         {"EffectSlideFromBottomDecel", 0.5f, 1.0f, 1.0f, 5},
+        {"EffectSlideFromBottomDecel", 0.0f, 1.0f, 1.0f, 20},
         {"EffectSetCashPenaltyOffset", 0.5f, 1.0f, 1.0f, 50},
+        // The fractional part of 10 t above 0.3 lifts the alpha by 0.3, up to 1.
         {"UpgradeEffectBlink", 0.12f, 1.0f, 0.12f, 0},
-        {"UpgradeEffectBlink", 0.25f, 1.0f, 0.25f + 0.3f, 0},
+        {"UpgradeEffectBlink", 0.25f, 1.0f, 0.55f, 0},
         {"UpgradeEffectBlink", 0.95f, 1.0f, 1.0f, 0},
         {"WindowFadeOut", 0.5f, 1.0f, 0.5f, 0},
     };
     for (const Case& c : cases) {
         Scene scene;
         scene.Call(FindEffectFunction(c.name), c.t);
-        EXPECT_EQ(scene.scales[1], c.scale) << c.name << " " << c.t;
-        EXPECT_EQ(scene.alphas[1], c.alpha1) << c.name << " " << c.t;
+        EXPECT_NEAR(scene.scales[1], c.scale, 1e-6f) << c.name << " " << c.t;
+        EXPECT_NEAR(scene.alphas[1], c.alpha1, 1e-6f) << c.name << " " << c.t;
         EXPECT_EQ(scene.offsets[1].y, c.offsetY) << c.name << " " << c.t;
     }
 }
@@ -233,35 +240,59 @@ TEST(EffectFunctions, TargetSpecials)
 
 TEST(EffectFunctions, OwnerValues)
 {
+    // A call the owner received: "show", "hide", or a name and its value.
+    struct Call
+    {
+        const char* what;
+        float value = 0.0f;
+    };
     struct Case
     {
         const char* name;
         float t;
-        std::vector<std::string> calls;
+        std::vector<Call> calls;
     };
-    const auto f = RecordingOwner::Format;
+    // The values each curve is drawn through; the parabolas are solved in single precision, so
+    // they meet their points within a few units in the last place.
     const Case cases[] = {
-        {"DlgShow", 0.0f, {"show"}},
-        {"EffectItemHide", 0.0f, {"hide"}},
-        {"DlgReset", 0.3f, {"alpha 1", "scale 1", "x 0", "y 0"}},
-        {"DlgStampSplash", 0.0f, {"alpha 0", "scale 4"}},
-        {"DlgStampSplash", 0.75f, {"alpha 1", "scale 1"}},
-        {"DlgStampSplash", 0.5f, {"alpha " + f(0.7f * 0.5f), "scale " + f(4.0f - 6.0f * (0.7f * 0.5f))}},
-        {"DlgStampSplash",
-         0.6f,
-         {"alpha " + f(0.4f + 0.6f * (0.7f * 0.6f - 0.4f)), "scale " + f(4.0f - 6.0f * (0.7f * 0.6f))}},
-        {"DlgScaleUpRecoil", 1.0f, {"scale " + f(-1.5686269f + 2.5686269f)}},
-        {"DlgScaleUpEaseOut", 0.5f, {"scale " + f(-1.1999998f * 0.25f + 2.1999998f * 0.5f + 1.0f)}},
-        {"DlgBigScaleDownAccel", 0.5f, {"scale 3.25"}},
-        {"DlgFadeOut", 0.25f, {"alpha 0.75"}},
-        {"DlgUpgradeBtnBlink", 0.1f, {"alpha 0.5"}},
-        {"DlgUpgradeBtnBlink", 0.25f, {"alpha 1"}},
-        {"DlgUpgradeBtnBlink", 0.4f, {"alpha " + f(1.0f - (0.4f - 0.3f) / 0.2f)}},
+        {"DlgShow", 0.0f, {{"show"}}},
+        {"EffectItemHide", 0.0f, {{"hide"}}},
+        {"DlgReset", 0.3f, {{"alpha", 1}, {"scale", 1}, {"x", 0}, {"y", 0}}},
+        {"DlgStampSplash", 0.0f, {{"alpha", 0}, {"scale", 4}}},
+        // s = 0.35: alpha s, scale 4 - 6 s.
+        {"DlgStampSplash", 0.5f, {{"alpha", 0.35f}, {"scale", 1.9f}}},
+        // s = 0.42: alpha 0.4 + 0.6 (s - 0.4), scale 4 - 6 s.
+        {"DlgStampSplash", 0.6f, {{"alpha", 0.412f}, {"scale", 1.48f}}},
+        {"DlgStampSplash", 5.0f / 7.0f, {{"alpha", 1}, {"scale", 1}}},
+        {"DlgStampSplash", 0.75f, {{"alpha", 1}, {"scale", 1}}},
+        {"DlgScaleUpRecoil", 0.0f, {{"scale", 0}}},
+        {"DlgScaleUpRecoil", 0.85f, {{"scale", 1.05f}}},
+        {"DlgScaleUpRecoil", 1.0f, {{"scale", 1}}},
+        {"DlgScaleUpEaseOut", 0.0f, {{"scale", 1}}},
+        {"DlgScaleUpEaseOut", 0.5f, {{"scale", 1.8f}}},
+        {"DlgScaleUpEaseOut", 1.0f, {{"scale", 2}}},
+        {"DlgSmallScaleUpAccel", 1.0f, {{"scale", 1}}},
+        {"DlgSmallScaleDownAccel", 1.0f, {{"scale", 0.9f}}},
+        {"DlgBigScaleDownAccel", 0.5f, {{"scale", 3.25f}}},
+        {"DlgFadeOut", 0.25f, {{"alpha", 0.75f}}},
+        {"DlgUpgradeBtnBlink", 0.1f, {{"alpha", 0.5f}}},
+        {"DlgUpgradeBtnBlink", 0.25f, {{"alpha", 1}}},
+        {"DlgUpgradeBtnBlink", 0.4f, {{"alpha", 0.5f}}},
+        {"DlgUpgradeBtnBlink", 0.6f, {{"alpha", 1}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.t));
         Scene scene;
         scene.Call(FindEffectFunction(c.name), c.t);
-        EXPECT_EQ(scene.widget.owner.calls, c.calls) << c.name << " " << c.t;
+        const std::vector<std::string>& calls = scene.widget.owner.calls;
+        ASSERT_EQ(calls.size(), c.calls.size());
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const std::string what = calls[i].substr(0, calls[i].find(' '));
+            EXPECT_EQ(what, c.calls[i].what) << calls[i];
+            if (what == "show" || what == "hide")
+                continue;
+            EXPECT_NEAR(std::stof(calls[i].substr(what.size() + 1)), c.calls[i].value, 1e-6f) << calls[i];
+        }
     }
     Scene over;
     over.widget.mouseOver = true;

@@ -4,6 +4,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/effects/EffectDocument.h"
+#include "game/effects/EffectFunctions.h"
 #include "game/effects/KtEffect.h"
 #include "game/floor/KtItem.h"
 #include "game/shell/GameClock.h"
@@ -155,23 +156,36 @@ TEST_F(KtItemPartTest, ZDataAndAnEmptyParentPath)
     EXPECT_EQ(parts[2]->GetZLine()[0], (ItemPoint{0, 0}));
 }
 
-TEST_F(KtItemPartTest, SixteenPartsAllReachTheItemsTargets)
+TEST_F(KtItemPartTest, ItemEffectsReachOnlyTheFirstFifteenParts)
 {
     std::string object = "<object name='many'>";
     for (int i = 0; i < 16; ++i)
         object += "<part name='p" + std::to_string(i) + "'/>";
     std::unique_ptr<KtItem> item = LoadItem(object + "</object>");
     EffectTargetList& targets = item->GetEffectTargets();
-    ASSERT_EQ(targets.count, 16);
+    ASSERT_EQ(targets.count, 15);
     // The owner flag is the item's enabled flag.
     ASSERT_NE(targets.ownerFlag, nullptr);
     item->SetEnabled(true);
     EXPECT_TRUE(*targets.ownerFlag);
-    *targets.entries[15].alpha = 0.25f;
-    EXPECT_EQ(item->GetParts()[15]->GetAlpha(), 0.25f);
-    // Each part's own list holds itself alone.
-    EXPECT_EQ(item->GetParts()[15]->GetEffectTargets().count, 1);
-    EXPECT_EQ(item->GetParts()[15]->GetEffectTargets().ownerFlag, nullptr);
+    const std::vector<KtItemPart*>& parts = item->GetParts();
+    EXPECT_EQ(targets.entries[14].alpha, parts[14]->GetEffectTargets().entries[0].alpha);
+    // An item effect fading every target leaves the sixteenth part alone.
+    EffectControlContext context;
+    KtEffect effect("fade");
+    effect.SetParam(EffectValueSlot::kTargets, &targets);
+    context.effect = &effect;
+    context.t = 0.75f;
+    FindEffectFunction("EffectFadeOut")(EffectCall::ForControl(context));
+    EXPECT_EQ(parts[14]->GetAlpha(), 0.25f);
+    EXPECT_EQ(parts[15]->GetAlpha(), 1.0f);
+    // Its own list holds itself alone, so its own effect still moves it.
+    EffectTargetList& own = parts[15]->GetEffectTargets();
+    EXPECT_EQ(own.count, 1);
+    EXPECT_EQ(own.ownerFlag, nullptr);
+    effect.SetParam(EffectValueSlot::kTargets, &own);
+    FindEffectFunction("EffectFadeOut")(EffectCall::ForControl(context));
+    EXPECT_EQ(parts[15]->GetAlpha(), 0.25f);
     item->DestroyParts();
     EXPECT_EQ(targets.count, 0);
 }

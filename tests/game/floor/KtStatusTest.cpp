@@ -11,6 +11,7 @@
 #include "game/floor/StatusQueries.h"
 #include "game/shell/GameClock.h"
 #include "game/ui/KtAnimController.h"
+#include "tests/game/floor/FloorRulesSupport.h"
 #include "tests/game/floor/ItemTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -225,13 +226,8 @@ TEST(KtStatus_Bubble, ShowsTheWantedProductHighlightsAndShakes)
     StatusFloor floor;
     FakeOwner* owner = Make<FakeOwner>(R"(<object name="client05"/>)");
     owner->status = false;
-    std::string hands[2];
-    StatusQueries heroine;
-    heroine.carriedProducts = [&](std::string& first, std::string& second) {
-        first = hands[0];
-        second = hands[1];
-    };
-    SetStatusQueries(heroine);
+    // The bubble reads the hands of the level's heroine.
+    FakeHeroine heroine;
     auto* bubble = Make<KtStatus_Bubble>(R"(<object name="status_bubble_client05"><part name="status_bubble"/>
       <part name="status_production"/></object>)");
     bubble->ApplyLevelSettings(XmlNode());
@@ -267,7 +263,7 @@ TEST(KtStatus_Bubble, ShowsTheWantedProductHighlightsAndShakes)
         trace.lines.clear();
         owner->status = step.status;
         owner->word = step.word;
-        hands[1] = step.hand;
+        heroine.hand2 = step.hand;
         bubble->Update();
         EXPECT_EQ(bubble->IsVisible(), step.visible);
         EXPECT_EQ(bubble->IsHighlightedProduct(), step.highlighted);

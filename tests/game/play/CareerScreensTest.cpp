@@ -3,6 +3,7 @@
 #include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_CareerMap.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KtBoard_LoadScreen.h"
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
@@ -75,6 +76,36 @@ TEST(CareerScreens, ANewPlayerPlaysDayOneFromTheCareerMap)
     EXPECT_TRUE(play.Steps(10));
     EXPECT_TRUE(board.CanPlay());
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "career_day_one.trace"));
+}
+
+// The load screen takes the place of the career map: a level started while the map is still up
+// hides the map (with its hide effect when it has one).
+TEST(CareerScreens, TheLoadScreenHidesTheCareerMap)
+{
+    PlayHarness play;
+    play.Profiles().Load();
+    play.Profiles().CreateProfile(u"Ann");
+    play.Profiles().Save();
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    KtEngine3& engine = play.Engine();
+    KtBoard_MainMenu& menu = *engine.GetMainMenu();
+    ASSERT_TRUE(play.Step());
+    ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
+    ASSERT_TRUE(play.PressButton("main_menu", "career"));
+    ASSERT_TRUE(play.Step());
+    ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
+    ASSERT_TRUE(play.Steps(40));
+    KtBoard_Career& map = *engine.GetCareerMap();
+    ASSERT_TRUE(map.mVisible);
+
+    engine.ShowLoadScreen(1, 1);
+    EXPECT_TRUE(engine.GetLoadScreen()->mVisible);
+    // The sample map has no hide effect of its own, so it goes at once; one with an effect
+    // would run it first.
+    EXPECT_TRUE(map.IsHideRunning() || !map.mVisible);
+    ASSERT_TRUE(play.StepUntil([&] { return !map.mVisible; }, 300));
+    EXPECT_FALSE(map.IsHideRunning());
 }
 
 TEST(CareerScreens, TheMapShowsTheNewPlayersDaysAfterEveryChangeOfPlayer)

@@ -10,6 +10,7 @@
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ PlayOptions WithFixtureLevels()
 }
 
 // The first customer of the first level: the heroine asks for the order (the customer thinks),
-// has cook 1 make the sandwich, takes it and serves it; the customer pays and leaves.
+// has cook 1 make the sandwich, takes it (the customer's bubble lights up) and serves it; the
+// customer pays and leaves.
 TEST(CustomerTrace, StandingCustomerServed)
 {
     PlayHarness play;
@@ -46,6 +48,11 @@ TEST(CustomerTrace, StandingCustomerServed)
     ASSERT_TRUE(floor.Cook("table01", "worker01"));
     EXPECT_EQ(floor.Boss()->GetHand1(), "0600");
     ASSERT_TRUE(floor.Visit("client_place01"));
+    // While she carried the dish the customer's bubble showed its highlighted frame.
+    const std::vector<std::string> lines = play.Trace().Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.ends_with(" status_bubble_client01 shows client_active 0600");
+    }));
     EXPECT_EQ(client->GetState(), KtClient::kAbsent);
     EXPECT_EQ(floor.Boss()->GetHand1(), "");
     // Served after her long walks, at yellow patience: kid1's yellow price.

@@ -2,6 +2,7 @@
 // menu (Escape, resume, restart, quit, settings, help), the survival chooser opened from the
 // book, and the upgrade shop over a stand-in for the career's offers.
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
 #include "game/board/KtBoard_MainMenu.h"
@@ -9,6 +10,7 @@
 #include "game/board/KtBoard_Options.h"
 #include "game/board/KtBoard_PauseMenu.h"
 #include "game/board/KtBoard_Shop.h"
+#include "game/board/KtMiniGame.h"
 #include "game/board/KtBoard_SurvivalChooser.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/LocTable.h"
@@ -185,6 +187,35 @@ TEST(KtBoard_EscapeMenu, RestartAndQuitActOnlyOnYes)
             EXPECT_EQ(session.CountLines("level loaded"), 1u);
         }
     }
+}
+
+// A token the player clicks while the pause menu is open stays on the conveyor; once the menu
+// is closed the same click takes it.
+TEST(KtBoard_EscapeMenu, TokensTakeNoClickWhileItIsOpen)
+{
+    Session session;
+    session.StartLevel(1);
+    KtBoard_Game3& board = session.Board();
+    KtMiniGame& miniGame = *board.GetMiniGame();
+    miniGame.AddToken(0, true, true);
+    ASSERT_EQ(miniGame.GetConveyor().size(), 1u);
+    KtButton* token = miniGame.GetConveyor().front().button;
+    ASSERT_NE(token, nullptr);
+    ASSERT_TRUE(session.play.StepUntil([&] { return token->IsVisibleInTree() && !token->mDisabled; }, 300));
+
+    session.Key(VK_ESCAPE);
+    ASSERT_TRUE(session.Pause().mVisible);
+    // The button's press as it reaches the conveyor.
+    miniGame.OnButton(token->GetId());
+    session.play.Steps(5);
+    EXPECT_EQ(miniGame.GetConveyor().size(), 1u);
+    EXPECT_EQ(session.CountLines("minigame_hit"), 0u);
+
+    session.Key(VK_ESCAPE);
+    ASSERT_FALSE(session.Pause().mVisible);
+    miniGame.OnButton(token->GetId());
+    session.play.Steps(5);
+    EXPECT_TRUE(miniGame.GetConveyor().empty());
 }
 
 TEST(KtBoard_EscapeMenu, SettingsAndHelpOpenAboveItAndComeBackToIt)
@@ -502,6 +533,25 @@ TEST(KtBoard_Survival, TabsChooseThePlayStartsTheRunAndCancelTurnsBack)
     EXPECT_FALSE(chooser.mVisible);
     EXPECT_TRUE(board.IsSurvival());
     EXPECT_EQ(board.GetLevel(), 2);
+}
+
+// Survival cafe 2's briefing names cafe 2 and day 2: both come from the level number, not from
+// the run's stage.
+TEST(KtBoard_Briefing, SurvivalCafeTwoShowsCafeTwoAndDayTwo)
+{
+    Session session(40);
+    KtBoard_Game3& board = session.Board();
+    KtBoard_Briefing& briefing = *board.GetBriefing();
+    session.MainMenu().SetVisible(false);
+    board.SetSynchronousLoading(true);
+    board.StartLevel(2, true);
+    ASSERT_TRUE(session.play.StepUntil([&] { return briefing.mVisible; }, 300));
+    ASSERT_TRUE(board.IsSurvival());
+    TextVarTable& vars = *session.play.Engine().GetTextVars();
+    EXPECT_EQ(vars.Get("currentcafe"), u"2");
+    EXPECT_EQ(vars.Get("cafe"), u"2");
+    EXPECT_EQ(vars.Get("currentday"), u"2");
+    EXPECT_EQ(vars.Get("day"), u"2");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "game/board/TutorialDirector.h"
 #include "game/board/TutorialScripts.h"
 #include "game/floor/ItemRegistry.h"
+#include "game/floor/KtClient.h"
 #include "game/floor/KtMoveItem.h"
 #include "game/floor/KtWorker.h"
 #include "game/floor/LevelRules.h"
@@ -13,6 +14,7 @@
 #include "game/ui/KtButton.h"
 #include "game/ui/KtUiServices.h"
 #include "tests/game/play/harness/DayOneTutorial.h"
+#include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 #include "tests/game/play/harness/TutorialBot.h"
@@ -205,6 +207,20 @@ private:
     PlayHarness& mPlay;
 };
 
+// The customers the scene reset takes back to their first order.
+const char* const kRetryCustomers[] = {"client01", "client02", "client03", "client_sit01", "client_sit02"};
+
+// Each customer's wanted product and next order position ("client01 0600 1"), present or not.
+std::string OrderState()
+{
+    std::string state;
+    for (const char* name : kRetryCustomers)
+        if (const auto* client = dynamic_cast<const KtClient*>(FindItem(name)))
+            state += std::string(name) + " " + (client->GetProductCode().empty() ? "-" : client->GetProductCode()) +
+                     " " + std::to_string(client->GetNextOrder()) + "\n";
+    return state;
+}
+
 // The whole first level's script with the real customers, cooks and conveyor, to its end.
 TEST(TutorialTrace, FirstLevelScriptPlayedToItsEnd)
 {
@@ -221,8 +237,9 @@ TEST(TutorialTrace, FirstLevelScriptPlayedToItsEnd)
 }
 
 // A rush that stops after four objects times out (9): the current rule's alternative hides its
-// hint and blocks its object, the scene is reset behind the curtain, and the retried rush hands
-// out the same forced kinds and ends the script as before.
+// hint and blocks its object, the scene is reset behind the curtain (the first customer, who
+// gave her order during the failed rush, takes it again), and the retried rush hands out the
+// same forced kinds and ends the script as before; afterwards she is served.
 TEST(TutorialTrace, SlowRushIsRetriedBehindTheCurtain)
 {
     PlayHarness play(WithTutorial());
@@ -241,9 +258,17 @@ TEST(TutorialTrace, SlowRushIsRetriedBehindTheCurtain)
     }
     ASSERT_TRUE(play.StepUntil([&bot] { return bot.ConveyorKinds().size() >= 2; }, 3000));
     EXPECT_EQ(bot.ConveyorKinds().substr(0, 2), "02");
+    // The first customer gives her order during the rush that then fails.
+    auto* first = dynamic_cast<KtClient*>(FindItem("client01"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(play.StepUntil([first, &bot] { return !first->GetProductCode().empty() || bot.Rule() >= 42; }, 1200));
+    ASSERT_FALSE(first->GetProductCode().empty());
+    const std::string ordered = first->GetProductCode();
+    EXPECT_EQ(first->GetNextOrder(), 1u);
     // Six idle seconds reset the rush: rule 38's alternative leads to the retry; the curtain
-    // falls (42) and the scene is reset behind it (43).
+    // falls (42) and the scene is reset behind it (43), every customer back to its first order.
     ASSERT_TRUE(bot.WaitRule(44, 1200));
+    EXPECT_EQ(OrderState(), "client01 - 0\nclient02 - 0\nclient03 - 0\nclient_sit01 - 0\nclient_sit02 - 0\n");
     EXPECT_FALSE(bot.Director().IsItemAllowed("client_place02"));
     EXPECT_FALSE(hud->GetHint("tutorial20a5")->mVisible);
     // Behind the curtain the scene was reset: nothing on the conveyor, the forced kinds anew.
@@ -260,6 +285,18 @@ TEST(TutorialTrace, SlowRushIsRetriedBehindTheCurtain)
     ASSERT_NO_FATAL_FAILURE(PlayDayOneRushToTheEnd(play, bot));
     play.Steps(20);
     EXPECT_TRUE(MatchesGolden(play.Trace().LinesOf(kTutorialSubjects), "l001_tutorial_rush_retry.trace"));
+    // The retry took her order again; once the script is over she is served the same dish.
+    const std::string served = "client01 served " + ordered;
+    const auto servedLines = [&play, &served] {
+        const std::vector<std::string> lines = play.Trace().Lines();
+        return std::count_if(lines.begin(), lines.end(), [&served](const std::string& line) {
+            return line.find(served) != std::string::npos;
+        });
+    };
+    const auto before = servedLines();
+    FloorBot floor(play);
+    ASSERT_TRUE(play.StepUntil([&] { return servedLines() > before || !floor.ServeWaiting(); }, 6000));
+    EXPECT_GT(servedLines(), before);
 }
 
 // The board's own targets reach its mini-game and rush counter: a rule's token becomes
@@ -304,7 +341,8 @@ TEST(TutorialTrace, RulesReachTheBoardsConveyorAndRushCounter)
 }
 
 // The retry of the rush puts the first level's floor back behind the curtain: the heroine stands
-// idle at the second bar place with nothing queued, the cooks are idle and tidy with empty hands.
+// idle at the second bar place with nothing queued, the cooks are idle and tidy with empty hands,
+// the customers want nothing and take their first order again.
 TEST(TutorialTrace, ResetSceneTakesTheFloorBackForARetry)
 {
     PlayHarness play(WithTutorial());
@@ -317,6 +355,12 @@ TEST(TutorialTrace, ResetSceneTakesTheFloorBackForARetry)
     auto* worker = dynamic_cast<KtWorker*>(FindItem("worker02"));
     ASSERT_NE(heroine, nullptr);
     ASSERT_NE(worker, nullptr);
+    // The first customer comes in and gives her order.
+    auto* client = dynamic_cast<KtClient*>(FindItem("client01"));
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(play.StepUntil([client] { return client->GetEvent() != nullptr; }, 3000));
+    ASSERT_TRUE(client->TakeNextOrder(false));
+    ASSERT_FALSE(client->GetProductCode().empty());
     ASSERT_TRUE(play.ClickItem("table01"));
     ASSERT_TRUE(play.ClickItem("table03"));
     play.Steps(5);
@@ -324,12 +368,17 @@ TEST(TutorialTrace, ResetSceneTakesTheFloorBackForARetry)
     worker->SetProductCode("0200");
     worker->AddTidiness(-60.0f);
     TutorialCallbacks::ResetScene(tutorial);
+    EXPECT_EQ(client->GetProductCode(), "");
+    EXPECT_EQ(client->GetNextOrder(), 0u);
     EXPECT_FALSE(heroine->IsMoving());
     EXPECT_TRUE(heroine->GetQueue().empty());
     EXPECT_EQ(heroine->GetCurrentPoint(), "client_place02");
     EXPECT_EQ(worker->GetState(), KtWorker::kIdle);
     EXPECT_FLOAT_EQ(worker->GetTidiness(), 100.0f);
     EXPECT_EQ(worker->GetProductCode(), "");
+    // The customer wants nothing yet and takes her first order again.
+    EXPECT_EQ(client->GetProductCode(), "");
+    EXPECT_EQ(client->GetNextOrder(), 0u);
     // She stays where she was put.
     play.Steps(50);
     EXPECT_FALSE(heroine->IsMoving());
