@@ -61,6 +61,42 @@ std::u16string LocTable::GetString(const std::string& id) const
     return u"$" + Kesto::WidenString(id);
 }
 
+namespace {
+
+bool NameStart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool NamePart(char16_t c)
+{
+    return NameStart(c) || (c >= u'0' && c <= u'9');
+}
+
+} // namespace
+
+std::string UnfilledName(const std::u16string& text)
+{
+    for (size_t at = text.find(u'$'); at != std::u16string::npos; at = text.find(u'$', at + 1)) {
+        if (at + 1 >= text.size() || !NameStart(text[at + 1]))
+            continue;
+        std::string name = "$";
+        for (size_t i = at + 1; i < text.size() && NamePart(text[i]); ++i)
+            name += char(text[i]);
+        return name;
+    }
+    return "";
+}
+
+bool WarnUnfilledName(const std::u16string& text, const char* where)
+{
+    const std::string name = UnfilledName(text);
+    if (name.empty())
+        return false;
+    Log("WARNING: %s shows \"%s\", a name no text or value filled", where, name.c_str());
+    return true;
+}
+
 void TextVarTable::SetText(const std::string& name, const std::u16string& text)
 {
     mValues[name] = text;

@@ -56,3 +56,10 @@ LocTable& GetLocTable();
 void SetLocTable(LocTable* table);
 TextVarTable& GetTextVarTable();
 void SetTextVarTable(TextVarTable* table);
+
+// The first name a text shows unfilled: "$" followed by a letter or '_' and then letters, digits
+// and '_' (how an id missing from the table reads), or empty when there is none. "$12" is money.
+std::string UnfilledName(const std::u16string& text);
+// The text drawers' check before they show a text: one "WARNING: " line naming the first unfilled
+// name when the text has one. True when it had.
+bool WarnUnfilledName(const std::u16string& text, const char* where);

@@ -139,6 +139,8 @@ void KtButton::SetStateImage(const KtImageHandle& image, int state)
 
 void KtButton::SetLabel(const std::u16string& label)
 {
+    if (label != mLabel)
+        WarnUnfilledName(label, ("the button \"" + GetName() + "\"").c_str());
     mLabel = label;
     mLabelValid = false;
 }

@@ -44,8 +44,9 @@ void KtComixObjectText::LoadSource(ComixScene& scene, XmlNode element)
         Kesto::Graphics g(image.get());
         g.SetFont(font);
         g.SetColor(Kesto::ColorRgba(255, 255, 255, 255));
-        g.WriteWordWrappedAtLine(texts.GetString(mStringId), 0, font->GetHeight() + mTopOffset, width,
-                                 mLineSpace);
+        const std::u16string text = texts.GetString(mStringId);
+        WarnUnfilledName(text, ("the caption \"" + mStringId + "\"").c_str());
+        g.WriteWordWrappedAtLine(text, 0, font->GetHeight() + mTopOffset, width, mLineSpace);
     }
     mPicture.SetImage(std::move(image));
 }

@@ -135,6 +135,7 @@ void KtText::RefreshExpansion()
             name += char(c & 0xFF);
         }
     }
+    WarnUnfilledName(mShownText, ("the text \"" + GetName() + "\"").c_str());
     SendEffectMessage("onchange");
 }
 

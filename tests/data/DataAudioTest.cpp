@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace DataTest {
 namespace {
@@ -53,6 +54,44 @@ TEST(DataAudio, EverySoundAndTrackDecodes)
             failed.push_back(path);
     library->Free();
     EXPECT_TRUE(failed.empty()) << ::testing::PrintToString(failed);
+}
+
+// The music: every track of cfg.xml is a stereo Ogg Vorbis stream of at least 90 seconds (read
+// from its identification header and its last page's sample position), so a level's music does
+// not repeat every half minute.
+TEST(DataAudio, MusicTracksAreStereoAndAtLeast90Seconds)
+{
+    const Documents docs;
+    std::set<std::string> paths;
+    for (pugi::xml_node stream : docs.cfg.child("root").child("music").children("stream"))
+        for (pugi::xml_node track : stream.children("track"))
+            paths.insert(track.attribute("path").value());
+    EXPECT_GE(paths.size(), 2u);
+    std::vector<std::string> bad;
+    for (const std::string& path : paths) {
+        const std::string bytes = ReadFile(GeneratedFile(path));
+        auto byte = [&](size_t at) { return uint64_t(uint8_t(bytes[at])); };
+        // The first page holds the identification header: "\x01vorbis", version, channels, rate.
+        const size_t header = bytes.find("\x01vorbis");
+        if (bytes.compare(0, 4, "OggS") != 0 || header == std::string::npos || header + 16 > bytes.size()) {
+            bad.push_back(path + ": not Ogg Vorbis");
+            continue;
+        }
+        const uint64_t channels = byte(header + 11);
+        const uint64_t rate =
+            byte(header + 12) | byte(header + 13) << 8 | byte(header + 14) << 16 | byte(header + 15) << 24;
+        // The last page's granule position counts the samples of one channel.
+        const size_t last = bytes.rfind("OggS");
+        uint64_t samples = 0;
+        for (int i = 7; i >= 0; --i)
+            samples = samples << 8 | byte(last + 6 + size_t(i));
+        const double seconds = rate ? double(samples) / double(rate) : 0;
+        if (channels != 2)
+            bad.push_back(path + ": " + std::to_string(channels) + " channels");
+        if (seconds < 90)
+            bad.push_back(path + ": lasts " + std::to_string(seconds) + " s");
+    }
+    EXPECT_TRUE(bad.empty()) << ::testing::PrintToString(bad);
 }
 
 // Sound effects are 16-bit mono PCM, short, below full scale, and start and end at rest (no

@@ -290,8 +290,8 @@ TEST(DataReferences, TheMenuBookHoldsEveryNamedPart)
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
-// Both debriefing panels: the buttons, the medals of the five tasks with their hint labels and
-// texts, the failure's cause line, and the story of every day.
+// Both debriefing panels: the buttons (the failure's only plays the day again), the medals of the five tasks
+// with their hint labels and texts, the failure's cause line, and the story of every day.
 TEST(DataReferences, TheDebriefingsHoldEveryNamedPart)
 {
     const Documents docs;
@@ -303,7 +303,7 @@ TEST(DataReferences, TheDebriefingsHoldEveryNamedPart)
     for (const char* name : {"debriefing_dialog", "debriefing_dialog_fail"}) {
         const pugi::xml_node panel = docs.Dialog(name);
         need(static_cast<bool>(panel), std::string("dialog ") + name);
-        for (const char* child : {"start", "menu", "replay", "label_achiev", "label_achiev_about"})
+        for (const char* child : {"menu", "replay", "label_achiev", "label_achiev_about"})
             need(static_cast<bool>(FindNamed(panel, child)), std::string(name) + "/" + child);
         for (const char* task : {"flash", "clean", "expert", "match", "mega"})
             for (const char* form : {"_active", "_inactive", "_active_ghost"}) {
@@ -311,8 +311,11 @@ TEST(DataReferences, TheDebriefingsHoldEveryNamedPart)
                 need(static_cast<bool>(FindNamed(panel, medal)), std::string(name) + "/" + medal);
             }
     }
+    need(static_cast<bool>(FindNamed(docs.Dialog("debriefing_dialog"), "start")), "debriefing_dialog/start");
     need(static_cast<bool>(FindNamed(docs.Dialog("debriefing_dialog_fail"), "level_outro_text")),
          "debriefing_dialog_fail/level_outro_text");
+    // A lost day offers one way on, playing it again: no second button that does the same.
+    EXPECT_FALSE(FindNamed(docs.Dialog("debriefing_dialog_fail"), "start"));
     for (const char* task : {"flash", "clean", "expert", "mach", "mega"})
         for (const char* form : {"", "_active", "_inactive"}) {
             const std::string id = std::string("mn00_achiev_") + task + form;

@@ -450,10 +450,22 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         d.Set(Colour{0.45, 0.9, 0.35, 1});
         cairo_stroke(cr);
     } else if (kind == "coin") {
+        // The paid coin spins as it rises inside its box and fades out; the clip ends on an
+        // empty frame, so nothing stays on the place once it has played.
         if (clip == "activation") {
-            const double y = h * 0.6 - frame * h * 0.08;
-            d.Ellipse(w / 2, y, w * 0.35 * (1 - 0.15 * (frame % 2)), w * 0.35);
-            d.Shape(Colour{0.95, 0.78, 0.25, 1});
+            int frames = 1;
+            for (const ClipSpec& spec : sheet.clips)
+                if (spec.name == clip)
+                    frames = spec.frames;
+            const int last = frames - 1;
+            if (frame < last) {
+                const double t = last > 1 ? double(frame) / (last - 1) : 0;
+                const double r = std::min(w, h) * 0.3;
+                const double y = h - r - 2 - t * (h - 2 * r - 4);
+                const Colour gold{0.95, 0.78, 0.25, 1 - 0.75 * t};
+                d.Ellipse(w / 2, y, r * (1 - 0.35 * (frame % 2)), r);
+                d.Shape(gold, 1.5);
+            }
         }
     } else if (kind == "bubble") {
         Colour edge = clip.find("aggro") != std::string::npos    ? Colour{0.85, 0.2, 0.15, 1}
@@ -607,8 +619,14 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
             d.Round(w * (0.5 - bw / 2), h * 0.1 + bob + (1 - size) * h * 0.3, w * bw,
                     h * 0.9 - (1 - size) * h * 0.3, 12);
             d.Shape(d.Role("shirt", {0.3, 0.5, 0.8, 1}));
+            // Eating: a fork goes up and down over a plain plate; the dish itself stays on the
+            // table, so the clip fits whatever the guest ordered.
             if (clip == "eating_process") {
-                d.Product("0600", w / 2, h * 0.35 + bob, w * 0.4);
+                d.Ellipse(w / 2, h * 0.5 + bob, w * 0.24, h * 0.08);
+                d.Shape(Colour{0.97, 0.97, 0.95, 1}, 1);
+                const double lift = (frame % 3) * h * 0.08;
+                d.Round(w * 0.62, h * 0.18 + bob - lift, w * 0.05, h * 0.3, 1);
+                d.Shape(Colour{0.75, 0.76, 0.8, 1}, 1);
             }
         } else {
             const double cy = h * 0.55 + bob + (1 - size) * h * 0.4;

@@ -100,14 +100,33 @@ void SampleBuffer::Add(const Voice& voice)
     }
 }
 
-void SampleBuffer::Limit(double peak)
+void SampleBuffer::AddScaled(const SampleBuffer& other, double gain)
+{
+    if (mSamples.size() < other.mSamples.size())
+        mSamples.resize(other.mSamples.size(), 0.0f);
+    for (size_t i = 0; i < other.mSamples.size(); ++i)
+        mSamples[i] += static_cast<float>(other.mSamples[i] * gain);
+}
+
+double SampleBuffer::Peak() const
 {
     float loudest = 0;
     for (float s : mSamples)
         loudest = std::max(loudest, std::fabs(s));
+    return loudest;
+}
+
+void SampleBuffer::Scale(double factor)
+{
+    for (float& s : mSamples)
+        s = static_cast<float>(s * factor);
+}
+
+void SampleBuffer::Limit(double peak)
+{
+    const double loudest = Peak();
     if (loudest > peak)
-        for (float& s : mSamples)
-            s = static_cast<float>(s * peak / loudest);
+        Scale(peak / loudest);
 }
 
 std::vector<uint8_t> SampleBuffer::EncodeWav() const
@@ -143,9 +162,23 @@ std::vector<uint8_t> SampleBuffer::EncodeWav() const
 
 std::vector<uint8_t> SampleBuffer::EncodeVorbis(float quality) const
 {
+    return EncodeVorbisChannels({this}, quality);
+}
+
+std::vector<uint8_t> EncodeVorbisChannels(const std::vector<const SampleBuffer*>& channels, float quality)
+{
+    if (channels.empty())
+        throw std::runtime_error("nothing to encode");
+    const int rate = channels.front()->Rate();
+    size_t length = 0;
+    for (const SampleBuffer* channel : channels) {
+        if (channel->Rate() != rate)
+            throw std::runtime_error("the channels of one stream share their rate");
+        length = std::max(length, channel->Samples().size());
+    }
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 1, mRate, quality) != 0) {
+    if (vorbis_encode_init_vbr(&info, static_cast<long>(channels.size()), rate, quality) != 0) {
         vorbis_info_clear(&info);
         throw std::runtime_error("the Vorbis encoder refuses this rate or quality");
     }
@@ -176,12 +209,16 @@ std::vector<uint8_t> SampleBuffer::EncodeVorbis(float quality) const
     size_t position = 0;
     bool ended = false;
     while (!ended) {
-        const size_t count = std::min(chunk, mSamples.size() - position);
+        const size_t count = std::min(chunk, length - position);
         if (count == 0) {
             vorbis_analysis_wrote(&dsp, 0);
         } else {
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
-            std::memcpy(buffer[0], mSamples.data() + position, count * sizeof(float));
+            for (size_t c = 0; c < channels.size(); ++c) {
+                const std::vector<float>& samples = channels[c]->Samples();
+                for (size_t i = 0; i < count; ++i)
+                    buffer[c][i] = position + i < samples.size() ? samples[position + i] : 0.0f;
+            }
             vorbis_analysis_wrote(&dsp, static_cast<int>(count));
             position += count;
         }

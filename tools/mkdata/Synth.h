@@ -47,6 +47,11 @@ public:
     void Add(const Voice& voice);
     // The samples scaled so the loudest is at most peak (never raised).
     void Limit(double peak);
+    // Mixes the other buffer's samples in, times gain (the buffer grows as needed).
+    void AddScaled(const SampleBuffer& other, double gain);
+    // The loudest sample's magnitude; every sample multiplied by factor.
+    double Peak() const;
+    void Scale(double factor);
 
     // 16-bit little-endian PCM WAV.
     std::vector<uint8_t> EncodeWav() const;
@@ -58,6 +63,10 @@ private:
     int mRate;
     std::vector<float> mSamples;
 };
+
+// One Ogg Vorbis stream of several channels of the same rate (left, right for stereo), shorter
+// channels padded with silence; the same fixed serial number and failures as EncodeVorbis.
+std::vector<uint8_t> EncodeVorbisChannels(const std::vector<const SampleBuffer*>& channels, float quality);
 
 // The frequency of a note name such as "A4", "C#5", "Bb3"; false when it is not one.
 bool NoteFrequency(const std::string& name, double& frequency);

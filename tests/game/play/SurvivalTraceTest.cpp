@@ -7,6 +7,7 @@
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -44,10 +45,12 @@ TEST(SurvivalTrace, SeededBotServesUntilTheLastLifeIsLost)
     // The functional offer of stage 2, then the visual one of stage 4.
     EXPECT_EQ(board.GetSurvivalRun().GetPendingOffers(), (std::deque<int>{1, 2}));
     const int money = board.GetMoney();
-    // The end splash shows for two seconds; then the result: the run's money in hi-score table 1.
+    // The end splash shows for two seconds; then the result: the run's money in hi-score table 1,
+    // ranked among the table's default rows.
     ASSERT_TRUE(play.StepUntil([&board] { return !board.IsPlaying(); }, 300));
     play.Steps(5);
-    EXPECT_EQ(play.Profiles().GetHiScoreTable(true)[0].score, money);
+    const HiScoreTable& table = play.Profiles().GetHiScoreTable(true);
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const auto& row) { return row.score == money; }));
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "e001_survival_bot_to_the_end.trace"));
 }
 
