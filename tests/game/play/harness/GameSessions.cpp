@@ -244,8 +244,10 @@ void LoseASurvivalRunAfterAFewServed(Player& player, const Mark& mark)
     KtBoard_HiScores& scores = *play.Engine().GetHiScores();
     ASSERT_TRUE(play.StepUntil([&] { return scores.mVisible || chooser.mVisible; }, 1000));
     player.Settle();
-    EXPECT_TRUE(scores.mVisible);
-    mark("hiscores");
+    // A short run makes no row of the default survival table, so the chooser comes back.
+    EXPECT_FALSE(scores.mVisible);
+    EXPECT_TRUE(chooser.mVisible);
+    mark("run_over");
 }
 
 std::string SurvivalOutcome(Player& player)
