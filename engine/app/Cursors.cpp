@@ -82,20 +82,21 @@ void KestoAppBase::ApplyCursor()
     bool system = true;
     bool software = false;
     bool cleared = false;
-    if (mCrashed || !mMouseInWindow) {
+    if (mCrashed || (!mMouseInWindow && !mDemo->playing)) {
         Platform::ShowSystemCursor(SystemCursor::Arrow);
         cleared = mDD->SetCursorImage(nullptr);
     } else {
         const int n = mCursorNumber;
         Image* custom = n >= 0 && n <= 12 ? mCustomCursors[n] : nullptr;
         if (mDemo->playing) {
-            // The recording's pointer is drawn by the display where the recording had it; the
-            // real pointer shows as the four-way arrow over the window.
+            // The recording's pointer is drawn by the display where the recording had it. The
+            // real pointer is the player's own: the four-way arrow while it is over the window,
+            // the arrow outside, whatever the recording says of its pointer.
             if (custom && mDD->SetCursorImage(custom))
                 mCursorChanged = true;
             else if (!custom)
                 cleared = mDD->SetCursorImage(nullptr);
-            Platform::ShowSystemCursor(SystemCursor::SizeAll);
+            Platform::ShowSystemCursor(mPointerOverClient ? SystemCursor::SizeAll : SystemCursor::Arrow);
             software = custom != nullptr;
         } else if (custom && (mCustomCursorsEnabled || n == 12)) {
             // The window system moves a colour pointer by itself; the display's software cursor,

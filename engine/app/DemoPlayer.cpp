@@ -8,6 +8,8 @@
 #include "engine/widgets/WidgetManager.h"
 #include "platform/SettingsFile.h"
 
+#include <cstdio>
+
 namespace Kesto {
 
 void KestoAppBase::DemoPlayCommands()
@@ -310,6 +312,8 @@ bool KestoAppBase::PaceDemoPlayback()
         if (!demo.ended) {
             demo.ended = true;
             if (demo.exitAtEnd) {
+                // Tells a script how far the recording went.
+                std::fprintf(stderr, "Demo: played to update %d\n", int(mUpdateCount));
                 // The plain shutdown: an application's own (a quit question) belongs to the
                 // player, not to the end of a recording.
                 KestoAppBase::Shutdown();

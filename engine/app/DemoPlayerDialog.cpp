@@ -81,10 +81,10 @@ DemoPlayerDialog::Result DemoPlayerDialog::KeyDown(int key)
     case Platform::VK_RETURN:
         return Accept();
     case Platform::VK_UP:
-        mSelected = std::max(mSelected - 1, 0);
+        Select(mSelected - 1);
         return Result::Open;
     case Platform::VK_DOWN:
-        mSelected = std::min(mSelected + 1, std::max(int(mEntries.size()) - 1, 0));
+        Select(mSelected + 1);
         return Result::Open;
     case Platform::VK_BACK:
         if (mKind == Kind::JumpToTime) {
@@ -125,11 +125,25 @@ DemoPlayerDialog::Result DemoPlayerDialog::MouseDown(int x, int y, int clickCoun
     const IntRect list = ListRect();
     if (!list.Contains(x, y))
         return Result::Open;
-    const int row = (y - list.mY) / RowHeight();
-    if (row >= int(mEntries.size()))
+    const int row = mFirstVisible + (y - list.mY) / RowHeight();
+    if (row >= int(mEntries.size()) || row >= mFirstVisible + VisibleRows())
         return Result::Open;
-    mSelected = row;
+    Select(row);
     return clickCount >= 2 ? Pick(row) : Result::Open;
+}
+
+int DemoPlayerDialog::VisibleRows() const
+{
+    return std::max(1, ListRect().mHeight / RowHeight());
+}
+
+void DemoPlayerDialog::Select(int index)
+{
+    mSelected = std::clamp(index, 0, std::max(int(mEntries.size()) - 1, 0));
+    if (mSelected < mFirstVisible)
+        mFirstVisible = mSelected;
+    else if (mSelected >= mFirstVisible + VisibleRows())
+        mFirstVisible = mSelected - VisibleRows() + 1;
 }
 
 IntRect DemoPlayerDialog::GetBounds() const
@@ -179,8 +193,8 @@ void DemoPlayerDialog::Draw(Graphics& g, Font* font) const
         g.FillRect(list);
         g.SetColor(black);
         g.DrawRect(list);
-        for (size_t i = 0; i < mEntries.size(); ++i) {
-            const int y = list.mY + int(i) * RowHeight();
+        for (size_t i = size_t(mFirstVisible); i < mEntries.size(); ++i) {
+            const int y = list.mY + (int(i) - mFirstVisible) * RowHeight();
             if (y + RowHeight() > list.mY + list.mHeight)
                 break;
             if (int(i) == mSelected) {

@@ -52,6 +52,10 @@ public:
     const std::string& GetTitle() const { return mTitle; }
     const std::vector<Entry>& GetEntries() const { return mEntries; }
     int GetSelected() const { return mSelected; }
+    // The Marker List's first entry in view: the list scrolls so the selected one is shown.
+    int GetFirstVisible() const { return mFirstVisible; }
+    // How many entries the Marker List shows at once.
+    int VisibleRows() const;
     const std::string& GetText() const { return mText; }
     int32_t GetJumpTarget() const { return mJumpTarget; }
 
@@ -68,6 +72,7 @@ private:
     DemoPlayerDialog(Kind kind, int32_t recordedUpdates, int32_t updateStep);
     Result Pick(int index);
     Result Accept();
+    void Select(int index);
     int RowHeight() const { return 16; }
     IntRect ListRect() const;
     IntRect OkRect() const;
@@ -77,6 +82,7 @@ private:
     std::string mTitle;
     std::vector<Entry> mEntries;
     int mSelected = 0;
+    int mFirstVisible = 0;
     std::string mText;
     bool mTextSelected = true;
     int32_t mRecordedUpdates;

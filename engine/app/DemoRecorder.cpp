@@ -148,16 +148,9 @@ void KestoAppBase::ParseCommandLine(const std::string& arguments)
         at = end;
     }
     for (size_t i = 0; i < words.size(); ++i) {
-        bool usedValue = false;
         const std::string next = i + 1 < words.size() ? words[i + 1] : std::string();
-        if (HandleDemoOption(words[i], next, &usedValue)) {
-            if (usedValue)
-                ++i;
-        } else if (words[i] == "-demofast") {
-            mDemo->fastForward = true;
-        } else if (words[i] == "-demoexit") {
-            mDemo->exitAtEnd = true;
-        }
+        if (HandleCommandOption(words[i], next))
+            ++i;
     }
 }
 

@@ -74,4 +74,68 @@ void KestoAppBase::ReadCommandLine(const std::string& commandLine)
         ParseCommandLine(commandLine.substr(blank + 1));
 }
 
+namespace {
+
+// The recorder's options and its test switches: read in developer mode only.
+bool IsRecorderOption(const std::string& option)
+{
+    for (const char* name : {"-play", "-record", "-recnum", "-playnum", "-demofile", "-demofast", "-demoexit"}) {
+        if (option == name)
+            return true;
+    }
+    return false;
+}
+
+bool NeedsValue(const std::string& option)
+{
+    for (const char* name : {"-recnum", "-playnum", "-demofile", "-changedir"}) {
+        if (option == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool KestoAppBase::HandleCommandOption(const std::string& option, const std::string& value)
+{
+    const bool needsValue = NeedsValue(option);
+    if (needsValue && value.empty())
+        RefuseCommandOption(option);
+    if (option == "-crash") {
+        mCrashRequested = true;
+        return false;
+    }
+    if (option == "-screensaver") {
+        mScreenSaverMode = true;
+        return false;
+    }
+    if (option == "-changedir") {
+        mWorkingFolder = value;
+        return true;
+    }
+    if (!IsRecorderOption(option))
+        RefuseCommandOption(option);
+    // Outside developer mode the recorder is not there: its options (and their values) are
+    // passed over.
+    if (!IsDeveloperMode())
+        return needsValue;
+    bool usedValue = false;
+    if (HandleDemoOption(option, value, &usedValue))
+        return usedValue;
+    if (option == "-demofast")
+        mDemo->fastForward = true;
+    else if (option == "-demoexit")
+        mDemo->exitAtEnd = true;
+    return false;
+}
+
+void KestoAppBase::RefuseCommandOption(const std::string& option)
+{
+    ErrorBoxWide(GetString("INVALID_COMMANDLINE_PARAM", u"Invalid command line parameter: ") +
+                 std::u16string(option.begin(), option.end()));
+    // The program did not run as asked: a failure, not a success.
+    DoExit(1);
+}
+
 } // namespace Kesto

@@ -7,12 +7,14 @@
 #include "engine/app/FModMusicInterface.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/MersenneTwister.h"
+#include "engine/diag/DemoCrashWriter.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/DebugOutput.h"
 #include "platform/ProgramPath.h"
 #include "platform/SettingsFile.h"
 #include "platform/XdgFolders.h"
+#include "platform/crash/CrashSignals.h"
 #include "platform/sound/MusicBackend.h"
 #include "platform/window/ColorCursor.h"
 #include "platform/window/SdlWindow.h"
@@ -20,7 +22,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 namespace Kesto {
 namespace {
@@ -164,6 +165,7 @@ void KestoAppBase::Init()
 {
     mMainThreadId = std::this_thread::get_id();
     mMainThreadKnown = true;
+    mMainThreadNumber = Platform::CurrentThreadNumber();
     if (mShutdown.load())
         return;
 
@@ -184,8 +186,7 @@ void KestoAppBase::Init()
                                  : Platform::XdgAppDataFolder(mDataCompanyName, mProductName);
     if (!Platform::XdgDataHome().empty())
         SetAppDataFolder(dataFolder);
-    // The command line holds only developer options.
-    if (IsDeveloperMode() && !mCommandLine.empty())
+    if (!mCommandLineRead && !mCommandLine.empty())
         ReadCommandLine(mCommandLine);
     // A demo to play is read before the first recorded query (the settings) is answered.
     StartDemoAtInit();
@@ -238,6 +239,9 @@ void KestoAppBase::Init()
     SetSfxVolume(mSfxVolume);
     mMusicInterface = CreateMusicInterface();
     SetMusicVolume(mMusicVolume);
+    // A screen saver shows no pointer.
+    if (mScreenSaverMode)
+        SetCursorNumber(11);
 
     OnInitDone();
     mInitialised = true;
@@ -255,6 +259,8 @@ void KestoAppBase::Run()
 
     uint32_t t0 = mServices.clock->NowMs();
     mMainLoopRunning = true;
+    mLastInputTime = t0;
+    mLastTimerTick = t0;
     MainLoop();
     ProcessDeferredDeletes();
     mMainLoopRunning = false;
@@ -363,6 +369,33 @@ void KestoAppBase::PrepareForCrash()
     if (mMainWindow)
         mMainWindow->Hide();
     mCrashed = true;
+    ApplyCursor();
+}
+
+bool KestoAppBase::EndRecordingAtCrash(char* path, size_t capacity)
+{
+    DemoState& demo = *mDemo;
+    const bool recording = demo.recording;
+    if (recording && capacity > 0) {
+        const Buffer& stream = demo.stream.GetBuffer();
+        DemoCrashEnd end;
+        end.seed = mRandomSeed;
+        end.productVersion = mProductVersion.data();
+        end.productVersionLength = mProductVersion.size();
+        end.markers = demo.markers.data();
+        end.markerCount = demo.markers.size();
+        end.updateCount = mUpdateCount;
+        end.stream = stream.GetData();
+        end.streamBits = stream.GetSizeInBits();
+        end.lastCommandUpdate = demo.stream.GetLastCommandUpdate();
+        WriteDemoFileAtCrash(demo.path.c_str(), end);
+        const size_t length = demo.path.size() < capacity ? demo.path.size() : capacity - 1;
+        demo.path.copy(path, length);
+        path[length] = '\0';
+    }
+    demo.recording = false;
+    demo.playing = false;
+    return recording;
 }
 
 std::string KestoAppBase::GetCrashInfo()
@@ -370,8 +403,10 @@ std::string KestoAppBase::GetCrashInfo()
     uint32_t seconds = (mServices.clock->NowMs() - mConstructionTick) / 1000;
     char loaded[32];
     std::snprintf(loaded, sizeof loaded, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    // The id the report's first line names the crashing thread by, so a reader sees at once
+    // whether the crash was on the main thread.
     char thread[32];
-    std::snprintf(thread, sizeof thread, "%zX", std::hash<std::thread::id>()(mMainThreadId));
+    std::snprintf(thread, sizeof thread, "%X", unsigned(mMainThreadNumber));
     return "Product: " + mProductName + "\r\nVersion: " + mProductVersion + "\r\nTime Loaded: " + loaded +
            "\r\nFullscreen: " + (mWindowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " + thread;
 }

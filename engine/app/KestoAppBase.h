@@ -173,10 +173,22 @@ public:
     // False when another copy runs (it was told to come to the front).
     bool CheckSingleInstance();
     virtual void ReadCommandLine(const std::string& commandLine);
-    // The demo options (developer mode only; see Init) and the test switches "-demofast"
-    // (playback at full speed from the start) and "-demoexit" (end once the recording is played).
+    // Splits the arguments into words (double quotes keep blanks) and hands each option, with
+    // the word after it, to HandleCommandOption.
     virtual void ParseCommandLine(const std::string& arguments);
+    // "-crash" (the crash handler's test: a fault once loading is taken up), "-screensaver",
+    // "-changedir FOLDER", and in developer mode the recorder's options ("-play", "-record",
+    // "-demofile PATH", "-recnum N", "-playnum N") and test switches ("-demofast": playback at
+    // full speed from the start, "-demoexit": end once the recording is played). Anything
+    // else, or an option without the value it needs, ends the program after the "Invalid
+    // command line parameter: " box. True when the value was taken.
+    virtual bool HandleCommandOption(const std::string& option, const std::string& value);
     bool IsScreenSaverMode() const { return mScreenSaverMode; }
+    // Screen-saver mode: the window procedure's first step. True when the message is consumed
+    // (the window procedure then answers 0); a key, a click, a deactivation or the fourth
+    // distinct mouse position closes the window.
+    virtual bool ScreenSaverMessageFilter(Platform::WindowHandle window, uint32_t message, uint32_t wParam,
+                                          int32_t lParam, int32_t* result);
 
     // ---- Demo recording and playback (DemoRecorder.cpp, DemoPlayer.cpp) --------------------
     // The recorder keeps the seed, every input event with the update it arrived after, and the
@@ -335,8 +347,21 @@ public:
     bool Is3DAccelerated() const override { return mDisplay && mDisplay->Is3D(); }
     bool Is3DSupported() const { return mDisplay && mDisplay->Is3DSupported(); }
     bool Is3DRecommended() const { return mDisplay && mDisplay->Is3DRecommended(); }
+    // Called by the crash handler on the crashing thread: silences the music, hides the main
+    // window, marks the crash and gives the pointer back.
     virtual void PrepareForCrash();
     virtual std::string GetCrashInfo();
+    // Extra form fields of a crash report upload; none in the base.
+    virtual void AddCrashReportFields(std::map<std::string, std::string>& fields) {}
+    // The crash handler's end of a running recording: the stream closed at the crash's update,
+    // the demo file written without allocating and its path copied into path (zero-terminated).
+    // Returns whether a recording ran; the recording and playback flags are cleared.
+    bool EndRecordingAtCrash(char* path, size_t capacity);
+    // Where a crash report may be sent: the setting "CrashReportHost" ("" when none is set, and
+    // the crash window then offers no upload).
+    const std::string& GetCrashReportHost() const { return mCrashReportHost; }
+    // The system's id of the main thread, as the crash report names threads (0 before Init).
+    uint32_t GetMainThreadNumber() const { return mMainThreadNumber; }
     void RestoreDesktopMode() { mDesktopResolutionMode = false; }
 
     // ---- Images: memory images register here (the application is their image host) ------
@@ -497,6 +522,9 @@ public:
     bool mEffectiveActive = false;
     bool mWindowDisabled = false;
     bool mMouseInWindow = false;
+    // The real pointer is over the window's client area (while a demo plays, mMouseInWindow is
+    // the recording's).
+    bool mPointerOverClient = false;
     bool mCtrlHeld = false;
     bool mAltHeld = false;
     bool mDebugKeysOn = false;
@@ -562,6 +590,10 @@ private:
     // Removes every registered dialog from the widget manager and deletes it.
     void RemoveAllDialogs();
 
+    [[noreturn]] void RefuseCommandOption(const std::string& option);
+    // The window procedure without the screen-saver filter.
+    int32_t HandleWindowMessage(Platform::WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
+
     // The desktop's screen saver may start only in a window, once loading is done, and never in
     // screen-saver mode; applied on every change of these (ScreenSaverIdle.cpp).
     void ApplyScreenSaverPermission();
@@ -593,6 +625,18 @@ private:
 
     std::thread::id mMainThreadId;
     bool mMainThreadKnown = false;
+    uint32_t mMainThreadNumber = 0;
+    // The screen-saver filter: a close is under way (nothing is filtered any more), a close
+    // request waits to follow the current message, and the pointer's last distinct position.
+    bool mSaverInCheck = false;
+    bool mSaverClosePosted = false;
+    bool mSaverMouseKnown = false;
+    int mSaverMouseX = 0;
+    int mSaverMouseY = 0;
+    int mSaverMoveCount = 0;
+    std::string mCrashReportHost;
+    // "-crash": the crash handler's developer test, raised once the start-up loading is taken up.
+    bool mCrashRequested = false;
     std::atomic<bool> mShutdown{false};
     std::atomic<bool> mShutdownStarted{false};
     std::atomic<bool> mShutdownRequested{false};

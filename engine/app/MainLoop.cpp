@@ -4,6 +4,7 @@
 #include "engine/app/KestoAppBase.h"
 #include "engine/diag/NamedTimerLog.h"
 #include "engine/diag/NestingDepth.h"
+#include "platform/crash/CrashSignals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +246,8 @@ bool KestoAppBase::DoUpdateFrames()
 void KestoAppBase::UpdateApp()
 {
     ++mUpdateCount;
+    if (mCrashRequested && mLoadingCompleted)
+        Platform::RaiseAccessViolation();
     if (!mMinimized && mWidgetManager && mWidgetManager->UpdateFrame())
         ++mDirtyUpdateCount;
     if (mMusicInterface)

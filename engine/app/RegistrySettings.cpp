@@ -232,6 +232,14 @@ void KestoAppBase::LoadSettings()
         mWaitForVSync = flag;
     if (RegistryReadInteger("InProgress", &n))
         mPreviousRunEndedCleanly = n == 0;
+    // Where crash reports may be sent. Only the crash handler uses it, so a recording neither
+    // keeps nor replays it.
+    uint8_t host[512];
+    uint32_t hostLength = sizeof host;
+    uint32_t hostType = 0;
+    if (LookUpRegistryValue("CrashReportHost", &hostType, host, &hostLength) &&
+        hostType == Platform::kSettingString)
+        mCrashReportHost.assign(reinterpret_cast<const char*>(host), hostLength);
 
     // A run that never reaches SaveSettings leaves this at 1 for the next start to see.
     if (!mScreenSaverMode)

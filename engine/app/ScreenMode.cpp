@@ -33,7 +33,10 @@ void KestoAppBase::CreateMainWindow()
     }
 
     std::unique_ptr<SdlWindow> window;
-    if (mWindowed && !mDesktopResolutionMode) {
+    // A demo plays in a window with its caption, whatever the settings or the recording say:
+    // the player's keys and dialogs belong beside the desktop.
+    const bool windowedForm = mDemo->playing || (mWindowed && !mDesktopResolutionMode);
+    if (windowedForm) {
         const int w = mWidth;
         const int h = mHeight;
         int areaX = 0;
@@ -90,8 +93,9 @@ void KestoAppBase::CreateMainWindow()
         ErrorBoxWide(failedText + std::u16string(name.begin(), name.end()));
         DoExit(1);
     };
-    if (mWindowed && result == RESULT_INVALID_COLORDEPTH) {
-        if (mWindowedForced) {
+    if (windowedForm && result == RESULT_INVALID_COLORDEPTH) {
+        // A played demo has only the windowed form to fall back from.
+        if (mWindowedForced || mDemo->playing) {
             ErrorBoxWide(
                 GetString("PLEASE_SET_COLOR_DEPTH", u"Please set your desktop color depth to 16 bit."));
             DoExit(1);
@@ -100,7 +104,7 @@ void KestoAppBase::CreateMainWindow()
         SetWindowedMode(false);
         return;
     }
-    if (!mWindowed && (result == RESULT_EXCLUSIVE_FAIL || result == RESULT_DISPCHANGE_FAIL)) {
+    if (!windowedForm && (result == RESULT_EXCLUSIVE_FAIL || result == RESULT_DISPCHANGE_FAIL)) {
         mWindowedForced = true;
         SetWindowedMode(true);
     } else if (result == RESULT_3D_FAIL) {

@@ -62,6 +62,22 @@ bool KestoAppBase::SwallowsSysChar(uint32_t ch)
 
 int32_t KestoAppBase::WindowProc(WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam)
 {
+    if (!mScreenSaverMode)
+        return HandleWindowMessage(window, message, wParam, lParam);
+    int32_t result = 0;
+    if (ScreenSaverMessageFilter(window, message, wParam, lParam, &result))
+        return result;
+    const int32_t answer = HandleWindowMessage(window, message, wParam, lParam);
+    // The saver's close request, posted behind the message that ended it.
+    if (mSaverClosePosted) {
+        mSaverClosePosted = false;
+        HandleWindowMessage(window, WM_CLOSE, 0, 0);
+    }
+    return answer;
+}
+
+int32_t KestoAppBase::HandleWindowMessage(WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam)
+{
     const WindowHandle mainWindow = GetMainWindowHandle();
     switch (message) {
     case WM_DESTROY: {
@@ -274,6 +290,11 @@ void KestoAppBase::DispatchDeferredMessage(const DeferredMessage& entry)
             break;
         SdlWindow& window = mWindowObject->GetWindow();
         const bool inside = window.HasMouseFocus();
+        if (inside != mPointerOverClient) {
+            mPointerOverClient = inside;
+            if (mDemo->playing)
+                ApplyCursor();
+        }
         // While a demo plays, the recording says where the pointer is.
         if (inside != mMouseInWindow && !mDemo->playing) {
             if (mDemo->recording && !mShutdown.load())

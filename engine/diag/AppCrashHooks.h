@@ -15,9 +15,30 @@ inline void InstallAppCrashHandler(int argc, char** argv)
 {
     CrashAppHooks hooks;
     hooks.applicationExists = [] { return GetApp() != nullptr; };
+    hooks.prepareForCrash = [] {
+        if (KestoAppBase* app = GetApp())
+            app->PrepareForCrash();
+    };
     hooks.getCrashInfo = [] {
         KestoAppBase* app = GetApp();
         return app ? app->GetCrashInfo() : std::string();
+    };
+    hooks.endRecording = [](char* path, size_t capacity) {
+        KestoAppBase* app = GetApp();
+        return app != nullptr && app->EndRecordingAtCrash(path, capacity);
+    };
+    hooks.getCrashAttachment = [] {
+        KestoAppBase* app = GetApp();
+        return app ? app->GetCrashAttachment() : std::string();
+    };
+    hooks.describeUpload = [](CrashUploadApplication* application, std::string* reportHost) {
+        KestoAppBase* app = GetApp();
+        if (!app)
+            return;
+        application->productName = app->mProductName;
+        application->versionText = app->mProductVersion;
+        app->AddCrashReportFields(application->fields);
+        *reportHost = app->GetCrashReportHost();
     };
     CrashReporter::Install(argc, argv, hooks);
 }

@@ -7,6 +7,7 @@
 #include "platform/crash/CrashSignals.h"
 #include "platform/crash/CrashSystem.h"
 #include "platform/crash/CrashText.h"
+#include "platform/crash/CrashUploadWindows.h"
 #include "platform/crash/CrashWindow.h"
 #include "platform/crash/SourceLines.h"
 
@@ -68,11 +69,18 @@ constexpr unsigned kSourceLineTimeoutMs = 10000;
 CrashAppHooks gHooks;
 bool gInstalled = false;
 
+// The test switch that answers the report windows as a user sending the report would
+// (developer tests of the whole upload without a person at the screen).
+constexpr char kAnswerWindowsVariable[] = "KESTO_TEST_CRASH_WINDOWS";
+
 // The report lives in static storage: the crash may have come from a stack overflow or a
 // damaged heap.
 char gReport[64 * 1024];
 char gApplicationLines[8 * 1024];
 size_t gApplicationLength = 0;
+// A recording's demo file, ended by the crash, and the file the application attaches.
+char gAttachmentPath[4096];
+bool gAttachFile = false;
 
 struct LogicalAddress
 {
@@ -151,6 +159,80 @@ void CollectApplicationLines(void*)
     gApplicationLength = text.Length();
 }
 
+void PrepareApplication(void*)
+{
+    gHooks.prepareForCrash();
+}
+
+void EndRecording(void*)
+{
+    gAttachmentPath[0] = '\0';
+    gAttachFile = gHooks.endRecording(gAttachmentPath, sizeof gAttachmentPath);
+}
+
+void CollectAttachment(void*)
+{
+    std::string path = gHooks.getCrashAttachment();
+    if (path.empty() || path.size() >= sizeof gAttachmentPath)
+        return;
+    path.copy(gAttachmentPath, path.size());
+    gAttachmentPath[path.size()] = '\0';
+    gAttachFile = true;
+}
+
+struct UploadDescription
+{
+    char* buffer;
+    size_t capacity;
+    size_t length;
+};
+
+void CollectUploadDescription(void* argument)
+{
+    auto* description = static_cast<UploadDescription*>(argument);
+    CrashUploadApplication application;
+    std::string host;
+    if (gHooks.describeUpload)
+        gHooks.describeUpload(&application, &host);
+    application.attachFile = gAttachFile;
+    if (gAttachFile)
+        application.attachmentPath = gAttachmentPath;
+    description->length = CrashReporter::EncodeUploadDescription(application, host, description->buffer,
+                                                                  description->capacity);
+}
+
+// The report windows answered as a user who sends the report with a short description.
+class AnsweringWindows final : public Platform::CrashWindows
+{
+public:
+    CrashChoice ShowCrashWindow(const std::string&, const std::string&, bool offerSend, bool sendEnabled) override
+    {
+        Say(offerSend ? (sendEnabled ? "Send Report offered" : "Send Report greyed out") : "Close Now alone");
+        return offerSend && sendEnabled ? CrashChoice::SendReport : CrashChoice::CloseNow;
+    }
+    Details ShowDetailsWindow(const std::string&, bool continueEnabled) override
+    {
+        Say("details asked");
+        return Details{continueEnabled, "Sent by the crash test."};
+    }
+    void OpenProgressWindow(const std::string&) override { Say("progress shown"); }
+    void SetProgressStatus(const std::string&) override {}
+    bool TakeProgressAbort() override { return false; }
+    void CloseProgressWindow() override { Say("progress closed"); }
+    bool AskRetry(const std::string&, const std::string&) override
+    {
+        Say("retry refused");
+        return false;
+    }
+
+private:
+    static void Say(const char* text)
+    {
+        std::string line = std::string("crash window: ") + text + "\n";
+        Platform::WriteToStandardError(line.data(), line.size());
+    }
+};
+
 void OnCrash(const Platform::CrashEvent& event)
 {
     CrashReporter::Filter(event);
@@ -224,12 +306,89 @@ size_t CrashReporter::BuildReport(const Platform::CrashEvent& event, char* buffe
 
 void CrashReporter::Filter(const Platform::CrashEvent& event)
 {
+    bool application = gHooks.applicationExists && gHooks.applicationExists();
+    // The frozen window goes away and its music stops at once, not when the report is read.
+    if (application && gHooks.prepareForCrash)
+        Platform::RunGuarded(PrepareApplication, nullptr, kHookTimeoutMs);
     size_t length = BuildReport(event, gReport, sizeof gReport);
     // On disk first: whatever fails next, this much is kept.
     Platform::WriteCrashFile(kReportFile, gReport, length);
-    if (!Platform::RunReportProcess(gReport, length, kReportProcessTimeoutMs)) {
+
+    gAttachFile = false;
+    gAttachmentPath[0] = '\0';
+    size_t sent = length;
+    if (application) {
+        // The recording of the run that crashed is kept, and goes with the report.
+        if (gHooks.endRecording && !Platform::RunGuarded(EndRecording, nullptr, kHookTimeoutMs))
+            gAttachFile = false;
+        if (gHooks.getCrashAttachment)
+            Platform::RunGuarded(CollectAttachment, nullptr, kHookTimeoutMs);
+        // The report process has no application: what the upload needs of it follows the report.
+        if (length + 1 < sizeof gReport) {
+            UploadDescription description{gReport + length + 1, sizeof gReport - length - 1, 0};
+            if (Platform::RunGuarded(CollectUploadDescription, &description, kHookTimeoutMs) &&
+                description.length > 0) {
+                gReport[length] = '\0';
+                sent = length + 1 + description.length;
+            }
+        }
+    }
+    if (!Platform::RunReportProcess(gReport, sent, kReportProcessTimeoutMs)) {
         Platform::WriteToStandardError(gReport, length);
     }
+}
+
+size_t CrashReporter::EncodeUploadDescription(const CrashUploadApplication& application, const std::string& host,
+                                               char* buffer, size_t capacity)
+{
+    CrashText text(buffer, capacity);
+    auto record = [&text](const char* name, const std::string& value) {
+        text.Append(name).AppendChar('\0').Append(value.data(), value.size()).AppendChar('\0');
+    };
+    record("product", application.productName);
+    record("version", application.versionText);
+    record("host", host);
+    if (application.attachFile)
+        record("attachment", application.attachmentPath);
+    for (const auto& [name, value] : application.fields) {
+        text.Append("field:").Append(name.data(), name.size()).AppendChar('\0');
+        text.Append(value.data(), value.size()).AppendChar('\0');
+    }
+    return text.Length();
+}
+
+bool CrashReporter::DecodeUploadDescription(const std::string& text, CrashUploadApplication* application,
+                                            std::string* host)
+{
+    *application = CrashUploadApplication();
+    host->clear();
+    bool found = false;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nameEnd = text.find('\0', at);
+        if (nameEnd == std::string::npos)
+            break;
+        size_t valueEnd = text.find('\0', nameEnd + 1);
+        if (valueEnd == std::string::npos)
+            break;
+        std::string name = text.substr(at, nameEnd - at);
+        std::string value = text.substr(nameEnd + 1, valueEnd - nameEnd - 1);
+        at = valueEnd + 1;
+        found = true;
+        if (name == "product") {
+            application->productName = value;
+        } else if (name == "version") {
+            application->versionText = value;
+        } else if (name == "host") {
+            *host = value;
+        } else if (name == "attachment") {
+            application->attachmentPath = value;
+            application->attachFile = true;
+        } else if (name.rfind("field:", 0) == 0) {
+            application->fields[name.substr(6)] = value;
+        }
+    }
+    return found;
 }
 
 void CrashReporter::SymbolizeFromMap(std::string& report)
@@ -279,6 +438,17 @@ int CrashReporter::RunReportProcess()
 {
     Platform::RememberProgramPath();
     std::string report = Platform::ReadReportInput();
+    // The report, then (when the crashed program had its application object) the upload's part.
+    size_t end = report.find('\0');
+    if (end != std::string::npos) {
+        CrashUploadApplication application;
+        std::string host;
+        if (DecodeUploadDescription(report.substr(end + 1), &application, &host)) {
+            SetUploadApplication(application);
+            SetReportHost(host);
+        }
+        report.resize(end);
+    }
     if (report.empty())
         return 1;
     // The clipboard gets the report as it was before the names were looked up.
@@ -291,8 +461,15 @@ int CrashReporter::RunReportProcess()
     Platform::SignalReportWritten();
     Platform::CrashDisplay display;
     display.CopyToClipboard(unnamed);
-    // The upload is offered only when a report host is set; the program sets none.
-    ShowCrashWindow(display, Platform::SystemClock(), TitleFromReport(report), report);
+    // The upload is offered only when a report host is set (a setting of the program's, empty
+    // unless someone fills it).
+    const char* answer = std::getenv(kAnswerWindowsVariable);
+    if (answer && std::strcmp(answer, "send") == 0) {
+        AnsweringWindows windows;
+        ShowCrashWindow(windows, Platform::SystemClock(), TitleFromReport(report), report);
+    } else {
+        ShowCrashWindow(display, Platform::SystemClock(), TitleFromReport(report), report);
+    }
     return 0;
 }
 

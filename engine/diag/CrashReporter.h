@@ -24,16 +24,6 @@ class Clock;
 
 namespace Kesto {
 
-// What the crash handler asks of the application object.
-struct CrashAppHooks
-{
-    // True while the application object exists.
-    bool (*applicationExists)() = nullptr;
-    // The application's lines of the report ("" for none). Called inside the crash handler
-    // under a guard: a fault or a hang in it only loses these lines.
-    std::string (*getCrashInfo)() = nullptr;
-};
-
 // The application's part of a report upload.
 struct CrashUploadApplication
 {
@@ -44,6 +34,28 @@ struct CrashUploadApplication
     // A file sent as the form's "demofile" part when attachFile is set.
     std::string attachmentPath;
     bool attachFile = false;
+};
+
+// What the crash handler asks of the application object. Every hook but applicationExists runs
+// under a guard: a fault or a hang in it only loses what it would have given.
+struct CrashAppHooks
+{
+    // True while the application object exists.
+    bool (*applicationExists)() = nullptr;
+    // Silences the music, hides the main window and gives the pointer back, before the report is
+    // built and long before its window is closed.
+    void (*prepareForCrash)() = nullptr;
+    // The application's lines of the report ("" for none).
+    std::string (*getCrashInfo)() = nullptr;
+    // Ends a running recording: the demo file is written without allocating, its path copied
+    // into path (capacity bytes, zero-terminated). False when nothing was recorded. The
+    // recording and playback flags are cleared either way.
+    bool (*endRecording)(char* path, size_t capacity) = nullptr;
+    // The path of a file the application wants attached to the upload ("" for none).
+    std::string (*getCrashAttachment)() = nullptr;
+    // The product name, version text and extra form fields of an upload, and the report host
+    // ("" when none is set: the upload is then not offered).
+    void (*describeUpload)(CrashUploadApplication* application, std::string* reportHost) = nullptr;
 };
 
 class CrashReporter
@@ -64,8 +76,18 @@ public:
     // length. Lines end with a single '\n'.
     static size_t BuildReport(const Platform::CrashEvent& event, char* buffer, size_t capacity);
 
-    // The crash handler's callback: report, file, report process.
+    // The crash handler's callback: the application prepared, the report and its file, a
+    // running recording ended and written, then the report process.
     static void Filter(const Platform::CrashEvent& event);
+
+    // The upload's application part as the crashing process hands it to the report process,
+    // after the report and a zero byte: "name\0value\0" records. Written into buffer without
+    // allocating; returns the length (cut off where the buffer ends).
+    static size_t EncodeUploadDescription(const CrashUploadApplication& application, const std::string& host,
+                                          char* buffer, size_t capacity);
+    // The report process's side: false when the text holds no application part.
+    static bool DecodeUploadDescription(const std::string& text, CrashUploadApplication* application,
+                                        std::string* host);
 
     // The report process: reads the report from the crashing process, names its addresses and
     // shows it. Returns the exit code.

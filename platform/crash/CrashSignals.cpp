@@ -352,6 +352,24 @@ extern "C" void OnGuardTimer(int)
 
 } // namespace
 
+uint32_t CurrentThreadNumber()
+{
+    return static_cast<uint32_t>(CurrentThreadId());
+}
+
+namespace {
+volatile uintptr_t gFaultAddress = 0x10;
+}
+
+// Not instrumented: the sanitizers must not take the fault before the crash handler does.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void RaiseAccessViolation()
+{
+    *reinterpret_cast<volatile int*>(gFaultAddress) = 1;
+    // Unreachable unless the page at the fault address is mapped: end the same way.
+    raise(SIGSEGV);
+    _exit(128 + SIGSEGV);
+}
+
 uint32_t ExceptionCodeForSignal(int signalNumber, int signalCode, uintptr_t faultAddress,
                                 uintptr_t stackPointer)
 {

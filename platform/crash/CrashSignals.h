@@ -56,6 +56,14 @@ bool PrepareThreadForCrashes();
 // faults or runs longer than timeoutMs (a lock held by the crashed code would hang it).
 bool RunGuarded(void (*fn)(void*), void* arg, unsigned timeoutMs);
 
+// The id by which the crash report names a thread (the system's thread id), for the calling
+// thread. Safe inside a signal handler.
+uint32_t CurrentThreadNumber();
+
+// Raises an access violation on the calling thread on purpose: the developer's test of the
+// crash handler. It does not return.
+[[noreturn]] void RaiseAccessViolation();
+
 // The exception code a fatal signal maps onto. stackPointer tells a stack overflow (a fault
 // just below the stack pointer) from another access violation.
 uint32_t ExceptionCodeForSignal(int signalNumber, int signalCode, uintptr_t faultAddress,

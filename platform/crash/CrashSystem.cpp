@@ -56,4 +56,48 @@ void WriteToStandardError(const char* data, size_t size)
     WriteAll(STDERR_FILENO, data, size);
 }
 
+CrashFileWriter::CrashFileWriter(const char* path)
+    : mFd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644))
+{
+    mFailed = mFd < 0;
+}
+
+CrashFileWriter::~CrashFileWriter()
+{
+    Close();
+}
+
+void CrashFileWriter::Write(const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0 && !mFailed) {
+        if (mUsed == sizeof mBuffer)
+            Flush();
+        size_t count = sizeof mBuffer - mUsed < size ? sizeof mBuffer - mUsed : size;
+        for (size_t i = 0; i < count; ++i)
+            mBuffer[mUsed + i] = bytes[i];
+        mUsed += count;
+        bytes += count;
+        size -= count;
+    }
+}
+
+void CrashFileWriter::Flush()
+{
+    if (mFd >= 0 && !mFailed && mUsed > 0)
+        mFailed = !WriteAll(mFd, mBuffer, mUsed);
+    mUsed = 0;
+}
+
+bool CrashFileWriter::Close()
+{
+    if (mFd < 0)
+        return false;
+    Flush();
+    bool ok = close(mFd) == 0 && !mFailed;
+    mFd = -1;
+    mFailed = !ok;
+    return ok;
+}
+
 } // namespace Kesto::Platform

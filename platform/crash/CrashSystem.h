@@ -4,6 +4,7 @@
 #include "platform/crash/CrashText.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Kesto::Platform {
 
@@ -16,5 +17,30 @@ void AppendMediaLibraryVersion(CrashText& text);
 // written.
 bool WriteCrashFile(const char* path, const char* data, size_t size);
 void WriteToStandardError(const char* data, size_t size);
+
+// A file written in pieces without allocating, through a fixed buffer: usable inside the crash
+// handler. Created or truncated on construction.
+class CrashFileWriter
+{
+public:
+    explicit CrashFileWriter(const char* path);
+    ~CrashFileWriter();
+    CrashFileWriter(const CrashFileWriter&) = delete;
+    CrashFileWriter& operator=(const CrashFileWriter&) = delete;
+
+    bool IsOpen() const { return mFd >= 0; }
+    void Write(const void* data, size_t size);
+    void WriteByte(uint8_t value) { Write(&value, 1); }
+    // Flushes and closes; false when the file could not be opened or any write failed.
+    bool Close();
+
+private:
+    void Flush();
+
+    int mFd = -1;
+    bool mFailed = false;
+    size_t mUsed = 0;
+    char mBuffer[4096];
+};
 
 } // namespace Kesto::Platform

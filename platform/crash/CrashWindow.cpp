@@ -4,47 +4,140 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <strings.h>
 
 namespace Kesto::Platform {
 namespace {
 
-// A message box grows with its text; beyond this many report lines it would leave the screen.
-// The whole report is in the report file.
-constexpr int kMaxShownLines = 48;
-constexpr int kSendButton = 1;
-constexpr int kCloseButton = 0;
-// How long the details window waits for an event before looking again.
+// How long a window waits for an event before looking again.
 constexpr int kEventWaitMs = 100;
 
-std::string ShownReport(const std::string& report)
+bool IsClose(const SDL_Event& event, uint32_t windowId)
 {
-    size_t position = 0;
-    for (int line = 0; line < kMaxShownLines; ++line) {
-        position = report.find('\n', position);
-        if (position == std::string::npos)
-            return report;
-        ++position;
+    return event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                                      event.window.windowID == windowId);
+}
+
+bool KeyOf(SDL_Keycode key, CrashFormKey* out)
+{
+    switch (key) {
+    case SDLK_UP:
+        *out = CrashFormKey::Up;
+        return true;
+    case SDLK_DOWN:
+        *out = CrashFormKey::Down;
+        return true;
+    case SDLK_PAGEUP:
+        *out = CrashFormKey::PageUp;
+        return true;
+    case SDLK_PAGEDOWN:
+        *out = CrashFormKey::PageDown;
+        return true;
+    case SDLK_HOME:
+        *out = CrashFormKey::Home;
+        return true;
+    case SDLK_END:
+        *out = CrashFormKey::End;
+        return true;
+    case SDLK_BACKSPACE:
+        *out = CrashFormKey::Backspace;
+        return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        *out = CrashFormKey::Return;
+        return true;
+    case SDLK_ESCAPE:
+        *out = CrashFormKey::Escape;
+        return true;
+    default:
+        return false;
     }
-    return report.substr(0, position) + "...\n";
-}
-
-// Drops the last character of a Latin-1 text.
-void EraseLast(std::string& text)
-{
-    if (!text.empty())
-        text.pop_back();
-    if (!text.empty() && text.back() == '\r')
-        text.pop_back();
-}
-
-void SetTitle(SDL_Window* window, const std::string& latin1)
-{
-    SDL_SetWindowTitle(window, Latin1ToUtf8(latin1).c_str());
 }
 
 } // namespace
+
+// One form in a window of its own, drawn into the window's surface.
+class CrashDisplay::FormWindow
+{
+public:
+    FormWindow(CrashForm& form, int x, int y) : mForm(form)
+    {
+        mWindow = SDL_CreateWindow(Latin1ToUtf8(form.Title()).c_str(), x, y, form.Width(), form.Height(), 0);
+        if (mWindow)
+            mId = SDL_GetWindowID(mWindow);
+        mPixels.assign(size_t(form.Width()) * size_t(form.Height()), 0);
+    }
+    ~FormWindow()
+    {
+        if (mWindow)
+            SDL_DestroyWindow(mWindow);
+    }
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
+
+    bool IsOpen() const { return mWindow != nullptr; }
+    uint32_t Id() const { return mId; }
+
+    void Redraw()
+    {
+        if (!mWindow)
+            return;
+        mForm.Render(mPixels.data(), mForm.Width());
+        SDL_Surface* target = SDL_GetWindowSurface(mWindow);
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(mPixels.data(), mForm.Width(), mForm.Height(), 32,
+                                                                 mForm.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (target && source) {
+            SDL_BlitSurface(source, nullptr, target, nullptr);
+            SDL_UpdateWindowSurface(mWindow);
+        }
+        if (source)
+            SDL_FreeSurface(source);
+    }
+
+    // One event for this window: the button it pressed, or -1. Closing presses the cancel
+    // button (or -2 when the form has none).
+    int Handle(const SDL_Event& event)
+    {
+        if (IsClose(event, mId))
+            return mForm.CancelButton() >= 0 ? mForm.CancelButton() : -2;
+        int pressed = -1;
+        switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.windowID == mId && event.button.button == SDL_BUTTON_LEFT)
+                pressed = mForm.Click(event.button.x, event.button.y);
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            mForm.Wheel(x, y, notches);
+            break;
+        }
+        case SDL_KEYDOWN: {
+            CrashFormKey key;
+            if (KeyOf(event.key.keysym.sym, &key))
+                pressed = mForm.Key(key);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            mForm.TypeText(Utf8ToLatin1(event.text.text));
+            break;
+        default:
+            break;
+        }
+        Redraw();
+        return pressed;
+    }
+
+private:
+    CrashForm& mForm;
+    SDL_Window* mWindow = nullptr;
+    uint32_t mId = 0;
+    std::vector<uint32_t> mPixels;
+};
 
 bool IsHeadlessVideoDriver(const char* name)
 {
@@ -78,37 +171,48 @@ bool CrashDisplay::CopyToClipboard(const std::string& latin1)
     return mAvailable && SDL_SetClipboardText(Latin1ToUtf8(latin1).c_str()) == 0;
 }
 
+std::vector<CrashForm::Font>& CrashDisplay::Fonts()
+{
+    if (!mFontsLoaded) {
+        mFontsLoaded = true;
+        mFonts = LoadCrashFormFonts();
+    }
+    return mFonts;
+}
+
+int CrashDisplay::RunForm(CrashForm& form, int x, int y)
+{
+    form.SetFonts(Fonts());
+    FormWindow window(form, x, y);
+    if (!window.IsOpen()) {
+        std::fprintf(stderr, "WARNING: the crash report window could not be shown: %s\n", SDL_GetError());
+        return -1;
+    }
+    SDL_StartTextInput();
+    window.Redraw();
+    int pressed = -1;
+    while (pressed == -1) {
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, kEventWaitMs)) {
+            window.Redraw();
+            continue;
+        }
+        pressed = window.Handle(event);
+    }
+    SDL_StopTextInput();
+    return pressed;
+}
+
 CrashWindows::CrashChoice CrashDisplay::ShowCrashWindow(const std::string& message, const std::string& report,
                                                         bool offerSend, bool sendEnabled)
 {
     if (!mAvailable)
         return CrashChoice::CloseNow;
-    std::string text = Latin1ToUtf8(message + "\n\n" + ShownReport(report));
-    // A message box cannot grey a button out: a disabled "Send Report" is left out.
-    SDL_MessageBoxButtonData buttons[2]{};
-    int count = 0;
-    if (offerSend && sendEnabled) {
-        buttons[count].buttonid = kSendButton;
-        buttons[count].text = "Send Report";
-        ++count;
-    }
-    buttons[count].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    buttons[count].buttonid = kCloseButton;
-    buttons[count].text = "Close Now";
-    ++count;
-    SDL_MessageBoxData box{};
-    box.flags = SDL_MESSAGEBOX_ERROR;
-    box.title = "Fatal Error!";
-    box.message = text.c_str();
-    box.numbuttons = count;
-    box.buttons = buttons;
-    int pressed = kCloseButton;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        // The report is in the report file and on stderr already; say why no window came.
-        std::fprintf(stderr, "WARNING: the crash report window could not be shown: %s\n", SDL_GetError());
-        return CrashChoice::CloseNow;
-    }
-    return pressed == kSendButton ? CrashChoice::SendReport : CrashChoice::CloseNow;
+    int send = -1;
+    int close = -1;
+    CrashForm form = MakeCrashForm(message, report, offerSend, sendEnabled, &send, &close);
+    const int pressed = RunForm(form, 64, 64);
+    return pressed >= 0 && pressed == send ? CrashChoice::SendReport : CrashChoice::CloseNow;
 }
 
 CrashWindows::Details CrashDisplay::ShowDetailsWindow(const std::string& message, bool continueEnabled)
@@ -116,42 +220,14 @@ CrashWindows::Details CrashDisplay::ShowDetailsWindow(const std::string& message
     Details details;
     if (!mAvailable)
         return details;
-    const std::string caption = "Error Details";
-    SDL_Window* window = SDL_CreateWindow(Latin1ToUtf8(caption).c_str(), 80, 80, 400, 300, 0);
-    if (!window)
-        return details;
-    std::fprintf(stderr, "%s\n", message.c_str());
-    SDL_StartTextInput();
-    std::string text;
-    bool open = true;
-    while (open) {
-        SetTitle(window, caption + ": " + text + "_");
-        SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, kEventWaitMs))
-            continue;
-        if (event.type == SDL_QUIT ||
-            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            open = false;
-        } else if (event.type == SDL_TEXTINPUT) {
-            text += Utf8ToLatin1(event.text.text);
-        } else if (event.type == SDL_KEYDOWN) {
-            SDL_Keycode key = event.key.keysym.sym;
-            if (key == SDLK_ESCAPE) {
-                open = false;
-            } else if (key == SDLK_BACKSPACE) {
-                EraseLast(text);
-            } else if (key == SDLK_RETURN && (event.key.keysym.mod & KMOD_SHIFT)) {
-                text += "\r\n";
-            } else if (key == SDLK_RETURN && continueEnabled) {
-                details.proceed = true;
-                open = false;
-            }
-        }
+    int edit = -1;
+    int proceed = -1;
+    int abort = -1;
+    CrashForm form = MakeDetailsForm(message, continueEnabled, &edit, &proceed, &abort);
+    if (RunForm(form, 80, 80) == proceed) {
+        details.proceed = true;
+        details.userText = form.Control(edit).text;
     }
-    SDL_StopTextInput();
-    SDL_DestroyWindow(window);
-    if (details.proceed)
-        details.userText = text;
     return details;
 }
 
@@ -159,15 +235,22 @@ void CrashDisplay::OpenProgressWindow(const std::string& status)
 {
     if (!mAvailable || mProgress)
         return;
-    mProgress = SDL_CreateWindow("Submitting Report", 64, 64, 240, 64, 0);
-    if (mProgress)
-        SetProgressStatus(status);
+    mProgressForm = MakeProgressForm(status, &mProgressStatus, &mProgressAbort);
+    mProgressForm.SetFonts(Fonts());
+    mProgress = std::make_unique<FormWindow>(mProgressForm, 64, 64);
+    if (!mProgress->IsOpen()) {
+        mProgress.reset();
+        return;
+    }
+    mProgress->Redraw();
 }
 
 void CrashDisplay::SetProgressStatus(const std::string& status)
 {
-    if (mProgress)
-        SetTitle(mProgress, "Submitting Report: " + status);
+    if (!mProgress)
+        return;
+    mProgressForm.Control(mProgressStatus).text = status;
+    mProgress->Redraw();
 }
 
 bool CrashDisplay::TakeProgressAbort()
@@ -177,9 +260,7 @@ bool CrashDisplay::TakeProgressAbort()
     bool abort = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT ||
-            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) ||
-            (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE))
+        if (mProgress->Handle(event) == mProgressAbort)
             abort = true;
     }
     return abort;
@@ -187,9 +268,7 @@ bool CrashDisplay::TakeProgressAbort()
 
 void CrashDisplay::CloseProgressWindow()
 {
-    if (mProgress)
-        SDL_DestroyWindow(mProgress);
-    mProgress = nullptr;
+    mProgress.reset();
 }
 
 bool CrashDisplay::AskRetry(const std::string& text, const std::string& caption)
@@ -207,7 +286,7 @@ bool CrashDisplay::AskRetry(const std::string& text, const std::string& caption)
     buttons[1].text = "Cancel";
     SDL_MessageBoxData box{};
     box.flags = SDL_MESSAGEBOX_WARNING;
-    box.window = mProgress;
+    box.window = nullptr;
     box.title = title.c_str();
     box.message = message.c_str();
     box.numbuttons = 2;

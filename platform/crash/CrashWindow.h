@@ -3,13 +3,17 @@
 // the dummy or offscreen video driver, or without an X or Wayland server, Available() is false,
 // nothing is shown and every window answers as if closed, so unattended runs never wait.
 //
-// The "Fatal Error!" window and the retry box are SDL message boxes. SDL has no text field, so
-// the "Error Details" window is a small window whose title shows what the user types (Enter
-// continues, Shift+Enter starts a new line, Escape or closing it aborts), and the
-// "Submitting Report" window shows its status in its title (Escape or closing it aborts).
+// The "Fatal Error!", "Error Details" and "Submitting Report" windows are plain SDL windows that
+// draw their forms themselves (CrashForm): the report scrolls (wheel, arrow keys, Page Up and
+// Down, Home, End) so all of it can be read, the user's text is typed into its field inside the
+// window, and the buttons are clicked. Escape or closing a window is its cancel button. The
+// retry box is an SDL message box.
+#include "platform/crash/CrashForm.h"
 #include "platform/crash/CrashUploadWindows.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -40,8 +44,19 @@ public:
     bool AskRetry(const std::string& text, const std::string& caption) override;
 
 private:
+    class FormWindow;
+    // The form's window until a button is pressed or it is closed: the button's index, or the
+    // form's cancel button when closed (-1 when the window cannot be made).
+    int RunForm(CrashForm& form, int x, int y);
+    std::vector<CrashForm::Font>& Fonts();
+
     bool mAvailable = false;
-    SDL_Window* mProgress = nullptr;
+    bool mFontsLoaded = false;
+    std::vector<CrashForm::Font> mFonts;
+    std::unique_ptr<FormWindow> mProgress;
+    CrashForm mProgressForm{"", 0, 0};
+    int mProgressStatus = -1;
+    int mProgressAbort = -1;
 };
 
 } // namespace Kesto::Platform

@@ -280,8 +280,18 @@ bool SdlWindow::GetWorkArea(int* x, int* y, int* width, int* height)
     return true;
 }
 
+namespace {
+SystemCursor gShownCursor = SystemCursor::Arrow;
+}
+
+SystemCursor ShownSystemCursor()
+{
+    return gShownCursor;
+}
+
 void ShowSystemCursor(SystemCursor cursor)
 {
+    gShownCursor = cursor;
     if (cursor == SystemCursor::None) {
         SDL_ShowCursor(SDL_DISABLE);
         return;

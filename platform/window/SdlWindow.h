@@ -76,6 +76,8 @@ enum class SystemCursor
 // Shows a pointer shape (None hides the pointer). The shapes are made once, on first use,
 // and freed by ReleaseSystemCursors.
 void ShowSystemCursor(SystemCursor cursor);
+// The shape last asked for (Arrow before the first).
+SystemCursor ShownSystemCursor();
 void ReleaseSystemCursors();
 
 // The two built-in hand pointers as 32 x 32 monochrome AND and XOR bit planes, 128 bytes each

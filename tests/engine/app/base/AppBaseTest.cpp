@@ -111,6 +111,21 @@ TEST_F(AppBase, InitRunsInOrder)
     EXPECT_EQ(StoredInteger("InProgress"), 1);
 }
 
+TEST_F(AppBase, ScreenSaverModeFromTheCommandLine)
+{
+    TestApp app(mFakes);
+    app.mRegistryKey = kKey;
+    app.mSingleInstanceEnforced = true;
+    app.mCommandLine = "zavette-cafe -screensaver";
+    app.Init();
+    EXPECT_TRUE(app.IsScreenSaverMode());
+    // A saver may run beside a copy of the program, shows no pointer, and leaves no mark of an
+    // unfinished run.
+    EXPECT_FALSE(app.mSingleInstanceEnforced);
+    EXPECT_EQ(app.GetCursorNumber(), 11);
+    EXPECT_FALSE(StoredInteger("InProgress").has_value());
+}
+
 TEST_F(AppBase, DesktopNoLargerThanTheScreenForcesFullScreen)
 {
     const struct

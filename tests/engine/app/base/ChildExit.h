@@ -14,6 +14,8 @@ struct ChildExit
 {
     bool exited = false;
     int code = -1;
+    // The signal that ended it, 0 when it exited.
+    int signal = 0;
 };
 
 inline ChildExit WaitForChild(pid_t pid, std::chrono::milliseconds poll)
@@ -32,6 +34,7 @@ inline ChildExit WaitForChild(pid_t pid, std::chrono::milliseconds poll)
     }
     result.exited = WIFEXITED(status);
     result.code = result.exited ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
 }
 

@@ -100,3 +100,44 @@ TEST(DemoPlayerDialog, JumpToTimeButtons)
 }
 
 } // namespace
+
+namespace {
+
+// More markers than the list shows: it scrolls so the selected one is always in view, and a
+// click picks the entry drawn where it lands.
+TEST(DemoPlayerDialog, MarkerListScrollsToTheSelectedEntry)
+{
+    std::vector<Kesto::DemoMarker> markers;
+    for (int i = 0; i < 60; ++i)
+        markers.push_back({"m" + std::to_string(i), 1000 + i});
+    auto dialog = DemoPlayerDialog::MarkerList(markers, 0, 5000, 10);
+    const int rows = dialog->VisibleRows();
+    ASSERT_GT(rows, 1);
+    ASSERT_LT(rows, 60);
+
+    for (int i = 0; i < 59; ++i) {
+        dialog->KeyDown(VK_DOWN);
+        const int selected = dialog->GetSelected();
+        EXPECT_EQ(selected, i + 1);
+        EXPECT_GE(selected, dialog->GetFirstVisible());
+        EXPECT_LT(selected, dialog->GetFirstVisible() + rows);
+    }
+    EXPECT_EQ(dialog->GetFirstVisible(), 60 - rows);
+    // Past the last entry nothing moves.
+    dialog->KeyDown(VK_DOWN);
+    EXPECT_EQ(dialog->GetSelected(), 59);
+
+    // A double click on the top row picks the first entry in view, not the list's first.
+    const Kesto::IntRect bounds = dialog->GetBounds();
+    const int topRow = bounds.mY + 18 + 10 + 5;
+    EXPECT_EQ(dialog->MouseDown(bounds.mX + 50, topRow, 2), Result::Jump);
+    EXPECT_EQ(dialog->GetJumpTarget(), 1000 + 60 - rows);
+
+    // Back up to the top: the view follows.
+    for (int i = 0; i < 60; ++i)
+        dialog->KeyDown(VK_UP);
+    EXPECT_EQ(dialog->GetSelected(), 0);
+    EXPECT_EQ(dialog->GetFirstVisible(), 0);
+}
+
+} // namespace

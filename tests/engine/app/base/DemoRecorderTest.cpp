@@ -29,6 +29,9 @@ public:
         mRegistryKey = kKey;
         mProductVersion = "1.0";
     }
+    // The recorder's options are read in developer mode only.
+    bool IsDeveloperMode() const override { return developerMode; }
+    bool developerMode = true;
 };
 
 // One message through the dispatcher, as the main loop hands it on.
@@ -558,7 +561,6 @@ TEST_F(DemoRecorder, CommandLineOptions)
         {"zavette-cafe -recnum 0", true, false, "kestoapp.dmo", 5, -1, false, false},
         {"zavette-cafe -playnum 2", false, true, "kestoapp.dmo", -1, 1, false, false},
         {"zavette-cafe -playnum 0", false, true, "kestoapp.dmo", -1, 0, false, false},
-        {"zavette-cafe -unknown -demofile", false, false, "", -1, -1, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -576,13 +578,63 @@ TEST_F(DemoRecorder, CommandLineOptions)
     }
 }
 
-TEST_F(DemoRecorder, CommandLineIsReadOnlyInDeveloperMode)
+TEST_F(DemoRecorder, RecorderOptionsAreReadOnlyInDeveloperMode)
 {
     FakeServices fakes;
     DemoApp app(fakes);
-    app.mCommandLine = "zavette-cafe -record -demofile " + mPath;
+    app.developerMode = false;
+    // The other options are read in every run.
+    app.mCommandLine = "zavette-cafe -record -demofile " + mPath + " -changedir " + mFolder.string();
     app.Init();
     EXPECT_FALSE(app.IsDemoRecording());
+    EXPECT_EQ(app.GetDemo().path, "kestoapp.dmo");
+    EXPECT_EQ(app.mWorkingFolder, mFolder.string());
+}
+
+TEST_F(DemoRecorder, EngineOptionsOfTheCommandLine)
+{
+    FakeServices fakes;
+    DemoApp app(fakes);
+    app.ReadCommandLine("zavette-cafe -screensaver -changedir \"/opt/zavette cafe\"");
+    EXPECT_TRUE(app.IsScreenSaverMode());
+    EXPECT_EQ(app.mWorkingFolder, "/opt/zavette cafe");
+    EXPECT_TRUE(fakes.boxes.shown.empty());
+}
+
+using DemoRecorderDeathTest = DemoRecorder;
+
+TEST_F(DemoRecorderDeathTest, AnUnknownOptionOrAMissingValueEndsTheProgramAfterTheBox)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* line : {"zavette-cafe -unknown", "zavette-cafe -record -Record", "zavette-cafe -demofile",
+                             "zavette-cafe -changedir", "zavette-cafe -recnum"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EXIT(
+            {
+                FakeServices fakes;
+                DemoApp app(fakes);
+                app.ReadCommandLine(line);
+            },
+            ::testing::ExitedWithCode(1), "");
+    }
+    // What the box says.
+    EXPECT_EXIT(
+        {
+            struct PrintingBox : Kesto::Platform::MessageBoxService
+            {
+                int Show(const std::u16string& text, const std::u16string&, uint32_t) override
+                {
+                    std::fprintf(stderr, "box: %s\n", std::string(text.begin(), text.end()).c_str());
+                    return 0;
+                }
+            } box;
+            FakeServices printing;
+            Kesto::AppServices services = printing.Services();
+            services.messageBox = &box;
+            Kesto::KestoAppBase plain(services);
+            plain.ReadCommandLine("zavette-cafe -wrong");
+        },
+        ::testing::ExitedWithCode(1), "box: Invalid command line parameter: -wrong");
 }
 
 TEST_F(DemoRecorder, NumberedRecordingFollowsTheLastOne)

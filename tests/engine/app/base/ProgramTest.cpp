@@ -2,7 +2,9 @@
 // (This test drives a child process, so it uses POSIX directly.)
 #include "ChildExit.h"
 #include "TestApp.h"
+#include "engine/diag/DemoFile.h"
 #include "platform/SettingsFile.h"
+#include "tests/platform/net/LoopbackServer.h"
 
 #include <chrono>
 #include <csignal>
@@ -30,6 +32,7 @@ struct Outcome
 {
     bool exited = false;
     int code = -1;
+    int signal = 0;
     std::string err;
 };
 
@@ -99,6 +102,7 @@ protected:
         Outcome outcome;
         outcome.exited = child.exited;
         outcome.code = child.code;
+        outcome.signal = child.signal;
         std::ifstream in(mErrPath);
         std::stringstream text;
         text << in.rdbuf();
@@ -230,6 +234,103 @@ TEST_F(Program, AMissingArchiveStopsItWithTheDamagedDataMessage)
         EXPECT_TRUE(outcome.exited);
         EXPECT_EQ(outcome.code, 1) << outcome.err;
         EXPECT_NE(outcome.err.find("The game's data is damaged: " + std::string(c.named)), std::string::npos)
+            << outcome.err;
+    }
+}
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The text after "name: " on the report's line of that name.
+std::string ReportField(const std::string& report, const std::string& name)
+{
+    const size_t at = report.find("\n" + name + ": ");
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + name.size() + 3;
+    return report.substr(start, report.find('\n', start) - start);
+}
+
+TEST_F(Program, CrashDuringARecordingKeepsTheRecordingAndSendsItWithTheReport)
+{
+    Kesto::Testing::LoopbackServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nthanks"}}});
+    ASSERT_TRUE(server.IsListening());
+    // The report host is a setting; here it names the test's own server.
+    {
+        Kesto::Platform::SettingsFile settings(mSettingsPath);
+        const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+        settings.Set("", "CrashReportHost",
+                     {Kesto::Platform::kSettingString, std::vector<uint8_t>(host.begin(), host.end())});
+        fs::create_directories(fs::path(mSettingsPath).parent_path());
+        ASSERT_TRUE(settings.Save());
+    }
+    const fs::path folder = mHome.Folder() / "program";
+    const fs::path program = CopyProgram(folder, {"data.pak", "loc.pak", "mod.pak"});
+    const fs::path demo = mHome.Folder() / "crashed.dmo";
+
+    // Developer mode records; "-crash" faults on purpose once loading is done. The report
+    // windows are answered as a user who sends the report.
+    Outcome crashed = Wait(Start({"ZAVETTE_DEV=1", "KESTO_TEST_CRASH_WINDOWS=send"}, program.string(),
+                                 {"-record", "-demofile", demo.string(), "-crash"}));
+    EXPECT_FALSE(crashed.exited);
+    EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
+
+    const std::string report = ReadWhole(folder / "crash.txt");
+    ASSERT_EQ(report.rfind("Exception: Access Violation", 0), 0u) << report;
+    // The crash was on the main thread: the report says so in both places.
+    const size_t thread = report.find(" in thread ");
+    ASSERT_NE(thread, std::string::npos);
+    const std::string crashingThread = report.substr(thread + 11, report.find('\n') - thread - 11);
+    EXPECT_EQ(ReportField(report, "Primary ThreadId"), crashingThread) << report;
+
+    // The recording of the run that crashed is kept, ended at the crash.
+    ASSERT_TRUE(fs::exists(demo));
+    Kesto::DemoFile recording;
+    std::string error;
+    ASSERT_TRUE(Kesto::DemoFile::Read(demo.string(), ReportField(report, "Version"), &recording, &error)) << error;
+    EXPECT_GT(recording.updateCount, 0);
+
+    // The upload reached the report host with the product, the version and the recording.
+    ASSERT_TRUE(server.WaitForRequests(1, 30000)) << crashed.err;
+    const std::string request = server.Requests()[0];
+    EXPECT_NE(request.find("POST /ornate_error.php HTTP/1.1\r\n"), std::string::npos);
+    EXPECT_NE(request.find("name=\"prod\"\r\n\r\n" + ReportField(report, "Product") + "\r\n"),
+              std::string::npos)
+        << request.substr(0, 2000);
+    EXPECT_NE(request.find("name=\"version\"\r\n\r\n" + ReportField(report, "Version") + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(request.find("name=\"usertext\"\r\n\r\nSent by the crash test.\r\n"), std::string::npos);
+    const std::string demoBytes = ReadWhole(demo);
+    EXPECT_NE(request.find("filename=\"tumblix.dmo\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
+                           demoBytes + "\r\n"),
+              std::string::npos);
+
+    // The recording plays back to the update of the crash and ends there by itself.
+    fs::remove(folder / "crash.txt");
+    Outcome played = Wait(Start({"ZAVETTE_DEV=1"}, program.string(),
+                                {"-play", "-demofile", demo.string(), "-demofast", "-demoexit"}));
+    EXPECT_TRUE(played.exited) << played.err;
+    EXPECT_EQ(played.code, 0) << played.err;
+    EXPECT_FALSE(fs::exists(folder / "crash.txt"));
+    EXPECT_NE(played.err.find("Demo: played to update " + std::to_string(recording.updateCount) + "\n"),
+              std::string::npos)
+        << played.err;
+}
+
+TEST_F(Program, AnUnknownCommandLineParameterIsRefused)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-nosuchoption"}, std::vector<std::string>{"-changedir"}}) {
+        SCOPED_TRACE(arguments[0]);
+        Outcome outcome = Wait(Start({}, ZAVETTE_PROGRAM, arguments));
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.code, 1);
+        EXPECT_NE(outcome.err.find("Invalid command line parameter: " + arguments[0]), std::string::npos)
             << outcome.err;
     }
 }

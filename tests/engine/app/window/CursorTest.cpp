@@ -62,6 +62,55 @@ TEST_F(CursorTest, CustomImagesApplyAsTheTableSays)
     }
 }
 
+// While a demo plays, the recording's pointer is drawn with its custom image wherever the
+// recording says; the real pointer is the four-way arrow over the window and the arrow outside,
+// and the recording's entering and leaving do not change it.
+TEST_F(CursorTest, PlaybackShowsTheRealPointerByWhereItIs)
+{
+    MemoryImage hand;
+    app.SetCursorImage(1, &hand);
+    app.mCustomCursorsEnabled = false;
+    app.GetDemo().playing = true;
+    app.SetCursorNumber(1);
+
+    struct Case
+    {
+        const char* name;
+        bool recordedInWindow;
+        bool pointerOverClient;
+        Platform::SystemCursor shape;
+    };
+    const Case cases[] = {
+        {"both inside", true, true, Platform::SystemCursor::SizeAll},
+        {"the recording left, the pointer is still over the window", false, true, Platform::SystemCursor::SizeAll},
+        {"the pointer left, the recording is inside", true, false, Platform::SystemCursor::Arrow},
+        {"both outside", false, false, Platform::SystemCursor::Arrow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.mMouseInWindow = c.recordedInWindow;
+        app.mPointerOverClient = c.pointerOverClient;
+        app.ApplyCursor();
+        EXPECT_EQ(Platform::ShownSystemCursor(), c.shape);
+        EXPECT_TRUE(app.IsSoftwareCursorShown()) << "the recording's pointer is drawn with its image";
+    }
+}
+
+TEST_F(CursorTest, ACrashGivesThePointerBack)
+{
+    MemoryImage hand;
+    app.SetCursorImage(1, &hand);
+    app.mMouseInWindow = true;
+    app.EnableCustomCursors(true);
+    app.SetCursorNumber(1);
+    ASSERT_FALSE(app.IsSystemCursorShown());
+    app.PrepareForCrash();
+    EXPECT_TRUE(app.IsSystemCursorShown());
+    EXPECT_FALSE(app.IsSoftwareCursorShown());
+    EXPECT_EQ(Platform::ShownSystemCursor(), Platform::SystemCursor::Arrow);
+    EXPECT_EQ(app.GetMusicVolume(), 0);
+}
+
 TEST_F(CursorTest, ChangingTheDrawnImageAsksForAPresent)
 {
     MemoryImage image;

@@ -57,6 +57,23 @@ TEST(ScreenMode, DisplayResultsAndFallbacks)
     }
 }
 
+TEST(ScreenMode, ADemoPlaysInAWindowWhateverTheModeSays)
+{
+    VideoScope video;
+    TestServices services;
+    FakeDisplayHost host;
+    WindowTestApp app(services.Services(), &host);
+    app.GetDemo().playing = true;
+    app.mWindowed = false;
+    app.mFullScreenForced = true;
+    app.CreateMainWindow();
+    EXPECT_TRUE(app.mPhysicallyWindowed);
+    ASSERT_NE(app.GetDDInterface(), nullptr);
+    EXPECT_TRUE(app.GetDDInterface()->IsWindowed());
+    // The recording's own mode is kept for what it drives in the game.
+    EXPECT_FALSE(app.mWindowed);
+}
+
 TEST(ScreenMode, SwitchingRefusesWindowedWhenFullScreenIsForced)
 {
     VideoScope video;

@@ -90,5 +90,114 @@ TEST(ScreenSaver, IdleWatchStandsTheGameStillNearTheSaversTime)
     EXPECT_FALSE(app.mScreenSaverIdle);
 }
 
+// Screen-saver mode: the filter swallows the jitter of a resting mouse and ends the saver on a
+// real movement, a key, a click or a deactivation, by a close request behind that message.
+class ScreenSaverMode : public ::testing::Test
+{
+protected:
+    VideoScope video;
+    TestServices services;
+    FakeDisplayHost host;
+    WindowTestApp app{services.Services(), &host};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(video.Started());
+        app.ReadCommandLine("zavette-cafe -screensaver");
+        ASSERT_TRUE(app.IsScreenSaverMode());
+        app.mWindowed = true;
+        app.CreateMainWindow();
+        ASSERT_NE(app.GetMainWindowHandle(), nullptr);
+    }
+
+    int32_t Send(uint32_t message, uint32_t wParam = 0, int32_t lParam = 0)
+    {
+        return app.WindowProc(app.GetMainWindowHandle(), message, wParam, lParam);
+    }
+    void MoveTo(int x, int y) { Send(Platform::WM_MOUSEMOVE, 0, Platform::MakeLParam(x, y)); }
+
+    // The messages that reached the dispatcher's queue, in order.
+    std::vector<uint32_t> Queued()
+    {
+        std::vector<uint32_t> messages;
+        for (size_t i = 0; i < app.GetDeferredQueue().Size(); ++i)
+            messages.push_back(app.GetDeferredQueue()[i].message);
+        return messages;
+    }
+};
+
+TEST_F(ScreenSaverMode, ThreeSmallMovementsAreSwallowedAndTheFourthCloses)
+{
+    MoveTo(100, 100);
+    MoveTo(100, 100);
+    MoveTo(101, 100);
+    MoveTo(101, 101);
+    MoveTo(100, 101);
+    EXPECT_TRUE(Queued().empty());
+    MoveTo(102, 101);
+    EXPECT_EQ(Queued(), (std::vector<uint32_t>{Platform::WM_MOUSEMOVE, Platform::WM_CLOSE}));
+    // The close ends the program once dispatched.
+    app.ProcessDeferredMessage(false);
+    EXPECT_TRUE(app.IsShutdownSet());
+}
+
+TEST_F(ScreenSaverMode, AKeyAClickOrADeactivationCloses)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t message;
+        uint32_t wParam;
+    };
+    const Case cases[] = {
+        {"key", Platform::WM_KEYDOWN, 0x41},
+        {"system key", Platform::WM_SYSKEYDOWN, 0x41},
+        {"left click", Platform::WM_LBUTTONDOWN, 0},
+        {"right click", Platform::WM_RBUTTONDOWN, 0},
+        {"deactivation", Platform::WM_ACTIVATEAPP, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServices fresh;
+        FakeDisplayHost freshHost;
+        WindowTestApp saver(fresh.Services(), &freshHost);
+        saver.ReadCommandLine("zavette-cafe -screensaver");
+        saver.mWindowed = true;
+        saver.CreateMainWindow();
+        saver.WindowProc(saver.GetMainWindowHandle(), c.message, c.wParam, 0);
+        const DeferredMessageQueue& queue = saver.GetDeferredQueue();
+        ASSERT_EQ(queue.Size(), 2u);
+        EXPECT_EQ(queue[0].message, c.message);
+        EXPECT_EQ(queue[1].message, Platform::WM_CLOSE);
+        // Once closing, no second close follows (and the queue takes nothing after a close).
+        saver.WindowProc(saver.GetMainWindowHandle(), Platform::WM_KEYDOWN, 0x42, 0);
+        EXPECT_EQ(queue.Size(), 2u);
+    }
+}
+
+TEST_F(ScreenSaverMode, ActivationAndOtherMessagesPass)
+{
+    Send(Platform::WM_ACTIVATEAPP, 1);
+    Send(Platform::WM_TIMER, 100);
+    EXPECT_EQ(Queued(), (std::vector<uint32_t>{Platform::WM_ACTIVATEAPP, Platform::WM_TIMER}));
+    // The system's switching commands are swallowed; they would end the saver the wrong way.
+    Send(Platform::WM_SYSCOMMAND, Platform::SC_SCREENSAVE);
+    EXPECT_EQ(Queued().size(), 2u);
+}
+
+TEST_F(ScreenSaverMode, TheMonitorWakingUpDoesNotCloseIt)
+{
+    Send(Platform::WM_SYSCOMMAND, Platform::SC_MONITORPOWER);
+    MoveTo(10, 10);
+    for (int i = 1; i <= 5; ++i)
+        MoveTo(10 + 40 * i, 10);
+    Send(Platform::WM_ACTIVATEAPP, 0);
+    for (uint32_t message : Queued())
+        EXPECT_NE(message, Platform::WM_CLOSE);
+    // A key is no wake-up.
+    Send(Platform::WM_KEYDOWN, 0x41);
+    EXPECT_EQ(Queued().back(), Platform::WM_CLOSE);
+}
+
 } // namespace
 } // namespace KestoWindowTest

@@ -313,5 +313,43 @@ TEST_F(CrashReportUploadTest, AMissingAttachmentSendsAnEmptyFilePart)
         std::string::npos);
 }
 
+// What the crashing process hands the report process for the upload comes through whole, and a
+// buffer too small for it cuts it off without writing past its end.
+TEST(CrashUploadDescription, RoundTripsTheApplicationsPart)
+{
+    CrashUploadApplication application;
+    application.productName = "Zavette Cafe.Gloamtide";
+    application.versionText = "1.0";
+    application.fields = {{"build", "release"}, {"level", "12"}, {"note", "line one\r\nline two"}};
+    application.attachmentPath = "/tmp/kestoapp.dmo";
+    application.attachFile = true;
+    char buffer[1024];
+    const size_t length =
+        CrashReporter::EncodeUploadDescription(application, "127.0.0.1:8080", buffer, sizeof buffer);
+    CrashUploadApplication decoded;
+    std::string host;
+    ASSERT_TRUE(CrashReporter::DecodeUploadDescription(std::string(buffer, length), &decoded, &host));
+    EXPECT_EQ(decoded.productName, application.productName);
+    EXPECT_EQ(decoded.versionText, application.versionText);
+    EXPECT_EQ(decoded.fields, application.fields);
+    EXPECT_EQ(decoded.attachmentPath, application.attachmentPath);
+    EXPECT_TRUE(decoded.attachFile);
+    EXPECT_EQ(host, "127.0.0.1:8080");
+
+    // Without a recording nothing is attached.
+    application.attachFile = false;
+    const size_t plain = CrashReporter::EncodeUploadDescription(application, "", buffer, sizeof buffer);
+    ASSERT_TRUE(CrashReporter::DecodeUploadDescription(std::string(buffer, plain), &decoded, &host));
+    EXPECT_FALSE(decoded.attachFile);
+    EXPECT_EQ(host, "");
+
+    char small[24];
+    small[sizeof small - 1] = 'x';
+    const size_t cut = CrashReporter::EncodeUploadDescription(application, "", small, sizeof small - 1);
+    EXPECT_LT(cut, sizeof small - 1);
+    EXPECT_EQ(small[sizeof small - 1], 'x');
+    EXPECT_FALSE(CrashReporter::DecodeUploadDescription("", &decoded, &host));
+}
+
 } // namespace
 } // namespace Kesto

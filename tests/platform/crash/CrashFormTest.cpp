@@ -1,0 +1,162 @@
+// The crash report windows' forms: the report scrolls through all of its lines, the user's text
+// is typed into its field and drawn inside the window, and the buttons answer clicks as laid out.
+#include "platform/crash/CrashForm.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace Kesto::Platform {
+namespace {
+
+std::string ManyLines(int count)
+{
+    std::string report;
+    for (int i = 1; i <= count; ++i)
+        report += "line " + std::to_string(i) + "\n";
+    return report;
+}
+
+// Pixels inside the rectangle that differ from the colour of its first pixel.
+int MarkedPixels(const std::vector<uint32_t>& pixels, int pitch, int x, int y, int width, int height)
+{
+    const uint32_t background = pixels[size_t(y) * size_t(pitch) + size_t(x)];
+    int marked = 0;
+    for (int row = y; row < y + height; ++row)
+        for (int column = x; column < x + width; ++column)
+            marked += pixels[size_t(row) * size_t(pitch) + size_t(column)] != background;
+    return marked;
+}
+
+TEST(CrashForm, TheWholeReportCanBeScrolledInto)
+{
+    int send = -1;
+    int close = -1;
+    CrashForm form = MakeCrashForm("An unexpected error has occured!", ManyLines(200), false, false, &send, &close);
+    const int report = 1;
+    ASSERT_EQ(form.Control(report).kind, CrashFormControl::Kind::Report);
+    const std::vector<std::string> lines = form.WrappedLines(report);
+    ASSERT_EQ(lines.size(), 201u) << "one line per report line and the empty one after the last";
+    const int visible = form.VisibleLines(report);
+    ASSERT_LT(visible, 200);
+
+    // The wheel, the keys and End all move the view; End shows the last line.
+    form.Wheel(100, 150, -1);
+    EXPECT_EQ(form.Control(report).firstLine, 3);
+    form.Key(CrashFormKey::Down);
+    EXPECT_EQ(form.Control(report).firstLine, 4);
+    form.Key(CrashFormKey::PageDown);
+    EXPECT_EQ(form.Control(report).firstLine, 4 + visible - 1);
+    form.Key(CrashFormKey::End);
+    EXPECT_EQ(form.Control(report).firstLine + visible, 201);
+    EXPECT_EQ(lines[200 - 1], "line 200");
+    // Never beyond either end.
+    form.Key(CrashFormKey::Down);
+    EXPECT_EQ(form.Control(report).firstLine + visible, 201);
+    form.Key(CrashFormKey::Home);
+    EXPECT_EQ(form.Control(report).firstLine, 0);
+    form.Wheel(100, 150, 5);
+    EXPECT_EQ(form.Control(report).firstLine, 0);
+}
+
+TEST(CrashForm, LongLinesWrapInsteadOfLeavingTheField)
+{
+    int send = -1;
+    int close = -1;
+    const std::string longLine(300, 'x');
+    CrashForm form = MakeCrashForm("message", "short\n" + longLine + "\n", true, true, &send, &close);
+    const std::vector<std::string> lines = form.WrappedLines(1);
+    ASSERT_GT(lines.size(), 3u);
+    std::string joined;
+    for (size_t i = 1; i + 1 < lines.size(); ++i)
+        joined += lines[i];
+    EXPECT_EQ(joined, longLine);
+}
+
+TEST(CrashForm, ButtonsAsLaidOut)
+{
+    struct Case
+    {
+        const char* name;
+        bool offerSend;
+        bool sendEnabled;
+        int clickX;
+        bool pressesSend;
+        bool pressesClose;
+    };
+    const Case cases[] = {
+        {"Close Now alone, the whole width", false, false, 30, false, true},
+        {"Send Report on the left", true, true, 30, true, false},
+        {"Close Now on the right", true, true, 300, false, true},
+        {"a greyed Send Report does nothing", true, false, 30, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int send = -1;
+        int close = -1;
+        CrashForm form = MakeCrashForm("m", "r", c.offerSend, c.sendEnabled, &send, &close);
+        const int pressed = form.Click(c.clickX, 280);
+        EXPECT_EQ(pressed >= 0 && pressed == send, c.pressesSend);
+        EXPECT_EQ(pressed >= 0 && pressed == close, c.pressesClose);
+        EXPECT_EQ(form.Key(CrashFormKey::Escape), close);
+    }
+}
+
+TEST(CrashForm, DetailsTakeTheTypedTextAndShowItInsideTheWindow)
+{
+    int edit = -1;
+    int proceed = -1;
+    int abort = -1;
+    CrashForm form = MakeDetailsForm(
+        "Please help out by providing as much information as you can about this crash.", true, &edit, &proceed,
+        &abort);
+    form.SetFonts(LoadCrashFormFonts());
+    std::vector<uint32_t> before(size_t(form.Width()) * size_t(form.Height()));
+    form.Render(before.data(), form.Width());
+    const CrashFormControl field = form.Control(edit);
+    // The prompt is drawn in the message field.
+    EXPECT_GT(MarkedPixels(before, form.Width(), 8, 8, 384, 84), 100);
+
+    form.TypeText("It froze");
+    form.Key(CrashFormKey::Return);
+    form.TypeText("when served");
+    form.Key(CrashFormKey::Backspace);
+    EXPECT_EQ(form.Control(edit).text, "It froze\r\nwhen serve");
+
+    std::vector<uint32_t> after(before.size());
+    form.Render(after.data(), form.Width());
+    // The text field's inside (without its border and scroll bar) shows the typed lines.
+    const int typed = MarkedPixels(after, form.Width(), field.x + 5, field.y + 2, 300, 40);
+    EXPECT_GT(typed, 100);
+    EXPECT_EQ(MarkedPixels(before, form.Width(), field.x + 5, field.y + 2, 300, 40), 0);
+
+    EXPECT_EQ(form.Click(20, 280), proceed);
+    EXPECT_EQ(form.Click(300, 280), abort);
+    EXPECT_EQ(form.Key(CrashFormKey::Escape), abort);
+
+    int greyEdit = -1;
+    int greyProceed = -1;
+    int greyAbort = -1;
+    CrashForm grey = MakeDetailsForm("m", false, &greyEdit, &greyProceed, &greyAbort);
+    EXPECT_EQ(grey.Click(20, 280), -1);
+}
+
+TEST(CrashForm, ProgressHasItsStatusFieldAndAnAbortButton)
+{
+    int status = -1;
+    int abort = -1;
+    CrashForm form = MakeProgressForm("Please Wait", &status, &abort);
+    EXPECT_EQ(form.Title(), "Submitting Report");
+    EXPECT_EQ(form.Width(), 240);
+    EXPECT_EQ(form.Height(), 64);
+    EXPECT_EQ(form.Control(status).text, "Please Wait");
+    EXPECT_EQ(form.Control(abort).text, "Abort");
+    EXPECT_EQ(form.Click(100, 45), abort);
+    form.SetFonts(LoadCrashFormFonts());
+    std::vector<uint32_t> pixels(size_t(form.Width()) * size_t(form.Height()));
+    form.Render(pixels.data(), form.Width());
+    EXPECT_GT(MarkedPixels(pixels, form.Width(), 24, 10, 150, 20), 30) << "the status is drawn";
+}
+
+} // namespace
+} // namespace Kesto::Platform
