@@ -169,6 +169,8 @@ TEST_F(PresenterTest, ShowsOnlyFramesThatChanged)
 {
     for (const SurfacePixelFormat& format : {SurfacePixelFormat::Xrgb8888(), SurfacePixelFormat::Rgb565()}) {
         SCOPED_TRACE(format.bitCount);
+        // A fresh presenter: the window holds one renderer at a time.
+        mPresenter.reset();
         mPresenter = Presenter::Create(mWindow->GetHandle(), false, true);
         ASSERT_NE(mPresenter, nullptr);
         Surface frame(32, 24, format, kCapsSystemMemory);
