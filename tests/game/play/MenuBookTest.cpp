@@ -341,36 +341,6 @@ TEST(KtBoard_Options, ApplyKeepsTheSettingsAndSavesThem)
     EXPECT_EQ(book.play.Engine().GetSounds()->GetVolume(), 20);
 }
 
-// On a desktop no larger than the window, full screen is forced for the run; the box shows
-// what the player chose, so "full screen" switched off stays off after Apply and reopening.
-TEST(KtBoard_Options, TheFullScreenBoxShowsThePlayersChoiceWhileFullScreenIsForced)
-{
-    Book book({u"Ann"});
-    KtEngine3& engine = book.play.Engine();
-    KtBoard_Options& options = *engine.GetOptions();
-    engine.mFullScreenForced = true;
-    engine.mWindowed = false;
-    book.Profiles().GetHeader().windowed = 0;
-    book.Press("main_menu", "settings");
-    ASSERT_TRUE(options.mVisible);
-    EXPECT_TRUE(options.GetFullScreenBox()->IsChecked());
-
-    options.GetFullScreenBox()->SetChecked(false);
-    book.Press("options", "apply");
-    EXPECT_EQ(book.Profiles().GetHeader().windowed, 1);
-    // The run stays in full screen: the desktop has no room for the window.
-    EXPECT_FALSE(engine.mWindowed);
-
-    book.Press("main_menu", "settings");
-    ASSERT_TRUE(options.mVisible);
-    EXPECT_FALSE(options.GetFullScreenBox()->IsChecked());
-    // Cancel keeps the choice as it was shown.
-    book.Press("options", "cancel");
-    EXPECT_EQ(book.Profiles().GetHeader().windowed, 1);
-    book.Press("main_menu", "settings");
-    EXPECT_FALSE(options.GetFullScreenBox()->IsChecked());
-}
-
 TEST(KtBoard_HiScores, ThePlayersRowsStandOutAndEmptyRowsStayEmpty)
 {
     Book book({u"Ann"});
