@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -70,6 +71,54 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("DemoPlayback/" + name + "/ours").c_str(), PlayBack, name)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("DemoPlayback/" + name + "/live").c_str(), RunLive, name)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+} // namespace
+
+namespace {
+
+// The real program on the play harness, headless: 500 updates (5 s of game time) in the idle
+// main menu and in the first level with its guests coming in, drawing into a memory screen
+// whenever the main loop draws (/ours) against the same run with drawing off (/nodraw). The
+// time per iteration over 5 is the CPU time per second of game time.
+constexpr int kProgramUpdates = 500;
+
+void RunProgram(benchmark::State& state, bool level, bool draw)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlayTest::PlayOptions options;
+        options.drawScreen = draw;
+        options.traceScreens = false;
+        auto play = std::make_unique<PlayTest::PlayHarness>(options);
+        play->Profiles().Load();
+        play->Profiles().CreateProfile(u"Bench");
+        play->Start();
+        bool ready = play->SkipSplash() && play->Steps(300);
+        if (ready && level)
+            ready = play->StartLevel(1, false, 3000) && play->Steps(1000);
+        if (!ready) {
+            state.SkipWithError("the program did not reach the state to measure");
+            return;
+        }
+        state.ResumeTiming();
+        play->Steps(kProgramUpdates);
+        state.PauseTiming();
+        play.reset();
+        state.ResumeTiming();
+    }
+    state.counters["game_s"] = kProgramUpdates / 100.0;
+}
+
+const bool kProgramRegistered = [] {
+    for (const bool level : {false, true}) {
+        const std::string name = std::string("Program/") + (level ? "level" : "menu");
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), RunProgram, level, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/nodraw").c_str(), RunProgram, level, false)
             ->Unit(benchmark::kMillisecond);
     }
     return true;

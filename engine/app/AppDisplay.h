@@ -22,6 +22,16 @@ public:
     virtual int GetRefreshRate() const = 0;
     // One refresh period in ms (the windowed soft frame limit waits for it).
     virtual uint32_t GetFrameTime() const = 0;
+    // Whether presenting waits for the vertical blank; when it does not, the main loop spaces
+    // the presents by the refresh period itself.
+    virtual bool PresentWaitsForRefresh() const { return true; }
+    // Where the last present put the picture in the window (it follows a resized window);
+    // false when the display does not say.
+    virtual bool GetShownRect(IntRect* rect) const
+    {
+        (void)rect;
+        return false;
+    }
 
     // The 3D flag: images are drawn through the hardware renderer.
     virtual bool Is3D() const = 0;

@@ -542,6 +542,8 @@ public:
     uint32_t mLastInputTime = 0;
     uint32_t mLastMonitorPowerTime = 0;
     IntRect mScreenRect;
+    // Where the display last showed the picture in the window (the mouse maps through it).
+    IntRect mShownRect;
 
     // ---- Cursor state ---------------------------------------------------------------------
     Image* mCustomCursors[13] = {};

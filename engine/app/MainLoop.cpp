@@ -131,14 +131,24 @@ bool KestoAppBase::PaceFrame(bool allowSleep)
                         }
                     }
                     DemoPlayCommands();
+                    bool held = false;
                     if (DoUpdateFrames()) {
                         mStepPhase = kPhaseFinishUpdate;
                     } else if (mDemo->playing) {
                         // Held by the recording (loading, or the end of the stream): the step
                         // ends so the messages are read again.
                         mStepPhase = kPhaseDone;
+                        held = true;
                     }
                     mUpdatePendingDraw = true;
+                    if (held) {
+                        // A held playback waits a frame as the game does, instead of asking
+                        // again at once for ever.
+                        if (!allowSleep)
+                            return false;
+                        clock.SleepMs(static_cast<uint32_t>(std::max(framePeriod, 1.0)));
+                        slept = static_cast<uint32_t>(std::max(framePeriod, 1.0));
+                    }
                 }
             }
         } else if (mStepPhase == kPhaseFinishUpdate) {
@@ -301,8 +311,10 @@ bool KestoAppBase::DrawDirtyStuff()
     mLastDrawDrewNothing = false;
     mDrawTime += static_cast<int32_t>(clock.NowMs() - now);
 
-    // A window cannot wait for the vertical blank: keep at most one present per refresh.
-    if (mWaitForVSync && mPhysicallyWindowed && mVSyncWaitSuppressed && mDisplay) {
+    // A window cannot wait for the vertical blank, nor can a present that does not wait for
+    // it: keep at most one present per refresh.
+    if (mDisplay && ((mWaitForVSync && mPhysicallyWindowed && mVSyncWaitSuppressed) ||
+                     !mDisplay->PresentWaitsForRefresh())) {
         uint32_t sinceLast = clock.NowMs() - mLastPresentTime;
         uint32_t frame = mDisplay->GetFrameTime();
         if (sinceLast < frame)
@@ -337,6 +349,12 @@ void KestoAppBase::Redraw(const IntRect* rect)
         return;
 
     if (mDisplay->Redraw(rect)) {
+        // The mouse maps through where the picture is shown, which follows a resized window.
+        IntRect shown;
+        if (mWidgetManager && mDisplay->GetShownRect(&shown) && shown != mShownRect) {
+            mShownRect = shown;
+            mWidgetManager->SetScreenRects(mScreenRect, shown);
+        }
         if (mDisplayLost) {
             mDisplayLost = false;
             mLastRecoveryAttempt = 0;

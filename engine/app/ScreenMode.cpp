@@ -151,8 +151,9 @@ int KestoAppBase::InitDisplay()
         return result;
     mScreenRect = IntRect((mWidth - mDD->mDrawWidth) / 2, (mHeight - mDD->mDrawHeight) / 2, mDD->mDrawWidth,
                           mDD->mDrawHeight);
+    mShownRect = mDD->GetPresentationRect();
     if (mWidgetManager)
-        mWidgetManager->SetScreenRects(mScreenRect, mDD->GetPresentationRect());
+        mWidgetManager->SetScreenRects(mScreenRect, mShownRect);
     OnDisplayInitDone();
     return RESULT_OK;
 }

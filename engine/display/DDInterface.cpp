@@ -523,6 +523,19 @@ void DDInterface::CopyRenderTarget()
     }
 }
 
+IntRect DDInterface::FitIntoWindow(int drawWidth, int drawHeight, int windowWidth, int windowHeight)
+{
+    if (drawWidth <= 0 || drawHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
+        return IntRect(0, 0, drawWidth, drawHeight);
+    int width = windowWidth;
+    int height = windowHeight;
+    if (int64_t(windowWidth) * drawHeight > int64_t(windowHeight) * drawWidth)
+        width = int(int64_t(windowHeight) * drawWidth / drawHeight);
+    else
+        height = int(int64_t(windowWidth) * drawHeight / drawWidth);
+    return IntRect((windowWidth - width) / 2, (windowHeight - height) / 2, width, height);
+}
+
 bool DDInterface::Redraw(const IntRect* rect)
 {
     std::lock_guard<CritSection> guard(mLock);
@@ -545,9 +558,15 @@ bool DDInterface::Redraw(const IntRect* rect)
         CopyRenderTarget();
     }
 
+    // A window the player resized shows the whole picture scaled into it, aspect kept.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    if (mWindowed && mHost->GetWindowSize(mWindow, &windowWidth, &windowHeight))
+        mPresentationRect = FitIntoWindow(mDrawWidth, mDrawHeight, windowWidth, windowHeight);
+    const bool scaled = mPresentationRect != IntRect(0, 0, mDrawWidth, mDrawHeight);
     IntRect dest = mPresentationRect;
     IntRect source(0, 0, mDrawWidth, mDrawHeight);
-    if (rect != nullptr && !mAspectFitted) {
+    if (rect != nullptr && !mAspectFitted && !scaled) {
         dest = *rect;
         source = *rect;
     }

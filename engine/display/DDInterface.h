@@ -75,6 +75,15 @@ public:
     bool Redraw(const IntRect* rect) override;
     int GetRefreshRate() const override { return mRefreshRate; }
     uint32_t GetFrameTime() const override { return uint32_t(mFrameTime); }
+    bool PresentWaitsForRefresh() const override { return mHost->PresentWaitsForRefresh(); }
+    bool GetShownRect(IntRect* rect) const override
+    {
+        *rect = mPresentationRect;
+        return mInitialised;
+    }
+    // The draw size fitted into a window of the given size, aspect kept, centred (bars on the
+    // other axis).
+    static IntRect FitIntoWindow(int drawWidth, int drawHeight, int windowWidth, int windowHeight);
     bool Is3D() const override { return mIs3D; }
     // Takes effect at the next Init.
     void SetIs3D(bool on) override { mIs3D = on; }

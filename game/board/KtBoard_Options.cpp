@@ -60,13 +60,23 @@ void KtBoard_Options::AddNamedChild(const std::string& name, KtCandyWidget* chil
     KtDialog::AddNamedChild(name, child);
 }
 
+// What the full-screen box shows: the mode the player chose. Where the desktop is too small
+// for a window, full screen is forced for this run; the box still shows the stored choice, so
+// switching it off sticks (the window comes on a desktop that has room for it).
+bool KtBoard_Options::ChosenFullScreen() const
+{
+    if (mEngine->mFullScreenForced)
+        return mEngine->GetProfiles().GetHeader().windowed == 0;
+    return !mEngine->mWindowed;
+}
+
 void KtBoard_Options::Activate()
 {
     KtDialog::Activate();
     if (!mEngine)
         return;
     const ProfileHeader& header = mEngine->GetProfiles().GetHeader();
-    mSavedFullScreen = !mEngine->mWindowed;
+    mSavedFullScreen = ChosenFullScreen();
     mSavedMute = header.muted != 0;
     mSavedSound = header.soundVolume;
     mSavedMusic = header.musicVolume;
@@ -82,7 +92,7 @@ void KtBoard_Options::BeforeShow()
         return;
     const ProfileHeader& header = mEngine->GetProfiles().GetHeader();
     if (mFullScreen)
-        mFullScreen->SetChecked(!mEngine->mWindowed);
+        mFullScreen->SetChecked(ChosenFullScreen());
     if (mMute)
         mMute->SetChecked(header.muted != 0);
     if (mSound)
@@ -91,7 +101,7 @@ void KtBoard_Options::BeforeShow()
         mMusic->SetValue(header.musicVolume);
     mSavedMusic = mMusic ? mMusic->GetValue() : header.musicVolume;
     mSavedSound = mSound ? mSound->GetValue() : header.soundVolume;
-    mSavedFullScreen = mFullScreen ? mFullScreen->IsChecked() : !mEngine->mWindowed;
+    mSavedFullScreen = mFullScreen ? mFullScreen->IsChecked() : ChosenFullScreen();
     mSavedMute = mMute ? mMute->IsChecked() : header.muted != 0;
     if (KtSoundManager* sounds = mEngine->GetSounds())
         sounds->PlaySound("window_open");

@@ -38,6 +38,7 @@ public:
     std::vector<std::string> MissingParts() const;
 
 private:
+    bool ChosenFullScreen() const;
     void SetSoundVolume(int volume);
     void SetMusicVolume(int volume);
 

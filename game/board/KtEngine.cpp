@@ -413,6 +413,9 @@ bool KtEngine::TakeUpRecordedLoad()
 
 bool KtEngine::ProcessStep(bool* updated)
 {
+    // The exit timer runs in every state, also where no update runs (a playback held at its
+    // end or before its first update).
+    CheckDemoTimer();
     FinishLevelLoad();
     DebugSettings::Update();
     return KestoAppBase::ProcessStep(updated);

@@ -54,6 +54,17 @@ public:
     // Shows the source part of frame in dest (window pixels) with the cursor as the last layer.
     virtual DDResult Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
                              const SurfaceRect& dest, const CursorLayer* cursor) = 0;
+    // Whether a present waits for the display's vertical blank, which paces the main loop.
+    virtual bool PresentWaitsForRefresh() const { return true; }
+    // The size of the window's client area now (the player may have resized it); false when
+    // it cannot be told.
+    virtual bool GetWindowSize(WindowHandle window, int* width, int* height) const
+    {
+        (void)window;
+        (void)width;
+        (void)height;
+        return false;
+    }
 };
 
 // The DirectDraw calls emulated in memory; the desktop, the refresh rate and presenting are
@@ -111,6 +122,16 @@ public:
     DDResult CreateClipper(WindowHandle window) override;
     DDResult Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
                      const SurfaceRect& dest, const CursorLayer* cursor) override;
+    bool GetWindowSize(WindowHandle, int* width, int* height) const override
+    {
+        *width = windowWidth;
+        *height = windowHeight;
+        return windowWidth > 0 && windowHeight > 0;
+    }
+
+    // The window's size as the player left it (0: not told).
+    int windowWidth = 0;
+    int windowHeight = 0;
 
     struct PresentRecord
     {
@@ -165,6 +186,8 @@ public:
     void ReleaseDirectDraw() override;
     DDResult Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
                      const SurfaceRect& dest, const CursorLayer* cursor) override;
+    bool PresentWaitsForRefresh() const override { return mPresenter && mPresenter->WaitsForRefresh(); }
+    bool GetWindowSize(WindowHandle window, int* width, int* height) const override;
 
 protected:
     void ApplyFullScreen(WindowHandle window, bool fullScreen) override;

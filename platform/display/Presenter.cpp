@@ -3,13 +3,64 @@
 #include "platform/display/FrameConvert.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace Kesto::Platform {
+
+namespace {
+
+// The name a software OpenGL implementation gives as its renderer string.
+bool IsSoftwareGlName(const char* name)
+{
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string text(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+        if (text.find(soft) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An OpenGL renderer that draws on the processor: its texture uploads, shader runs and buffer
+// swaps cost more than the plain software renderer's copies (measured under Xvfb), and its
+// "vsync" waits for nothing.
+bool IsSoftwareGl(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr || SDL_GL_GetCurrentContext() == nullptr) {
+        return false;
+    }
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    return IsSoftwareGlName(reinterpret_cast<const char*>(getString(kGlRenderer)));
+}
+
+// KESTO_PRESENTER=gl or =software overrides the choice (for measuring one against the other).
+const char* PresenterOverride()
+{
+    const char* text = std::getenv("KESTO_PRESENTER");
+    return text != nullptr && *text != '\0' ? text : nullptr;
+}
+
+} // namespace
 
 struct Presenter::Impl
 {
     SDL_Window* window = nullptr;
+    Uint32 windowId = 0;
     SDL_Renderer* renderer = nullptr;
+    bool waitsForRefresh = false;
     SDL_Texture* frame = nullptr;
     int frameWidth = 0;
     int frameHeight = 0;
@@ -17,8 +68,30 @@ struct Presenter::Impl
     int cursorWidth = 0;
     int cursorHeight = 0;
 
+    // What the frame texture holds: a copy of the source pixels last uploaded, so the next
+    // frame uploads only the rows and columns that differ.
+    std::vector<uint8_t> shadow;
+    int shadowWidth = 0;
+    int shadowHeight = 0;
+    SurfacePixelFormat shadowFormat;
+    bool shadowValid = false;
+    // What the window showed last: where the picture went, the window's size and the cursor.
+    SDL_Rect lastDest{0, 0, 0, 0};
+    int lastOutputWidth = 0;
+    int lastOutputHeight = 0;
+    std::vector<uint32_t> lastCursor;
+    int lastCursorWidth = 0;
+    int lastCursorHeight = 0;
+    int lastCursorX = 0;
+    int lastCursorY = 0;
+    // Set when the window lost what it showed (uncovered, resized, shown again).
+    bool windowInvalid = true;
+    // Compose found something new to show.
+    bool pending = false;
+
     ~Impl()
     {
+        SDL_DelEventWatch(&Impl::WatchWindow, this);
         if (cursor) {
             SDL_DestroyTexture(cursor);
         }
@@ -28,6 +101,26 @@ struct Presenter::Impl
         if (renderer) {
             SDL_DestroyRenderer(renderer);
         }
+    }
+
+    static int SDLCALL WatchWindow(void* data, SDL_Event* event)
+    {
+        auto* self = static_cast<Impl*>(data);
+        if (event->type == SDL_WINDOWEVENT && event->window.windowID == self->windowId) {
+            switch (event->window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                self->windowInvalid = true;
+                break;
+            default:
+                break;
+            }
+        }
+        return 0;
     }
 
     bool EnsureTexture(SDL_Texture*& texture, int& width, int& height, int wantWidth, int wantHeight,
@@ -42,7 +135,98 @@ struct Presenter::Impl
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, access, wantWidth, wantHeight);
         width = texture ? wantWidth : 0;
         height = texture ? wantHeight : 0;
+        if (&texture == &frame) {
+            shadowValid = false;
+        }
         return texture != nullptr;
+    }
+
+    // The parts of the source that differ from the shadow, as bands of rows each with the
+    // columns that changed in it (source-relative), and the shadow brought up to date. All of
+    // it when the shadow does not hold this frame's size and format.
+    void FindChanges(const Surface& frameSurface, const SurfaceRect& source, std::vector<SDL_Rect>& bands)
+    {
+        const int width = source.Width();
+        const int height = source.Height();
+        const SurfacePixelFormat& format = frameSurface.GetFormat();
+        const int bytesPerPixel = format.bitCount / 8;
+        const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
+        const uint8_t* first = frameSurface.GetBits() + size_t(source.top) * frameSurface.GetPitch() +
+                               size_t(source.left) * bytesPerPixel;
+        const bool whole = !shadowValid || shadowWidth != width || shadowHeight != height ||
+                           !(shadowFormat == format);
+        if (whole) {
+            shadow.resize(rowBytes * size_t(height));
+            for (int y = 0; y < height; ++y) {
+                std::memcpy(shadow.data() + rowBytes * size_t(y), first + size_t(y) * frameSurface.GetPitch(),
+                            rowBytes);
+            }
+            shadowWidth = width;
+            shadowHeight = height;
+            shadowFormat = format;
+            shadowValid = true;
+            bands.push_back({0, 0, width, height});
+            return;
+        }
+        SDL_Rect band{0, 0, 0, 0};
+        bool open = false;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = first + size_t(y) * frameSurface.GetPitch();
+            uint8_t* kept = shadow.data() + rowBytes * size_t(y);
+            if (std::memcmp(row, kept, rowBytes) == 0) {
+                if (open) {
+                    bands.push_back(band);
+                    open = false;
+                }
+                continue;
+            }
+            size_t left = 0;
+            while (left < rowBytes && row[left] == kept[left]) {
+                ++left;
+            }
+            size_t right = rowBytes;
+            while (right > left && row[right - 1] == kept[right - 1]) {
+                --right;
+            }
+            std::memcpy(kept + left, row + left, right - left);
+            const int x0 = int(left) / bytesPerPixel;
+            const int x1 = (int(right) + bytesPerPixel - 1) / bytesPerPixel;
+            if (!open) {
+                band = {x0, y, x1 - x0, 1};
+                open = true;
+            } else {
+                const int bandLeft = std::min(band.x, x0);
+                const int bandRight = std::max(band.x + band.w, x1);
+                band = {bandLeft, band.y, bandRight - bandLeft, y - band.y + 1};
+            }
+        }
+        if (open) {
+            bands.push_back(band);
+        }
+    }
+
+    // Whether the cursor to draw differs from the one drawn last; remembers it.
+    bool CursorChanged(const CursorLayer* layer)
+    {
+        const bool has = layer && layer->pixels && layer->width > 0 && layer->height > 0;
+        const size_t count = has ? size_t(layer->width) * size_t(layer->height) : 0;
+        const bool same = has ? (lastCursorWidth == layer->width && lastCursorHeight == layer->height &&
+                                 lastCursorX == layer->x && lastCursorY == layer->y &&
+                                 std::memcmp(lastCursor.data(), layer->pixels, count * 4) == 0)
+                              : lastCursor.empty();
+        if (same) {
+            return false;
+        }
+        if (has) {
+            lastCursor.assign(layer->pixels, layer->pixels + count);
+            lastCursorWidth = layer->width;
+            lastCursorHeight = layer->height;
+            lastCursorX = layer->x;
+            lastCursorY = layer->y;
+        } else {
+            lastCursor.clear();
+        }
+        return true;
     }
 };
 
@@ -58,24 +242,48 @@ std::unique_ptr<Presenter> Presenter::Create(WindowHandle window, bool vsync, bo
     if (impl->window == nullptr) {
         return nullptr;
     }
-    Uint32 flags = software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-    if (vsync) {
-        flags |= SDL_RENDERER_PRESENTVSYNC;
+    impl->windowId = SDL_GetWindowID(impl->window);
+    if (const char* choice = PresenterOverride()) {
+        software = std::strcmp(choice, "software") == 0;
     }
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, flags);
-    if (impl->renderer == nullptr && !software) {
+    if (!software) {
+        Uint32 flags = SDL_RENDERER_ACCELERATED;
+        if (vsync) {
+            flags |= SDL_RENDERER_PRESENTVSYNC;
+        }
+        impl->renderer = SDL_CreateRenderer(impl->window, -1, flags);
+        if (impl->renderer && PresenterOverride() == nullptr && IsSoftwareGl(impl->renderer)) {
+            SDL_DestroyRenderer(impl->renderer);
+            impl->renderer = nullptr;
+        }
+    }
+    if (impl->renderer == nullptr) {
+        // The software renderer shows its picture through the window's own surface; a surface
+        // made of an accelerated texture would bring the OpenGL costs back.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (impl->renderer == nullptr) {
         return nullptr;
     }
+    SDL_RendererInfo info;
+    impl->waitsForRefresh = SDL_GetRendererInfo(impl->renderer, &info) == 0 &&
+                            (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+                            (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    SDL_AddEventWatch(&Impl::WatchWindow, impl.get());
     return std::unique_ptr<Presenter>(new Presenter(std::move(impl)));
+}
+
+bool Presenter::WaitsForRefresh() const
+{
+    return mImpl->waitsForRefresh;
 }
 
 bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const SurfaceRect& dest,
                         const CursorLayer* cursor)
 {
     Impl& p = *mImpl;
+    p.pending = false;
     const int width = source.Width();
     const int height = source.Height();
     if (width <= 0 || height <= 0 || source.left < 0 || source.top < 0 || source.right > frame.GetWidth() ||
@@ -85,24 +293,52 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
     if (!p.EnsureTexture(p.frame, p.frameWidth, p.frameHeight, width, height, SDL_TEXTUREACCESS_STREAMING)) {
         return false;
     }
-    void* texels = nullptr;
-    int texturePitch = 0;
-    if (SDL_LockTexture(p.frame, nullptr, &texels, &texturePitch) != 0) {
-        return false;
-    }
     const int bytesPerPixel = frame.GetFormat().bitCount / 8;
-    const uint8_t* first =
-        frame.GetBits() + size_t(source.top) * frame.GetPitch() + size_t(source.left) * bytesPerPixel;
-    const bool converted = ConvertToXrgb(first, frame.GetPitch(), frame.GetFormat(),
-                                         static_cast<uint32_t*>(texels), texturePitch, width, height);
-    SDL_UnlockTexture(p.frame);
-    if (!converted) {
+    if (bytesPerPixel != 2 && bytesPerPixel != 4) {
         return false;
     }
 
+    // Only what changed since the last frame goes up to the texture.
+    std::vector<SDL_Rect> bands;
+    p.FindChanges(frame, source, bands);
+    const uint8_t* first =
+        frame.GetBits() + size_t(source.top) * frame.GetPitch() + size_t(source.left) * bytesPerPixel;
+    for (const SDL_Rect& band : bands) {
+        void* texels = nullptr;
+        int texturePitch = 0;
+        if (SDL_LockTexture(p.frame, &band, &texels, &texturePitch) != 0) {
+            p.shadowValid = false;
+            return false;
+        }
+        const uint8_t* from = first + size_t(band.y) * frame.GetPitch() + size_t(band.x) * bytesPerPixel;
+        const bool converted = ConvertToXrgb(from, frame.GetPitch(), frame.GetFormat(),
+                                             static_cast<uint32_t*>(texels), texturePitch, band.w, band.h);
+        SDL_UnlockTexture(p.frame);
+        if (!converted) {
+            p.shadowValid = false;
+            return false;
+        }
+    }
+
+    const SDL_Rect to{dest.left, dest.top, dest.Width(), dest.Height()};
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(p.renderer, &outputWidth, &outputHeight);
+    const bool cursorChanged = p.CursorChanged(cursor);
+    const bool placeChanged = to.x != p.lastDest.x || to.y != p.lastDest.y || to.w != p.lastDest.w ||
+                              to.h != p.lastDest.h || outputWidth != p.lastOutputWidth ||
+                              outputHeight != p.lastOutputHeight;
+    // The window still shows this very picture: nothing to draw or show.
+    if (bands.empty() && !cursorChanged && !placeChanged && !p.windowInvalid) {
+        return true;
+    }
+    p.lastDest = to;
+    p.lastOutputWidth = outputWidth;
+    p.lastOutputHeight = outputHeight;
+    p.windowInvalid = false;
+
     SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
     SDL_RenderClear(p.renderer);
-    const SDL_Rect to{dest.left, dest.top, dest.Width(), dest.Height()};
     if (SDL_RenderCopy(p.renderer, p.frame, nullptr, &to) != 0) {
         return false;
     }
@@ -125,12 +361,18 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
         SDL_RenderCopy(p.renderer, p.cursor, nullptr, &at);
         SDL_RenderSetClipRect(p.renderer, nullptr);
     }
+    p.pending = true;
     return true;
 }
 
-void Presenter::Show()
+bool Presenter::Show()
 {
+    if (!mImpl->pending) {
+        return false;
+    }
+    mImpl->pending = false;
     SDL_RenderPresent(mImpl->renderer);
+    return true;
 }
 
 bool Presenter::ReadBack(std::vector<uint32_t>& pixels, int& width, int& height)

@@ -1,7 +1,9 @@
 #pragma once
 // Shows finished frames in a window through SDL_Renderer: the frame is widened into a streaming
 // texture, copied into the presentation rectangle over black bars, and the software cursor is
-// drawn over it as the last layer. Main thread only.
+// drawn over it as the last layer. Only the rows and columns that changed since the last frame
+// are uploaded, and a frame the window already shows (same pixels, cursor and place) is not
+// drawn or shown again. Main thread only.
 #include "platform/display/Surface.h"
 
 #include <cstdint>
@@ -28,7 +30,9 @@ class Presenter
 {
 public:
     // Null when no renderer can be made for the window. The software renderer is asked for
-    // when `software` is set (tests and the dummy video driver).
+    // when `software` is set (tests and the dummy video driver), and taken instead of an OpenGL
+    // one that only draws on the processor (cheaper there). KESTO_PRESENTER=gl or =software in
+    // the environment overrides the choice.
     static std::unique_ptr<Presenter> Create(WindowHandle window, bool vsync, bool software);
     ~Presenter();
     Presenter(const Presenter&) = delete;
@@ -38,8 +42,11 @@ public:
     // cursor scaled the same way. False when the frame's format cannot be shown or SDL fails.
     bool Compose(const Surface& frame, const SurfaceRect& source, const SurfaceRect& dest,
                  const CursorLayer* cursor);
-    // Shows what Compose drew.
-    void Show();
+    // Shows what Compose drew; false (and nothing shown) when the window already shows it.
+    bool Show();
+    // Whether showing waits for the display's vertical blank (false for the software renderer
+    // and where vsync was not asked for or not granted).
+    bool WaitsForRefresh() const;
     // The composed picture as 0xAARRGGBB words (call before Show); false when SDL cannot read it.
     bool ReadBack(std::vector<uint32_t>& pixels, int& width, int& height);
 

@@ -41,6 +41,15 @@ bool SdlDisplayHost::GetMonitorFrequency(int* hertz)
     return true;
 }
 
+bool SdlDisplayHost::GetWindowSize(WindowHandle window, int* width, int* height) const
+{
+    if (window == nullptr) {
+        return false;
+    }
+    SDL_GetWindowSize(static_cast<SDL_Window*>(window), width, height);
+    return *width > 0 && *height > 0;
+}
+
 void SdlDisplayHost::ReleaseDirectDraw()
 {
     mPresenter.reset();

@@ -3,6 +3,7 @@
 #include "platform/window/SignalInput.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -161,7 +162,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return nullptr;
-    uint32_t flags = SDL_WINDOW_HIDDEN;
+    // A window may be resized (the picture scales into it, aspect kept), down to half its size.
+    uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (fullScreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
         x = SDL_WINDOWPOS_UNDEFINED;
@@ -170,6 +172,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
     SDL_Window* window = SDL_CreateWindow(ToUtf8(title).c_str(), x, y, width, height, flags);
     if (window == nullptr)
         return nullptr;
+    // SDL 2 has no aspect hint for the window manager; the bars keep the aspect instead.
+    SDL_SetWindowMinimumSize(window, std::max(1, width / 2), std::max(1, height / 2));
     std::unique_ptr<SdlWindow> made(new SdlWindow());
     made->mWindow = window;
     made->mId = SDL_GetWindowID(window);

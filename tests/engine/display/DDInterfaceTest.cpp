@@ -220,6 +220,47 @@ TEST(DDInterface, RedrawPresentsTheDrawSurfaceIntoThePresentationRectangle)
     EXPECT_EQ(t.display->GetErrorText(), "Redraw Windowed: DDERR_SURFACELOST");
 }
 
+// A window the player resized shows the whole picture scaled into it with its aspect kept;
+// the display tells where it went, for the mouse.
+TEST(DDInterface, AResizedWindowScalesThePictureWithBars)
+{
+    const struct
+    {
+        int width;
+        int height;
+        Platform::SurfaceRect dest;
+    } cases[] = {
+        {1024, 768, {0, 0, 1024, 768}},
+        {2048, 768, {512, 0, 1536, 768}},
+        {1024, 1000, {0, 116, 1024, 884}},
+        {512, 384, {0, 0, 512, 384}},
+        {800, 700, {0, 50, 800, 650}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        FakeDisplayHost host;
+        DDInterface display(nullptr, &host);
+        ASSERT_EQ(display.Init(nullptr, true), RESULT_OK);
+        host.windowWidth = c.width;
+        host.windowHeight = c.height;
+        ASSERT_TRUE(display.Redraw(nullptr));
+        const auto& shown = host.presents.back();
+        EXPECT_EQ(shown.source.Width(), 1024);
+        EXPECT_EQ(shown.source.Height(), 768);
+        EXPECT_EQ(shown.dest.left, c.dest.left);
+        EXPECT_EQ(shown.dest.top, c.dest.top);
+        EXPECT_EQ(shown.dest.right, c.dest.right);
+        EXPECT_EQ(shown.dest.bottom, c.dest.bottom);
+        IntRect rect;
+        ASSERT_TRUE(display.GetShownRect(&rect));
+        EXPECT_EQ(rect, IntRect(c.dest.left, c.dest.top, c.dest.Width(), c.dest.Height()));
+        // A part of a scaled picture cannot be shown alone: the whole picture goes.
+        const IntRect part(8, 4, 16, 10);
+        ASSERT_TRUE(display.Redraw(&part));
+        EXPECT_EQ(host.presents.back().source.Width(), c.width == 1024 && c.height == 768 ? 16 : 1024);
+    }
+}
+
 TEST(DDInterface, FullScreenKeepsTheDesktopModeAndLetterboxes)
 {
     FakeDisplayHost host;

@@ -435,6 +435,39 @@ TEST(KtEngine3, DemoTimerRaisesTheRequestOnceItsTimeHasCome)
     }
 }
 
+// The timer fires in steps that run no update too (a playback held at its end or before its
+// first update).
+TEST(KtEngine3, DemoTimerFiresInStepsWithoutUpdates)
+{
+    DataFolder folder;
+    KestoTest::TempConfigHome config;
+    KestoTest::FakeServices fakes;
+    ProfileStore profiles(std::make_unique<MemoryProfileStorage>());
+    KtEngineSetup setup;
+    setup.services = fakes.Services();
+    setup.soundLibrary = std::make_unique<RecordingSoundLibrary>();
+    setup.profiles = &profiles;
+    setup.mountArchives = false;
+    setup.exitAfterMs = 500;
+    {
+        struct Engine : KtEngine3
+        {
+            using KtEngine3::KtEngine3;
+            void CreateMainWindow() override {}
+            bool KeepCurrentDirectory(const std::string&) override { return true; }
+            // No update ever runs.
+            bool DoUpdateFrames() override { return false; }
+        } engine(std::move(setup));
+        engine.mSingleInstanceEnforced = false;
+        engine.Init();
+        fakes.clock.Advance(500);
+        const int updates = engine.mUpdateCount;
+        engine.ProcessStep(nullptr);
+        EXPECT_EQ(engine.mUpdateCount, updates);
+        EXPECT_TRUE(engine.IsShutdownRequested());
+    }
+}
+
 TEST(KtEngine3, FocusPausesAndResumesAllSound)
 {
     DataFolder folder;

@@ -163,6 +163,61 @@ TEST_F(PresenterTest, TheCursorIsTheLastLayerAndStaysInsideThePicture)
     mPresenter->Show();
 }
 
+// Only what changed goes up and is shown: the same frame again shows nothing; a changed pixel,
+// a moved cursor or a new place is shown whole, with the rest of the picture as it was.
+TEST_F(PresenterTest, ShowsOnlyFramesThatChanged)
+{
+    for (const SurfacePixelFormat& format : {SurfacePixelFormat::Xrgb8888(), SurfacePixelFormat::Rgb565()}) {
+        SCOPED_TRACE(format.bitCount);
+        // A fresh presenter: the window holds one renderer at a time.
+        mPresenter.reset();
+        mPresenter = Presenter::Create(mWindow->GetHandle(), false, true);
+        ASSERT_NE(mPresenter, nullptr);
+        Surface frame(32, 24, format, kCapsSystemMemory);
+        frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, 0);
+        const SurfaceRect all{0, 0, 32, 24};
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
+        EXPECT_TRUE(mPresenter->Show());
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
+        EXPECT_FALSE(mPresenter->Show());
+
+        const uint32_t white = format.bitCount == 16 ? 0xFFFF : 0xFFFFFF;
+        frame.SetPixel(20, 7, white);
+        frame.SetPixel(3, 15, white);
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
+        std::vector<uint32_t> pixels;
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
+        auto at = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
+        EXPECT_EQ(at(20, 7), 0xFFFFFFFFu);
+        EXPECT_EQ(at(3, 15), 0xFFFFFFFFu);
+        EXPECT_EQ(at(19, 7), 0xFF000000u);
+        EXPECT_EQ(at(4, 10), 0xFF000000u);
+        EXPECT_TRUE(mPresenter->Show());
+
+        // The pixel back as it was.
+        frame.SetPixel(20, 7, 0);
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
+        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
+        EXPECT_EQ(at(20, 7), 0xFF000000u);
+        EXPECT_EQ(at(3, 15), 0xFFFFFFFFu);
+        EXPECT_TRUE(mPresenter->Show());
+
+        std::vector<uint32_t> cursor(4, 0xFFFF0000);
+        CursorLayer layer{cursor.data(), 2, 2, 5, 5};
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, &layer));
+        EXPECT_TRUE(mPresenter->Show());
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, &layer));
+        EXPECT_FALSE(mPresenter->Show());
+        layer.x = 6;
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, &layer));
+        EXPECT_TRUE(mPresenter->Show());
+        ASSERT_TRUE(mPresenter->Compose(frame, all, {16, 12, 48, 36}, &layer));
+        EXPECT_TRUE(mPresenter->Show());
+    }
+}
+
 TEST_F(PresenterTest, RefusesSourcesOutsideTheFrame)
 {
     Surface frame(8, 8, SurfacePixelFormat::Rgb565(), 0);
