@@ -35,10 +35,11 @@ function(kesto_library name)
   set_property(GLOBAL APPEND PROPERTY KESTO_LIBRARIES ${name})
 endfunction()
 
-# kesto_test(NAME LIBS lib... [SOURCES file...])
-# One GoogleTest binary of the .cpp files of the calling folder (or SOURCES), run headless.
+# kesto_test(NAME LIBS lib... [SOURCES file...] [LABEL label])
+# One GoogleTest binary of the .cpp files of the calling folder (or SOURCES), run headless; with
+# LABEL every test of it carries that CTest label.
 function(kesto_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
@@ -50,11 +51,15 @@ function(kesto_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     KESTO_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  set(labels)
+  if(ARG_LABEL)
+    set(labels LABELS ${ARG_LABEL})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     DISCOVERY_MODE PRE_TEST
     # One value per property: a list here would be split into separate property names.
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy" ${labels})
 endfunction()
 
 # kesto_benchmark(NAME LIBS lib... SOURCES file...): one Google Benchmark binary. It links the
