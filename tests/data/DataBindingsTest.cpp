@@ -135,6 +135,10 @@ TEST(DataBindings, EveryScreenHasTheChildrenItsBoardLooksUp)
                 added.insert(m[0]);
     EXPECT_TRUE(added.count("minigame")) << "the walker reads what the code adds";
 
+    // Parts a screen may leave out: the failure debriefing offers one "Try again" (its replay
+    // button) and no start button of its own.
+    const std::set<std::string> optional = {"debriefing_dialog_fail/start"};
+
     std::vector<std::string> missing;
     std::set<std::string> checked;
     for (const SourceFile& file : GameSources("board")) {
@@ -152,7 +156,7 @@ TEST(DataBindings, EveryScreenHasTheChildrenItsBoardLooksUp)
                 targets = {receiver};
             for (const std::string& screen : targets) {
                 checked.insert(screen + "/" + name);
-                if (!FindNamed(docs.Dialog(screen), name))
+                if (!FindNamed(docs.Dialog(screen), name) && !optional.count(screen + "/" + name))
                     missing.push_back(file.name + ": " + screen + " has no \"" + name + "\"");
             }
         }
