@@ -405,18 +405,25 @@ TEST(KtEngine3, LoadingStopsOnceTheProgramIsAskedToEnd)
     EXPECT_EQ(engine.GetStartupError(), "");
 }
 
-TEST(KtEngine3, DemoTimerRaisesTheRequestOnceItsTimeHasCome)
+// An engine on the fakes without archives whose demo timer ends it 500 ms after Init.
+static KtEngineSetup DemoTimerSetup(KestoTest::FakeServices& fakes, ProfileStore& profiles)
 {
-    DataFolder folder;
-    KestoTest::TempConfigHome config;
-    KestoTest::FakeServices fakes;
-    ProfileStore profiles(std::make_unique<MemoryProfileStorage>());
     KtEngineSetup setup;
     setup.services = fakes.Services();
     setup.soundLibrary = std::make_unique<RecordingSoundLibrary>();
     setup.profiles = &profiles;
     setup.mountArchives = false;
     setup.exitAfterMs = 500;
+    return setup;
+}
+
+TEST(KtEngine3, DemoTimerRaisesTheRequestOnceItsTimeHasCome)
+{
+    DataFolder folder;
+    KestoTest::TempConfigHome config;
+    KestoTest::FakeServices fakes;
+    ProfileStore profiles(std::make_unique<MemoryProfileStorage>());
+    KtEngineSetup setup = DemoTimerSetup(fakes, profiles);
     {
         struct Engine : KtEngine3
         {
@@ -443,12 +450,7 @@ TEST(KtEngine3, DemoTimerFiresInStepsWithoutUpdates)
     KestoTest::TempConfigHome config;
     KestoTest::FakeServices fakes;
     ProfileStore profiles(std::make_unique<MemoryProfileStorage>());
-    KtEngineSetup setup;
-    setup.services = fakes.Services();
-    setup.soundLibrary = std::make_unique<RecordingSoundLibrary>();
-    setup.profiles = &profiles;
-    setup.mountArchives = false;
-    setup.exitAfterMs = 500;
+    KtEngineSetup setup = DemoTimerSetup(fakes, profiles);
     {
         struct Engine : KtEngine3
         {
