@@ -139,7 +139,9 @@ void KtTexture::HashDrawState(DrawStateHash& hash) const
 {
     const bool inRange = mFrame >= 0 && size_t(mFrame) < mFrames.size();
     const KtImageDesc* desc = inRange ? mFrames[size_t(mFrame)].GetDesc() : nullptr;
-    hash.Add(mVisible).Add(mFrame).Add(desc).Add(mAdditive);
+    // The picture itself too: one decoded again (unlocked and locked) is a new image.
+    const Kesto::MemoryImage* image = desc ? desc->image.get() : nullptr;
+    hash.Add(mVisible).Add(mFrame).Add(desc).Add(image).Add(mAdditive);
     hash.Add(mSrcRect).Add(mTransform).Add(mClipRect);
 }
 
