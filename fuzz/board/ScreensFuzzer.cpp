@@ -113,18 +113,21 @@ void PlayInput(PlayHarness& app, const uint8_t* input, size_t size)
             app.Steps(1 + input[i + 2] % 40);
             break;
         }
-        app.Step();
+        // Three events a step: a step dispatches everything queued before it.
+        if (i % 9 == 6)
+            app.Step();
     }
+    app.Step();
 }
 
-// Clicks a grid over the screen, then presses a few keys.
+// Clicks a grid over the screen (a step a row), then presses a few keys.
 void PlayGrid(PlayHarness& app)
 {
-    for (int y = 24; y < 768; y += 96)
-        for (int x = 32; x < 1024; x += 128) {
+    for (int y = 24; y < 768; y += 96) {
+        for (int x = 32; x < 1024; x += 128)
             app.Click(x, y);
-            app.Step();
-        }
+        app.Step();
+    }
     for (const int key : {int('A'), int(VK_BACK), int(VK_RETURN), int(VK_ESCAPE)})
         app.PressKey(key);
     app.Steps(2);
@@ -185,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::unique_ptr<KtDialog>& screen : screens) {
         manager.AddChild(screen.get());
         screen->Show();
-        app.Steps(8);
+        app.Steps(4);
         app.DrawFrame();
         if (input)
             PlayInput(app, input, inputSize);
@@ -194,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         app.Steps(2);
         app.DrawFrame();
         screen->Hide();
-        app.Steps(8);
+        app.Steps(4);
         manager.MouseExit(0, 0);
         manager.RemoveChild(screen.get());
         Restore(app);
