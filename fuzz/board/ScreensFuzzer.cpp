@@ -9,9 +9,10 @@
 // Each screen is put under the application's widget manager, shown and stepped; then the input
 // plays on it through the window procedure, three bytes an event: its kind, and two operands
 // (x and y scaled to the screen for the pointer, a key or a character, a step count). Without
-// input, a grid of clicks goes over the screen and a few keys are pressed. Questions that open
-// are answered yes or no in turn. The screen is hidden, stepped, removed and deleted, and the
-// application is put back in its menu with a bounded list of players.
+// input, a grid of clicks goes over the screen and a few keys are pressed. The whole screen is
+// drawn once after the input. Questions that open are answered yes or no in turn. The screen is
+// hidden, stepped, removed and deleted, and the application is put back in its menu with a
+// bounded list of players.
 #include "engine/widgets/WidgetManager.h"
 #include "fuzz/common/ScratchFolder.h"
 #include "game/board/KtBoard_Game3.h"
@@ -47,7 +48,8 @@ using namespace Kesto::Platform;
 const int kKeys[] = {'A', 'Z', '0', VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME,
                      VK_END, VK_RETURN, VK_ESCAPE, VK_SPACE, VK_TAB, VK_F1, VK_PRIOR, VK_NEXT};
 
-// The application, started once: splash skipped, a player made, the main menu showing.
+// The application, started once: the splash skipped, the main menu showing (with no player yet
+// it asks for a name).
 PlayHarness& Application()
 {
     static PlayHarness* harness = [] {
@@ -55,8 +57,8 @@ PlayHarness& Application()
         const std::filesystem::path previous = std::filesystem::current_path();
         PlayTest::PlayOptions options;
         options.traceScreens = false;
-        // The main loop does not draw (each screen is drawn whole twice below): thousands of
-        // steps an input stay quick.
+        // The main loop does not draw, so the steps of an input stay quick: the screen is drawn
+        // whole once the input has played on each fuzzed screen.
         options.drawScreen = false;
         // Never destroyed: the process ends with it.
         auto* made = new PlayHarness(options);
@@ -189,7 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         manager.AddChild(screen.get());
         screen->Show();
         app.Steps(4);
-        app.DrawFrame();
         if (input)
             PlayInput(app, input, inputSize);
         else
