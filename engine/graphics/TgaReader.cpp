@@ -64,6 +64,15 @@ ImagePtr DecodeTgaFrom(ImageSource& source, const std::string& name)
         return nullptr;
     }
 
+    // The pixels are stored whole: a file shorter than they need is refused before their memory
+    // is taken (an 18-byte header can announce 200 MB).
+    const size_t needed = size_t(width) * size_t(height) * 4;
+    const long length = source.Size();
+    if (length >= 0 && (length < pixelStart || size_t(length - pixelStart) < needed)) {
+        WarnImage(name, "TGA is too short for its %d x %d pixels", width, height);
+        return nullptr;
+    }
+
     auto image = std::make_unique<Image>();
     if (!image->Allocate(width, height)) {
         WarnImage(name, "no memory for %d x %d pixels", width, height);

@@ -1,12 +1,21 @@
-// Reads the input as "cfg\ui.xml", with pointer input after the first form feed (0x0C), and
-// builds every screen of the menu book and the level from it, headless and without the
-// application: the main menu, options, help, hi-scores, the pause menu, the survival chooser,
-// the upgrade shop, the menu background, the load screen and the splash. Each one is put under
-// a widget manager, shown, stepped and drawn; then the pointer moves over it (three bytes an
-// event: its kind, and x and y scaled to the screen; without input, a grid over the screen),
-// with wheel turns and steps between, and it is hidden, stepped again and deleted. Presses of
-// buttons and keys act on the application, which this target does not have.
-#include "fuzz/common/UiFuzzWorld.h"
+// Reads the input as "cfg\ui.xml", with the player's input after the first form feed (0x0C),
+// and builds every screen of the menu book and the level from it on the real application: the
+// main menu, options, help, hi-scores, the pause menu, the survival chooser, the upgrade shop,
+// the menu background, the load screen and the splash. The application is the game's own,
+// started once per process headless on SDL's dummy drivers with the built sample archives (the
+// play harness: fake clock, profile file in memory, fixed 10 ms steps), so the fuzzed screens'
+// buttons and keys reach the real handlers: profiles are created, chosen and deleted, the
+// application's own options, help and hi-scores open, the quit question is asked.
+// Each screen is put under the application's widget manager, shown and stepped; then the input
+// plays on it through the window procedure, three bytes an event: its kind, and two operands
+// (x and y scaled to the screen for the pointer, a key or a character, a step count). Without
+// input, a grid of clicks goes over the screen and a few keys are pressed. The whole screen is
+// drawn once after the input. Questions that open are answered yes or no in turn. The screen is
+// hidden, stepped, removed and deleted, and the application is put back in its menu with a
+// bounded list of players.
+#include "engine/widgets/WidgetManager.h"
+#include "fuzz/common/ScratchFolder.h"
+#include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
 #include "game/board/KtBoard_HiScores.h"
 #include "game/board/KtBoard_LoadScreen.h"
@@ -17,42 +26,139 @@
 #include "game/board/KtBoard_Shop.h"
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtBoard_SurvivalChooser.h"
+#include "game/board/KtConfirmBoxes.h"
+#include "game/board/KtBoard_CareerMap.h"
 #include "game/shell/XmlHelpers.h"
+#include "platform/window/WindowMessages.h"
+#include "tests/game/play/harness/PlayHarness.h"
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 namespace {
 
-using FuzzUi::World;
+using PlayTest::PlayHarness;
+using namespace Kesto::Platform;
 
-// Plays the input bytes as pointer moves, wheel turns and steps on the widget manager.
-void PlayInput(World& world, const uint8_t* input, size_t size)
+// The keys a player can press on the screens: letters and digits for the name field, the
+// editing and moving keys, Enter, Escape, Space and Tab.
+const int kKeys[] = {'A', 'Z', '0', VK_BACK, VK_DELETE, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME,
+                     VK_END, VK_RETURN, VK_ESCAPE, VK_SPACE, VK_TAB, VK_F1, VK_PRIOR, VK_NEXT};
+
+// The application, started once: the splash skipped, the main menu showing (with no player yet
+// it asks for a name).
+PlayHarness& Application()
 {
-    for (size_t i = 0; i + 2 < size && i < 3 * 96; i += 3) {
+    static PlayHarness* harness = [] {
+        // The harness works in a folder of its own; libFuzzer's relative paths keep their meaning.
+        const std::filesystem::path previous = std::filesystem::current_path();
+        PlayTest::PlayOptions options;
+        options.traceScreens = false;
+        // The main loop does not draw, so the steps of an input stay quick: the screen is drawn
+        // whole once the input has played on each fuzzed screen.
+        options.drawScreen = false;
+        // Never destroyed: the process ends with it.
+        auto* made = new PlayHarness(options);
+        made->Start();
+        made->SkipSplash();
+        // The quit question is answered no, so the application never ends under the fuzzer.
+        made->Engine().useRealQuestion = false;
+        // Other questions are answered in turn, yes and no.
+        made->AddUpdateHook([made] {
+            static int asked = 0;
+            for (const Kesto::Widget* box : {static_cast<const Kesto::Widget*>(GetConfirmBox()),
+                                             static_cast<const Kesto::Widget*>(GetMessageBox())})
+                if (box && box->mVisible && made->PendingAnswers() == 0)
+                    made->AnswerBoxes({++asked % 2});
+        });
+        made->Steps(20);
+        std::filesystem::current_path(previous);
+        return made;
+    }();
+    return *harness;
+}
+
+Kesto::WidgetManager& Manager(PlayHarness& app)
+{
+    return *Kesto::WidgetManager::OfApp(&app.Engine());
+}
+
+// Plays the input bytes on the application: pointer moves, left and right clicks, wheel turns,
+// keys, typed characters and steps.
+void PlayInput(PlayHarness& app, const uint8_t* input, size_t size)
+{
+    for (size_t i = 0; i + 2 < size && i < 3 * 48; i += 3) {
         const int x = input[i + 1] * 4;
         const int y = input[i + 2] * 3;
-        switch (input[i] % 3) {
+        switch (input[i] % 7) {
         case 0:
-            world.manager.MouseMove(x, y);
+            app.MoveMouse(x, y);
             break;
         case 1:
-            world.manager.MouseWheel(int(input[i + 1]) - 128);
+        case 2:
+            app.Click(x, y);
+            break;
+        case 3:
+            app.RightClick(x, y);
+            break;
+        case 4:
+            app.PressKey(kKeys[input[i + 1] % std::size(kKeys)]);
+            break;
+        case 5:
+            app.TypeChar(char16_t(input[i + 1] | (input[i + 2] & 0x07) << 8));
             break;
         default:
-            FuzzUi::Step(world, 1 + input[i + 1] % 40);
+            Manager(app).MouseWheel(int(input[i + 1]) - 128);
+            app.Steps(1 + input[i + 2] % 40);
             break;
         }
+        // Three events a step: a step dispatches everything queued before it.
+        if (i % 9 == 6)
+            app.Step();
     }
+    app.Step();
+}
+
+// Clicks a grid over the screen (a step a row), then presses a few keys.
+void PlayGrid(PlayHarness& app)
+{
+    for (int y = 24; y < 768; y += 96) {
+        for (int x = 32; x < 1024; x += 128)
+            app.Click(x, y);
+        app.Step();
+    }
+    for (const int key : {int('A'), int(VK_BACK), int(VK_RETURN), int(VK_ESCAPE)})
+        app.PressKey(key);
+    app.Steps(2);
+}
+
+// Puts the application back in its menu: the screens a press opened closed, at most a few players.
+void Restore(PlayHarness& app)
+{
+    KtEngine3& engine = app.Engine();
+    for (Kesto::Widget* screen :
+         std::initializer_list<Kesto::Widget*>{engine.GetOptions(), engine.GetHelp(), engine.GetHiScores(),
+                                               engine.GetCareerMap(), engine.GetSurvivalChooser(),
+                                               engine.GetPauseMenu()})
+        if (screen && screen->mVisible)
+            screen->SetVisible(false);
+    ProfileStore& profiles = engine.GetProfiles();
+    std::vector<PlayerProfile> players;
+    profiles.ListProfiles(players);
+    for (size_t count = players.size(); count > 4 && profiles.DeleteProfile(int(count) - 1); --count) {
+    }
+    app.Trace().Clear();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World world;
+    PlayHarness& app = Application();
+    const FuzzScratch::InFolder inPlayFolder(app.Folder().Path());
     const void* cut = std::memchr(data, '\f', size);
     const size_t documentSize = cut ? size_t(static_cast<const uint8_t*>(cut) - data) : size;
     const uint8_t* input = cut ? data + documentSize + 1 : nullptr;
@@ -64,34 +170,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const XmlNode root = document.child("root") ? document.child("root") : document.first_child();
     if (!root)
         return 0;
-    const KtUiServices* services = &world.services;
+    KtEngine3* engine = &app.Engine();
+    const KtUiServices* services = engine->GetUiServices();
     std::vector<std::unique_ptr<KtDialog>> screens;
-    screens.push_back(std::make_unique<KtBoard_MainMenu>(nullptr, services, root));
-    screens.push_back(std::make_unique<KtBoard_Options>(nullptr, services, root));
-    screens.push_back(std::make_unique<KtBoard_Help>(nullptr, services, root));
-    screens.push_back(std::make_unique<KtBoard_HiScores>(nullptr, services, root));
-    screens.push_back(std::make_unique<KtBoard_EscapeMenu>(nullptr, services, root));
-    screens.push_back(std::make_unique<KtBoard_Survival>(nullptr, services, root));
-    screens.push_back(std::make_unique<KtBoard_Upgrade>(nullptr, services, root));
-    screens.push_back(std::make_unique<KtBoard_Menu>(nullptr, services, root));
+    screens.push_back(std::make_unique<KtBoard_MainMenu>(engine, services, root));
+    screens.push_back(std::make_unique<KtBoard_Options>(engine, services, root));
+    screens.push_back(std::make_unique<KtBoard_Help>(engine, services, root));
+    screens.push_back(std::make_unique<KtBoard_HiScores>(engine, services, root));
+    screens.push_back(std::make_unique<KtBoard_EscapeMenu>(engine, services, root));
+    screens.push_back(std::make_unique<KtBoard_Survival>(engine, services, root));
+    auto shop = std::make_unique<KtBoard_Upgrade>(engine->GetBoard(), services, root);
+    if (KtBoard_Upgrade* own = engine->GetBoard() ? engine->GetBoard()->GetUpgradeShop() : nullptr)
+        shop->SetSource(&own->GetSource());
+    screens.push_back(std::move(shop));
+    screens.push_back(std::make_unique<KtBoard_Menu>(engine, services, root));
     screens.push_back(std::make_unique<KtBoard_LoadScreen>(services, root));
-    screens.push_back(std::make_unique<KtBoard_Splash>(nullptr, services, root));
+    screens.push_back(std::make_unique<KtBoard_Splash>(engine, services, root));
+    Kesto::WidgetManager& manager = Manager(app);
     for (const std::unique_ptr<KtDialog>& screen : screens) {
-        world.manager.AddChild(screen.get());
+        manager.AddChild(screen.get());
         screen->Show();
-        FuzzUi::Step(world, 8);
-        if (input) {
-            PlayInput(world, input, inputSize);
-        } else {
-            for (int y = 4; y < 768; y += 48)
-                for (int x = 4; x < 1024; x += 64)
-                    world.manager.MouseMove(x, y);
-        }
-        FuzzUi::Step(world, 2);
+        app.Steps(4);
+        if (input)
+            PlayInput(app, input, inputSize);
+        else
+            PlayGrid(app);
+        app.Steps(2);
+        app.DrawFrame();
         screen->Hide();
-        FuzzUi::Step(world, 8);
-        world.manager.MouseExit(0, 0);
-        world.manager.RemoveChild(screen.get());
+        app.Steps(4);
+        manager.MouseExit(0, 0);
+        manager.RemoveChild(screen.get());
+        Restore(app);
     }
     return 0;
 }

@@ -695,26 +695,30 @@ TEST_F(DemoRecorder, JumpsAndFastForwardStopAtTheEndOfTheStream)
 
 // A playback standing at the end of its stream waits a frame per step, as the game does,
 // instead of asking again at once (which took a whole core).
+// A recording of 30 updates, and one of none, which stands at update 0 from the start.
 TEST_F(DemoRecorder, PlaybackHeldAtItsEndWaitsAFramePerStep)
 {
-    RecordKeySession(mPath, 30);
-    FakeServices fakes;
-    DemoApp app(fakes);
-    app.StartDemoPlayback(mPath);
-    app.Init();
-    app.InstallDisplay();
-    app.GetDemo().fastForward = true;
-    for (int call = 0; call < 50 && !app.GetDemo().ended; ++call)
-        app.PaceFrame(true);
-    ASSERT_TRUE(app.GetDemo().ended);
-    fakes.clock.TakeSleeps();
-    for (int step = 0; step < 20; ++step)
-        app.ProcessStep(nullptr);
-    EXPECT_EQ(app.mUpdateCount, 30);
-    const std::vector<uint32_t> sleeps = fakes.clock.TakeSleeps();
-    EXPECT_GE(sleeps.size(), 5u);
-    for (uint32_t ms : sleeps)
-        EXPECT_GT(ms, 0u);
+    for (const int updates : {30, 0}) {
+        SCOPED_TRACE(updates);
+        RecordKeySession(mPath, updates);
+        FakeServices fakes;
+        DemoApp app(fakes);
+        app.StartDemoPlayback(mPath);
+        app.Init();
+        app.InstallDisplay();
+        app.GetDemo().fastForward = true;
+        for (int call = 0; call < 50 && !app.GetDemo().ended; ++call)
+            app.PaceFrame(true);
+        ASSERT_TRUE(app.GetDemo().ended);
+        fakes.clock.TakeSleeps();
+        for (int step = 0; step < 20; ++step)
+            app.ProcessStep(nullptr);
+        EXPECT_EQ(app.mUpdateCount, updates);
+        const std::vector<uint32_t> sleeps = fakes.clock.TakeSleeps();
+        EXPECT_GE(sleeps.size(), 5u);
+        for (uint32_t ms : sleeps)
+            EXPECT_GT(ms, 0u);
+    }
 }
 
 // A modal loop that steps the program from inside an update (a question box) gets the control

@@ -1,6 +1,7 @@
 // The readers over bytes in memory: exact pixels for every PNG layout, JPEG colour models,
 // the GIF block and LZW rules, the TGA headers, and refusals with one warning line each.
 #include "engine/graphics/ImageLib.h"
+#include "engine/graphics/ImageLibSource.h"
 #include "engine/graphics/PngDirectReader.h"
 #include "tests/engine/graphics/images/ImageFixtures.h"
 
@@ -875,6 +876,58 @@ TEST(ImageLibTga, RefusesOtherLayoutsAndShortFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectRefused(Decode(ImageLib::DecodeTga, c.bytes, "bad.tga"), "bad.tga", c.reason);
+    }
+}
+
+// Small files that announce huge pictures: each is refused from its header and its length,
+// before the memory of its pixels is taken or a read of that size is asked for. Once, an
+// 18-byte header of 3326 x 16129 pixels took 214 MB and ten seconds before the read came up
+// short.
+TEST(ImageLibTga, SmallFilesAnnouncingHugePicturesAreRefusedBeforeTheirMemory)
+{
+    // Remembers the largest read asked for.
+    class CountingSource : public ImageLib::MemoryImageSource
+    {
+    public:
+        using MemoryImageSource::MemoryImageSource;
+        size_t Read(void* destination, size_t size) override
+        {
+            largest = std::max(largest, size);
+            return MemoryImageSource::Read(destination, size);
+        }
+        size_t largest = 0;
+    };
+    auto make = [](int width, int height, Bytes id, int colorMapLength, size_t pixels) {
+        TgaSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.id = std::move(id);
+        spec.colorMapLength = colorMapLength;
+        spec.pixels.assign(pixels, 0xFF102030);
+        return MakeTga(spec);
+    };
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"3326 x 16129, the header alone", Bytes{0x00, 0x54, 0x02, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00,
+                                                 0x00, 0x00, 0x00, 0xFE, 0x0C, 0x01, 0x3F, 0x20, 0x28}},
+        {"16384 x 4096 with 100 pixels", make(16384, 4096, {}, 0, 100)},
+        {"8192 x 8192 behind an ID field and a colour map", make(8192, 8192, Bytes(200, 'x'), 100, 0)},
+        {"2 x 2 one pixel short", make(2, 2, {}, 0, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 1024u);
+        CountingSource source(c.bytes.data(), c.bytes.size());
+        testing::internal::CaptureStderr();
+        const ImageLib::ImagePtr image = ImageLib::DecodeTgaFrom(source, "big.tga");
+        const std::string log = testing::internal::GetCapturedStderr();
+        ExpectRefused({nullptr, log}, "big.tga", "too short");
+        EXPECT_EQ(image, nullptr);
+        EXPECT_LE(source.largest, c.bytes.size());
     }
 }
 
