@@ -190,12 +190,18 @@ KtBoard_Game3::~KtBoard_Game3()
 
 // ---- Configuration and level data ---------------------------------------------------------------
 
-void KtBoard_Game3::OnItemClicked(KtPickItem* item)
+bool KtBoard_Game3::TakesClickOn(const KtPickItem& item) const
 {
     LevelRules& rules = GetLevelRules();
-    if (!item || !rules.IsTutorialEventAllowed(kTutorialClicks) ||
-        !rules.IsTutorialItemAllowed(item->GetName()))
+    return rules.IsTutorialEventAllowed(kTutorialClicks) && rules.IsTutorialItemAllowed(item.GetName());
+}
+
+void KtBoard_Game3::OnItemClicked(KtPickItem* item)
+{
+    // The tutorial drops a click on an item it holds back (the cursor showed the arrow over it).
+    if (!item || !TakesClickOn(*item))
         return;
+    LevelRules& rules = GetLevelRules();
     if (KtMoveItem* heroine = Heroine()) {
         heroine->QueueTarget(item);
         rules.FireTutorialEvent(kTutorialClickHanded);

@@ -166,6 +166,7 @@ public:
     void UnloadLevelData() override;
     // A click the tutorial allows goes to the heroine.
     void OnItemClicked(KtPickItem* item) override;
+    bool TakesClickOn(const KtPickItem& item) const override;
     // The heroine keeps only the target she walks to.
     void OnCancelClicks() override;
     void UpdateLevelRules() override;

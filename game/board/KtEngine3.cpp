@@ -313,7 +313,11 @@ void KtEngine3::OpenFilesBesideProgram()
 void KtEngine3::SwitchScreenMode(bool windowed, bool is3D, bool force)
 {
     KtEngine::SwitchScreenMode(windowed, is3D, force);
-    GetProfiles().GetHeader().windowed = mWindowed ? 1 : 0;
+    // The profile file keeps the mode the player chose, so the next save holds it. Full screen
+    // forced by a desktop with no room for the window is this run's, not the player's choice:
+    // a window chosen then is kept for a start on a larger desktop.
+    if (!mFullScreenForced)
+        GetProfiles().GetHeader().windowed = mWindowed ? 1 : 0;
 }
 
 void KtEngine3::ShowLoadScreen(int picture, int level)

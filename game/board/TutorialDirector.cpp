@@ -92,6 +92,15 @@ void TutorialDirector::StartBonus(int kind)
 {
     if (kind < 0 || kind >= kMiniGameKindCount || kind == kMiniGameClean)
         return;
+    if (mScript) {
+        // The lesson replaces the script that runs; that script's later rules would have taken
+        // its hints and its curtain down, so they go now, or they would stay up for good.
+        TutorialTargets& targets = GetTargets();
+        targets.HideAllHints();
+        mFadeIn = false;
+        mFadeOut = false;
+        targets.SetCurtainVisible(false);
+    }
     Clear();
     if (DebugSettings::NoTutorial())
         return;

@@ -55,6 +55,9 @@ public:
     // Locks / unlocks every texture's frames.
     virtual void Activate();
     virtual void Deactivate();
+    // While its hide effect runs the widget is on its way out: it and its children take no
+    // mouse, so a click meant for what lies under a fading box or menu reaches it.
+    virtual void SetClosing(bool closing);
     // Like Draw, every texture's current frame stretched into the destination.
     virtual void DrawStretched(Kesto::Graphics* g, const Kesto::IntRect& destination);
     // Appends to the child-target list, names the child, adds it to the widget tree and to the
@@ -163,6 +166,7 @@ public:
     const EffectPoint& GetShift() const { return mShift; }
     bool IsShowRunning() const { return mShowRunning; }
     bool IsHideRunning() const { return mHideRunning; }
+    bool IsClosing() const { return mClosing; }
     const std::multimap<int, KtTexture*>& GetTextures() const { return mTextures; }
     const std::map<std::string, KtCandyWidget*>& GetNamedChildren() const { return mNamedChildren; }
     const std::vector<KtChildTarget>& GetChildTargets() const { return mChildTargets; }
@@ -197,6 +201,7 @@ protected:
     std::multimap<int, KtTexture*> mTextures;
     bool mHideRunning = false;
     bool mShowRunning = false;
+    bool mClosing = false;
     std::string mName = "undefined";
     Kesto::Matrix3 mTransform;
     Kesto::IntRect mBoundingRect;

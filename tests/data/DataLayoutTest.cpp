@@ -252,6 +252,56 @@ TEST(DataLayout, EveryLabelFitsItsBox)
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
+// A text keeps a clear gap above a control the player clicks under it: text standing on a
+// button's edge reads as part of it (a four-line hint on its OK). The gap is measured from the
+// text as drawn, its lines wrapped at its font and placed by its vertical alignment. A text laid
+// over its control (a day's number on its button) is the control's own.
+TEST(DataLayout, TextsKeepAGapAboveTheControlsUnderThem)
+{
+    constexpr int kGap = 8;
+    const Documents docs;
+    const Fonts fonts(docs);
+    std::vector<std::string> problems;
+    int pairs = 0;
+    for (pugi::xml_node dialog : Dialogs(docs)) {
+        std::vector<Placed> placed;
+        const std::string root = dialog.attribute("name").value();
+        const Box box = BoxOf(dialog, 0, 0);
+        Walk(dialog, box.x, box.y, root, "", placed);
+        for (const Placed& text : placed) {
+            const auto label = docs.texts.find(text.node.attribute("label").value());
+            if (label == docs.texts.end() || std::string(text.node.attribute("type").value()) != "kttext")
+                continue;
+            Kesto::Font* font = fonts.Get(
+                text.node.find_child_by_attribute("textattr", "id", "normal").attribute("font").value());
+            if (!font)
+                continue;
+            Kesto::Graphics g(nullptr);
+            g.SetFont(font);
+            const int height = std::min(
+                text.box.h,
+                g.GetWordWrappedHeight(text.box.w, WithValues(label->second), text.node.attribute("line_spacing").as_int(-1)));
+            const int valign = text.node.attribute("valign").as_int(-1);
+            const int top = valign == 0 ? text.box.y + (text.box.h - height) / 2
+                            : valign == 1 ? text.box.y + text.box.h - height
+                                          : text.box.y;
+            const int bottom = top + height;
+            for (const Placed& control : placed) {
+                if (!Clickable(control.node) || control.node.parent() != text.node.parent() ||
+                    control.box.y < text.box.y || !text.box.Intersect(control.box).Empty() ||
+                    control.box.x >= text.box.x + text.box.w || text.box.x >= control.box.x + control.box.w)
+                    continue;
+                ++pairs;
+                if (control.box.y - bottom < kGap)
+                    problems.push_back(text.path + " ends " + std::to_string(control.box.y - bottom) +
+                                       " px above " + control.path);
+            }
+        }
+    }
+    EXPECT_GT(pairs, 20);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
 // The box of a scene part as the floor draws it: its offset and its sprite's size.
 Box PartBox(pugi::xml_node part, int width, int height)
 {

@@ -424,6 +424,33 @@ TEST(TutorialDirector, SkipHidesHintsAndCurtainAndEnablesTokens)
     EXPECT_TRUE(targets.calls.empty());
 }
 
+// A bonus lesson that replaces a running script takes down what that script put up: its hints
+// and its curtain, fading in or fully down, would otherwise stay up for good, since the rules
+// that hide them never come.
+TEST(TutorialDirector, ALessonReplacingARunningScriptTakesDownItsHintsAndCurtain)
+{
+    for (int frames : {30, 150}) {
+        SCOPED_TRACE(frames);
+        DirectorFixture fixture;
+        RecordingTargets& targets = fixture.targets;
+        const TutorialScript script =
+            Script({Rule(K::Time).Show("a;b").Call(TutorialCallbacks::ShowOverlayAndResetButton),
+                    Rule(K::CurtainShown).Show("c"), Rule(K::HintButton).Hide("a;b;c")});
+        fixture.director.Start(script);
+        fixture.Frames(frames);
+        ASSERT_TRUE(targets.curtainVisible);
+        fixture.director.StartBonus(kMiniGameCoin);
+        EXPECT_EQ(fixture.director.GetScript(), &BonusTutorialScript(kMiniGameCoin));
+        EXPECT_EQ(targets.shown, (std::set<std::string>{"tutorial_bonus_coin"}));
+        EXPECT_FALSE(targets.curtainVisible);
+        fixture.Frames(200);
+        EXPECT_FALSE(targets.curtainVisible);
+        fixture.director.FireEvent(K::HintButton);
+        EXPECT_FALSE(fixture.director.IsRunning());
+        EXPECT_TRUE(targets.shown.empty());
+    }
+}
+
 // ---- The first level's script --------------------------------------------------------------
 
 struct MainScriptFixture : DirectorFixture

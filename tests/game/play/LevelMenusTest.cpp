@@ -3,6 +3,7 @@
 // book, and the upgrade shop over a stand-in for the career's offers.
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Briefing.h"
+#include "game/board/KtConfirmBoxes.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
 #include "game/board/KtBoard_MainMenu.h"
@@ -217,6 +218,60 @@ TEST(KtBoard_EscapeMenu, TokensTakeNoClickWhileItIsOpen)
     miniGame.OnButton(token->GetId());
     session.play.Steps(5);
     EXPECT_TRUE(miniGame.GetConveyor().empty());
+}
+
+// The menu fades out for a moment after resume; a click on the floor in that moment, or any
+// time after, reaches the floor: the menu on its way out takes no click.
+TEST(KtBoard_EscapeMenu, AClickOnTheFloorRightAfterResumeIsTaken)
+{
+    for (int wait : {0, 3, 8, 30}) {
+        SCOPED_TRACE(wait);
+        Session session;
+        session.StartLevel(2);
+        session.Key(VK_ESCAPE);
+        ASSERT_TRUE(session.Pause().mVisible);
+        ASSERT_TRUE(session.play.PressButton("pause_menu", std::string(kPausePage) + "resume"));
+        ASSERT_TRUE(session.play.Steps(1 + wait));
+        ASSERT_TRUE(session.Board().CanPlay());
+        if (wait == 0) {
+            EXPECT_TRUE(session.Pause().mVisible) << "the menu is still fading";
+        }
+        const size_t before = session.CountLines("click queued table01");
+        ASSERT_TRUE(session.play.ClickItem("table01"));
+        ASSERT_TRUE(session.play.Steps(2));
+        EXPECT_EQ(session.CountLines("click queued table01"), before + 1);
+    }
+}
+
+// A question box answers a click on its button from the first update it shows in, while it is
+// still growing and fading in.
+TEST(KtBoard_EscapeMenu, ItsQuestionBoxTakesAClickWhileItStillAppears)
+{
+    for (int wait : {0, 2, 10}) {
+        SCOPED_TRACE(wait);
+        Session session;
+        session.StartLevel(2);
+        session.Key(VK_ESCAPE);
+        int shownFor = 0;
+        bool clicked = false;
+        session.play.AddUpdateHook([&] {
+            KtQuestionBox* box = GetConfirmBox();
+            if (clicked || !box || !box->mVisible || box->result != kNoAnswer)
+                return;
+            if (shownFor++ < wait)
+                return;
+            // Where the no button stands once the box has grown: the box's place plus the
+            // button's.
+            const Kesto::IntRect place = box->GetStoredRect();
+            const Kesto::IntRect button = box->noButton->GetStoredRect();
+            session.play.Click(place.mX + button.mX + button.mWidth / 2, place.mY + button.mY + button.mHeight / 2);
+            clicked = true;
+        });
+        ASSERT_TRUE(session.play.PressButton("pause_menu", std::string(kPausePage) + "restart"));
+        ASSERT_TRUE(session.play.StepUntil([&] { return clicked && !session.play.Engine().boxRunning; }, 100));
+        EXPECT_EQ(GetConfirmBox()->result, 0);
+        EXPECT_TRUE(session.Pause().mVisible);
+    }
 }
 
 TEST(KtBoard_EscapeMenu, SettingsAndHelpOpenAboveItAndComeBackToIt)
@@ -583,3 +638,4 @@ TEST(KtBoard_Briefing, SurvivalCafeTwoShowsCafeTwoAndDayTwo)
 }
 
 } // namespace
+

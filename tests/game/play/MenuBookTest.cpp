@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace PlayTest;
@@ -32,11 +34,15 @@ using Kesto::Platform::VK_RETURN;
 
 // A session past the splash with the book open and standing still. players: the names of a
 // profile file prepared before the start (the last one current); none: a first start.
+// beforeStart: changes to the fake system (the desktop's size) before the program starts.
 class Book
 {
 public:
-    explicit Book(std::vector<std::u16string> players = {})
+    explicit Book(std::vector<std::u16string> players = {},
+                  const std::function<void(KestoTest::FakeServices&)>& beforeStart = nullptr)
     {
+        if (beforeStart)
+            beforeStart(play.Fakes());
         if (!players.empty()) {
             ProfileStore& profiles = play.Profiles();
             profiles.Load();
@@ -340,6 +346,66 @@ TEST(KtBoard_Options, ApplyKeepsTheSettingsAndSavesThem)
     EXPECT_EQ(reread.GetHeader().soundVolume, 20);
     EXPECT_EQ(KtMusic::GetVolume(), 70);
     EXPECT_EQ(book.play.Engine().GetSounds()->GetVolume(), 20);
+}
+
+// "Full screen" switched off and applied stays off: in the file, in the box when the options
+// are opened again (also after a cancel), and in the next start's window. On a desktop no larger
+// than the window, full screen is forced for the run, but the player's choice is still kept.
+TEST(KtBoard_Options, TheFullScreenChoiceSticksAfterApplyAndReopening)
+{
+    struct Case
+    {
+        const char* name;
+        int desktopWidth;
+        int desktopHeight;
+        bool forced;
+    };
+    const Case cases[] = {{"a desktop with room for the window", 1920, 1080, false},
+                          {"a desktop of the window's size", 1024, 768, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto desktop = [&](KestoTest::FakeServices& fakes) {
+            fakes.video.desktopWidth = c.desktopWidth;
+            fakes.video.desktopHeight = c.desktopHeight;
+        };
+        std::vector<uint8_t> saved;
+        {
+            Book book({u"Ann"}, desktop);
+            KtEngine3& engine = book.play.Engine();
+            KtBoard_Options& options = *engine.GetOptions();
+            ASSERT_EQ(engine.mFullScreenForced, c.forced);
+            book.Press("main_menu", "settings");
+            ASSERT_TRUE(options.mVisible);
+            EXPECT_TRUE(options.GetFullScreenBox()->IsChecked());
+
+            ASSERT_TRUE(book.play.PressWidget("fullscreen", options.GetFullScreenBox()));
+            book.Settle();
+            EXPECT_FALSE(options.GetFullScreenBox()->IsChecked());
+            book.Press("options", "apply");
+            EXPECT_FALSE(options.mVisible);
+            EXPECT_EQ(engine.mWindowed, !c.forced);
+            ProfileStore reread(std::make_unique<MemoryProfileStorage>());
+            static_cast<MemoryProfileStorage&>(reread.GetStorage()).mBytes = book.play.ReadPrefDat();
+            reread.Load();
+            EXPECT_EQ(reread.GetHeader().windowed, 1);
+
+            for (const char* close : {"cancel", "apply"}) {
+                book.Press("main_menu", "settings");
+                ASSERT_TRUE(options.mVisible);
+                EXPECT_FALSE(options.GetFullScreenBox()->IsChecked()) << "reopened after " << close;
+                book.Press("options", close);
+                EXPECT_EQ(book.Profiles().GetHeader().windowed, 1) << close;
+            }
+            saved = book.play.ReadPrefDat();
+        }
+        // The next start reads the choice from the file.
+        PlayHarness next;
+        desktop(next.Fakes());
+        static_cast<MemoryProfileStorage&>(next.Profiles().GetStorage()).mBytes = saved;
+        next.Start();
+        EXPECT_EQ(next.Engine().mWindowed, !c.forced);
+        EXPECT_EQ(next.Profiles().GetHeader().windowed, 1);
+    }
 }
 
 TEST(KtBoard_HiScores, ThePlayersRowsStandOutAndEmptyRowsStayEmpty)

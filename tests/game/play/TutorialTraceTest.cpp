@@ -11,6 +11,7 @@
 #include "game/floor/LevelRules.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/XmlHelpers.h"
+#include "game/ui/CursorManager.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtUiServices.h"
 #include "tests/game/play/harness/DayOneTutorial.h"
@@ -110,6 +111,93 @@ TEST(TutorialTrace, HintsDrawOverTheHudsMiniGame)
         ASSERT_EQ(hint->GetParent(), hud);
         EXPECT_GT(at(hint), miniGamePlace);
     }
+}
+
+// Where the script keeps hints up together the player reads them side by side: along every way
+// through the first level's script (a rush broken off at each of its steps and retried
+// included), no two hints shown at once overlap on the screen, and none stays up once the
+// script has ended.
+TEST(TutorialTrace, HintsShownTogetherNeverOverlapAndNoneOutlivesTheScript)
+{
+    PlayHarness play;
+    play.Start();
+    const KBoard_Hud* hud = play.Board()->GetHudDialog();
+    ASSERT_NE(hud, nullptr);
+    const auto box = [hud](const std::string& name) {
+        const KtCandyWidget* hint = hud->GetHint(name);
+        EXPECT_NE(hint, nullptr) << name;
+        Kesto::IntRect rect = hint ? hint->GetStoredRect() : Kesto::IntRect();
+        rect.mX += hud->GetStoredRect().mX;
+        rect.mY += hud->GetStoredRect().mY;
+        return rect;
+    };
+    const std::vector<TutorialRule>& rules = MainTutorialScript().rules;
+    using Shown = std::set<std::string>;
+    std::set<std::pair<size_t, Shown>> seen;
+    std::vector<std::pair<size_t, Shown>> todo{{0, {}}};
+    std::set<std::string> problems;
+    while (!todo.empty()) {
+        const auto [index, shown] = todo.back();
+        todo.pop_back();
+        if (!seen.insert({index, shown}).second)
+            continue;
+        if (index >= rules.size()) {
+            for (const std::string& name : shown)
+                problems.insert(name + " stays up after the script");
+            continue;
+        }
+        std::vector<const TutorialRule*> ways{&rules[index]};
+        for (const TutorialRule& alternative : rules[index].alternatives)
+            ways.push_back(&alternative);
+        for (const TutorialRule* rule : ways) {
+            Shown after = shown;
+            for (std::string& name : SplitString(rule->showHints, ';'))
+                after.insert(std::move(name));
+            for (const std::string& name : SplitString(rule->hideHints, ';'))
+                after.erase(name);
+            for (auto first = after.begin(); first != after.end(); ++first)
+                for (auto second = std::next(first); second != after.end(); ++second)
+                    if (const Kesto::IntRect both = box(*first).Intersection(box(*second));
+                        both.mWidth > 0 && both.mHeight > 0)
+                        problems.insert(*first + " overlaps " + *second + " after rule " + std::to_string(index));
+            todo.emplace_back(rule->next < 0 ? index + 1 : size_t(rule->next), std::move(after));
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// A click the script drops shows before it is made: over an item the script holds back the
+// cursor is the arrow, over one it lets through the hand, and the cursor follows the rules while
+// the pointer rests on the item.
+TEST(TutorialTrace, TheCursorShowsWhetherTheScriptTakesAClick)
+{
+    PlayHarness play(WithTutorial());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    TutorialBot bot(play);
+    const CursorManager& cursors = *play.Engine().GetCursors();
+    ASSERT_TRUE(play.HoverItem("table01"));
+    ASSERT_TRUE(play.Step());
+    EXPECT_EQ(cursors.GetCurrentMode(), "normal");
+    // The first customer's place is released (2) and her order taken (3); half a second later
+    // the first cook's table is released (4) under the resting pointer.
+    ASSERT_TRUE(bot.WaitRule(2));
+    ASSERT_TRUE(play.HoverItem("client_place01"));
+    ASSERT_TRUE(play.Step());
+    EXPECT_EQ(cursors.GetCurrentMode(), "active");
+    ASSERT_TRUE(bot.ClickReleased("client_place01", 3));
+    ASSERT_TRUE(play.HoverItem("table01"));
+    ASSERT_TRUE(play.Step());
+    EXPECT_EQ(cursors.GetCurrentMode(), "normal");
+    ASSERT_TRUE(bot.WaitRule(5));
+    ASSERT_TRUE(play.Step());
+    EXPECT_EQ(cursors.GetCurrentMode(), "active");
+    // Skipped, the script holds nothing back.
+    bot.Director().Skip();
+    ASSERT_TRUE(play.HoverItem("table02"));
+    ASSERT_TRUE(play.Step());
+    EXPECT_EQ(cursors.GetCurrentMode(), "active");
 }
 
 // The script holds the floor from the start: the tables, the customer places, the trash bin
