@@ -87,12 +87,12 @@ struct OrderNeed
     bool combined = false;
 };
 
-std::vector<OrderNeed> OpenOrders(const KtBoss& boss)
+std::vector<OrderNeed> OpenOrders(const KtBoss& boss, const std::vector<KtClient*>& clients)
 {
     const std::string& hand1 = boss.GetHand1();
     const std::string& hand2 = boss.GetHand2();
     std::vector<OrderNeed> needs;
-    for (const KtClient* client : GetPresentClients()) {
+    for (const KtClient* client : clients) {
         if (!WaitsForDish(*client) || client->AcceptsProduct(hand1, hand2))
             continue;
         OrderNeed need;
@@ -143,8 +143,19 @@ constexpr int kClickTimeout = 5;
 
 } // namespace
 
-FloorPolicy::FloorPolicy(KtBoss& boss) : mBoss(boss)
+FloorPolicy::FloorPolicy(KtBoss& boss, FloorStyle style) : mBoss(boss), mStyle(style)
 {}
+
+std::vector<KtClient*> FloorPolicy::Considered() const
+{
+    if (!mStyle.oneAtATime)
+        return GetPresentClients();
+    for (KtClient* client : GetPresentClients())
+        if ((client->GetState() == KtClient::kWaiting || client->GetState() == KtClient::kThinking) &&
+            client->GetPlace() && client->IsVisible())
+            return {client};
+    return {};
+}
 
 bool FloorPolicy::Idle() const
 {
@@ -163,6 +174,16 @@ KtItem* FloorPolicy::Tick(bool canPlay)
     if (mClickPending || !Idle() || !canPlay)
         return nullptr;
     KtItem* target = NextTarget();
+    if (mStyle.reaction) {
+        if (target != mCandidate) {
+            mCandidate = target;
+            mCandidateAge = 0;
+            mCandidateWait = target ? mStyle.reaction() : 0;
+        }
+        if (!target || ++mCandidateAge < mCandidateWait)
+            return nullptr;
+        mCandidate = nullptr;
+    }
     if (target) {
         mClickPending = true;
         mClickSeen = false;
@@ -214,7 +235,7 @@ KtItem* FloorPolicy::RestartHereTarget() const
         // and those the cooks are making (a dish she holds serves one order, not all of them).
         const std::string& product = worker->GetParams()->product;
         int wanted = 0;
-        for (const KtClient* client : GetPresentClients())
+        for (const KtClient* client : Considered())
             if (WaitsForDish(*client) && Contains(Components(client->GetProductCode()), product))
                 ++wanted;
         int supplied = 0;
@@ -233,7 +254,7 @@ KtItem* FloorPolicy::RestartHereTarget() const
 
 KtItem* FloorPolicy::ServeTarget() const
 {
-    for (KtClient* client : GetPresentClients())
+    for (KtClient* client : Considered())
         if (WaitsForDish(*client) && client->AcceptsProduct(mBoss.GetHand1(), mBoss.GetHand2()))
             return client->GetPlace();
     return nullptr;
@@ -257,7 +278,7 @@ KtItem* FloorPolicy::BrushTarget() const
 
 KtItem* FloorPolicy::ReadyProductTarget() const
 {
-    const std::vector<OrderNeed> needs = OpenOrders(mBoss);
+    const std::vector<OrderNeed> needs = OpenOrders(mBoss, Considered());
     for (const auto& [name, worker] : GetWorkerMap()) {
         if (!Usable(*worker) || worker->GetState() != KtWorker::kReady ||
             !worker->CanHandTake(mBoss.GetHand1(), mBoss.GetHand2()))
@@ -271,7 +292,7 @@ KtItem* FloorPolicy::ReadyProductTarget() const
 
 KtItem* FloorPolicy::OrderTarget() const
 {
-    for (KtClient* client : GetPresentClients())
+    for (KtClient* client : Considered())
         if (client->GetState() == KtClient::kWaiting && client->GetProductCode().empty() &&
             client->GetPlace() && client->IsVisible())
             return client->GetPlace();
@@ -282,7 +303,7 @@ KtItem* FloorPolicy::StartWorkerTarget() const
 {
     // Orders lacking each cook's product against the cooks already making it.
     std::map<std::string, int> wanted;
-    for (const OrderNeed& need : OpenOrders(mBoss))
+    for (const OrderNeed& need : OpenOrders(mBoss, Considered()))
         for (const std::string& part : need.missing)
             ++wanted[part];
     std::map<std::string, int> making;
@@ -304,7 +325,7 @@ KtItem* FloorPolicy::MaterialTarget() const
 {
     const bool handsEmpty = mBoss.GetHand1().empty() && mBoss.GetHand2().empty();
     const bool handFree = mBoss.GetHand1().empty() || mBoss.GetHand2().empty();
-    for (const OrderNeed& need : OpenOrders(mBoss)) {
+    for (const OrderNeed& need : OpenOrders(mBoss, Considered())) {
         // A store product joins a cook's only when it is taken first, into the first hand.
         if (need.materials.empty() || !(need.combined ? handsEmpty : handFree))
             continue;

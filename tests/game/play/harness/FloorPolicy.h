@@ -14,18 +14,35 @@
 // the cook's product joins the material in the first hand); the wash stand for a broken cook;
 // the bin for what nobody waits for, or for the second hand when both hands have been full and
 // idle for three seconds. An order of two store products is left alone (they never join).
+//
+// Its style makes it a slower player: a reaction time (a choice is clicked only once it has stood
+// for that many updates, as a person reacts a moment after what they react to), and one customer
+// at a time (only the first customer in arrival order who waits or thinks counts: nothing is
+// cooked ahead for the customers behind her).
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class KtBoss;
+class KtClient;
 class KtItem;
 
 namespace PlayTest {
 
+// How the policy plays (the default: at once, every customer).
+struct FloorStyle
+{
+    // Updates a choice must stand before it is clicked, drawn for each new choice (none: at once).
+    std::function<int()> reaction;
+    // Serve the customers one at a time in arrival order.
+    bool oneAtATime = false;
+};
+
 class FloorPolicy
 {
 public:
-    explicit FloorPolicy(KtBoss& boss);
+    explicit FloorPolicy(KtBoss& boss, FloorStyle style = FloorStyle());
 
     // Once per update, before the step: the item to click now, or null. A returned item counts
     // as clicked; the policy then waits until her queue has taken it and she is idle again (or,
@@ -51,8 +68,15 @@ private:
     KtItem* StartWorkerTarget() const;
     KtItem* WashStandTarget() const;
     KtItem* TrashTarget();
+    // The customers the choices look at: every present one, or the one served now.
+    std::vector<KtClient*> Considered() const;
 
     KtBoss& mBoss;
+    FloorStyle mStyle;
+    // The choice waiting for the reaction time, and how long it has stood.
+    KtItem* mCandidate = nullptr;
+    int mCandidateAge = 0;
+    int mCandidateWait = 0;
     // The last click: updates since it was made, and whether her queue has taken it.
     bool mClickPending = false;
     bool mClickSeen = false;
