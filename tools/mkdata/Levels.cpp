@@ -12,6 +12,7 @@
 //       looks=SKIN,... groupmax=N vips=N  customer looks, persons per group, VIP arrivals
 //       menu=CODE,... maxorders=N       what customers order, and how many orders each at most
 //       normal=F expert=F               the goals as fractions of what a perfect player earns
+//                                       (never below the goals of the cafe's day before)
 //       tasks=KIND:N,...  weights=KIND:W,...  belt=PX   level tasks, token weights, belt speed
 //       upgrade=func|vis  onstart=NAME  onfinish=NAME  boss_speed=PX  seed=N
 //       patience=F  penalty=F           every customer's patience lasts F times as long, and a
@@ -604,8 +605,16 @@ private:
             }
             Generate(level, dice, products);
             const int perfect = PerfectIncome(level.events);
-            const int normal = static_cast<int>(std::lround(perfect * row.Number("normal", 0)));
-            const int expert = static_cast<int>(std::lround(perfect * row.Number("expert", 0)));
+            int normal = static_cast<int>(std::lround(perfect * row.Number("normal", 0)));
+            int expert = static_cast<int>(std::lround(perfect * row.Number("expert", 0)));
+            // A day's goals never fall below the day before's in the same cafe (a schedule a
+            // little poorer than the one before keeps its goals), within what a perfect player
+            // earns.
+            if (mPreviousGoals.cafe == level.cafe && mPreviousGoals.number == level.number - 1) {
+                normal = std::min(std::max(normal, mPreviousGoals.normal), perfect);
+                expert = std::min(std::max(expert, mPreviousGoals.expert), perfect);
+            }
+            mPreviousGoals = {level.cafe, level.number, normal, expert};
             if (!(0 < normal && normal < expert && expert <= perfect))
                 row.line.Fail("the goals " + std::to_string(normal) + " and " + std::to_string(expert) +
                               " do not fit the perfect income " + std::to_string(perfect));
@@ -714,6 +723,14 @@ private:
 
     Context& mContext;
     Config mConfig;
+    // The goals of the career level written last.
+    struct Goals
+    {
+        int cafe = 0;
+        int number = 0;
+        int normal = 0;
+        int expert = 0;
+    } mPreviousGoals;
     std::map<int, Layout> mLayouts;
     std::vector<Level> mLevels;
     int mCurrent = 0;
