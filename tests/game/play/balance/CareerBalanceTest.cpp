@@ -41,6 +41,8 @@ LevelOutcome PlayCareerLevel(int level, uint32_t seed, Player player)
     play.Start();
     if (!play.SkipSplash() || !play.StartLevel(level))
         return {};
+    // A won newest level offers an upgrade: its notice is acknowledged.
+    play.AnswerBoxes({1});
     if (player == Player::Idle)
         return PlayLevelOut(play, kMaxUpdates, [&play] { return play.Step(); });
     FloorBot bot(play);

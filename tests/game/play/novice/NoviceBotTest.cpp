@@ -39,6 +39,8 @@ LevelOutcome PlayNoviceDay(const NoviceDay& day, uint32_t seed)
     if (!play.SkipSplash() || !play.StartLevel(day.level))
         return {};
     NoviceBot bot(play, seed);
+    // A won newest level offers an upgrade: its notice is acknowledged.
+    play.AnswerBoxes({1});
     if (day.skipTutorial && !bot.SkipTutorial())
         return {};
     const LevelOutcome outcome = bot.Play(kMaxUpdates);
