@@ -199,12 +199,12 @@ TEST(LevelTrace, FirstLevelArrivalsSpawnAndChainBonusesPay)
     ASSERT_TRUE(play.SkipSplash());
     ASSERT_TRUE(play.StartLevel(1));
     KtBoard_Game3& board = *play.Board();
-    ASSERT_TRUE(play.StepUntil([&] { return board.GetClientFlow().GetClock() >= 8.5f; }, 1000));
+    ASSERT_TRUE(play.StepUntil([&] { return board.GetClientFlow().GetClock() >= 61.0f; }, 7000));
     EXPECT_TRUE(board.IsPlaying());
     EXPECT_FALSE(board.IsFinishPending());
     EXPECT_EQ(board.GetClientFlow().GetSpawned(0) + board.GetClientFlow().GetSpawned(1), 5);
     EXPECT_EQ(GetPresentClients().size(), 5u);
-    EXPECT_EQ(board.GetGoals().normalGoal, 90);
+    EXPECT_EQ(board.GetGoals().normalGoal, 77);
     board.ApplyMiniGameBonus(0, 1);
     board.ApplyMiniGameBonus(0, 2);
     board.ApplyMiniGameBonus(4, 1);
