@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -46,7 +48,15 @@ LevelOutcome PlayCareerLevel(int level, uint32_t seed, Player player)
     if (player == Player::Idle)
         return PlayLevelOut(play, kMaxUpdates, [&play] { return play.Step(); });
     FloorBot bot(play);
-    return PlayLevelOut(play, kMaxUpdates, [&bot] { return bot.ServeWaiting(); });
+    const LevelOutcome outcome = PlayLevelOut(play, kMaxUpdates, [&bot] { return bot.ServeWaiting(); });
+    // ZAVETTE_BALANCE_TRACE=PREFIX writes each floor run's event trace to PREFIX-LEVEL-SEED.txt,
+    // to see where a day of tuned data goes wrong.
+    if (const char* dump = std::getenv("ZAVETTE_BALANCE_TRACE")) {
+        std::ofstream out(std::string(dump) + "-" + std::to_string(level) + "-" + std::to_string(seed) + ".txt");
+        for (const std::string& line : play.Trace().Lines())
+            out << line << "\n";
+    }
+    return outcome;
 }
 
 class CareerBalance : public testing::TestWithParam<int>

@@ -1,5 +1,6 @@
 #include "tests/game/play/harness/FloorPolicy.h"
 
+#include "game/floor/ClientParams.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtClient.h"
@@ -123,7 +124,9 @@ bool Contains(const std::vector<std::string>& codes, const std::string& code)
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-// Whether some present customer still has a use for what a hand holds.
+// Whether some present customer still has a use for what a hand holds. A cook's product alone
+// is no use to an order that joins it with a store product: the store product must be in her
+// hand first for the two to join.
 bool Wanted(const std::string& code)
 {
     if (code.empty() || code == kBrush)
@@ -132,7 +135,13 @@ bool Wanted(const std::string& code)
         const std::string& order = client->GetProductCode();
         if (order.empty())
             continue;
-        if (code == "super" || order == code || Contains(Components(order), code))
+        if (code == "super" || order == code)
+            return true;
+        const std::vector<std::string> parts = Components(order);
+        if (!Contains(parts, code))
+            continue;
+        const bool joinsStore = parts.size() > 1 && std::any_of(parts.begin(), parts.end(), IsMaterialCode);
+        if (!joinsStore || IsMaterialCode(code))
             return true;
     }
     return false;
@@ -148,8 +157,20 @@ FloorPolicy::FloorPolicy(KtBoss& boss, FloorStyle style) : mBoss(boss), mStyle(s
 
 std::vector<KtClient*> FloorPolicy::Considered() const
 {
-    if (!mStyle.oneAtATime)
-        return GetPresentClients();
+    if (!mStyle.oneAtATime) {
+        // The most urgent first: the fewest seconds of patience left, a VIP's counted a quarter
+        // (one who walks out ends the day).
+        std::vector<KtClient*> clients = GetPresentClients();
+        auto secondsLeft = [](const KtClient* client) {
+            const ClientParams* params = client->GetParams();
+            const float speed = params && params->patienceSpeed > 0.0f ? params->patienceSpeed : 1.0f;
+            return client->GetPatience() / speed * (client->IsVip() ? 0.25f : 1.0f);
+        };
+        std::stable_sort(clients.begin(), clients.end(), [&](const KtClient* a, const KtClient* b) {
+            return secondsLeft(a) < secondsLeft(b);
+        });
+        return clients;
+    }
     for (KtClient* client : GetPresentClients())
         if ((client->GetState() == KtClient::kWaiting || client->GetState() == KtClient::kThinking) &&
             client->GetPlace() && client->IsVisible())
@@ -217,10 +238,12 @@ KtItem* FloorPolicy::NextTarget()
         return serve;
     }
     for (KtItem* (FloorPolicy::*choose)() const :
-         {&FloorPolicy::BrushTarget, &FloorPolicy::OrderTarget, &FloorPolicy::ReadyProductTarget,
+         {&FloorPolicy::BrushTarget, &FloorPolicy::UrgentJoinTarget, &FloorPolicy::OrderTarget, &FloorPolicy::ReadyProductTarget,
           &FloorPolicy::StartWorkerTarget, &FloorPolicy::MaterialTarget, &FloorPolicy::WashStandTarget}) {
-        if (KtItem* target = (this->*choose)())
+        if (KtItem* target = (this->*choose)()) {
+            mIdleHolding = 0;
             return target;
+        }
     }
     return TrashTarget();
 }
@@ -321,6 +344,19 @@ KtItem* FloorPolicy::StartWorkerTarget() const
     return nullptr;
 }
 
+KtItem* FloorPolicy::UrgentJoinTarget() const
+{
+    // With both hands empty, the most urgent open order that joins a store product with a
+    // cook's takes its store product now: once she picks up anything else, the join must wait
+    // for her hands to be empty again, and such orders would starve behind simpler ones.
+    if (!mBoss.GetHand1().empty() || !mBoss.GetHand2().empty())
+        return nullptr;
+    const std::vector<OrderNeed> needs = OpenOrders(mBoss, Considered());
+    if (needs.empty() || !needs.front().combined || needs.front().materials.empty())
+        return nullptr;
+    return FindMaterial(needs.front().materials.front());
+}
+
 KtItem* FloorPolicy::MaterialTarget() const
 {
     const bool handsEmpty = mBoss.GetHand1().empty() && mBoss.GetHand2().empty();
@@ -353,12 +389,18 @@ KtItem* FloorPolicy::TrashTarget()
     const std::string& hand2 = mBoss.GetHand2();
     // The bin takes the second hand first: only empty it when that is the one nobody wants, or
     // when full hands have stood in the way for too long.
-    const bool useless = hand2.empty() ? !Wanted(hand1) : !Wanted(hand2);
-    if (!useless && mStuck < kStuckLimit)
+    if (hand1.empty() && hand2.empty()) {
+        mIdleHolding = 0;
         return nullptr;
-    if (hand1.empty() && hand2.empty())
+    }
+    // Nothing else to do while holding something: after a while it goes, whoever wanted it (a
+    // dish that waits for an order that never comes blocks her hands).
+    ++mIdleHolding;
+    const bool useless = hand2.empty() ? !Wanted(hand1) : !Wanted(hand2);
+    if (!useless && mStuck < kStuckLimit && mIdleHolding < kStuckLimit)
         return nullptr;
     mStuck = 0;
+    mIdleHolding = 0;
     for (const auto& [name, item] : GetPickItemRegistry())
         if (item && item->NameStartsWith("trash_bin") && item->IsVisible() && item->IsEnabled())
             return item;
