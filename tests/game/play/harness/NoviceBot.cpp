@@ -1,9 +1,11 @@
 #include "tests/game/play/harness/NoviceBot.h"
 
+#include "game/board/ClientFlow.h"
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtMiniGame.h"
 #include "game/board/TutorialDirector.h"
+#include "game/floor/ClientEvent.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
 #include "game/ui/KtButton.h"
@@ -49,6 +51,12 @@ LevelOutcome PlayLevelOut(PlayHarness& play, int maxUpdates, const std::function
         return outcome;
     outcome.normalGoal = board->GetGoals().normalGoal;
     outcome.expertGoal = board->GetGoals().expertGoal;
+    const ClientFlow& flow = board->GetClientFlow();
+    // The flow clock when the tutorial ended (negative while it runs or when it never ran), and
+    // the arrivals counted so far.
+    float tutorialEnd = -1.0f;
+    bool tutorialRan = false;
+    int spawned[2] = {flow.GetSpawned(0), flow.GetSpawned(1)};
     for (; outcome.updates < maxUpdates; ++outcome.updates) {
         if (!board->IsPlaying()) {
             outcome.finished = true;
@@ -56,8 +64,17 @@ LevelOutcome PlayLevelOut(PlayHarness& play, int maxUpdates, const std::function
         }
         outcome.money = board->GetMoney();
         outcome.goalReached = outcome.goalReached || board->IsGoalReached();
-        if (board->GetTutorial().IsRunning())
+        if (board->GetTutorial().IsRunning()) {
             ++outcome.tutorialUpdates;
+            tutorialRan = true;
+        } else if (tutorialRan && tutorialEnd < 0.0f) {
+            tutorialEnd = flow.GetClock();
+        }
+        for (int queue = 0; queue < 2; ++queue) {
+            for (; spawned[queue] < flow.GetSpawned(queue); ++spawned[queue])
+                if (tutorialEnd >= 0.0f && flow.GetQueue(queue)[size_t(spawned[queue])]->time < tutorialEnd)
+                    ++outcome.heldBackArrivals;
+        }
         if (!act())
             break;
     }

@@ -39,6 +39,9 @@ struct LevelOutcome
     int expertGoal = 0;
     int updates = 0;         // updates played
     int tutorialUpdates = 0; // of those, while the tutorial ran
+    // Arrivals after the tutorial ended that were due before it ended: customers the tutorial's
+    // time held back, who come at once after it.
+    int heldBackArrivals = 0;
 };
 
 // Steps until the level stops playing or maxUpdates have run, calling `act` before each step,

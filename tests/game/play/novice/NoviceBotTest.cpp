@@ -1,7 +1,9 @@
 // The first days of the career as a newcomer plays them: the novice player (NoviceBot.h) must
 // win the first day, with the tutorial followed and with it skipped, in at least 9 of 10 seeds,
-// and each of the next four days in at least 7 of 10; and a day whose goal was announced must
-// never end below it (walk-out penalties after "Goal reached!").
+// and each of the next four days in at least 7 of 10; a day whose goal was announced must
+// never end below it (walk-out penalties after "Goal reached!"); and no customer due while the
+// tutorial ran comes after it (the schedule's clock runs on through the tutorial, which holds
+// arrivals back: such customers would all come at once when it ends).
 #include "tests/game/play/harness/NoviceBot.h"
 
 #include "tests/game/play/harness/PlayHarness.h"
@@ -70,6 +72,8 @@ TEST_P(NoviceBot, WinsTheDayInMostSeeds)
                << " s)\n";
         EXPECT_TRUE(outcome.finished) << "seed " << seed << " still plays";
         EXPECT_FALSE(outcome.goalRevoked) << "seed " << seed << ": the goal was reached and lost again";
+        EXPECT_EQ(outcome.heldBackArrivals, 0)
+            << "seed " << seed << ": customers due during the tutorial came after it";
         wins += outcome.won ? 1 : 0;
     }
     EXPECT_GE(wins, day.wins) << report.str();
