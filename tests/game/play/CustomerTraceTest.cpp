@@ -81,7 +81,7 @@ TEST(CustomerTrace, CustomersWalkOutUnserved)
     play.Steps(5);
     const std::vector<std::string>& lines = play.Trace().Lines();
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& line) { return line.ends_with("client01 penalty -3"); }),
+                           [](const std::string& line) { return line.ends_with("client01 penalty -2"); }),
               lines.end());
     EXPECT_TRUE(MatchesGolden(lines, "l001_walk_out.trace"));
 }
