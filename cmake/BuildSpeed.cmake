@@ -50,9 +50,25 @@ if(KESTO_SANITIZE OR KESTO_THREAD_SANITIZE)
   set(KESTO_TEST_CODE_OPTIONS -O0)
 endif()
 
-# Every test is a process of its own (ctest runs each GoogleTest case alone), so a test binary's
-# start counts some 1700 times: a position-independent test binary spends most of its start in
-# the dynamic loader applying its relocations (1.2 million in test_game_board). Test binaries are
+# In the sanitizer builds CTest runs a GoogleTest binary once per suite (all the suite's cases in
+# one process, entries named <binary>/<suite>) rather than once per case: there a process start
+# (the sanitizer runtime, the binary's static set-up, the leak check at exit) costs 0.2 to 0.6
+# CPU-s, more than most cases, and the 1760 cases make 390 suites. ctest -R still picks suites by
+# name; one case runs from its binary with --gtest_filter, or in a tree configured with this OFF.
+# Release trees keep one entry per case: starts are cheap there and long cases (the balance runs)
+# spread over the cores.
+if(KESTO_SANITIZE OR KESTO_THREAD_SANITIZE)
+  set(per_suite_default ON)
+else()
+  set(per_suite_default OFF)
+endif()
+option(KESTO_CTEST_PER_SUITE "One CTest entry per GoogleTest suite instead of one per case"
+       ${per_suite_default})
+set(KESTO_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestSuitesList.cmake)
+
+# A test binary starts hundreds of times per run, so its start counts: a position-independent
+# test binary spends most of its start in the dynamic loader applying its relocations (1.2
+# million in test_game_board). Test binaries are
 # linked as ordinary executables, which need none; on test_widgets this takes a sixth off the
 # start (5.0 and 6.1 against 4.6 and 4.4 CPU-s for eight starts with nothing to run).
 set(KESTO_TEST_LINK_OPTIONS -no-pie)

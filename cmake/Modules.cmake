@@ -78,19 +78,51 @@ function(kesto_test name)
   target_link_options(${name} PRIVATE ${KESTO_TEST_LINK_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     KESTO_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  set(label_property)
-  if(ARG_LABEL)
-    set(label_property LABELS ${ARG_LABEL})
+  if(KESTO_CTEST_PER_SUITE)
+    kesto_add_suite_tests(${name} LABEL "${ARG_LABEL}")
+  else()
+    set(label_property)
+    if(ARG_LABEL)
+      set(label_property LABELS ${ARG_LABEL})
+    endif()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      DISCOVERY_MODE PRE_TEST
+      # One value per property: a list here would be split into separate property names.
+      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy"
+      ${label_property})
   endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    DISCOVERY_MODE PRE_TEST
-    # One value per property: a list here would be split into separate property names.
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy"
-    ${label_property})
   if(ARG_LABEL)
     kesto_label_target(${ARG_LABEL} ${name})
   endif()
+endfunction()
+
+# kesto_add_suite_tests(TARGET [LABEL label]): one CTest entry per GoogleTest suite of TARGET,
+# named after the suite and running the binary with --gtest_filter=<suite>.*. The suites are
+# listed when ctest runs (the binary's listing is cached until the binary changes), the same way
+# gtest_discover_tests lists cases.
+function(kesto_add_suite_tests target)
+  cmake_parse_arguments(ARG "" "LABEL" "" ${ARGN})
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites)
+  set(exe "$<TARGET_FILE:${target}>")
+  string(CONCAT content
+    "if(EXISTS [==[${exe}]==])\n"
+    "  if(NOT EXISTS [==[${base}_tests.cmake]==] OR\n"
+    "     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${exe}]==] OR\n"
+    "     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${KESTO_SUITES_SCRIPT}]==] OR\n"
+    "     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    set(KESTO_SUITES_EXE [==[${exe}]==])\n"
+    "    set(KESTO_SUITES_WORKDIR [==[${CMAKE_BINARY_DIR}/tests]==])\n"
+    "    set(KESTO_SUITES_FILE [==[${base}_tests.cmake]==])\n"
+    "    set(KESTO_SUITES_LABEL [==[${ARG_LABEL}]==])\n"
+    "    include([==[${KESTO_SUITES_SCRIPT}]==])\n"
+    "  endif()\n"
+    "  include([==[${base}_tests.cmake]==])\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT ${base}_include.cmake CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
 endfunction()
 
 # kesto_label_target(LABEL TARGET): the target tests_<LABEL> builds TARGET (and the sample

@@ -12,4 +12,4 @@ cmake --build build/tsan -j "$jobs" --target test_game_board data_archives
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cd build/tsan
-ctest --output-on-failure -j "$jobs" -R '^KtBoard_Game' "$@"
+ctest --output-on-failure -j "$jobs" -R '^test_game_board/KtBoard_Game' "$@"

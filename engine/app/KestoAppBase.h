@@ -89,6 +89,9 @@ public:
     virtual std::string GetCrashAttachment() { return ""; }
     // Called by the widget manager after all widgets were drawn.
     virtual void DrawOverlay(Graphics* g) {}
+    // Asked by the widget manager before each repaint: what DrawOverlay draws differs from the
+    // last repaint's (a cursor the game draws moved), so every widget is drawn again under it.
+    virtual bool OverlayChanged() { return false; }
 
     // ---- Main loop and frame pacer ------------------------------------------------------
     virtual void MainLoop();

@@ -331,6 +331,16 @@ void WidgetContainer::MarkChildrenOverDirty(Widget* child)
     }
 }
 
+void WidgetContainer::CheckDrawChangesAll()
+{
+    CheckDrawChanges();
+    for (Widget* child : mChildren) {
+        if (child->mVisible) {
+            child->CheckDrawChangesAll();
+        }
+    }
+}
+
 void WidgetContainer::MarkAllDirty()
 {
     MarkDirty();

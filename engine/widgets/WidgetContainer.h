@@ -67,6 +67,11 @@ public:
     // At the root: every visible child from child up to the top that intersects child's
     // current rectangle is marked dirty (what now lies over a moved widget).
     void MarkChildrenOverDirty(Widget* child);
+    // Before a repaint: a node that keeps a record of what it last drew compares it with what
+    // it would draw now and marks itself dirty when they differ. The base keeps no record.
+    virtual void CheckDrawChanges() {}
+    // The same for this node and every visible node below it.
+    void CheckDrawChangesAll();
 
     // ---- Manager links ---------------------------------------------------------------------
     virtual void AddedToManager(WidgetManager* manager);

@@ -100,6 +100,18 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
     WidgetFlagsRecord record;
     InitFlagsRecord(record);
 
+    // Widgets that know what they last drew mark themselves dirty now if it changed, so that
+    // what changed over any number of updates since the last repaint is caught at once.
+    ++mChangeCheckCount;
+    const bool overlayChanged = app != nullptr && app->OverlayChanged();
+    for (Widget* widget : mChildren) {
+        if (widget->mVisible) {
+            widget->CheckDrawChangesAll();
+            if (overlayChanged) {
+                widget->mDirty = true;
+            }
+        }
+    }
     const bool anyDirty =
         std::any_of(mChildren.begin(), mChildren.end(), [](const Widget* widget) { return widget->mDirty; });
 

@@ -111,6 +111,9 @@ public:
     Widget* mPopupWidget = nullptr;
     std::vector<std::pair<Widget*, int32_t>> mDeferredOverlays;
     int32_t mPendingOverlayPriority = INT_MAX;
+    // Counts the repaints that asked the widgets for changes (DrawScreen); a widget that was
+    // not asked at the previous one was hidden and has no valid record of what it drew.
+    uint32_t mChangeCheckCount = 0;
     bool mHasFocus = true;
     Widget* mFocusWidget = nullptr;
     // Where the last press went, while a button is held.

@@ -178,6 +178,8 @@ public:
     bool IsZOrderDirty() const { return mZOrderDirty; }
 
 protected:
+    // Not summed up: repainted every time.
+    bool HashDrawState(DrawStateHash&) override { return false; }
     // The per-update step of the level (from Update).
     void UpdateGame();
     // The clickable item under the mouse; highlights it and sets the cursor.

@@ -29,6 +29,10 @@ public:
     const SplashTimeline& GetTimeline() const { return mTimeline; }
     const std::vector<KtDialog*>& GetPictures() const { return mPictures; }
 
+protected:
+    // Not summed up: repainted every time.
+    bool HashDrawState(DrawStateHash&) override { return false; }
+
 private:
     KtEngine3* mEngine;
     SplashTimeline mTimeline;

@@ -448,6 +448,23 @@ void KtEngine::DrawOverlay(Kesto::Graphics* g)
         DebugSettingsView::Draw(*g);
 }
 
+bool KtEngine::OverlayChanged()
+{
+    if (DebugSettings::IsEnabled() && DebugSettings::Instance().Enabled())
+        return true;
+    OverlayState state;
+    if (mCursors && mCursors->IsEnabled() && mCursors->GetCurrent()) {
+        state.cursor = mCursors->GetCurrent();
+        if (auto* manager = ManagerOf(this)) {
+            state.x = manager->mLastMouseX;
+            state.y = manager->mLastMouseY;
+        }
+    }
+    const bool changed = state != mDrawnOverlay;
+    mDrawnOverlay = state;
+    return changed;
+}
+
 void KtEngine::ShowInputBlocker()
 {
     Kesto::WidgetManager* manager = ManagerOf(this);

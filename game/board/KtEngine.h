@@ -64,6 +64,8 @@ public:
     bool ProcessStep(bool* updated) override;
     void UpdateApp() override;
     void DrawOverlay(Kesto::Graphics* g) override;
+    // The game's cursor moved or changed since the last repaint, or the developer graphs show.
+    bool OverlayChanged() override;
 
     // A level load starts and ends (the concrete game shows its load screen).
     virtual void ShowLoadScreen(int picture, int level) {}
@@ -139,7 +141,17 @@ private:
     // Playback: the recorded hand-over of a level build is due.
     bool TakeUpRecordedLoad() override;
 
+    // The cursor the game drew at the last repaint (null: none drawn).
+    struct OverlayState
+    {
+        const void* cursor = nullptr;
+        int x = 0;
+        int y = 0;
+        bool operator==(const OverlayState&) const = default;
+    };
+
     static inline bool sHoverTitle = false;
+    OverlayState mDrawnOverlay;
     std::unique_ptr<PakInterface> mPak;
     std::unique_ptr<Kesto::FontHost> mFontHost;
     std::unique_ptr<SquallDevice> mSoundDevice;

@@ -264,6 +264,13 @@ void KtEngine3::Shutdown()
         Quit(false);
         return;
     }
+    // A screen saver ends on the first key, click or movement, whatever it shows: no question,
+    // and a close during loading or the splash is not dropped (the window would stay up with
+    // nothing left to close it).
+    if (IsScreenSaverMode()) {
+        Quit(false);
+        return;
+    }
     if (!IsLoadingCompleted() || IsSplashShowing())
         return;
     if (RunQuitQuestion() == 1)

@@ -31,8 +31,9 @@ public:
     void LoadResources() override;
     // A close request, the end of the session, or a request from a signal, the demo timer or
     // another thread. Ignored while loading and during the splash; the player is asked "quit"
-    // otherwise. A request raised by a signal or the demo timer ends the game at once, saving
-    // the profile file as a yes would (and opening nothing).
+    // otherwise. A request raised by a signal or the demo timer, and any close of a screen
+    // saver ("-screensaver"), ends the game at once, saving the profile file as a yes would (and
+    // opening nothing).
     void Shutdown() override;
     // Texts, window title, the profile file, then the base's start-up.
     void Init() override;

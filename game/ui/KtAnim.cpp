@@ -58,6 +58,15 @@ void KtAnim::Update()
         MarkDirty();
 }
 
+bool KtAnim::HashDrawState(DrawStateHash& hash)
+{
+    const int current = mBook.GetCurrent();
+    hash.Add(current);
+    if (current >= 0 && size_t(current) < mFrames.size())
+        mFrames[size_t(current)]->HashDrawState(hash);
+    return KtCandyWidget::HashDrawState(hash);
+}
+
 void KtAnim::Draw(Kesto::Graphics* g)
 {
     const float alpha = PrepareColor(g);

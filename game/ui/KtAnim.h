@@ -32,6 +32,9 @@ public:
     bool IsStopped() const { return mBook.IsStopped(); }
     const std::vector<std::unique_ptr<KtTexture>>& GetFrames() const { return mFrames; }
 
+protected:
+    bool HashDrawState(DrawStateHash& hash) override;
+
 private:
     KtFlipBook mBook;
     std::vector<std::unique_ptr<KtTexture>> mFrames;

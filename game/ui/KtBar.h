@@ -32,6 +32,10 @@ public:
     KtTexture& GetFillTexture() { return mFill; }
     KtTexture& GetEmptyTexture() { return mEmpty; }
 
+protected:
+    // Not summed up: repainted every time.
+    bool HashDrawState(DrawStateHash&) override { return false; }
+
 private:
     int mMax = 0;
     int mValue = 0;

@@ -204,6 +204,12 @@ void KtButton::Draw(Kesto::Graphics* g)
     DrawDeveloperOutline(g, alpha);
 }
 
+bool KtButton::HashDrawState(DrawStateHash& hash)
+{
+    hash.Add(mLabel).Add(!mLabelValid && !mLabel.empty());
+    return KtCandyWidget::HashDrawState(hash);
+}
+
 void KtButton::SetDisabled(bool disabled)
 {
     if (disabled != mDisabled)

@@ -74,6 +74,9 @@ public:
     const std::string& GetHoverSound() const { return mHoverSound; }
     const std::string& GetClickSound() const { return mClickSound; }
 
+protected:
+    bool HashDrawState(DrawStateHash& hash) override;
+
 private:
     void RenderLabel();
 

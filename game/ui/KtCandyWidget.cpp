@@ -2,6 +2,7 @@
 
 #include "engine/app/KestoAppBase.h"
 #include "engine/diag/DebugSettings.h"
+#include "engine/widgets/WidgetManager.h"
 #include "engine/graphics/Graphics.h"
 #include "game/effects/EffectDocument.h"
 #include "game/effects/ParticleSystem.h"
@@ -136,7 +137,47 @@ void KtCandyWidget::Update()
         texture->Advance(dt);
     if (mEffect && services.particles)
         services.particles->UpdateOwner(mEffect.get(), dt);
+}
+
+void KtCandyWidget::CheckDrawChanges()
+{
+    DrawStateHash hash;
+    const bool known = HashDrawState(hash);
+    const uint32_t check = mManager ? mManager->mChangeCheckCount : 0;
+    // Hidden at the last repaint (not asked then), the record is stale: draw again.
+    const bool changed = !known || !mDrawnStateKnown || mDrawnState != hash.Value() || mDrawnCheck + 1 != check;
+    mDrawnState = hash.Value();
+    mDrawnStateKnown = known;
+    mDrawnCheck = check;
+    if (!changed)
+        return;
+    // A dirty flag left over from a time the widget was hidden would stop the marking here.
+    mDirty = false;
     MarkDirty();
+}
+
+bool KtCandyWidget::HashDrawState(DrawStateHash& hash)
+{
+    // Particles drawn by the effect move on their own.
+    if (mEffect && mEffect->HasMessage("render_ps"))
+        return false;
+    hash.Add(mX).Add(mY).Add(mWidth).Add(mHeight).Add(mDisabled).Add(mIsOver);
+    // The place, transform and alpha of the widget and of every candy ancestor: labels are
+    // drawn through the chained transform. The inputs, not the cached matrix, so that asking
+    // changes nothing.
+    for (const KtCandyWidget* widget = this; widget; widget = widget->mCandyParent) {
+        hash.Add(widget->mStoredRect).Add(widget->mWidth).Add(widget->mHeight);
+        hash.Add(widget->mOffset.x).Add(widget->mOffset.y).Add(widget->mScale);
+        hash.Add(widget->mScalePoint.x).Add(widget->mScalePoint.y).Add(widget->mRotation);
+        hash.Add(widget->mShift.x).Add(widget->mShift.y).Add(widget->mAlpha);
+    }
+    for (const auto& [id, texture] : mTextures) {
+        hash.Add(id).Add(texture);
+        texture->HashDrawState(hash);
+    }
+    for (const Kesto::ColorRgba& color : mColors)
+        hash.Add(color.mRed).Add(color.mGreen).Add(color.mBlue).Add(color.mAlpha);
+    return true;
 }
 
 void KtCandyWidget::Draw(Kesto::Graphics* g)

@@ -13,6 +13,7 @@
 #include "engine/core/Matrix3.h"
 #include "engine/core/Rect.h"
 #include "engine/widgets/Widget.h"
+#include "game/ui/DrawStateHash.h"
 #include "game/effects/KtEffect.h"
 #include "game/effects/KtIEffect.h"
 #include "game/effects/KtIEffectWidget.h"
@@ -75,6 +76,10 @@ public:
     void Move(int x, int y) override;
     void MouseEnter() override;
     void MouseLeave() override;
+    // Marks the widget dirty when what it would draw now differs from what it drew at the last
+    // repaint (its hash of the drawing's inputs changed), or always for a widget that cannot
+    // sum its drawing up. An idle screen whose pixels stay the same is then not drawn again.
+    void CheckDrawChanges() override;
 
     // ---- Effect target ---------------------------------------------------------------------------
     void SetAlpha(float alpha) override { mAlpha = alpha; }
@@ -165,6 +170,11 @@ public:
     void SetLeaveTask(KtTask* task) { mLeaveTask = task; }
 
 protected:
+    // Adds to the hash everything Draw reads: the base adds the rectangle, the transform, the
+    // alphas and every texture's frame, picture, place and clip. A widget that draws more
+    // adds its own inputs after calling the base; false means the drawing cannot be summed up
+    // (a floor, a particle effect, a blinking caret) and the widget is repainted every time.
+    virtual bool HashDrawState(DrawStateHash& hash);
     // Sets the drawing colour to white with the chain alpha and turns image colourising on;
     // returns the chain alpha.
     float PrepareColor(Kesto::Graphics* g) const;
@@ -195,4 +205,8 @@ protected:
 
 private:
     const KtUiServices* mServices;
+    // The hash at the last repaint and the manager's repaint count then.
+    uint64_t mDrawnState = 0;
+    uint32_t mDrawnCheck = 0;
+    bool mDrawnStateKnown = false;
 };

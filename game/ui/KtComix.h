@@ -59,6 +59,10 @@ public:
     const std::string& GetComixName() const { return mName; }
     ComixScene& GetScene() { return mScene; }
 
+protected:
+    // Not summed up: repainted every time.
+    bool HashDrawState(DrawStateHash&) override { return false; }
+
 private:
     ComixServices MakeServices() const;
     // Developer mode: the clock's minutes and seconds in red at the top.

@@ -81,6 +81,10 @@ public:
     // The cached text image (null until drawn, after a key and while hidden).
     Kesto::MemoryImage* GetTextImage() const { return mTextImage.get(); }
 
+protected:
+    // Not summed up: repainted every time.
+    bool HashDrawState(DrawStateHash&) override { return false; }
+
 private:
     struct TextAttr
     {

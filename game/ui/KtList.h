@@ -72,6 +72,10 @@ public:
     // The rendered lines (null until drawn, and after the list is hidden or resized).
     Kesto::MemoryImage* GetTextImage() const { return mTextImage.get(); }
 
+protected:
+    // Not summed up: repainted every time.
+    bool HashDrawState(DrawStateHash&) override { return false; }
+
 private:
     // Sizes the scroll bar to the right edge and spreads its buttons over the list's height.
     void LayOutScrollBar();

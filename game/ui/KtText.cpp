@@ -187,6 +187,13 @@ void KtText::Draw(Kesto::Graphics* g)
     DrawDeveloperOutline(g, alpha);
 }
 
+bool KtText::HashDrawState(DrawStateHash& hash)
+{
+    // A label still to be rendered counts as a change until it is drawn.
+    hash.Add(mPicture).Add(mShownText).Add(mVisibleChars).Add(!mImageValid && !mShownText.empty());
+    return KtCandyWidget::HashDrawState(hash);
+}
+
 void KtText::SetDisabled(bool disabled)
 {
     KtCandyWidget::SetDisabled(disabled);

@@ -53,6 +53,9 @@ public:
     // The cached text image (null until drawn, and after the text is hidden).
     Kesto::MemoryImage* GetTextImage() const { return mTextImage.get(); }
 
+protected:
+    bool HashDrawState(DrawStateHash& hash) override;
+
 private:
     // Compares the used variables with their values now; rebuilds the shown text when one moved
     // or the source changed.

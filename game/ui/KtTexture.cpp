@@ -4,6 +4,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/shell/TextureLibrary.h"
+#include "game/ui/DrawStateHash.h"
 
 #include <cstring>
 
@@ -132,6 +133,16 @@ KtImageHandle* KtTexture::CurrentFrame()
         return nullptr;
     KtImageHandle& frame = mFrames[size_t(mFrame)];
     return frame.GetDesc() ? &frame : nullptr;
+}
+
+void KtTexture::HashDrawState(DrawStateHash& hash) const
+{
+    const bool inRange = mFrame >= 0 && size_t(mFrame) < mFrames.size();
+    const KtImageDesc* desc = inRange ? mFrames[size_t(mFrame)].GetDesc() : nullptr;
+    // The picture itself too: one decoded again (unlocked and locked) is a new image.
+    const Kesto::MemoryImage* image = desc ? desc->image.get() : nullptr;
+    hash.Add(mVisible).Add(mFrame).Add(desc).Add(image).Add(mAdditive);
+    hash.Add(mSrcRect).Add(mTransform).Add(mClipRect);
 }
 
 void KtTexture::Draw(Kesto::Graphics& g)

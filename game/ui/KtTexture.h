@@ -15,6 +15,7 @@ namespace Kesto {
 class Graphics;
 }
 class TextureLibrary;
+class DrawStateHash;
 
 class KtTexture
 {
@@ -59,6 +60,10 @@ public:
     void Draw(Kesto::Graphics& g);
     // The current frame's source rectangle stretched into the destination.
     void DrawStretched(Kesto::Graphics& g, const Kesto::IntRect& destination);
+
+    // Adds what Draw and DrawStretched read: the shown frame's picture, the source, the
+    // transform, the clip, the visibility and the blending.
+    void HashDrawState(DrawStateHash& hash) const;
 
     const std::vector<KtImageHandle>& GetFrames() const { return mFrames; }
     const Kesto::IntRect& GetSourceRect() const { return mSrcRect; }

@@ -250,6 +250,41 @@ TEST(KtEngine3, CloseIsIgnoredWhileLoadingAndNoKeepsPlayingWithoutSaving)
     EXPECT_TRUE(rig.fakes.urls.opened.empty());
 }
 
+// A screen saver's close request ends the game wherever it comes, with no question: while the
+// data loads (a dropped close would leave the saver with nothing to end it), during the splash
+// and on the menus. The player's file is saved as a yes would save it.
+TEST(KtEngine3, AScreenSaverClosesWithoutTheQuestion)
+{
+    enum class Stage { Loading, Splash, Menus };
+    for (Stage stage : {Stage::Loading, Stage::Splash, Stage::Menus}) {
+        SCOPED_TRACE(int(stage));
+        DataFolder folder;
+        auto storage = std::make_unique<MemoryProfileStorage>();
+        storage->mBytes = PreparedProfileFile(false);
+        EngineRig rig(std::move(storage));
+        TestEngine& engine = *rig.engine;
+        engine.ReadCommandLine("zavette-cafe -screensaver");
+        ASSERT_TRUE(engine.IsScreenSaverMode());
+        engine.Init();
+        engine.GetProfiles().GetHeader().musicVolume = 77;
+        if (stage != Stage::Loading)
+            engine.LoadAndHandOver();
+        if (stage == Stage::Menus)
+            engine.EndSplash();
+        ASSERT_EQ(engine.IsSplashShowing(), stage == Stage::Splash);
+
+        engine.Shutdown();
+        EXPECT_TRUE(engine.IsShutdownSet());
+        EXPECT_EQ(engine.questions, 0);
+        EXPECT_TRUE(rig.fakes.urls.opened.empty());
+        auto saved = std::make_unique<MemoryProfileStorage>();
+        saved->mBytes = rig.storage->mBytes;
+        ProfileStore reread(std::move(saved));
+        reread.Load();
+        EXPECT_EQ(reread.GetHeader().musicVolume, 77);
+    }
+}
+
 TEST(KtEngine3, YesSavesHandlesPlayUrlAndEnds)
 {
     struct Case

@@ -64,7 +64,7 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    pid_t Start(const std::vector<std::string>& extra)
+    pid_t Start(const std::vector<std::string>& extra, std::vector<std::string> args = {})
     {
         std::vector<std::string> env = extra;
         env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1",
@@ -87,9 +87,12 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, mErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::string program = ZAVETTE_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv{program.data()};
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
         pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
@@ -193,6 +196,35 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
         EXPECT_EQ(reread.GetHeader().windowed, 1);
         EXPECT_FALSE(fs::exists(mProfileFolder /
                                 (std::string(ProfileStore::kFileName) + ProfileStore::kBackupSuffix)));
+    }
+}
+
+// A screen saver ends on the first key, whenever it comes: while the data still loads or during
+// the splash, with no question asked and the player's file kept as it was.
+TEST_F(ProgramStart, AScreenSaverEndsOnTheFirstKey)
+{
+    struct Case
+    {
+        const char* name;
+        const char* waitFor; // diagnostic text to wait for before the key
+    };
+    const Case cases[] = {
+        // The window opens before the loading thread starts: mostly the loading is still running.
+        {"once the window is open", "Draw buffer is"},
+        {"during the splash", "the first splash frame is drawn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mProfileFolder);
+        const std::vector<uint8_t> prepared = PrepareProfileFile();
+        pid_t pid = Start({"KESTO_TEST_SIGNAL_INPUT=1"}, {"-screensaver"});
+        ASSERT_TRUE(WaitForOutput(pid, c.waitFor)) << ErrText();
+        kill(pid, SIGUSR1);
+        Outcome outcome = Wait(pid);
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.code, 0) << ErrText();
+        EXPECT_EQ(ErrText().find("waits for its answer"), std::string::npos) << ErrText();
+        EXPECT_EQ(ReadProfileFile(), prepared);
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -253,6 +254,33 @@ TEST(KtBoard_EscapeMenu, SettingsAndHelpOpenAboveItAndComeBackToIt)
     session.Key(VK_ESCAPE);
     EXPECT_FALSE(menu.mVisible);
     EXPECT_EQ(board.GetPauseCount(), 0);
+}
+
+// The help opened from the pause menu turns over the menu's spread like a page of the same book:
+// once the turn is over nothing of the menu's spread shows beside the help's.
+TEST(KtBoard_EscapeMenu, HelpOpenedFromItLeavesNoneOfItsSpreadShowing)
+{
+    Session session;
+    session.StartLevel(1);
+    session.Key(VK_ESCAPE);
+    KtBoard_EscapeMenu& menu = session.Pause();
+    session.Press("pause_menu", std::string(kPausePage) + "help");
+    ASSERT_TRUE(session.play.Engine().GetHelp()->mVisible);
+    ASSERT_TRUE(menu.GetPage()->mVisible);
+
+    Kesto::MemoryImage& screen = session.play.DrawFrame();
+    const std::vector<uint32_t> with(screen.GetPixels(), screen.GetPixels() + 1024 * 768);
+    menu.GetPage()->SetVisible(false);
+    session.play.DrawFrame();
+    menu.GetPage()->SetVisible(true);
+    const uint32_t* without = screen.GetPixels();
+    // The help's spread: 950 x 727 at 37, 20.
+    int showing = 0;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            if ((x < 37 || x >= 987 || y < 20 || y >= 747) && with[size_t(y) * 1024 + x] != without[y * 1024 + x])
+                ++showing;
+    EXPECT_EQ(showing, 0) << "pixels of the pause menu's spread beside the help";
 }
 
 // ---- Upgrade shop --------------------------------------------------------------------------

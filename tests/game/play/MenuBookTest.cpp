@@ -21,6 +21,7 @@
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -463,3 +464,51 @@ TEST(MenuBook, FirstScreensSessionMatchesItsGoldenFile)
 }
 
 } // namespace
+
+namespace {
+
+// Paints rows 100-109 of the memory screen with a colour no widget draws; a repaint covers them.
+constexpr uint32_t kMark = 0x12345678u;
+
+void MarkScreen(Kesto::MemoryImage& screen)
+{
+    uint32_t* pixels = screen.GetPixels();
+    std::fill(pixels + 100 * screen.GetWidth(), pixels + 110 * screen.GetWidth(), kMark);
+    screen.MarkBitsChanged();
+}
+
+bool ScreenMarked(Kesto::MemoryImage& screen)
+{
+    return screen.GetPixels()[105 * screen.GetWidth() + 512] == kMark;
+}
+
+} // namespace
+
+TEST(KtBoard_MainMenu, AStillMenuIsNotDrawnAgainUntilTheCursorMoves)
+{
+    PlayOptions options;
+    options.drawScreen = true;
+    PlayHarness play(options);
+    play.Profiles().Load();
+    play.Profiles().CreateProfile(u"Ann");
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.Steps(300));
+    Kesto::MemoryImage* screen = play.Screen();
+    ASSERT_NE(screen, nullptr);
+
+    MarkScreen(*screen);
+    ASSERT_TRUE(play.Steps(300));
+    EXPECT_TRUE(ScreenMarked(*screen)) << "the menu's pixels did not change, yet it was drawn again";
+
+    // The game draws its own cursor into the picture: where it was must be drawn again.
+    play.MoveMouse(300, 640);
+    ASSERT_TRUE(play.Steps(5));
+    EXPECT_FALSE(ScreenMarked(*screen)) << "the cursor moved, the screen was not drawn";
+
+    // A page turn animates the whole book.
+    MarkScreen(*screen);
+    ASSERT_TRUE(play.PressButton("main_menu", "scores"));
+    ASSERT_TRUE(play.Steps(3));
+    EXPECT_FALSE(ScreenMarked(*screen));
+}

@@ -2,6 +2,7 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/widgets/WidgetManager.h"
 #include "engine/raster/TriangleRaster.h"
 #include "game/effects/EffectDocument.h"
 #include "game/ui/KtTask.h"
@@ -9,6 +10,7 @@
 #include "tests/game/shell/textures/TextureTestSupport.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using TextureTest::CountingLibrary;
@@ -454,4 +456,130 @@ TEST(KtCandyWidget, MouseTasksAndServicesComeFromTheChain)
     parent.SetVisible(true);
     child->SetVisible(true);
     EXPECT_TRUE(child->IsVisibleInTree());
+}
+
+namespace {
+
+// A widget that cannot sum its drawing up.
+class UnsummedWidget : public KtCandyWidget
+{
+public:
+    using KtCandyWidget::KtCandyWidget;
+
+protected:
+    bool HashDrawState(DrawStateHash&) override { return false; }
+};
+
+// A top widget over a 64 x 64 screen with a textured child, both shown, in a manager without an
+// application.
+class RepaintFixture
+{
+public:
+    RepaintFixture() : library({"red"}, 4, 3)
+    {
+        screen.Create(64, 64);
+        manager.mScreenImage = &screen;
+        manager.SetScreenRects(Kesto::IntRect(0, 0, 64, 64), Kesto::IntRect(0, 0, 64, 64));
+        top.Resize(0, 0, 64, 64);
+        child = Child(top, "c", {5, 6, 4, 3});
+        texture = new KtTexture;
+        texture->Reset(library.library.GetHandle("red"));
+        texture->FitToFirstFrame();
+        child->SetTexture(0, texture);
+        top.SetVisible(true);
+        child->SetVisible(true);
+        manager.AddChild(&top);
+    }
+    ~RepaintFixture() { manager.RemoveAllChildren(); }
+
+    // One update and one repaint; true when anything was drawn.
+    bool Repaint()
+    {
+        manager.UpdateFrame();
+        return manager.DrawScreen();
+    }
+
+    CountingLibrary library;
+    Kesto::MemoryImage screen;
+    Kesto::WidgetManager manager{nullptr};
+    KtCandyWidget top{nullptr};
+    KtCandyWidget* child = nullptr;
+    KtTexture* texture = nullptr;
+};
+
+} // namespace
+
+TEST(KtCandyWidget, IsRepaintedOnlyWhenWhatItDrawsChanged)
+{
+    Kesto::InitTriRasterTable();
+    struct Case
+    {
+        const char* name;
+        std::function<void(RepaintFixture&)> change;
+    };
+    const Case cases[] = {
+        {"alpha", [](RepaintFixture& f) { f.child->SetAlpha(0.5f); }},
+        {"offset", [](RepaintFixture& f) { f.child->SetOffsetY(2); }},
+        {"rotation", [](RepaintFixture& f) { f.child->SetRotation(30.0f); }},
+        {"the parent's scale", [](RepaintFixture& f) { f.top.SetScale(2.0f); }},
+        {"the parent's alpha", [](RepaintFixture& f) { f.top.SetAlpha(0.25f); }},
+        {"the parent's shift", [](RepaintFixture& f) { f.top.SetShift(1, 0); }},
+        {"place", [](RepaintFixture& f) { f.child->Move(7, 6); }},
+        {"texture frame", [](RepaintFixture& f) { f.texture->SetFrame(1); }},
+        {"texture hidden", [](RepaintFixture& f) { f.texture->SetVisible(false); }},
+        {"texture source", [](RepaintFixture& f) { f.texture->SetSourceRect({0, 0, 2, 2}); }},
+        {"disabled", [](RepaintFixture& f) { f.child->SetDisabled(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RepaintFixture f;
+        EXPECT_TRUE(f.Repaint()) << "the first repaint draws";
+        EXPECT_FALSE(f.Repaint()) << "nothing changed, nothing is drawn";
+        EXPECT_FALSE(f.Repaint());
+        c.change(f);
+        EXPECT_TRUE(f.Repaint());
+        EXPECT_FALSE(f.Repaint()) << "drawn once, then still again";
+    }
+}
+
+TEST(KtCandyWidget, AChangeMadeAndUndoneBetweenRepaintsDrawsNothing)
+{
+    Kesto::InitTriRasterTable();
+    RepaintFixture f;
+    f.Repaint();
+    f.child->SetOffsetX(4);
+    f.manager.UpdateFrame();
+    f.child->SetOffsetX(0);
+    EXPECT_FALSE(f.Repaint());
+}
+
+TEST(KtCandyWidget, ShownAgainItIsRepaintedThoughItsDirtyFlagWasLeftSet)
+{
+    Kesto::InitTriRasterTable();
+    RepaintFixture f;
+    f.Repaint();
+    f.child->SetVisible(false);
+    EXPECT_TRUE(f.Repaint());
+    // The hidden child was not drawn, so its flag stays set and the plain marking stops at it.
+    EXPECT_TRUE(f.child->mDirty);
+    EXPECT_FALSE(f.Repaint());
+    f.child->SetVisible(true);
+    EXPECT_TRUE(f.Repaint());
+    EXPECT_FALSE(f.Repaint());
+}
+
+TEST(KtCandyWidget, AWidgetThatCannotSumItsDrawingUpIsRepaintedEveryTime)
+{
+    Kesto::InitTriRasterTable();
+    RepaintFixture f;
+    auto* unsummed = new UnsummedWidget(&f.top);
+    unsummed->Resize(0, 0, 8, 8);
+    f.top.AddNamedChild("u", unsummed);
+    unsummed->SetVisible(true);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(f.Repaint()) << i;
+    // Hidden, it no longer keeps its screen drawing.
+    unsummed->SetVisible(false);
+    f.Repaint();
+    EXPECT_FALSE(f.Repaint());
 }

@@ -149,6 +149,16 @@ TEST_P(CrashProbeHooks, ReportSurvivesTheApplication)
     EXPECT_THAT(report, HasSubstr("\nLinux Ver: "));
 }
 
+// The application is put aside (its window hidden, its music silent) before the report is made
+// and waited for, not after the player has read it.
+TEST(CrashReporter, TheApplicationIsPreparedBeforeTheReport)
+{
+    ProbeFolder folder("app-prepares");
+    EXPECT_EXIT(RunProbe(folder.Path(), "app-prepares"), ::testing::KilledBySignal(SIGSEGV), "Access Violation");
+    EXPECT_EQ(folder.Read("prepared.txt"), "before the report\n");
+    EXPECT_THAT(folder.Read("crash.txt"), HasSubstr("Logical Address: CrashWithAccessViolation()+0x"));
+}
+
 INSTANTIATE_TEST_SUITE_P(EachHook, CrashProbeHooks,
                          ::testing::Values(HookCase{"no-app", false}, HookCase{"app-faults", true},
                                            HookCase{"app-hangs", true}),

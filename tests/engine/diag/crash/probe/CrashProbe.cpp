@@ -151,6 +151,21 @@ std::string ProbeCrashInfo()
     return "Product: Crash Probe\r\nVersion: 1.0\r\nFullscreen: No";
 }
 
+// The application's last act before the report: the probe notes whether the report file was
+// already there (only plain system calls, as in a signal handler).
+void ProbePrepareForCrash()
+{
+    if (std::strcmp(gMode, "app-prepares") != 0)
+        return;
+    const int fd = open("prepared.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return;
+    const char* text = access("crash.txt", F_OK) == 0 ? "after the report\n" : "before the report\n";
+    ssize_t ignored = write(fd, text, std::strlen(text));
+    (void)ignored;
+    close(fd);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,6 +173,7 @@ int main(int argc, char** argv)
     Kesto::CrashAppHooks hooks;
     hooks.applicationExists = ApplicationExists;
     hooks.getCrashInfo = ProbeCrashInfo;
+    hooks.prepareForCrash = ProbePrepareForCrash;
     Kesto::CrashReporter::Install(argc, argv, hooks);
     if (argc < 2)
         return 2;
@@ -165,7 +181,8 @@ int main(int argc, char** argv)
     std::string mode = argv[1];
     if (mode == "addresses")
         return WriteAddresses();
-    if (mode == "segv" || mode == "no-app" || mode == "app-faults" || mode == "app-hangs")
+    if (mode == "segv" || mode == "no-app" || mode == "app-faults" || mode == "app-hangs" ||
+        mode == "app-prepares")
         CrashWithAccessViolation();
     if (mode == "bus")
         ReadTruncatedMapping();
