@@ -393,9 +393,15 @@ KtItem* FloorPolicy::TrashTarget()
         mIdleHolding = 0;
         return nullptr;
     }
-    // Nothing else to do while holding something: after a while it goes, whoever wanted it (a
-    // dish that waits for an order that never comes blocks her hands).
-    ++mIdleHolding;
+    // Nothing else to do while holding something and no cook at work: after a while it goes,
+    // whoever wanted it (a dish that waits for an order that never comes blocks her hands). While
+    // a cook works or has a product ready, what she holds may be waiting to join it.
+    const bool cookBusy = std::any_of(GetWorkerMap().begin(), GetWorkerMap().end(), [](const auto& entry) {
+        const KtWorker* worker = entry.second;
+        return worker && Usable(*worker) &&
+               (worker->GetState() == KtWorker::kWorking || worker->GetState() == KtWorker::kReady);
+    });
+    mIdleHolding = cookBusy ? 0 : mIdleHolding + 1;
     const bool useless = hand2.empty() ? !Wanted(hand1) : !Wanted(hand2);
     if (!useless && mStuck < kStuckLimit && mIdleHolding < kStuckLimit)
         return nullptr;

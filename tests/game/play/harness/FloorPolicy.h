@@ -16,8 +16,8 @@
 // hands are empty, so the cook's product joins the material in the first hand); the wash stand for
 // a broken cook; the bin for what nobody waits for (a cook's product alone is no use to an order
 // that joins it with a store product), for the second hand when both hands have been full and
-// idle for three seconds, or for what she has held for three seconds with nothing else to do. An
-// order of two store products is left alone (they never join).
+// idle for three seconds, or for what she has held for three seconds with nothing else to do and
+// no cook at work or ready. An order of two store products is left alone (they never join).
 //
 // Its style makes it a slower player: a reaction time (a choice is clicked only once it has stood
 // for that many updates, as a person reacts a moment after what they react to), and one customer
