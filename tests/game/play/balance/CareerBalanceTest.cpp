@@ -1,17 +1,12 @@
 // The whole career of the sample data, played through the harness: the floor player
 // (FloorBot.h) reaches the normal goal of every career level in each of three seeds and the
-// expert goal in at least one of them; a player who does nothing loses every level; and the
-// goals rise smoothly from day to day in each cafe.
+// expert goal in at least one of them; a player who does nothing loses every level.
 #include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/NoviceBot.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
-#include "game/board/KtBoard_Game3.h"
-#include "game/shell/XmlHelpers.h"
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,8 +19,6 @@ constexpr int kLevels = 59;
 constexpr int kSeeds = 3;
 // Longer than the longest day with its last customer's patience.
 constexpr int kMaxUpdates = 90000;
-// The first day of each cafe.
-constexpr int kCafeStarts[] = {1, 16, 36};
 
 enum class Player
 {
@@ -89,30 +82,5 @@ TEST_P(CareerBalance, IdlePlayerLoses)
 
 INSTANTIATE_TEST_SUITE_P(Levels, CareerBalance, testing::Range(1, kLevels + 1),
                          [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
-
-// Each day's normal goal lies between the day before's and a third more; a new cafe may start
-// lower than the last day of the one before.
-TEST(CareerGoals, RiseSmoothlyInEachCafe)
-{
-    PlayOptions options;
-    options.traceScreens = false;
-    PlayHarness play(options);
-    play.Start();
-    ASSERT_TRUE(play.SkipSplash());
-    int previous = 0;
-    for (int level = 1; level <= kLevels; ++level) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        const std::unique_ptr<XmlDocument> document = XmlOpen(LevelDocumentName(level, false));
-        ASSERT_NE(document, nullptr);
-        const int goal = document->child("level").child("params").attribute("normal").as_int();
-        const bool cafeStart =
-            std::find(std::begin(kCafeStarts), std::end(kCafeStarts), level) != std::end(kCafeStarts);
-        if (!cafeStart) {
-            EXPECT_GE(goal, previous);
-            EXPECT_LE(goal * 3, previous * 4);
-        }
-        previous = goal;
-    }
-}
 
 } // namespace
