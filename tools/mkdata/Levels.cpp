@@ -12,8 +12,11 @@
 //       looks=SKIN,... groupmax=N vips=N  customer looks, persons per group, VIP arrivals
 //       menu=CODE,... maxorders=N       what customers order, and how many orders each at most
 //       normal=F expert=F               the goals as fractions of what a perfect player earns
+//                                       (never below the goals of the cafe's day before)
 //       tasks=KIND:N,...  weights=KIND:W,...  belt=PX   level tasks, token weights, belt speed
 //       upgrade=func|vis  onstart=NAME  onfinish=NAME  boss_speed=PX  seed=N
+//       patience=F  penalty=F           every customer's patience lasts F times as long, and a
+//                                       customer who walks out costs F times the penalty
 //   event time=S type=client|family persons=SKIN,... orders=CODE,... [vip=1]
 //                                       an arrival written before the generated ones
 //   override_worker name=SKIN KEY=VALUE...  /  override_client name=SKIN KEY=VALUE...
@@ -36,6 +39,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace Mkdata {
 
@@ -77,6 +81,35 @@ public:
 
 private:
     uint64_t mState;
+};
+
+// Deals each of `count` choices once per round, in an order the dice shuffle anew every round: a
+// schedule mixes its looks, dishes and group sizes evenly, so what a day is worth follows its
+// row of the table rather than the luck of its draws.
+class Deck
+{
+public:
+    Deck(Dice& dice, size_t count) : mDice(dice), mCount(count) {}
+    size_t Deal()
+    {
+        if (mCount == 0)
+            return 0;
+        if (mNext == mCards.size()) {
+            mCards.resize(mCount);
+            for (size_t i = 0; i < mCount; ++i)
+                mCards[i] = i;
+            for (size_t i = mCount; i > 1; --i)
+                std::swap(mCards[i - 1], mCards[mDice.Pick(i)]);
+            mNext = 0;
+        }
+        return mCards[mNext++];
+    }
+
+private:
+    Dice& mDice;
+    size_t mCount;
+    std::vector<size_t> mCards;
+    size_t mNext = 0;
 };
 
 struct Row
@@ -145,6 +178,8 @@ struct Level
 struct Config
 {
     std::map<std::string, std::array<int, 3>> prices; // skin -> green, yellow, red
+    std::map<std::string, double> patienceSpeeds;     // skin -> patience lost per second
+    std::map<std::string, int> losses;                // skin -> walk-out penalty
     std::map<std::string, std::string> products;      // worker skin -> product code
     std::set<std::string> periodItems;
 };
@@ -160,6 +195,10 @@ Config ReadConfig(const std::string& sources)
         config.prices[client.attribute("name").value()] = {client.attribute("client_money01_g").as_int(),
                                                            client.attribute("client_money01_y").as_int(),
                                                            client.attribute("client_money01_r").as_int()};
+    for (pugi::xml_node client : root.child("clients").children("client")) {
+        config.patienceSpeeds[client.attribute("name").value()] = client.attribute("client_patience_speed").as_double();
+        config.losses[client.attribute("name").value()] = client.attribute("client_losses_money").as_int();
+    }
     for (pugi::xml_node worker : root.child("workers").children("worker"))
         config.products[worker.attribute("name").value()] = worker.attribute("product").value();
     for (pugi::xml_node item : root.child("period_items").children("period_item"))
@@ -403,17 +442,21 @@ private:
                 row.line.Fail("no customer record for the skin '" + look + "'");
         for (const std::string& code : menu)
             CheckOrder(row, code, products);
+        Deck lookDeck(dice, looks.size());
+        Deck menuDeck(dice, menu.size());
+        Deck countDeck(dice, static_cast<size_t>(maxOrders));
+        Deck groupDeck(dice, static_cast<size_t>(groupMax));
         auto orders = [&](Event& event) {
-            const int count = 1 + static_cast<int>(dice.Pick(static_cast<size_t>(maxOrders)));
+            const int count = 1 + static_cast<int>(countDeck.Deal());
             for (int i = 0; i < count; ++i)
-                event.orders.push_back(menu[dice.Pick(menu.size())]);
+                event.orders.push_back(menu[menuDeck.Deal()]);
         };
         for (int i = 0; i < stand; ++i) {
             Event event;
             event.type = "client";
             const double slot = span / stand;
             event.time = start + slot * i + slot * (0.2 + 0.6 * dice.Unit());
-            event.persons.push_back(looks[dice.Pick(looks.size())]);
+            event.persons.push_back(looks[lookDeck.Deal()]);
             // VIPs come spread over the level.
             if (vips > 0 && (i + 1) % std::max(1, stand / vips) == 0 &&
                 (i + 1) / std::max(1, stand / vips) <= vips) {
@@ -428,9 +471,9 @@ private:
             event.type = "family";
             const double slot = span / family;
             event.time = start + slot * i + slot * (0.2 + 0.6 * dice.Unit());
-            const int persons = 1 + static_cast<int>(dice.Pick(static_cast<size_t>(groupMax)));
+            const int persons = 1 + static_cast<int>(groupDeck.Deal());
             for (int p = 0; p < persons; ++p)
-                event.persons.push_back(looks[dice.Pick(looks.size())]);
+                event.persons.push_back(looks[lookDeck.Deal()]);
             orders(event);
             level.events.push_back(event);
         }
@@ -562,8 +605,16 @@ private:
             }
             Generate(level, dice, products);
             const int perfect = PerfectIncome(level.events);
-            const int normal = static_cast<int>(std::lround(perfect * row.Number("normal", 0)));
-            const int expert = static_cast<int>(std::lround(perfect * row.Number("expert", 0)));
+            int normal = static_cast<int>(std::lround(perfect * row.Number("normal", 0)));
+            int expert = static_cast<int>(std::lround(perfect * row.Number("expert", 0)));
+            // A day's goals never fall below the day before's in the same cafe (a schedule a
+            // little poorer than the one before keeps its goals), within what a perfect player
+            // earns.
+            if (mPreviousGoals.cafe == level.cafe && mPreviousGoals.number == level.number - 1) {
+                normal = std::min(std::max(normal, mPreviousGoals.normal), perfect);
+                expert = std::min(std::max(expert, mPreviousGoals.expert), perfect);
+            }
+            mPreviousGoals = {level.cafe, level.number, normal, expert};
             if (!(0 < normal && normal < expert && expert <= perfect))
                 row.line.Fail("the goals " + std::to_string(normal) + " and " + std::to_string(expert) +
                               " do not fit the perfect income " + std::to_string(perfect));
@@ -611,13 +662,34 @@ private:
                     Attr(made, key.c_str(), value);
             }
         }
-        if (!level.clientOverrides.empty()) {
+        // The row's patience and penalty factors become an override of every customer record
+        // (an override_client line of the level names its own values, which win).
+        std::map<std::string, std::map<std::string, std::string>> clientValues;
+        const double patience = row.Number("patience", 1);
+        const double penalty = row.Number("penalty", 1);
+        if (patience <= 0 || penalty < 0)
+            row.line.Fail("patience must be above 0 and penalty not below 0");
+        if (row.keys.count("patience") || row.keys.count("penalty"))
+            for (const auto& [skin, speed] : mConfig.patienceSpeeds) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.3g", speed / patience);
+                clientValues[skin]["client_patience_speed"] = text;
+                clientValues[skin]["client_losses_money"] =
+                    std::to_string(static_cast<int>(std::lround(mConfig.losses.at(skin) * penalty)));
+            }
+        for (const Row& entry : level.clientOverrides) {
+            if (!mConfig.prices.count(entry.Text("name")))
+                entry.line.Fail("no customer record '" + entry.Text("name") + "'");
+            for (const auto& [key, value] : entry.keys)
+                if (key != "name")
+                    clientValues[entry.Text("name")][key] = value;
+        }
+        if (!clientValues.empty()) {
             pugi::xml_node overrides = node.append_child("override_clients");
-            for (const Row& entry : level.clientOverrides) {
-                if (!mConfig.prices.count(entry.Text("name")))
-                    entry.line.Fail("no customer record '" + entry.Text("name") + "'");
+            for (const auto& [skin, values] : clientValues) {
                 pugi::xml_node made = overrides.append_child("client");
-                for (const auto& [key, value] : entry.keys)
+                Attr(made, "name", skin);
+                for (const auto& [key, value] : values)
                     Attr(made, key.c_str(), value);
             }
         }
@@ -651,6 +723,14 @@ private:
 
     Context& mContext;
     Config mConfig;
+    // The goals of the career level written last.
+    struct Goals
+    {
+        int cafe = 0;
+        int number = 0;
+        int normal = 0;
+        int expert = 0;
+    } mPreviousGoals;
     std::map<int, Layout> mLayouts;
     std::vector<Level> mLevels;
     int mCurrent = 0;

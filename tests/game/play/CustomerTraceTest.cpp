@@ -55,8 +55,9 @@ TEST(CustomerTrace, StandingCustomerServed)
     }));
     EXPECT_EQ(client->GetState(), KtClient::kAbsent);
     EXPECT_EQ(floor.Boss()->GetHand1(), "");
-    // Served after her long walks, at yellow patience: kid1's yellow price.
-    EXPECT_EQ(board.GetMoney(), 9);
+    // Served after her long walks, still at green patience (the first day's customers are
+    // patient): kid1's green price.
+    EXPECT_EQ(board.GetMoney(), 12);
     play.Steps(5);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_standing_customer_served.trace"));
 }
@@ -74,13 +75,13 @@ TEST(CustomerTrace, CustomersWalkOutUnserved)
     KtClient* client = FindClientByName("client01");
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(floor.WaitState(client, KtClient::kWaiting));
-    ASSERT_TRUE(floor.WaitState(client, KtClient::kAbsent, 5000));
+    ASSERT_TRUE(floor.WaitState(client, KtClient::kAbsent, 12000));
     EXPECT_FALSE(client->IsHappy());
     EXPECT_EQ(board.GetMoney(), 0);
     play.Steps(5);
     const std::vector<std::string>& lines = play.Trace().Lines();
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& line) { return line.ends_with("client01 penalty -5"); }),
+                           [](const std::string& line) { return line.ends_with("client01 penalty -2"); }),
               lines.end());
     EXPECT_TRUE(MatchesGolden(lines, "l001_walk_out.trace"));
 }

@@ -22,7 +22,7 @@ TEST(FloorBonusTargets, ChainBonusesReachCustomersCooksAndTheHeroine)
     ASSERT_TRUE(play.SkipSplash());
     ASSERT_TRUE(play.StartLevel(1));
     KtBoard_Game3& board = *play.Board();
-    ASSERT_TRUE(play.StepUntil([&] { return GetPresentClients().size() >= 3; }, 2000));
+    ASSERT_TRUE(play.StepUntil([&] { return GetPresentClients().size() >= 3; }, 4000));
     auto* boss = dynamic_cast<KtBoss*>(GetHeroine());
     ASSERT_NE(boss, nullptr);
 

@@ -2,6 +2,7 @@
 // of the conveyor, the customers' pictures) was loaded with the level and stays held, so play
 // itself opens no picture file from the archives.
 #include "engine/pak/PakFile.h"
+#include "game/board/ClientFlow.h"
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtMiniGame.h"
@@ -47,7 +48,7 @@ private:
     std::vector<std::string> mPaths;
 };
 
-// The first level played for forty seconds without its tutorial: customers arrive and are
+// The first level played for at least forty seconds without its tutorial: customers arrive and are
 // taken to their orders, the heroine's quick work fills the conveyor and the day clock moves
 // on; no file is opened meanwhile.
 TEST(LevelPlay, NoFileIsReadWhileALevelPlays)
@@ -69,7 +70,8 @@ TEST(LevelPlay, NoFileIsReadWhileALevelPlays)
     OpenedFiles opened(play);
     const auto idle = [boss] { return boss->GetQueue().empty() && !boss->IsBusy(); };
     size_t mostTokens = 0;
-    for (int round = 0; round < 6; ++round) {
+    // Rounds until the third customer of the day has come (at 36 s of its schedule).
+    for (int round = 0; round < 12 && (round < 6 || board.GetClientFlow().GetClock() < 40.0f); ++round) {
         // Three cooks started and every customer place visited, as quickly as she can.
         for (const char* item : {"table01", "table02", "table03", "client_place01", "client_place02",
                                  "client_place03", "client_sit_place01", "client_sit_place02"})

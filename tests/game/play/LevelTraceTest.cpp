@@ -190,7 +190,7 @@ TEST(LevelTrace, FirstLevelHeroineWalks)
 
 // The first career level's arrivals come due on the flow clock and are placed on the free
 // customers; the fourth standing customer finds the three bar places taken and waits with the
-// flow (its first refusal is traced) while both groups are seated. Chain bonuses pay money and
+// flow (its first refusal is traced) while the first group is seated. Chain bonuses pay money and
 // start the freeze.
 TEST(LevelTrace, FirstLevelArrivalsSpawnAndChainBonusesPay)
 {
@@ -199,12 +199,13 @@ TEST(LevelTrace, FirstLevelArrivalsSpawnAndChainBonusesPay)
     ASSERT_TRUE(play.SkipSplash());
     ASSERT_TRUE(play.StartLevel(1));
     KtBoard_Game3& board = *play.Board();
-    ASSERT_TRUE(play.StepUntil([&] { return board.GetClientFlow().GetClock() >= 8.5f; }, 1000));
+    ASSERT_TRUE(play.StepUntil([&] { return board.GetClientFlow().GetClock() >= 70.0f; }, 8000));
     EXPECT_TRUE(board.IsPlaying());
     EXPECT_FALSE(board.IsFinishPending());
-    EXPECT_EQ(board.GetClientFlow().GetSpawned(0) + board.GetClientFlow().GetSpawned(1), 5);
-    EXPECT_EQ(GetPresentClients().size(), 5u);
-    EXPECT_EQ(board.GetGoals().normalGoal, 90);
+    EXPECT_EQ(board.GetClientFlow().GetSpawned(0), 3);
+    EXPECT_EQ(board.GetClientFlow().GetSpawned(1), 1);
+    EXPECT_EQ(GetPresentClients().size(), 4u);
+    EXPECT_EQ(board.GetGoals().normalGoal, 67);
     board.ApplyMiniGameBonus(0, 1);
     board.ApplyMiniGameBonus(0, 2);
     board.ApplyMiniGameBonus(4, 1);

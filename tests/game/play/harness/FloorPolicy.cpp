@@ -1,5 +1,6 @@
 #include "tests/game/play/harness/FloorPolicy.h"
 
+#include "game/floor/ClientParams.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtClient.h"
@@ -87,12 +88,12 @@ struct OrderNeed
     bool combined = false;
 };
 
-std::vector<OrderNeed> OpenOrders(const KtBoss& boss)
+std::vector<OrderNeed> OpenOrders(const KtBoss& boss, const std::vector<KtClient*>& clients)
 {
     const std::string& hand1 = boss.GetHand1();
     const std::string& hand2 = boss.GetHand2();
     std::vector<OrderNeed> needs;
-    for (const KtClient* client : GetPresentClients()) {
+    for (const KtClient* client : clients) {
         if (!WaitsForDish(*client) || client->AcceptsProduct(hand1, hand2))
             continue;
         OrderNeed need;
@@ -123,7 +124,9 @@ bool Contains(const std::vector<std::string>& codes, const std::string& code)
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-// Whether some present customer still has a use for what a hand holds.
+// Whether some present customer still has a use for what a hand holds. A cook's product alone
+// is no use to an order that joins it with a store product: the store product must be in her
+// hand first for the two to join.
 bool Wanted(const std::string& code)
 {
     if (code.empty() || code == kBrush)
@@ -132,7 +135,13 @@ bool Wanted(const std::string& code)
         const std::string& order = client->GetProductCode();
         if (order.empty())
             continue;
-        if (code == "super" || order == code || Contains(Components(order), code))
+        if (code == "super" || order == code)
+            return true;
+        const std::vector<std::string> parts = Components(order);
+        if (!Contains(parts, code))
+            continue;
+        const bool joinsStore = parts.size() > 1 && std::any_of(parts.begin(), parts.end(), IsMaterialCode);
+        if (!joinsStore || IsMaterialCode(code))
             return true;
     }
     return false;
@@ -143,8 +152,31 @@ constexpr int kClickTimeout = 5;
 
 } // namespace
 
-FloorPolicy::FloorPolicy(KtBoss& boss) : mBoss(boss)
+FloorPolicy::FloorPolicy(KtBoss& boss, FloorStyle style) : mBoss(boss), mStyle(style)
 {}
+
+std::vector<KtClient*> FloorPolicy::Considered() const
+{
+    if (!mStyle.oneAtATime) {
+        // The most urgent first: the fewest seconds of patience left, a VIP's counted a quarter
+        // (one who walks out ends the day).
+        std::vector<KtClient*> clients = GetPresentClients();
+        auto secondsLeft = [](const KtClient* client) {
+            const ClientParams* params = client->GetParams();
+            const float speed = params && params->patienceSpeed > 0.0f ? params->patienceSpeed : 1.0f;
+            return client->GetPatience() / speed * (client->IsVip() ? 0.25f : 1.0f);
+        };
+        std::stable_sort(clients.begin(), clients.end(), [&](const KtClient* a, const KtClient* b) {
+            return secondsLeft(a) < secondsLeft(b);
+        });
+        return clients;
+    }
+    for (KtClient* client : GetPresentClients())
+        if ((client->GetState() == KtClient::kWaiting || client->GetState() == KtClient::kThinking) &&
+            client->GetPlace() && client->IsVisible())
+            return {client};
+    return {};
+}
 
 bool FloorPolicy::Idle() const
 {
@@ -163,6 +195,16 @@ KtItem* FloorPolicy::Tick(bool canPlay)
     if (mClickPending || !Idle() || !canPlay)
         return nullptr;
     KtItem* target = NextTarget();
+    if (mStyle.reaction) {
+        if (target != mCandidate) {
+            mCandidate = target;
+            mCandidateAge = 0;
+            mCandidateWait = target ? mStyle.reaction() : 0;
+        }
+        if (!target || ++mCandidateAge < mCandidateWait)
+            return nullptr;
+        mCandidate = nullptr;
+    }
     if (target) {
         mClickPending = true;
         mClickSeen = false;
@@ -196,10 +238,12 @@ KtItem* FloorPolicy::NextTarget()
         return serve;
     }
     for (KtItem* (FloorPolicy::*choose)() const :
-         {&FloorPolicy::BrushTarget, &FloorPolicy::OrderTarget, &FloorPolicy::ReadyProductTarget,
+         {&FloorPolicy::BrushTarget, &FloorPolicy::UrgentJoinTarget, &FloorPolicy::OrderTarget, &FloorPolicy::ReadyProductTarget,
           &FloorPolicy::StartWorkerTarget, &FloorPolicy::MaterialTarget, &FloorPolicy::WashStandTarget}) {
-        if (KtItem* target = (this->*choose)())
+        if (KtItem* target = (this->*choose)()) {
+            mIdleHolding = 0;
             return target;
+        }
     }
     return TrashTarget();
 }
@@ -214,7 +258,7 @@ KtItem* FloorPolicy::RestartHereTarget() const
         // and those the cooks are making (a dish she holds serves one order, not all of them).
         const std::string& product = worker->GetParams()->product;
         int wanted = 0;
-        for (const KtClient* client : GetPresentClients())
+        for (const KtClient* client : Considered())
             if (WaitsForDish(*client) && Contains(Components(client->GetProductCode()), product))
                 ++wanted;
         int supplied = 0;
@@ -233,7 +277,7 @@ KtItem* FloorPolicy::RestartHereTarget() const
 
 KtItem* FloorPolicy::ServeTarget() const
 {
-    for (KtClient* client : GetPresentClients())
+    for (KtClient* client : Considered())
         if (WaitsForDish(*client) && client->AcceptsProduct(mBoss.GetHand1(), mBoss.GetHand2()))
             return client->GetPlace();
     return nullptr;
@@ -257,7 +301,7 @@ KtItem* FloorPolicy::BrushTarget() const
 
 KtItem* FloorPolicy::ReadyProductTarget() const
 {
-    const std::vector<OrderNeed> needs = OpenOrders(mBoss);
+    const std::vector<OrderNeed> needs = OpenOrders(mBoss, Considered());
     for (const auto& [name, worker] : GetWorkerMap()) {
         if (!Usable(*worker) || worker->GetState() != KtWorker::kReady ||
             !worker->CanHandTake(mBoss.GetHand1(), mBoss.GetHand2()))
@@ -271,7 +315,7 @@ KtItem* FloorPolicy::ReadyProductTarget() const
 
 KtItem* FloorPolicy::OrderTarget() const
 {
-    for (KtClient* client : GetPresentClients())
+    for (KtClient* client : Considered())
         if (client->GetState() == KtClient::kWaiting && client->GetProductCode().empty() &&
             client->GetPlace() && client->IsVisible())
             return client->GetPlace();
@@ -282,7 +326,7 @@ KtItem* FloorPolicy::StartWorkerTarget() const
 {
     // Orders lacking each cook's product against the cooks already making it.
     std::map<std::string, int> wanted;
-    for (const OrderNeed& need : OpenOrders(mBoss))
+    for (const OrderNeed& need : OpenOrders(mBoss, Considered()))
         for (const std::string& part : need.missing)
             ++wanted[part];
     std::map<std::string, int> making;
@@ -300,11 +344,24 @@ KtItem* FloorPolicy::StartWorkerTarget() const
     return nullptr;
 }
 
+KtItem* FloorPolicy::UrgentJoinTarget() const
+{
+    // With both hands empty, the most urgent open order that joins a store product with a
+    // cook's takes its store product now: once she picks up anything else, the join must wait
+    // for her hands to be empty again, and such orders would starve behind simpler ones.
+    if (!mBoss.GetHand1().empty() || !mBoss.GetHand2().empty())
+        return nullptr;
+    const std::vector<OrderNeed> needs = OpenOrders(mBoss, Considered());
+    if (needs.empty() || !needs.front().combined || needs.front().materials.empty())
+        return nullptr;
+    return FindMaterial(needs.front().materials.front());
+}
+
 KtItem* FloorPolicy::MaterialTarget() const
 {
     const bool handsEmpty = mBoss.GetHand1().empty() && mBoss.GetHand2().empty();
     const bool handFree = mBoss.GetHand1().empty() || mBoss.GetHand2().empty();
-    for (const OrderNeed& need : OpenOrders(mBoss)) {
+    for (const OrderNeed& need : OpenOrders(mBoss, Considered())) {
         // A store product joins a cook's only when it is taken first, into the first hand.
         if (need.materials.empty() || !(need.combined ? handsEmpty : handFree))
             continue;
@@ -332,12 +389,24 @@ KtItem* FloorPolicy::TrashTarget()
     const std::string& hand2 = mBoss.GetHand2();
     // The bin takes the second hand first: only empty it when that is the one nobody wants, or
     // when full hands have stood in the way for too long.
-    const bool useless = hand2.empty() ? !Wanted(hand1) : !Wanted(hand2);
-    if (!useless && mStuck < kStuckLimit)
+    if (hand1.empty() && hand2.empty()) {
+        mIdleHolding = 0;
         return nullptr;
-    if (hand1.empty() && hand2.empty())
+    }
+    // Nothing else to do while holding something and no cook at work: after a while it goes,
+    // whoever wanted it (a dish that waits for an order that never comes blocks her hands). While
+    // a cook works or has a product ready, what she holds may be waiting to join it.
+    const bool cookBusy = std::any_of(GetWorkerMap().begin(), GetWorkerMap().end(), [](const auto& entry) {
+        const KtWorker* worker = entry.second;
+        return worker && Usable(*worker) &&
+               (worker->GetState() == KtWorker::kWorking || worker->GetState() == KtWorker::kReady);
+    });
+    mIdleHolding = cookBusy ? 0 : mIdleHolding + 1;
+    const bool useless = hand2.empty() ? !Wanted(hand1) : !Wanted(hand2);
+    if (!useless && mStuck < kStuckLimit && mIdleHolding < kStuckLimit)
         return nullptr;
     mStuck = 0;
+    mIdleHolding = 0;
     for (const auto& [name, item] : GetPickItemRegistry())
         if (item && item->NameStartsWith("trash_bin") && item->IsVisible() && item->IsEnabled())
             return item;

@@ -121,7 +121,7 @@ void LetACustomerWalkOut(Player& player, const Mark& mark)
     ASSERT_EQ(CountLines(play, " penalty -"), 0);
     mark("paid");
     // Hands off the floor: her last queued walk ends, and the others wait on.
-    ASSERT_TRUE(play.StepUntil([&] { return CountLines(play, " penalty -") > 0; }, 6000));
+    ASSERT_TRUE(play.StepUntil([&] { return CountLines(play, " penalty -") > 0; }, 15000));
     ASSERT_TRUE(play.Steps(30));
     mark("walked_out");
     EXPECT_LT(board.GetMoney(), paid);

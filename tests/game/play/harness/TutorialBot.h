@@ -40,10 +40,11 @@ public:
     std::string ConveyorKinds() const;
     // The enabled flags of the conveyor's tokens, front first ("0001").
     std::string EnabledTokens() const;
+    // Clicks the item where no widget above the board covers it (a hint still closing over all
+    // of it is waited for, half a second at most).
+    bool ClickFloor(const std::string& item);
 
 private:
-    // Clicks the item where no widget above the board covers it.
-    bool ClickFloor(const std::string& item);
 
     PlayHarness& mPlay;
     KtBoard_Game3& mBoard;

@@ -1,0 +1,86 @@
+// The whole career of the sample data, played through the harness: the floor player
+// (FloorBot.h) reaches the normal goal of every career level in each of three seeds and the
+// expert goal in at least one of them; a player who does nothing loses every level.
+#include "tests/game/play/harness/FloorBot.h"
+#include "tests/game/play/harness/NoviceBot.h"
+#include "tests/game/play/harness/PlayHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace PlayTest;
+
+constexpr int kLevels = 59;
+constexpr int kSeeds = 3;
+// Longer than the longest day with its last customer's patience.
+constexpr int kMaxUpdates = 90000;
+
+enum class Player
+{
+    Floor,
+    Idle,
+};
+
+// The level played to its end without its tutorial.
+LevelOutcome PlayCareerLevel(int level, uint32_t seed, Player player)
+{
+    PlayOptions options;
+    options.seed = seed;
+    options.traceScreens = false;
+    PlayHarness play(options);
+    play.Start();
+    if (!play.SkipSplash() || !play.StartLevel(level))
+        return {};
+    // A won newest level offers an upgrade: its notice is acknowledged.
+    play.AnswerBoxes({1});
+    if (player == Player::Idle)
+        return PlayLevelOut(play, kMaxUpdates, [&play] { return play.Step(); });
+    FloorBot bot(play);
+    const LevelOutcome outcome = PlayLevelOut(play, kMaxUpdates, [&bot] { return bot.ServeWaiting(); });
+    // ZAVETTE_BALANCE_TRACE=PREFIX writes each floor run's event trace to PREFIX-LEVEL-SEED.txt,
+    // to see where a day of tuned data goes wrong.
+    if (const char* dump = std::getenv("ZAVETTE_BALANCE_TRACE")) {
+        std::ofstream out(std::string(dump) + "-" + std::to_string(level) + "-" + std::to_string(seed) + ".txt");
+        for (const std::string& line : play.Trace().Lines())
+            out << line << "\n";
+    }
+    return outcome;
+}
+
+class CareerBalance : public testing::TestWithParam<int>
+{};
+
+TEST_P(CareerBalance, FloorPlayerReachesTheGoals)
+{
+    const int level = GetParam();
+    int experts = 0;
+    std::ostringstream report;
+    for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+        const LevelOutcome outcome = PlayCareerLevel(level, seed, Player::Floor);
+        report << "seed " << seed << ": $" << outcome.money << " (goals $" << outcome.normalGoal << ", $"
+               << outcome.expertGoal << ") after " << outcome.updates / 100 << " s\n";
+        EXPECT_TRUE(outcome.finished) << "seed " << seed;
+        EXPECT_TRUE(outcome.won) << "seed " << seed;
+        experts += outcome.expert ? 1 : 0;
+    }
+    EXPECT_GE(experts, 1) << report.str();
+    std::cout << "level " << level << ": " << experts << " of " << kSeeds << " expert\n" << report.str();
+}
+
+TEST_P(CareerBalance, IdlePlayerLoses)
+{
+    const LevelOutcome outcome = PlayCareerLevel(GetParam(), 1, Player::Idle);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_FALSE(outcome.won);
+    EXPECT_EQ(outcome.money, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CareerBalance, testing::Range(1, kLevels + 1),
+                         [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+
+} // namespace
