@@ -2,7 +2,6 @@
 
 #include "engine/app/KestoAppBase.h"
 #include "engine/diag/DebugSettings.h"
-#include "engine/widgets/WidgetManager.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/effects/EffectDocument.h"
