@@ -63,7 +63,8 @@ TEST_P(CareerBalance, FloorPlayerReachesTheGoals)
     for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
         const LevelOutcome outcome = PlayCareerLevel(level, seed, Player::Floor);
         report << "seed " << seed << ": $" << outcome.money << " (goals $" << outcome.normalGoal << ", $"
-               << outcome.expertGoal << ") after " << outcome.updates / 100 << " s\n";
+               << outcome.expertGoal << ") after " << outcome.updates / 100 << " s"
+               << (outcome.vipLost ? ", a VIP lost" : "") << "\n";
         EXPECT_TRUE(outcome.finished) << "seed " << seed;
         EXPECT_TRUE(outcome.won) << "seed " << seed;
         experts += outcome.expert ? 1 : 0;

@@ -147,6 +147,14 @@ bool Wanted(const std::string& code)
     return false;
 }
 
+KtItem* FindTrashBin()
+{
+    for (const auto& [name, item] : GetPickItemRegistry())
+        if (item && item->NameStartsWith("trash_bin") && item->IsVisible() && item->IsEnabled())
+            return item;
+    return nullptr;
+}
+
 // An update at which a click has still not reached her queue counts as refused.
 constexpr int kClickTimeout = 5;
 
@@ -158,15 +166,18 @@ FloorPolicy::FloorPolicy(KtBoss& boss, FloorStyle style) : mBoss(boss), mStyle(s
 std::vector<KtClient*> FloorPolicy::Considered() const
 {
     if (!mStyle.oneAtATime) {
-        // The most urgent first: the fewest seconds of patience left, a VIP's counted a quarter
-        // (one who walks out ends the day).
+        // VIPs first (one who walks out ends the day, and the others' scandals drain a VIP's
+        // patience far faster than its own clock), then the most urgent: the fewest seconds of
+        // patience left.
         std::vector<KtClient*> clients = GetPresentClients();
         auto secondsLeft = [](const KtClient* client) {
             const ClientParams* params = client->GetParams();
             const float speed = params && params->patienceSpeed > 0.0f ? params->patienceSpeed : 1.0f;
-            return client->GetPatience() / speed * (client->IsVip() ? 0.25f : 1.0f);
+            return client->GetPatience() / speed;
         };
         std::stable_sort(clients.begin(), clients.end(), [&](const KtClient* a, const KtClient* b) {
+            if (a->IsVip() != b->IsVip())
+                return a->IsVip();
             return secondsLeft(a) < secondsLeft(b);
         });
         return clients;
@@ -237,9 +248,17 @@ KtItem* FloorPolicy::NextTarget()
         mServing = true;
         return serve;
     }
+    // What nobody wants goes before anything else is picked up: a dish left in the first hand
+    // would stay there for good (the bin takes the second hand first), and an order that joins a
+    // store product with a cook's needs both hands empty to start.
+    if (KtItem* bin = UselessTarget()) {
+        mIdleHolding = 0;
+        return bin;
+    }
     for (KtItem* (FloorPolicy::*choose)() const :
-         {&FloorPolicy::BrushTarget, &FloorPolicy::UrgentJoinTarget, &FloorPolicy::OrderTarget, &FloorPolicy::ReadyProductTarget,
-          &FloorPolicy::StartWorkerTarget, &FloorPolicy::MaterialTarget, &FloorPolicy::WashStandTarget}) {
+         {&FloorPolicy::BrushTarget, &FloorPolicy::UrgentJoinTarget, &FloorPolicy::UrgentCookTarget,
+          &FloorPolicy::OrderTarget, &FloorPolicy::ReadyProductTarget, &FloorPolicy::StartWorkerTarget,
+          &FloorPolicy::MaterialTarget, &FloorPolicy::WashStandTarget}) {
         if (KtItem* target = (this->*choose)()) {
             mIdleHolding = 0;
             return target;
@@ -357,6 +376,32 @@ KtItem* FloorPolicy::UrgentJoinTarget() const
     return FindMaterial(needs.front().materials.front());
 }
 
+KtItem* FloorPolicy::UrgentCookTarget() const
+{
+    // The most urgent open order that joins a store product she holds with a cook's product
+    // gets that cook's product next: taken from a cook that has it ready, else started at an
+    // idle cook (nobody else's dish must fill the hand the join needs meanwhile).
+    const std::vector<OrderNeed> needs = OpenOrders(mBoss, Considered());
+    if (needs.empty() || !needs.front().combined || !needs.front().materialsHeld ||
+        needs.front().missing.empty())
+        return nullptr;
+    const std::string& product = needs.front().missing.front();
+    KtItem* idle = nullptr;
+    bool making = false;
+    for (const auto& [name, worker] : GetWorkerMap()) {
+        if (!Usable(*worker) || worker->GetParams()->product != product)
+            continue;
+        if (worker->GetState() == KtWorker::kReady &&
+            worker->CanHandTake(mBoss.GetHand1(), mBoss.GetHand2()))
+            return worker->GetTable();
+        if (worker->GetState() == KtWorker::kWorking || worker->GetState() == KtWorker::kReady)
+            making = true;
+        else if (worker->GetState() == KtWorker::kIdle && !idle)
+            idle = worker->GetTable();
+    }
+    return making ? nullptr : idle;
+}
+
 KtItem* FloorPolicy::MaterialTarget() const
 {
     const bool handsEmpty = mBoss.GetHand1().empty() && mBoss.GetHand2().empty();
@@ -383,6 +428,18 @@ KtItem* FloorPolicy::WashStandTarget() const
     return nullptr;
 }
 
+KtItem* FloorPolicy::UselessTarget() const
+{
+    const std::string& hand1 = mBoss.GetHand1();
+    const std::string& hand2 = mBoss.GetHand2();
+    if (hand1.empty() && hand2.empty())
+        return nullptr;
+    // The bin takes the second hand when it holds something, else the first.
+    if (Wanted(hand2.empty() ? hand1 : hand2))
+        return nullptr;
+    return FindTrashBin();
+}
+
 KtItem* FloorPolicy::TrashTarget()
 {
     const std::string& hand1 = mBoss.GetHand1();
@@ -407,10 +464,7 @@ KtItem* FloorPolicy::TrashTarget()
         return nullptr;
     mStuck = 0;
     mIdleHolding = 0;
-    for (const auto& [name, item] : GetPickItemRegistry())
-        if (item && item->NameStartsWith("trash_bin") && item->IsVisible() && item->IsEnabled())
-            return item;
-    return nullptr;
+    return FindTrashBin();
 }
 
 } // namespace PlayTest

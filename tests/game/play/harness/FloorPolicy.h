@@ -4,20 +4,23 @@
 // on her way, at work, or has nothing worth doing. It reads only the floor (customers, cooks,
 // stores, her hands), so the play harness (FloorBot) and a headless benchmark share it.
 //
-// It looks at the customers most urgent first (the fewest seconds of patience left; a VIP, whose
-// walk-out ends the day, as if it had a quarter of its own). What it sends her to, first things
-// first: the idle cook at the table she stands at, when more waiting orders need its product than
-// she holds and the cooks are making (no walk, and it works while she serves); a waiting customer
-// who accepts what she holds; with the brush, the broken (else the most soiled) cook; with empty
-// hands, the store product of the most urgent order when that order joins it with a cook's; a
-// waiting customer who has not ordered yet; a ready cook whose product an open order lacks and her
-// hands can take; an idle cook whose product more orders lack than cooks are making; a store whose
-// material an open order lacks (for an order that joins it with a cook's product only while both
-// hands are empty, so the cook's product joins the material in the first hand); the wash stand for
-// a broken cook; the bin for what nobody waits for (a cook's product alone is no use to an order
-// that joins it with a store product), for the second hand when both hands have been full and
-// idle for three seconds, or for what she has held for three seconds with nothing else to do and
-// no cook at work or ready. An order of two store products is left alone (they never join).
+// It looks at the VIPs first (one who walks out ends the day), then at the other customers most
+// urgent first (the fewest seconds of patience left). What it sends her to, first things first:
+// the idle cook at the table she stands at, when more waiting orders need its product than she
+// holds and the cooks are making (no walk, and it works while she serves); a waiting customer who
+// accepts what she holds; the bin for what nobody waits for (in the hand the bin takes: a dish
+// nobody wants left in the first hand would block it for the rest of the day; a cook's product
+// alone is no use to an order that joins it with a store product); with the brush, the broken
+// (else the most soiled) cook; with empty hands, the store product of the most urgent order when
+// that order joins it with a cook's; with that store product in hand, the cook's product it joins
+// (taken ready, else started); a waiting customer who has not ordered yet; a ready cook whose
+// product an open order lacks and her hands can take; an idle cook whose product more orders lack
+// than cooks are making; a store whose material an open order lacks (for an order that joins it
+// with a cook's product only while both hands are empty, so the cook's product joins the material
+// in the first hand); the wash stand for a broken cook; the bin for the second hand when both
+// hands have been full and idle for three seconds, or for what she has held for three seconds
+// with nothing else to do and no cook at work or ready. An order of two store products is left
+// alone (they never join).
 //
 // Its style makes it a slower player: a reaction time (a choice is clicked only once it has stood
 // for that many updates, as a person reacts a moment after what they react to), and one customer
@@ -68,10 +71,12 @@ private:
     KtItem* BrushTarget() const;
     KtItem* ReadyProductTarget() const;
     KtItem* UrgentJoinTarget() const;
+    KtItem* UrgentCookTarget() const;
     KtItem* OrderTarget() const;
     KtItem* MaterialTarget() const;
     KtItem* StartWorkerTarget() const;
     KtItem* WashStandTarget() const;
+    KtItem* UselessTarget() const;
     KtItem* TrashTarget();
     // The customers the choices look at: every present one, or the one served now.
     std::vector<KtClient*> Considered() const;

@@ -78,7 +78,8 @@ LevelOutcome PlayLevelOut(PlayHarness& play, int maxUpdates, const std::function
         if (!act())
             break;
     }
-    outcome.won = outcome.finished && !board->IsVipLost() && outcome.money >= outcome.normalGoal;
+    outcome.vipLost = board->IsVipLost();
+    outcome.won = outcome.finished && !outcome.vipLost && outcome.money >= outcome.normalGoal;
     outcome.expert = outcome.won && outcome.money >= outcome.expertGoal;
     outcome.goalRevoked = outcome.goalReached && outcome.money < outcome.normalGoal;
     return outcome;

@@ -34,6 +34,7 @@ struct LevelOutcome
     bool expert = false;     // at or above the expert goal
     bool goalReached = false;// "Goal reached!" was announced at some point
     bool goalRevoked = false;// announced, and still the day ended below the goal
+    bool vipLost = false;    // a VIP left unhappy (which ends the day, lost)
     int money = 0;
     int normalGoal = 0;
     int expertGoal = 0;
