@@ -80,17 +80,11 @@ TEST_P(NoviceBot, WinsTheDayInMostSeeds)
     std::cout << day.name << ": " << wins << " of " << kSeeds << " won\n" << report.str();
 }
 
-// The fourth day's data still lets the novice see a reached goal revoked in two of ten seeds:
-// it is built into a binary of its own, which CI does not run until the day is tuned.
-#ifdef NOVICE_UNTUNED_DAYS
-INSTANTIATE_TEST_SUITE_P(CareerDays, NoviceBot, testing::Values(NoviceDay{"Day4", 4, false, 7}),
-                         [](const testing::TestParamInfo<NoviceDay>& info) { return info.param.name; });
-#else
 INSTANTIATE_TEST_SUITE_P(CareerDays, NoviceBot,
                          testing::Values(NoviceDay{"Day1Tutorial", 1, false, 9},
                                          NoviceDay{"Day1Skipped", 1, true, 9}, NoviceDay{"Day2", 2, false, 7},
-                                         NoviceDay{"Day3", 3, false, 7}, NoviceDay{"Day5", 5, false, 7}),
+                                         NoviceDay{"Day3", 3, false, 7}, NoviceDay{"Day4", 4, false, 7},
+                                         NoviceDay{"Day5", 5, false, 7}),
                          [](const testing::TestParamInfo<NoviceDay>& info) { return info.param.name; });
-#endif
 
 } // namespace
