@@ -343,6 +343,53 @@ Box PartBox(pugi::xml_node part, int width, int height)
     return {part.attribute("offs_x").as_int(), part.attribute("offs_y").as_int(), width, height};
 }
 
+// What a cafe's floor shows that the player must see: each clickable place (its region's bounds)
+// and each bubble and meter over a guest or a cook, at the size the art generator draws it.
+struct FloorThing
+{
+    std::string owner; // the guest, cook or place it belongs to
+    std::string what;
+    Box box;
+};
+
+// Every scene of the levels once, with its things.
+std::map<std::string, std::vector<FloorThing>> FloorThings()
+{
+    const std::map<std::string, std::pair<int, int>> sizes = SpriteSizes(
+        {"status_bubble", "status_hp_client_back", "status_hp_client", "status_hp_client_smile",
+         "status_hp_worker_back", "status_hp_worker"});
+    EXPECT_EQ(sizes.size(), 6u);
+    std::map<std::string, std::vector<FloorThing>> scenes;
+    for (const auto& level : AllLevels()) {
+        const std::string scene = level->Level().attribute("doc").value();
+        if (scenes.count(scene))
+            continue;
+        std::vector<FloorThing>& things = scenes[scene];
+        for (pugi::xml_node object : level->Root().child("objects").children("object")) {
+            std::string owner = object.attribute("name").value();
+            // "status_bubble_worker01" and "status_hp_worker01" show over "worker01".
+            for (const char* prefix : {"status_bubble_", "status_hp_"})
+                if (owner.rfind(prefix, 0) == 0)
+                    owner = owner.substr(std::string(prefix).size());
+            if (IsPickClass(object.attribute("class").value()) && object.attribute("rgn")) {
+                int left = kScreenWidth, top = kScreenHeight, right = 0, bottom = 0;
+                for (const auto& [x, y] : Region(object)) {
+                    left = std::min(left, x), top = std::min(top, y);
+                    right = std::max(right, x), bottom = std::max(bottom, y);
+                }
+                if (right > left && bottom > top)
+                    things.push_back({owner, "place", Box{left, top, right - left, bottom - top}});
+            }
+            for (pugi::xml_node part : object.children("part")) {
+                const auto size = sizes.find(part.attribute("name").value());
+                if (size != sizes.end())
+                    things.push_back({owner, size->first, PartBox(part, size->second.first, size->second.second)});
+            }
+        }
+    }
+    return scenes;
+}
+
 // Every cafe's floor is checked against every panel, whichever mode and day show it: a floor
 // serves both the career and survival, and the tutorial's panel must not depend on its day.
 TEST(DataLayout, NoHudPanelCoversTheFloorsPlacesOrBubbles)
@@ -364,46 +411,34 @@ TEST(DataLayout, NoHudPanelCoversTheFloorsPlacesOrBubbles)
         for (const Placed& part : parts)
             panels.emplace_back(part.path, part.box);
     }
-    // The parts that show over the floor, at the sizes the art generator draws them.
-    const std::map<std::string, std::pair<int, int>> sizes = SpriteSizes(
-        {"status_bubble", "status_hp_client_back", "status_hp_client", "status_hp_client_smile",
-         "status_hp_worker_back", "status_hp_worker"});
-    ASSERT_EQ(sizes.size(), 6u);
     std::set<std::string> problems;
-    std::set<std::string> scenesSeen;
-    for (const auto& level : AllLevels()) {
-        const std::string scene = level->Level().attribute("doc").value();
-        if (!scenesSeen.insert(scene).second)
-            continue;
-        for (pugi::xml_node object : level->Root().child("objects").children("object")) {
-            const std::string name = object.attribute("name").value();
-            std::vector<std::pair<std::string, Box>> shown;
-            if (IsPickClass(object.attribute("class").value()) && object.attribute("rgn")) {
-                int left = kScreenWidth, top = kScreenHeight, right = 0, bottom = 0;
-                for (const auto& [x, y] : Region(object)) {
-                    left = std::min(left, x), top = std::min(top, y);
-                    right = std::max(right, x), bottom = std::max(bottom, y);
-                }
-                if (right > left && bottom > top)
-                    shown.emplace_back("place", Box{left, top, right - left, bottom - top});
-            }
-            for (pugi::xml_node part : object.children("part")) {
-                const auto size = sizes.find(part.attribute("name").value());
-                if (size != sizes.end())
-                    shown.emplace_back(size->first, PartBox(part, size->second.first, size->second.second));
-            }
-            for (const auto& [what, box] : shown) {
-                const std::string where = scene + " " + name + " " + what;
-                const Box onScreen = box.Intersect({0, 0, kScreenWidth, kScreenHeight});
-                if (onScreen.w != box.w || onScreen.h != box.h)
-                    problems.insert(where + " leaves the screen");
-                for (const auto& [panel, panelBox] : panels)
-                    if (!box.Intersect(panelBox).Empty())
-                        problems.insert(where + " under the HUD's " + panel);
-            }
+    const auto scenes = FloorThings();
+    for (const auto& [scene, things] : scenes)
+        for (const FloorThing& thing : things) {
+            const std::string where = scene + " " + thing.owner + " " + thing.what;
+            const Box onScreen = thing.box.Intersect({0, 0, kScreenWidth, kScreenHeight});
+            if (onScreen.w != thing.box.w || onScreen.h != thing.box.h)
+                problems.insert(where + " leaves the screen");
+            for (const auto& [panel, panelBox] : panels)
+                if (!thing.box.Intersect(panelBox).Empty())
+                    problems.insert(where + " under the HUD's " + panel);
         }
-    }
-    EXPECT_EQ(scenesSeen.size(), 3u);
+    EXPECT_EQ(scenes.size(), 3u);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// A bubble or a meter over one guest or cook never hides another's: a guest's face drawn over
+// the next guest's patience bar at the bar, a cook's bubble over the next cook's meter.
+TEST(DataLayout, TheBubblesAndMetersOfNeighboursStayApart)
+{
+    // The first overlap of each pair of neighbours.
+    std::map<std::string, std::string> problems;
+    for (const auto& [scene, things] : FloorThings())
+        for (const FloorThing& a : things)
+            for (const FloorThing& b : things)
+                if (a.what != "place" && b.what != "place" && a.owner < b.owner &&
+                    !a.box.Intersect(b.box).Empty())
+                    problems.emplace(scene + " " + a.owner + " and " + b.owner, a.what + " over " + b.what);
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
