@@ -1,7 +1,8 @@
 // Every screen of ui.xml looks finished as the data lays it out: each control the player clicks
 // shows at least 24 x 24 pixels on the screen that nothing drawn after it covers, each label's
-// text fits its box at its font, and no panel of the level's HUD covers a clickable place of a
-// cafe's floor or a bubble or patience bar over a guest or a cook.
+// text fits its box at its font (a label on a button or a plate keeps a margin to its edges),
+// and no panel of the level's HUD covers a clickable place of a cafe's floor or a bubble or
+// patience bar over a guest or a cook, all of which stay whole on the screen.
 #include "engine/fonts/ImageFont.h"
 #include "engine/graphics/Graphics.h"
 #include "tests/data/DataDocuments.h"
@@ -9,8 +10,10 @@
 #include "tests/engine/fonts/FontTestHost.h"
 #include "tools/mkdata/Utf.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace DataTest {
@@ -19,6 +22,8 @@ namespace {
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 constexpr int kSmallestTarget = 24;
+// The least room between a label and each side edge of the button or plate it is written on.
+constexpr int kLabelMargin = 6;
 
 struct Box
 {
@@ -234,7 +239,9 @@ TEST(DataLayout, EveryLabelFitsItsBox)
             const int width = element.box.w;
             Kesto::Graphics g(nullptr);
             g.SetFont(font);
-            const int height = g.GetWordWrappedHeight(width, shown, spacing);
+            // Wrapped at the box's width, as the control draws it.
+            int widestLine = 0;
+            const int height = g.GetWordWrappedHeight(width, shown, spacing, &widestLine);
             // A word wider than the box sticks out of it whatever the wrapping.
             int widest = 0;
             for (size_t start = 0; start < shown.size();) {
@@ -246,6 +253,13 @@ TEST(DataLayout, EveryLabelFitsItsBox)
                 problems.push_back(element.path + " (" + label.value() + "): " + std::to_string(height) +
                                    " high, widest word " + std::to_string(widest) + ", in " +
                                    std::to_string(width) + "x" + std::to_string(element.box.h));
+            // Written on a picture of its own (a button, a tab, a sign), the text stays clear of
+            // the picture's side edges; a bare text may fill its box.
+            const bool onPlate = Clickable(element.node) || element.node.child("texture");
+            if (onPlate && std::max(widest, widestLine) + 2 * kLabelMargin > width)
+                problems.push_back(element.path + " (" + label.value() + "): a line " +
+                                   std::to_string(std::max(widest, widestLine)) + " wide leaves less than " +
+                                   std::to_string(kLabelMargin) + " px to the sides of " + std::to_string(width));
         }
     }
     EXPECT_GT(labels, 40);
@@ -302,43 +316,61 @@ TEST(DataLayout, TextsKeepAGapAboveTheControlsUnderThem)
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
+// The sizes of the floor's sprite sheets of those names, as the art generator's recipe
+// ("sheet NAME ... size=WxH ...") gives them.
+std::map<std::string, std::pair<int, int>> SpriteSizes(const std::set<std::string>& names)
+{
+    std::map<std::string, std::pair<int, int>> sizes;
+    std::istringstream recipe(ReadFile(fs::path(KESTO_DATA_SOURCES) / "sprites" / "floor.txt"));
+    for (std::string line; std::getline(recipe, line);) {
+        std::istringstream words(line);
+        std::string command, name, word;
+        words >> command >> name;
+        if (command != "sheet" || !names.count(name))
+            continue;
+        while (words >> word) {
+            int width = 0, height = 0;
+            if (std::sscanf(word.c_str(), "size=%dx%d", &width, &height) == 2)
+                sizes[name] = {width, height};
+        }
+    }
+    return sizes;
+}
+
 // The box of a scene part as the floor draws it: its offset and its sprite's size.
 Box PartBox(pugi::xml_node part, int width, int height)
 {
     return {part.attribute("offs_x").as_int(), part.attribute("offs_y").as_int(), width, height};
 }
 
-// Off until the second and third cafes' floors make room for the HUD: their cooks' rows reach
-// under the corner panels (the first cafe passes). Run it with --gtest_also_run_disabled_tests.
-TEST(DataLayout, DISABLED_NoHudPanelCoversTheFloorsPlacesOrBubbles)
+// What a cafe's floor shows that the player must see: each clickable place (its region's bounds)
+// and each bubble and meter over a guest or a cook, at the size the art generator draws it.
+struct FloorThing
 {
-    const Documents docs;
-    // The HUD's panels that stay up while the floor plays.
-    const pugi::xml_node hud = docs.Dialog("hud");
-    ASSERT_TRUE(hud);
-    std::vector<std::pair<std::string, Box>> panels;
-    for (const char* name : {"left_part", "left_survival_part", "survival_life", "right_part", "menu_btn",
-                             "skip_tutorial_dlg"}) {
-        const pugi::xml_node panel = hud.find_child_by_attribute("element", "name", name);
-        ASSERT_TRUE(panel) << name;
-        panels.emplace_back(name, BoxOf(panel, 0, 0));
-    }
-    // The sprites' sizes of the parts that show over the floor (tools' art: data/sprites).
-    const std::map<std::string, std::pair<int, int>> sizes = {
-        {"status_bubble", {80, 70}},
-        {"status_hp_client_back", {90, 18}},
-        {"status_hp_client_smile", {24, 24}},
-        {"status_hp_worker_back", {90, 14}},
-    };
-    std::set<std::string> problems;
-    std::set<std::string> scenesSeen;
+    std::string owner; // the guest, cook or place it belongs to
+    std::string what;
+    Box box;
+};
+
+// Every scene of the levels once, with its things.
+std::map<std::string, std::vector<FloorThing>> FloorThings()
+{
+    const std::map<std::string, std::pair<int, int>> sizes = SpriteSizes(
+        {"status_bubble", "status_hp_client_back", "status_hp_client", "status_hp_client_smile",
+         "status_hp_worker_back", "status_hp_worker"});
+    EXPECT_EQ(sizes.size(), 6u);
+    std::map<std::string, std::vector<FloorThing>> scenes;
     for (const auto& level : AllLevels()) {
         const std::string scene = level->Level().attribute("doc").value();
-        if (!scenesSeen.insert(scene).second)
+        if (scenes.count(scene))
             continue;
+        std::vector<FloorThing>& things = scenes[scene];
         for (pugi::xml_node object : level->Root().child("objects").children("object")) {
-            const std::string name = object.attribute("name").value();
-            std::vector<std::pair<std::string, Box>> shown;
+            std::string owner = object.attribute("name").value();
+            // "status_bubble_worker01" and "status_hp_worker01" show over "worker01".
+            for (const char* prefix : {"status_bubble_", "status_hp_"})
+                if (owner.rfind(prefix, 0) == 0)
+                    owner = owner.substr(std::string(prefix).size());
             if (IsPickClass(object.attribute("class").value()) && object.attribute("rgn")) {
                 int left = kScreenWidth, top = kScreenHeight, right = 0, bottom = 0;
                 for (const auto& [x, y] : Region(object)) {
@@ -346,24 +378,67 @@ TEST(DataLayout, DISABLED_NoHudPanelCoversTheFloorsPlacesOrBubbles)
                     right = std::max(right, x), bottom = std::max(bottom, y);
                 }
                 if (right > left && bottom > top)
-                    shown.emplace_back("place", Box{left, top, right - left, bottom - top});
+                    things.push_back({owner, "place", Box{left, top, right - left, bottom - top}});
             }
             for (pugi::xml_node part : object.children("part")) {
                 const auto size = sizes.find(part.attribute("name").value());
                 if (size != sizes.end())
-                    shown.emplace_back(size->first, PartBox(part, size->second.first, size->second.second));
-            }
-            for (const auto& [what, box] : shown) {
-                const std::string where = scene + " " + name + " " + what;
-                if (box.Intersect({0, 0, kScreenWidth, kScreenHeight}).w != box.w)
-                    problems.insert(where + " leaves the screen");
-                for (const auto& [panel, panelBox] : panels)
-                    if (!box.Intersect(panelBox).Empty())
-                        problems.insert(where + " under the HUD's " + panel);
+                    things.push_back({owner, size->first, PartBox(part, size->second.first, size->second.second)});
             }
         }
     }
-    EXPECT_EQ(scenesSeen.size(), 3u);
+    return scenes;
+}
+
+// Every cafe's floor is checked against every panel, whichever mode and day show it: a floor
+// serves both the career and survival, and the tutorial's panel must not depend on its day.
+TEST(DataLayout, NoHudPanelCoversTheFloorsPlacesOrBubbles)
+{
+    const Documents docs;
+    // The HUD's panels that stay up while the floor plays, each with what it holds: a part of a
+    // panel that reaches out of its box (a button shown later) covers the floor as well.
+    const pugi::xml_node hud = docs.Dialog("hud");
+    ASSERT_TRUE(hud);
+    std::vector<std::pair<std::string, Box>> panels;
+    for (const char* name : {"left_part", "left_survival_part", "survival_life", "right_part", "menu_btn",
+                             "skip_tutorial_dlg"}) {
+        const pugi::xml_node panel = hud.find_child_by_attribute("element", "name", name);
+        ASSERT_TRUE(panel) << name;
+        std::vector<Placed> parts;
+        const Box box = BoxOf(panel, 0, 0);
+        parts.push_back({panel, box, name, ""});
+        Walk(panel, box.x, box.y, name, "", parts);
+        for (const Placed& part : parts)
+            panels.emplace_back(part.path, part.box);
+    }
+    std::set<std::string> problems;
+    const auto scenes = FloorThings();
+    for (const auto& [scene, things] : scenes)
+        for (const FloorThing& thing : things) {
+            const std::string where = scene + " " + thing.owner + " " + thing.what;
+            const Box onScreen = thing.box.Intersect({0, 0, kScreenWidth, kScreenHeight});
+            if (onScreen.w != thing.box.w || onScreen.h != thing.box.h)
+                problems.insert(where + " leaves the screen");
+            for (const auto& [panel, panelBox] : panels)
+                if (!thing.box.Intersect(panelBox).Empty())
+                    problems.insert(where + " under the HUD's " + panel);
+        }
+    EXPECT_EQ(scenes.size(), 3u);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// A bubble or a meter over one guest or cook never hides another's: a guest's face drawn over
+// the next guest's patience bar at the bar, a cook's bubble over the next cook's meter.
+TEST(DataLayout, TheBubblesAndMetersOfNeighboursStayApart)
+{
+    // The first overlap of each pair of neighbours.
+    std::map<std::string, std::string> problems;
+    for (const auto& [scene, things] : FloorThings())
+        for (const FloorThing& a : things)
+            for (const FloorThing& b : things)
+                if (a.what != "place" && b.what != "place" && a.owner < b.owner &&
+                    !a.box.Intersect(b.box).Empty())
+                    problems.emplace(scene + " " + a.owner + " and " + b.owner, a.what + " over " + b.what);
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 

@@ -820,4 +820,32 @@ TEST(KBoard_Hud, TheSampleHudBindsEveryPartAndEveryClockPicture)
     EXPECT_EQ(hud.GetTaskIcon(0).iconNumber->GetTexture(0)->GetSourceRect(), TaskSheetCells::CellRect(8, 1));
 }
 
+// The sample HUD in each mode shows the panels of that mode alone: the career's day panel drawn
+// under the survival panel would show through its translucent plate.
+TEST(KBoard_Hud, TheSampleHudShowsOnlyThePanelsOfItsMode)
+{
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile((std::filesystem::path(ZAVETTE_PROGRAM).parent_path() / "data.pak").string()));
+    const std::unique_ptr<XmlDocument> ui = XmlOpen("cfg\\ui.xml");
+    ASSERT_TRUE(ui);
+    TextureLibrary textures;
+    textures.Load(ui->child("root"));
+    KtUiServices services;
+    services.textures = &textures;
+    for (bool survival : {true, false}) {
+        SCOPED_TRACE(survival ? "survival" : "career");
+        KBoard_Hud hud(nullptr, &services, ui->child("root"));
+        FakeLink link;
+        hud.SetLink(&link);
+        hud.Reset(survival);
+        const std::string career[] = {"left_part", "achievments"};
+        const std::string own[] = {"left_survival_part", "survival_life"};
+        for (const std::string& name : career)
+            EXPECT_EQ(hud.GetChild(name)->mVisible, !survival) << name;
+        for (const std::string& name : own)
+            EXPECT_EQ(hud.GetChild(name)->mVisible, survival) << name;
+        EXPECT_TRUE(hud.GetChild("right_part")->mVisible);
+    }
+}
+
 } // namespace
