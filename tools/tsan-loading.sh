@@ -5,11 +5,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${KESTO_JOBS:-$(nproc)}
-# The libraries are compiled in batches here (the tree serves these few tests only).
+# The libraries are compiled in batches here (the tree serves these few tests only), and only
+# the files that hold the board's suites make the test binary (test_game_board_loading).
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTO_THREAD_SANITIZE=ON -DKESTO_TESTS=ON \
   -DKESTO_UNITY_LIBS=ON ${KESTO_CMAKE_ARGS:-}
-cmake --build build/tsan -j "$jobs" --target test_game_board data_archives
+# The tests read the sample data's archives beside the program. The sanitizer tree of ./test.sh
+# (which CI runs first) makes the same archives, with a data generator and a packer that are
+# not built with ThreadSanitizer: when that tree is there, the archives are brought up to date
+# in it (nothing to do after ./test.sh) and copied, so this tree builds no data tools of its own.
+targets=(test_game_board_loading)
+if [ -f build/test/build.ninja ]; then
+  cmake --build build/test -j "$jobs" --target data_archives
+  mkdir -p build/tsan/bin
+  for archive in data loc mod; do
+    cp build/test/bin/$archive.pak build/tsan/bin/$archive.pak.new
+    mv build/tsan/bin/$archive.pak.new build/tsan/bin/$archive.pak
+  done
+else
+  targets+=(data_archives)
+fi
+cmake --build build/tsan -j "$jobs" --target "${targets[@]}"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cd build/tsan
-ctest --output-on-failure -j "$jobs" -R '^test_game_board/KtBoard_Game' "$@"
+ctest --output-on-failure --no-tests=error -j "$jobs" -R '^test_game_board_loading/KtBoard_Game' "$@"

@@ -105,19 +105,44 @@ protected:
         return text.str();
     }
 
-    // Waits (bounded) until the program's diagnostic output holds the text.
-    bool WaitForOutput(pid_t pid, const std::string& text, std::chrono::milliseconds bound = 30s)
+    // Waits until the program's diagnostic output holds the text; false when the program ends
+    // first or stops making progress (see ChildProgress: no wall-clock bound, which a loaded
+    // machine would break).
+    bool WaitForOutput(pid_t pid, const std::string& text)
     {
-        for (auto until = std::chrono::steady_clock::now() + bound;
-             std::chrono::steady_clock::now() < until;) {
-            if (ErrText().find(text) != std::string::npos)
+        KestoTest::ChildProgress progress(pid);
+        while (progress.Plausible()) {
+            if (HasOutput(pid, text))
                 return true;
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
+            if (Ended(pid))
                 return false;
             std::this_thread::sleep_for(5ms);
         }
+        ADD_FAILURE() << "no \"" << text << "\" from the program: " << progress.Why();
         return false;
+    }
+
+    // Whether the text shows within a short wait: only paces a repeated input, never decides
+    // the test.
+    bool ShowsOutputSoon(pid_t pid, const std::string& text, std::chrono::milliseconds wait)
+    {
+        for (auto until = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < until;) {
+            if (HasOutput(pid, text))
+                return true;
+            if (Ended(pid))
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return HasOutput(pid, text);
+    }
+
+    bool HasOutput(pid_t, const std::string& text) const { return ErrText().find(text) != std::string::npos; }
+
+    // Whether the program has ended (it is left unreaped: Wait collects it).
+    static bool Ended(pid_t pid)
+    {
+        siginfo_t info{};
+        return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
     }
 
     Outcome Wait(pid_t pid)
@@ -168,11 +193,12 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
             // one, so they go one at a time until the splash is over); after the splash the
             // close request asks the question.
             bool splashOver = false;
-            for (int presses = 0; presses < 100 && !splashOver; ++presses) {
+            KestoTest::ChildProgress progress(pid);
+            while (!splashOver && !Ended(pid) && progress.Plausible()) {
                 kill(pid, SIGUSR1);
-                splashOver = WaitForOutput(pid, "the splash ends", 300ms);
+                splashOver = ShowsOutputSoon(pid, "the splash ends", 300ms);
             }
-            ASSERT_TRUE(splashOver) << ErrText();
+            ASSERT_TRUE(splashOver) << progress.Why() << "\n" << ErrText();
             kill(pid, SIGUSR2);
             ASSERT_TRUE(WaitForOutput(pid, "Question \"quit\" waits for its answer")) << ErrText();
         }

@@ -82,10 +82,12 @@ protected:
         return pid;
     }
 
-    // Waits (bounded) until the program has loaded its settings: it then marks the run.
+    // Waits until the program has loaded its settings (it then marks the run); false when it
+    // ends first or stops making progress (see ChildProgress).
     bool WaitUntilRunning(pid_t pid)
     {
-        for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+        KestoTest::ChildProgress progress(pid);
+        while (progress.Plausible()) {
             if (InProgress() == 1)
                 return true;
             int status = 0;
@@ -93,6 +95,7 @@ protected:
                 return false;
             std::this_thread::sleep_for(10ms);
         }
+        ADD_FAILURE() << "the program did not mark its run: " << progress.Why();
         return false;
     }
 
@@ -192,7 +195,7 @@ TEST_F(Program, WorksFromAFolderWithAPathLongerThan256Characters)
     // settings, so give it a moment).
     std::error_code error;
     fs::path cwd;
-    for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+    for (KestoTest::ChildProgress progress(pid); progress.Plausible();) {
         cwd = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error);
         if (error || cwd == folder)
             break;
