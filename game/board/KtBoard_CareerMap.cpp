@@ -309,6 +309,7 @@ void KtBoard_Career::OnButton(int id)
             SyncToProgress();
             ShowCafePage(true);
             ShowDayPages(false, false);
+            KeepShownCafeTitleOnTop();
         }
     } else if (Is(mCurrentDayButton, id)) {
         const int old = mCafe;
@@ -316,6 +317,7 @@ void KtBoard_Career::OnButton(int id)
         if (mCafe == old) {
             ShowCafePage(false);
             ShowDayPages(false, false);
+            KeepShownCafeTitleOnTop();
         } else {
             const int target = mCafe;
             mCafe = old;
@@ -577,6 +579,29 @@ void KtBoard_Career::ShowCafeTabs()
         mReset->Show();
     if (mCurrentDayButton)
         mCurrentDayButton->Show();
+}
+
+// Without a page turn nobody calls ShowCafeTabs, and ShowCafePage has just raised the spread
+// over the shown cafe's title. The tabs are put as a turn's end leaves them: the shown cafe's
+// title on top (shown first when a reset changed the cafe), the other cafes' titles gone and
+// their buttons back. What already shows is not shown again, so nothing replays its effect.
+void KtBoard_Career::KeepShownCafeTitleOnTop()
+{
+    for (int n = 1; n <= 3; ++n) {
+        KtButton* button = mCafeButtons[size_t(n - 1)];
+        KtCandyWidget* title = mCafeTitles[size_t(n - 1)];
+        if (n == mCafe) {
+            if (title && !title->IsVisibleInTree())
+                title->Show();
+            if (title)
+                RaiseToTop(title);
+            continue;
+        }
+        if (button && !button->IsVisibleInTree())
+            button->Show();
+        if (title && title->IsVisibleInTree())
+            title->Hide();
+    }
 }
 
 void KtBoard_Career::RestoreCafeTab(bool hideExtras)

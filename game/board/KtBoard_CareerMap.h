@@ -93,6 +93,8 @@ public:
     std::vector<std::string> MissingParts() const;
 
 private:
+    // The cafe tabs as a turn's end leaves them, after a change without a page turn.
+    void KeepShownCafeTitleOnTop();
     struct Leaves
     {
         std::array<KtCandyWidget*, kDays> texts{};

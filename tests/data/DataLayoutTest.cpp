@@ -1,8 +1,9 @@
 // Every screen of ui.xml looks finished as the data lays it out: each control the player clicks
-// shows at least 24 x 24 pixels on the screen that nothing drawn after it covers, each label's
-// text fits its box at its font (a label on a button or a plate keeps a margin to its edges),
-// and no panel of the level's HUD covers a clickable place of a cafe's floor or a bubble or
-// patience bar over a guest or a cook, all of which stay whole on the screen.
+// shows at least 24 x 24 pixels on the screen that nothing drawn after it covers (a list all of
+// its lines), each label's text fits its box at its font (a label on a button or a plate keeps a
+// margin to its edges; each story the game fills in fits the box it is shown in), and no panel of
+// the level's HUD covers a clickable place of a cafe's floor or a bubble or patience bar over a
+// guest or a cook, all of which stay whole on the screen.
 #include "engine/fonts/ImageFont.h"
 #include "engine/graphics/Graphics.h"
 #include "tests/data/DataDocuments.h"
@@ -12,7 +13,9 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -159,6 +162,16 @@ TEST(DataLayout, EveryClickableControlShowsATargetNothingCovers)
             }
             if (!HasClearTarget(control.box, covers))
                 problems.push_back(control.path);
+            // A list's every line is read and clicked: nothing may lie over any of it. Its scroll
+            // bar gives the lines their width (without one the chosen line's bar covers only the
+            // check column) and reaches the lines below the last one shown.
+            if (std::string(control.node.attribute("type").value()) == "ktlist") {
+                for (const Box& cover : covers)
+                    if (!cover.Intersect(control.box).Empty())
+                        problems.push_back(control.path + " lines partly covered");
+                if (!control.node.find_child_by_attribute("element", "name", "scroll"))
+                    problems.push_back(control.path + " has no scroll bar");
+            }
         }
     }
     EXPECT_GT(controls, 40);
@@ -211,6 +224,40 @@ std::u16string WithValues(const std::string& text)
     return Mkdata::Utf8To16(filled);
 }
 
+// Why the text does not fit the element's box at its font, or empty when it fits; nullopt when
+// the element names no font the test knows.
+std::optional<std::string> FitProblem(const Placed& element, const Fonts& fonts, const std::u16string& shown)
+{
+    Kesto::Font* font =
+        fonts.Get(element.node.find_child_by_attribute("textattr", "id", "normal").attribute("font").value());
+    if (!font)
+        return std::nullopt;
+    const int spacing = element.node.attribute("line_spacing").as_int(-1);
+    const int width = element.box.w;
+    Kesto::Graphics g(nullptr);
+    g.SetFont(font);
+    // Wrapped at the box's width, as the control draws it.
+    int widestLine = 0;
+    const int height = g.GetWordWrappedHeight(width, shown, spacing, &widestLine);
+    // A word wider than the box sticks out of it whatever the wrapping.
+    int widest = 0;
+    for (size_t start = 0; start < shown.size();) {
+        const size_t end = std::min(shown.find(u' ', start), shown.size());
+        widest = std::max(widest, font->StringWidth(shown.substr(start, end - start)));
+        start = end + 1;
+    }
+    if (widest > width || height > element.box.h)
+        return std::to_string(height) + " high, widest word " + std::to_string(widest) + ", in " +
+               std::to_string(width) + "x" + std::to_string(element.box.h);
+    // Written on a picture of its own (a button, a tab, a sign), the text stays clear of the
+    // picture's side edges; a bare text may fill its box.
+    const bool onPlate = Clickable(element.node) || element.node.child("texture");
+    if (onPlate && std::max(widest, widestLine) + 2 * kLabelMargin > width)
+        return "a line " + std::to_string(std::max(widest, widestLine)) + " wide leaves less than " +
+               std::to_string(kLabelMargin) + " px to the sides of " + std::to_string(width);
+    return std::string();
+}
+
 TEST(DataLayout, EveryLabelFitsItsBox)
 {
     const Documents docs;
@@ -229,40 +276,75 @@ TEST(DataLayout, EveryLabelFitsItsBox)
             const auto text = docs.texts.find(label.value());
             if (text == docs.texts.end())
                 continue; // DataReferences reports it
-            Kesto::Font* font = fonts.Get(
-                element.node.find_child_by_attribute("textattr", "id", "normal").attribute("font").value());
-            if (!font)
+            const std::optional<std::string> problem = FitProblem(element, fonts, WithValues(text->second));
+            if (!problem)
                 continue;
             ++labels;
-            const std::u16string shown = WithValues(text->second);
-            const int spacing = element.node.attribute("line_spacing").as_int(-1);
-            const int width = element.box.w;
-            Kesto::Graphics g(nullptr);
-            g.SetFont(font);
-            // Wrapped at the box's width, as the control draws it.
-            int widestLine = 0;
-            const int height = g.GetWordWrappedHeight(width, shown, spacing, &widestLine);
-            // A word wider than the box sticks out of it whatever the wrapping.
-            int widest = 0;
-            for (size_t start = 0; start < shown.size();) {
-                const size_t end = std::min(shown.find(u' ', start), shown.size());
-                widest = std::max(widest, font->StringWidth(shown.substr(start, end - start)));
-                start = end + 1;
-            }
-            if (widest > width || height > element.box.h)
-                problems.push_back(element.path + " (" + label.value() + "): " + std::to_string(height) +
-                                   " high, widest word " + std::to_string(widest) + ", in " +
-                                   std::to_string(width) + "x" + std::to_string(element.box.h));
-            // Written on a picture of its own (a button, a tab, a sign), the text stays clear of
-            // the picture's side edges; a bare text may fill its box.
-            const bool onPlate = Clickable(element.node) || element.node.child("texture");
-            if (onPlate && std::max(widest, widestLine) + 2 * kLabelMargin > width)
-                problems.push_back(element.path + " (" + label.value() + "): a line " +
-                                   std::to_string(std::max(widest, widestLine)) + " wide leaves less than " +
-                                   std::to_string(kLabelMargin) + " px to the sides of " + std::to_string(width));
+            if (!problem->empty())
+                problems.push_back(element.path + " (" + label.value() + "): " + *problem);
         }
     }
     EXPECT_GT(labels, 40);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// The stories a screen fills in at run time fit where they are shown: each level's briefing text
+// (career and survival) on the briefing, each won day's story on the debriefing and on the career
+// map's right page, and the newest day's invitation there. A label made only of a variable is
+// measured with every text the game puts into that variable on that screen.
+TEST(DataLayout, EveryStoryFitsTheBoxItIsShownIn)
+{
+    const Documents docs;
+    const Fonts fonts(docs);
+    // The texts each screen puts into a variable, by the start of their ids.
+    struct Filling
+    {
+        std::string dialog;
+        std::string variable;
+        std::vector<std::string> idStarts;
+    };
+    const std::vector<Filling> fillings = {
+        {"briefing_dialog", "level_briefing", {"breif_text_l", "ebreif_text_l"}},
+        {"debriefing_dialog", "level_briefing", {"breif_l"}},
+        {"career_menu", "brief_debrief", {"breif_l", "breif_qq"}},
+        {"career_menu", "brief_debrief_fake", {"breif_l", "breif_qq"}},
+    };
+    std::vector<std::string> problems;
+    std::map<std::string, int> measured; // per variable of a screen
+    for (pugi::xml_node dialog : Dialogs(docs)) {
+        std::vector<Placed> placed;
+        const std::string root = dialog.attribute("name").value();
+        const Box box = BoxOf(dialog, 0, 0);
+        Walk(dialog, box.x, box.y, root, "", placed);
+        for (const Filling& filling : fillings) {
+            if (filling.dialog != root)
+                continue;
+            const std::string variable = "%" + filling.variable + "%";
+            for (const Placed& element : placed) {
+                const auto label = docs.texts.find(element.node.attribute("label").value());
+                if (label == docs.texts.end() || label->second.find(variable) == std::string::npos)
+                    continue;
+                for (const auto& [id, story] : docs.texts) {
+                    bool fills = false;
+                    for (const std::string& start : filling.idStarts)
+                        fills = fills || id.rfind(start, 0) == 0;
+                    if (!fills)
+                        continue;
+                    std::string text = label->second;
+                    text.replace(text.find(variable), variable.size(), story);
+                    const std::optional<std::string> problem = FitProblem(element, fonts, WithValues(text));
+                    if (!problem)
+                        continue;
+                    ++measured[root + " " + filling.variable];
+                    if (!problem->empty())
+                        problems.push_back(element.path + " with " + id + ": " + *problem);
+                }
+            }
+        }
+    }
+    // Every screen above shows its stories: the career's 59 briefings and 59 stories at least.
+    for (const Filling& filling : fillings)
+        EXPECT_GE(measured[filling.dialog + " " + filling.variable], 59) << filling.dialog << " " << filling.variable;
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 

@@ -12,7 +12,9 @@
 #include "game/ui/KtButton.h"
 #include "game/ui/KtUiServices.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <pugixml.hpp>
 
 namespace {
@@ -344,6 +346,39 @@ TEST(KtBoard_Career, CurrentDayJumpsBackToTheNewestOpenDay)
         if (c.turns) {
             EXPECT_EQ(rig.turns[0].backward, c.backward);
         }
+    }
+}
+
+// Reset (after a yes, from cafe 2 back to cafe 1) and the current-day button on the cafe already
+// shown turn no page: the shown cafe's title tab stands above the spread, as the end of a turn
+// leaves it, instead of vanishing behind the page the map raises, and no other cafe's title
+// stays up.
+TEST(KtBoard_Career, TheShownCafesTitleStaysOverTheSpreadWithoutATurn)
+{
+    for (const char* press : {"current day", "reset"}) {
+        SCOPED_TRACE(press);
+        CareerRig rig(20);
+        rig.answer = 1;
+        rig.Open();
+        KtCandyWidget* title = rig.map->GetCafeTitle(rig.map->GetCafe());
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(title->mVisible);
+        rig.turns.clear();
+        rig.Press(std::string(press) == "reset" ? rig.map->GetReset() : rig.map->GetCurrentDay());
+        ASSERT_TRUE(rig.turns.empty());
+        title = rig.map->GetCafeTitle(rig.map->GetCafe());
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->mVisible);
+        const auto& order = rig.map->GetChildren();
+        const auto at = [&](const Kesto::Widget* widget) {
+            return std::distance(order.begin(), std::find(order.begin(), order.end(), widget));
+        };
+        EXPECT_GT(at(title), at(rig.map->GetPage()));
+        for (int n = 1; n <= 3; ++n)
+            if (n != rig.map->GetCafe()) {
+                EXPECT_FALSE(rig.map->GetCafeTitle(n)->IsVisibleInTree()) << n;
+                EXPECT_TRUE(rig.map->GetCafeButton(n)->IsVisibleInTree()) << n;
+            }
     }
 }
 

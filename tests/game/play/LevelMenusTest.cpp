@@ -3,6 +3,7 @@
 // book, and the upgrade shop over a stand-in for the career's offers.
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Briefing.h"
+#include "game/board/KtBoard_CareerMap.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
@@ -616,6 +617,34 @@ TEST(KtBoard_Survival, TabsChooseThePlayStartsTheRunAndCancelTurnsBack)
     EXPECT_FALSE(chooser.mVisible);
     EXPECT_TRUE(board.IsSurvival());
     EXPECT_EQ(board.GetLevel(), 2);
+}
+
+// A survival run started from the chooser and left through the pause menu ends on the title
+// spread, whose buttons answer: the chooser the run came from stays closed.
+TEST(KtBoard_Survival, ARunLeftThroughThePauseMenuEndsOnAWorkingTitleSpread)
+{
+    Session session;
+    KtBoard_Survival& chooser = session.Chooser();
+    KtBoard_Game3& board = session.Board();
+    board.SetSynchronousLoading(true);
+    session.Press("main_menu", "main_menu_dlg/right_page/survival");
+    session.Press("survival", "survival_dlg/right_page/play_button");
+    ASSERT_TRUE(session.play.StepUntil([&] { return board.IsPlaying(); }, 20));
+    ASSERT_TRUE(session.play.EnterLevel());
+    ASSERT_TRUE(board.CanPlay());
+    session.play.Steps(300);
+
+    session.Key(VK_ESCAPE);
+    ASSERT_TRUE(session.Pause().mVisible);
+    session.play.AnswerBoxes({1});
+    session.Press("pause_menu", std::string(kPausePage) + "quit");
+    session.play.Steps(300);
+    EXPECT_FALSE(board.IsPlaying());
+    EXPECT_FALSE(chooser.mVisible);
+    EXPECT_TRUE(session.MainMenu().mVisible);
+
+    session.Press("main_menu", "main_menu_dlg/right_page/career");
+    EXPECT_TRUE(session.play.Engine().GetCareerMap()->mVisible);
 }
 
 // Survival cafe 2's briefing names cafe 2 and day 2: both come from the level number, not from

@@ -1,9 +1,9 @@
 // No screen ever shows a name left unfilled ("$record_career_name_01"): the text drawers log
 // one WARNING line for each such text they are given, and every screen is opened here in its
 // states on the sample data (a new and an old player, the default and a full hi-score table,
-// every help page, the options, the players, the career map and the survival chooser, a lost
-// career day and its debriefing, day 1 won with its tutorial to its debriefing, a survival run
-// lost to the hi-scores) with every such line caught.
+// every help page, the options, the players, the career map and the survival chooser with every
+// cafe open, a lost career day with its pause menu and its debriefing, day 1 won with its
+// tutorial to its debriefing, a survival run lost to the hi-scores) with every such line caught.
 #include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
@@ -11,6 +11,7 @@
 #include "game/shell/GameLog.h"
 #include "game/shell/LocTable.h"
 #include "game/ui/KtButton.h"
+#include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/GameSessions.h"
 #include "tests/game/play/harness/PlayerSteps.h"
 
@@ -83,7 +84,9 @@ TEST(NoPlaceholders, TheBookForAnOldPlayerWithAFullHiScoreTable)
     ProfileStore& profiles = player.play.Profiles();
     profiles.Load();
     profiles.CreateProfile(u"Bo");
-    profiles.CreateProfile(u"Ann");
+    // Ann has played the whole career: every cafe of the career map and of the survival
+    // chooser is open to her.
+    profiles.CreateProfile(u"Ann", [](PlayerProfile& ann) { ann.FillDebugProgress(); });
     for (int row = 0; row < 20; ++row) {
         profiles.InsertHiScore(false, row % 2 ? u"Ann" : u"Bo", 50000 + row * 100);
         profiles.InsertHiScore(true, row % 2 ? u"Bo" : u"Ann", 20000 + row * 100);
@@ -94,6 +97,16 @@ TEST(NoPlaceholders, TheBookForAnOldPlayerWithAFullHiScoreTable)
     player.Settle();
     ASSERT_FALSE(player.Menu().GetNamePanel()->mVisible);
     ASSERT_NO_FATAL_FAILURE(OpenEveryBookScreen(player));
+    player.Press("main_menu", "career");
+    player.Press("career_map", "cafe1_button");
+    player.Press("career_map", "cafe2_button");
+    player.Press("career_map", "cafe3_button");
+    player.Press("career_map", "back_button");
+    player.Press("main_menu", "main_menu_dlg/right_page/survival");
+    for (const char* cafe : {"cafe2_button", "cafe3_button", "cafe1_button"})
+        player.Press("survival", std::string("survival_dlg/left_page/") + cafe);
+    player.Press("survival", "survival_dlg/right_page/cancel_button");
+    EXPECT_TRUE(player.Menu().mVisible);
     EXPECT_TRUE(unfilled.lines.empty()) << ::testing::PrintToString(unfilled.lines);
 }
 
@@ -104,8 +117,22 @@ TEST(NoPlaceholders, ALostCareerDayAndItsDebriefing)
     ASSERT_NO_FATAL_FAILURE(FirstStartWithName(player, u"Ann"));
     player.Press("main_menu", "career");
     ASSERT_NO_FATAL_FAILURE(PlayChosenDay(player, 1));
-    // Nobody is served: the day runs out below its goal.
+    // The pause menu with the options and every help page opened from it.
     KtBoard_Game3& board = player.Board();
+    player.Key(Kesto::Platform::VK_ESCAPE);
+    player.Press("pause_menu", "escape_dlg/right_page/settings");
+    player.Press("options", "cancel");
+    player.Press("pause_menu", "escape_dlg/right_page/help");
+    for (int page = 0; page < 8; ++page) {
+        KtCandyWidget* next = player.play.FindPart("help", "next_btn");
+        if (!next || !next->IsVisibleInTree() || next->mDisabled)
+            break;
+        player.Press("help", "next_btn");
+    }
+    player.Press("help", "close");
+    player.Press("pause_menu", "escape_dlg/right_page/resume");
+    ASSERT_EQ(board.GetPauseCount(), 0);
+    // Nobody is served: the day runs out below its goal.
     ASSERT_TRUE(player.play.StepUntil([&] { return !board.IsPlaying(); }, 60000));
     KtBoard_Debriefing& failure = *board.GetFailureDebriefing();
     ASSERT_TRUE(player.play.StepUntil([&] { return failure.mVisible; }, 1000));
