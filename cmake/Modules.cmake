@@ -168,12 +168,16 @@ endfunction()
 
 # kesto_fuzz_corpus_test(NAME SOURCE file CORPUS dir LIBS lib...)
 # Runs a fuzz target's entry point over every file of its seed corpus as an ordinary test
-# (any compiler): the fuzz source is linked with a small driver instead of libFuzzer.
+# (any compiler): the fuzz source is linked with a small driver instead of libFuzzer. The
+# driver is compiled once for all of them.
 function(kesto_fuzz_corpus_test name)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCE;CORPUS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/CorpusDriver.cpp)
+  if(NOT TARGET kesto_fuzz_corpus_driver)
+    add_library(kesto_fuzz_corpus_driver OBJECT ${PROJECT_SOURCE_DIR}/fuzz/CorpusDriver.cpp)
+  endif()
+  add_executable(${name} ${ARG_SOURCE})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kesto_fuzz_corpus_driver)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   kesto_fast_link(${name})
   target_link_options(${name} PRIVATE ${KESTO_TEST_LINK_OPTIONS})
