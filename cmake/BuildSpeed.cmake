@@ -22,7 +22,7 @@ option(KESTO_UNITY_LIBS "Compile the sources of a library folder in batches" OFF
 # they are compiled on their own in a unity build.
 set(KESTO_UNITY_SEPARATE
   engine/display/DDImageSurfaceResample.cpp engine/graphics/MemoryImageResample.cpp
-  engine/raster/TexelRuns.cpp engine/widgets/WidgetManager.cpp
+  engine/diag/DemoStream.cpp engine/raster/TexelRuns.cpp engine/widgets/WidgetManager.cpp
   game/board/KtBoard_Debriefing.cpp game/board/KtBoard_Game.cpp game/board/KtBoard_MainMenu.cpp
   game/board/KtBoard_PauseMenu.cpp game/board/KtBoard_SurvivalChooser.cpp game/board/LevelHud.cpp
   game/board/TutorialDirector.cpp
@@ -33,7 +33,13 @@ set(KESTO_UNITY_SEPARATE
   game/shell/KtMusicTrack.cpp game/shell/KtSound.cpp game/ui/KtEditWidget.cpp
   platform/PlainFile.cpp platform/crash/SourceLines.cpp)
 list(TRANSFORM KESTO_UNITY_SEPARATE PREPEND ${PROJECT_SOURCE_DIR}/)
-set(KESTO_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build")
+set(KESTO_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build of a library folder")
+# Test folders have batches of their own size. A batch compiles every header and every inline
+# function its files use once, so a few large batches cost far less CPU than many small ones
+# (a whole test folder in one batch takes about a third less than batches of eight); small
+# batches keep a rebuild after editing one file short, larger ones suit a fresh build on few
+# cores (CI asks for them). 0 puts each folder's files in one batch.
+set(KESTO_UNITY_TEST_BATCH 8 CACHE STRING "Sources per batch of the unity build of a test folder")
 
 # kesto_fast_link(TARGET): links TARGET with the fast linker when there is one.
 function(kesto_fast_link target)

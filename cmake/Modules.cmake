@@ -69,7 +69,7 @@ function(kesto_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    UNITY_BUILD ${KESTO_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE ${KESTO_UNITY_BATCH})
+    UNITY_BUILD ${KESTO_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE ${KESTO_UNITY_TEST_BATCH})
   # In a batch, a test file's fixtures in an unnamed namespace sit in an included file: GCC's
   # warning about types of internal linkage in a header does not apply.
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>
@@ -168,12 +168,16 @@ endfunction()
 
 # kesto_fuzz_corpus_test(NAME SOURCE file CORPUS dir LIBS lib...)
 # Runs a fuzz target's entry point over every file of its seed corpus as an ordinary test
-# (any compiler): the fuzz source is linked with a small driver instead of libFuzzer.
+# (any compiler): the fuzz source is linked with a small driver instead of libFuzzer. The
+# driver is compiled once for all of them.
 function(kesto_fuzz_corpus_test name)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCE;CORPUS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/CorpusDriver.cpp)
+  if(NOT TARGET kesto_fuzz_corpus_driver)
+    add_library(kesto_fuzz_corpus_driver OBJECT ${PROJECT_SOURCE_DIR}/fuzz/CorpusDriver.cpp)
+  endif()
+  add_executable(${name} ${ARG_SOURCE})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kesto_fuzz_corpus_driver)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   kesto_fast_link(${name})
   target_link_options(${name} PRIVATE ${KESTO_TEST_LINK_OPTIONS})
