@@ -209,6 +209,33 @@ protected:
     bool mBoundingDirty = true;
 
 private:
+    // Everything the widget's own part of its transform, bounding rectangle and shifted
+    // drawing is made of. Effects and screens set these fields directly; Update compares them
+    // with what the textures were last placed by, so an unchanged widget costs no matrix work.
+    struct PlacementInputs
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        int offsetX = 0;
+        int offsetY = 0;
+        int scalePointX = 0;
+        int scalePointY = 0;
+        int shiftX = 0;
+        int shiftY = 0;
+        uint32_t scaleBits = 0;
+        uint32_t rotationBits = 0;
+
+        bool operator==(const PlacementInputs&) const = default;
+    };
+    PlacementInputs CurrentPlacementInputs() const;
+
+    // The inputs the textures were last placed by, and whether a transform or texture changed
+    // since (the textures are placed again at the next update).
+    PlacementInputs mPlacedInputs;
+    bool mTexturesPlaced = false;
+
     const KtUiServices* mServices;
     // The hash at the last repaint and the manager's repaint count then.
     uint64_t mDrawnState = 0;
