@@ -109,6 +109,18 @@ KtIEffectWidget* KtCandyWidget::FindChildWidget(const std::string& name)
 
 // ---- Engine widget -----------------------------------------------------------------------------
 
+void KtCandyWidget::UpdateAll(Kesto::WidgetFlagsRecord& record)
+{
+    if (!RestsNow())
+        Kesto::Widget::UpdateAll(record);
+}
+
+void KtCandyWidget::UpdateAllFractional(Kesto::WidgetFlagsRecord& record, float fraction)
+{
+    if (!RestsNow())
+        Kesto::Widget::UpdateAllFractional(record, fraction);
+}
+
 void KtCandyWidget::Update()
 {
     const KtUiServices& services = GetServices();

@@ -72,6 +72,10 @@ public:
     virtual std::string DescribeState() const { return ""; }
 
     // ---- Engine widget ---------------------------------------------------------------------------
+    // A widget that rests while hidden (SetRestWhileHidden) is left out of both update walks,
+    // with everything below it, while it is hidden and no show or hide effect of its own runs.
+    void UpdateAll(Kesto::WidgetFlagsRecord& record) override;
+    void UpdateAllFractional(Kesto::WidgetFlagsRecord& record, float fraction) override;
     void Update() override;
     void Draw(Kesto::Graphics* g) override;
     void SetVisible(bool visible) override;
@@ -167,6 +171,10 @@ public:
     bool IsShowRunning() const { return mShowRunning; }
     bool IsHideRunning() const { return mHideRunning; }
     bool IsClosing() const { return mClosing; }
+    // A whole screen out of sight has nothing to animate or watch: it need not be updated
+    // while hidden. Widgets keep being updated while hidden unless they are told so.
+    void SetRestWhileHidden(bool rest) { mRestWhileHidden = rest; }
+    bool RestsNow() const { return mRestWhileHidden && !mVisible && !mShowRunning && !mHideRunning; }
     const std::multimap<int, KtTexture*>& GetTextures() const { return mTextures; }
     const std::map<std::string, KtCandyWidget*>& GetNamedChildren() const { return mNamedChildren; }
     const std::vector<KtChildTarget>& GetChildTargets() const { return mChildTargets; }
@@ -202,6 +210,7 @@ protected:
     bool mHideRunning = false;
     bool mShowRunning = false;
     bool mClosing = false;
+    bool mRestWhileHidden = false;
     std::string mName = "undefined";
     Kesto::Matrix3 mTransform;
     Kesto::IntRect mBoundingRect;
