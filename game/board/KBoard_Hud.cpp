@@ -190,6 +190,8 @@ void KBoard_Hud::AddNamedChild(const std::string& name, KtCandyWidget* child)
     } else if (name.rfind("tutorial", 0) == 0) {
         mHintsByName.emplace(name, child);
         mHints.push_back(child);
+        // A hint not shown has nothing to update.
+        child->SetRestWhileHidden(true);
     }
 }
 

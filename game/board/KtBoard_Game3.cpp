@@ -161,6 +161,9 @@ void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)
     links.taskDone = [this](int type) { return mTasks.IsTaskDone(type, mMoney, mLevelParams.expertGoal); };
     mDebriefing = new KtBoard_Debriefing(this, services, uiRoot, false, links);
     mFailureDebriefing = new KtBoard_Debriefing(this, services, uiRoot, true, links);
+    // Closed, the board's own screens need no updates (see KtCandyWidget::SetRestWhileHidden).
+    for (KtCandyWidget* screen : std::initializer_list<KtCandyWidget*>{mShop, mBriefing, mDebriefing, mFailureDebriefing})
+        screen->SetRestWhileHidden(true);
     AddNamedChild("upgrade", mShop);
     AddNamedChild("briefingdlg", mBriefing);
     AddNamedChild("debriefing_dialog", mDebriefing);

@@ -174,6 +174,10 @@ void KtEngine3::LoadResources()
     if (IsLoadingCancelled())
         return;
     mSplash = new KtBoard_Splash(this, services, root);
+    // The book's screens other than the main menu (whose update turns the pages) stay out of
+    // the update walk while they are closed: hundreds of widgets nobody sees.
+    for (KtCandyWidget* screen : std::initializer_list<KtCandyWidget*>{mOptions, mHelp, mHiScores, mCareerMap, mPauseMenu, mSurvival})
+        screen->SetRestWhileHidden(true);
     mBoard->SetCareerScreens(&mScreensLink);
     if (KtBoard_Upgrade* shop = mBoard->GetUpgradeShop())
         shop->SetSource(&mScreensLink);

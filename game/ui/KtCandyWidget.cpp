@@ -10,6 +10,7 @@
 #include "game/ui/KtTexture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -108,16 +109,32 @@ KtIEffectWidget* KtCandyWidget::FindChildWidget(const std::string& name)
 
 // ---- Engine widget -----------------------------------------------------------------------------
 
+void KtCandyWidget::UpdateAll(Kesto::WidgetFlagsRecord& record)
+{
+    if (!RestsNow())
+        Kesto::Widget::UpdateAll(record);
+}
+
+void KtCandyWidget::UpdateAllFractional(Kesto::WidgetFlagsRecord& record, float fraction)
+{
+    if (!RestsNow())
+        Kesto::Widget::UpdateAllFractional(record, fraction);
+}
+
 void KtCandyWidget::Update()
 {
     const KtUiServices& services = GetServices();
     const float dt = services.UpdateSeconds();
-    if (mEffect) {
+    if (mEffect)
         mEffect->Update(dt);
-        MarkTransformDirty();
-    }
     Kesto::Widget::Update();
-    if (mTransformDirty || mBoundingDirty) {
+    // An effect (this widget's or a candy ancestor's) moves, turns and scales widgets by
+    // setting their fields: the transform of this widget and of its named children is worked
+    // out again when any of them changed since the textures were last placed.
+    const PlacementInputs inputs = CurrentPlacementInputs();
+    if (inputs != mPlacedInputs)
+        MarkTransformDirty();
+    if (mTransformDirty || mBoundingDirty || !mTexturesPlaced) {
         Kesto::Matrix3 matrix = ComputeTransform();
         Kesto::IntRect rect;
         if (mShift.x != 0 || mShift.y != 0) {
@@ -132,6 +149,8 @@ void KtCandyWidget::Update()
             texture->SetTransform(matrix);
             texture->SetClipRect(rect);
         }
+        mPlacedInputs = inputs;
+        mTexturesPlaced = true;
     }
     for (auto& [id, texture] : mTextures)
         texture->Advance(dt);
@@ -355,10 +374,28 @@ bool KtCandyWidget::SendEffectMessage(const std::string& name)
 
 // ---- Geometry ----------------------------------------------------------------------------------
 
+KtCandyWidget::PlacementInputs KtCandyWidget::CurrentPlacementInputs() const
+{
+    return PlacementInputs{mStoredRect.mX,
+                           mStoredRect.mY,
+                           mWidth,
+                           mHeight,
+                           mOffset.x,
+                           mOffset.y,
+                           mScalePoint.x,
+                           mScalePoint.y,
+                           mShift.x,
+                           mShift.y,
+                           std::bit_cast<uint32_t>(mScale),
+                           std::bit_cast<uint32_t>(mRotation)};
+}
+
 const Kesto::Matrix3& KtCandyWidget::ComputeTransform()
 {
     if (!mTransformDirty)
         return mTransform;
+    // Worked out outside an update (drawing, hit tests), the textures follow at the next one.
+    mTexturesPlaced = false;
     Kesto::Matrix3 own;
     own.Translate(float(mStoredRect.mX + mOffset.x - mScalePoint.x),
                   float(mStoredRect.mY + mOffset.y - mScalePoint.y));
@@ -399,6 +436,7 @@ Kesto::IntRect KtCandyWidget::ComputeBoundingRect()
         return mBoundingRect;
     mBoundingRect = ComputeScreenRect(ComputeTransform());
     mBoundingDirty = false;
+    mTexturesPlaced = false;
     return mBoundingRect;
 }
 
@@ -440,8 +478,11 @@ void KtCandyWidget::MarkTransformDirty()
 
 void KtCandyWidget::SetTexture(int id, KtTexture* texture)
 {
-    if (texture)
-        mTextures.emplace(id, texture);
+    if (!texture)
+        return;
+    mTextures.emplace(id, texture);
+    // A new texture is placed at the next update.
+    mTexturesPlaced = false;
 }
 
 KtTexture* KtCandyWidget::GetTexture(int id) const

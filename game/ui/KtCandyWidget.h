@@ -72,6 +72,10 @@ public:
     virtual std::string DescribeState() const { return ""; }
 
     // ---- Engine widget ---------------------------------------------------------------------------
+    // A widget that rests while hidden (SetRestWhileHidden) is left out of both update walks,
+    // with everything below it, while it is hidden and no show or hide effect of its own runs.
+    void UpdateAll(Kesto::WidgetFlagsRecord& record) override;
+    void UpdateAllFractional(Kesto::WidgetFlagsRecord& record, float fraction) override;
     void Update() override;
     void Draw(Kesto::Graphics* g) override;
     void SetVisible(bool visible) override;
@@ -167,6 +171,10 @@ public:
     bool IsShowRunning() const { return mShowRunning; }
     bool IsHideRunning() const { return mHideRunning; }
     bool IsClosing() const { return mClosing; }
+    // A whole screen out of sight has nothing to animate or watch: it need not be updated
+    // while hidden. Widgets keep being updated while hidden unless they are told so.
+    void SetRestWhileHidden(bool rest) { mRestWhileHidden = rest; }
+    bool RestsNow() const { return mRestWhileHidden && !mVisible && !mShowRunning && !mHideRunning; }
     const std::multimap<int, KtTexture*>& GetTextures() const { return mTextures; }
     const std::map<std::string, KtCandyWidget*>& GetNamedChildren() const { return mNamedChildren; }
     const std::vector<KtChildTarget>& GetChildTargets() const { return mChildTargets; }
@@ -202,6 +210,7 @@ protected:
     bool mHideRunning = false;
     bool mShowRunning = false;
     bool mClosing = false;
+    bool mRestWhileHidden = false;
     std::string mName = "undefined";
     Kesto::Matrix3 mTransform;
     Kesto::IntRect mBoundingRect;
@@ -209,6 +218,33 @@ protected:
     bool mBoundingDirty = true;
 
 private:
+    // Everything the widget's own part of its transform, bounding rectangle and shifted
+    // drawing is made of. Effects and screens set these fields directly; Update compares them
+    // with what the textures were last placed by, so an unchanged widget costs no matrix work.
+    struct PlacementInputs
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        int offsetX = 0;
+        int offsetY = 0;
+        int scalePointX = 0;
+        int scalePointY = 0;
+        int shiftX = 0;
+        int shiftY = 0;
+        uint32_t scaleBits = 0;
+        uint32_t rotationBits = 0;
+
+        bool operator==(const PlacementInputs&) const = default;
+    };
+    PlacementInputs CurrentPlacementInputs() const;
+
+    // The inputs the textures were last placed by, and whether a transform or texture changed
+    // since (the textures are placed again at the next update).
+    PlacementInputs mPlacedInputs;
+    bool mTexturesPlaced = false;
+
     const KtUiServices* mServices;
     // The hash at the last repaint and the manager's repaint count then.
     uint64_t mDrawnState = 0;

@@ -583,3 +583,122 @@ TEST(KtCandyWidget, AWidgetThatCannotSumItsDrawingUpIsRepaintedEveryTime)
     f.Repaint();
     EXPECT_FALSE(f.Repaint());
 }
+
+TEST(KtCandyWidget, TexturesFollowPlacementFieldsWrittenWithoutAMark)
+{
+    CountingLibrary fixture({"red"}, 4, 3);
+    KtCandyWidget parent(nullptr);
+    parent.Resize(100, 10, 200, 100);
+    KtCandyWidget* child = Child(parent, "c", {4, 5, 40, 30});
+    auto* texture = new KtTexture;
+    texture->Reset(fixture.library.GetHandle("red"));
+    child->SetTexture(0, texture);
+    // One update of both; then the texture's placement must be what the fields give now,
+    // worked out afresh.
+    auto updateAndCheck = [&](KtTexture* t, const char* what) {
+        parent.Update();
+        child->Update();
+        const Kesto::Matrix3 placed = t->GetTransform();
+        const Kesto::IntRect clip = t->GetClipRect();
+        parent.MarkTransformDirty();
+        const Kesto::Matrix3& fresh = child->ComputeTransform();
+        EXPECT_FLOAT_EQ(placed.m00, fresh.m00) << what;
+        EXPECT_FLOAT_EQ(placed.m02, fresh.m02) << what;
+        EXPECT_FLOAT_EQ(placed.m12, fresh.m12) << what;
+        EXPECT_EQ(clip, child->ClipToScreen()) << what;
+        return placed.m02;
+    };
+    EXPECT_FLOAT_EQ(updateAndCheck(texture, "first update"), 104.0f);
+
+    // An effect writes the parent's offset and the child's scale through their value slots
+    // and marks nothing: the next update places the child's texture by them.
+    parent.SetOffsetX(50);
+    EXPECT_FLOAT_EQ(updateAndCheck(texture, "parent's offset"), 154.0f);
+    child->SetScale(2.0f);
+    child->SetScalePointX(10);
+    updateAndCheck(texture, "child's scale");
+    EXPECT_FLOAT_EQ(texture->GetTransform().m00, 2.0f);
+
+    // A transform worked out between updates (a hit test) still reaches the textures.
+    parent.Resize(200, 10, 200, 100);
+    const int moved = child->ComputeBoundingRect().mX;
+    updateAndCheck(texture, "worked out between updates");
+    EXPECT_EQ(child->ClipToScreen().mX, moved);
+
+    // A texture given after the widget was placed is placed at the next update.
+    auto* later = new KtTexture;
+    later->Reset(fixture.library.GetHandle("red"));
+    child->SetTexture(1, later);
+    updateAndCheck(later, "texture given later");
+}
+
+namespace {
+
+// Counts its updates.
+class UpdateCounter : public KtCandyWidget
+{
+public:
+    using KtCandyWidget::KtCandyWidget;
+    void Update() override
+    {
+        KtCandyWidget::Update();
+        ++updates;
+    }
+    int updates = 0;
+};
+
+// A screen with a child, hidden, in a manager without an application.
+class RestFixture
+{
+public:
+    RestFixture()
+    {
+        screen.AddNamedChild("c", child);
+        child->SetVisible(true);
+        manager.AddChild(&screen);
+    }
+    ~RestFixture() { manager.RemoveAllChildren(); }
+
+    Kesto::WidgetManager manager{nullptr};
+    UpdateCounter screen{nullptr};
+    UpdateCounter* child = new UpdateCounter(&screen);
+};
+
+} // namespace
+
+TEST(KtCandyWidget, AScreenThatRestsWhileHiddenLeavesTheUpdateWalkWithItsChildren)
+{
+    EffectFile effects;
+    RestFixture f;
+    // By default a hidden widget is updated with everything below it.
+    f.manager.UpdateFrame();
+    EXPECT_EQ(f.screen.updates, 1);
+    EXPECT_EQ(f.child->updates, 1);
+
+    f.screen.SetRestWhileHidden(true);
+    f.manager.UpdateFrame();
+    f.manager.UpdateFrameFractional(0.5f);
+    EXPECT_EQ(f.screen.updates, 1);
+    EXPECT_EQ(f.child->updates, 1);
+
+    f.screen.SetVisible(true);
+    f.manager.UpdateFrame();
+    EXPECT_EQ(f.screen.updates, 2);
+    EXPECT_EQ(f.child->updates, 2);
+
+    // Hidden, its show effect still runs to the end and shows it.
+    f.screen.SetVisible(false);
+    ASSERT_TRUE(f.screen.SetEffect("pop"));
+    f.screen.Show();
+    for (int i = 0; i < 10 && !f.screen.mVisible; ++i)
+        f.manager.UpdateFrame();
+    EXPECT_TRUE(f.screen.mVisible) << "the show effect ran while the screen was hidden";
+    // And so does its hide effect, which ends with the screen hidden and at rest.
+    f.screen.Hide();
+    for (int i = 0; i < 10 && f.screen.mVisible; ++i)
+        f.manager.UpdateFrame();
+    EXPECT_FALSE(f.screen.mVisible);
+    const int updates = f.screen.updates;
+    f.manager.UpdateFrame();
+    EXPECT_EQ(f.screen.updates, updates);
+}

@@ -16,7 +16,6 @@ namespace {
 using namespace PlayTest;
 
 constexpr int kLevels = 59;
-constexpr int kSeeds = 3;
 // Longer than the longest day with its last customer's patience.
 constexpr int kMaxUpdates = 90000;
 
@@ -55,6 +54,11 @@ LevelOutcome PlayCareerLevel(int level, uint32_t seed, Player player)
 class CareerBalance : public testing::TestWithParam<int>
 {};
 
+// Built twice: the floor player's runs (three seeds a level, minutes of CPU) and, with
+// CAREER_IDLE_PLAYER, the do-nothing player's (seconds a level), which CI can afford.
+#ifndef CAREER_IDLE_PLAYER
+constexpr int kSeeds = 3;
+
 TEST_P(CareerBalance, FloorPlayerReachesTheGoals)
 {
     const int level = GetParam();
@@ -73,6 +77,7 @@ TEST_P(CareerBalance, FloorPlayerReachesTheGoals)
     std::cout << "level " << level << ": " << experts << " of " << kSeeds << " expert\n" << report.str();
 }
 
+#else
 TEST_P(CareerBalance, IdlePlayerLoses)
 {
     const LevelOutcome outcome = PlayCareerLevel(GetParam(), 1, Player::Idle);
@@ -80,6 +85,7 @@ TEST_P(CareerBalance, IdlePlayerLoses)
     EXPECT_FALSE(outcome.won);
     EXPECT_EQ(outcome.money, 0);
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Levels, CareerBalance, testing::Range(1, kLevels + 1),
                          [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });

@@ -143,6 +143,26 @@ void PlayEngine::UpdateApp()
     TestEngine::UpdateApp();
 }
 
+bool PlayEngine::DrawDirtyStuff()
+{
+    if (drawWidgets)
+        return TestEngine::DrawDirtyStuff();
+    // What the main loop's repaint does besides drawing: the idle watch, and a frame presented.
+    const uint32_t now = GetClock().NowMs();
+    if (now - mLastIdleCheck > 1000) {
+        mLastIdleCheck = now;
+        WatchScreenSaverIdle(now);
+    }
+    mUpdatePendingDraw = false;
+    mLastDrawDrewNothing = mScreenSaverIdle;
+    if (mScreenSaverIdle)
+        return false;
+    ++mDrawCount;
+    mLastPresentTime = now;
+    AccumulateUpdateTime();
+    return true;
+}
+
 // ---- PlayHarness ------------------------------------------------------------------------
 
 PlayHarness::PlayHarness(PlayOptions options)
@@ -230,6 +250,7 @@ void PlayHarness::Start()
         mScreen->Create(mEngine->mWidth, mEngine->mHeight);
         if (auto* manager = Kesto::WidgetManager::OfApp(mEngine.get()))
             manager->mScreenImage = mScreen.get();
+        mEngine->drawWidgets = true;
     }
     // The start-up loading runs to its end before the main thread goes on, so every line it
     // writes comes before the first update's.

@@ -90,6 +90,12 @@ public:
     PlayEngine(KestoTest::FakeServices& fakes, ProfileStore& profiles, RecordingSoundLibrary*& sound,
                bool mountArchives, PlayTraceRecorder& trace);
     void UpdateApp() override;
+    // Without a memory screen nothing reads the pixels: the main loop's repaint keeps its
+    // pacing and bookkeeping (the frame counts as drawn and presented) but no widget draws.
+    bool DrawDirtyStuff() override;
+
+    // Set while the main loop draws into the harness's memory screen (PlayOptions::drawScreen).
+    bool drawWidgets = false;
 
 private:
     PlayTraceRecorder& mTrace;
