@@ -5,6 +5,7 @@
 #include "engine/display/DDImage.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/widgets/PartialRepaints.h"
 #include "engine/widgets/Widget.h"
 
 #include <algorithm>
@@ -42,6 +43,20 @@ int64_t AreaOf(const IntRect& rect)
 }
 
 } // namespace
+
+namespace {
+bool gPartialRepaints = false;
+} // namespace
+
+bool PartialRepaintsOn()
+{
+    return gPartialRepaints;
+}
+
+void SetPartialRepaints(bool on)
+{
+    gPartialRepaints = on;
+}
 
 void MergeRepaintAreas(std::vector<IntRect>& areas, const IntRect& bounds)
 {
@@ -164,8 +179,8 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
     for (Widget* widget : mChildren) {
         if (widget->mVisible) {
             widget->CheckDrawChangesAll();
-            // A 3D frame is drawn whole: the overlay is repainted with everything below it.
-            if (overlayChanged && accelerated) {
+            // Without partial repaints the overlay is repainted with everything below it.
+            if (overlayChanged && (accelerated || !PartialRepaintsOn())) {
                 widget->mDirty = true;
             }
         }
@@ -192,8 +207,9 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
     Graphics logical(screen);
     logical.Translate(-mLogicalRect.mX, -mLogicalRect.mY);
     bool drew = false;
-    if (accelerated) {
-        // The 3D path keeps no picture between frames to paint parts of: dirty widgets whole.
+    if (accelerated || !PartialRepaintsOn()) {
+        // Dirty top-level widgets whole. The 3D path keeps no picture between frames to paint
+        // parts of.
         mRepaintAll = false;
         mRepaintAreas.clear();
         if (anyDirty) {
@@ -281,7 +297,7 @@ bool WidgetManager::RepaintWalkOnce(KestoAppBase* app, Graphics& logical, Repain
         switch (walk) {
         case RepaintWalk::Full:
             // The whole screen is painted once everything is out of date; else dirty widgets.
-            visit = !accelerated || widget->mDirty;
+            visit = (!accelerated && PartialRepaintsOn()) || widget->mDirty;
             break;
         case RepaintWalk::PaintMeasuring:
             visit = widget->mChanged || widget->mChangeBelow || !widget->mDrawnArea.Intersection(limit).IsEmpty();
@@ -304,7 +320,7 @@ bool WidgetManager::RepaintWalkOnce(KestoAppBase* app, Graphics& logical, Repain
         drew = true;
     }
     mRepaintWalk = RepaintWalk::Full;
-    if (app != nullptr && (walk != RepaintWalk::Full || drew)) {
+    if (app != nullptr) {
         Graphics overlay(logical);
         overlay.mLimited = walk != RepaintWalk::Full;
         overlay.mRedrawLimit = limit;

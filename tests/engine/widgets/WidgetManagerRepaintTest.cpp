@@ -3,6 +3,7 @@
 #include "engine/core/Matrix3.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/widgets/PartialRepaints.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 
@@ -98,6 +99,7 @@ protected:
         std::vector<uint32_t> pixels(size_t(kScreenW * kScreenH), 0xFF101010u);
         screen.SetPixels(pixels.data(), kScreenW, kScreenH, true);
         manager.mScreenImage = &screen;
+        SetPartialRepaints(true);
         manager.SetScreenRects(IntRect(0, 0, kScreenW, kScreenH), IntRect(0, 0, kScreenW, kScreenH));
         // An opaque back covers the screen, so every pixel belongs to some widget.
         Add(nullptr, PaintLook::Fill, ColorRgba(30, 60, 90, 255), IntRect(0, 0, kScreenW, kScreenH));
@@ -117,6 +119,7 @@ protected:
     }
     void TearDown() override
     {
+        SetPartialRepaints(false);
         for (auto& w : widgets) {
             if (w->GetParent() != nullptr) {
                 w->GetParent()->RemoveChild(w.get());
