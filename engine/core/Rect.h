@@ -31,6 +31,25 @@ template <typename T> struct TRect
         return TRect(T(left), T(top), T(right - left), T(bottom - top));
     }
 
+    // Neither wide nor high: covers no pixel.
+    constexpr bool IsEmpty() const { return mWidth <= 0 || mHeight <= 0; }
+
+    // The smallest rectangle holding both; an empty rectangle adds nothing.
+    constexpr TRect Union(const TRect& other) const
+    {
+        if (other.IsEmpty()) {
+            return *this;
+        }
+        if (IsEmpty()) {
+            return other;
+        }
+        const Wide left = std::min<Wide>(mX, other.mX);
+        const Wide right = std::max<Wide>(Wide(mX) + mWidth, Wide(other.mX) + other.mWidth);
+        const Wide top = std::min<Wide>(mY, other.mY);
+        const Wide bottom = std::max<Wide>(Wide(mY) + mHeight, Wide(other.mY) + other.mHeight);
+        return TRect(T(left), T(top), T(right - left), T(bottom - top));
+    }
+
     constexpr bool Contains(T x, T y) const
     {
         return x >= mX && y >= mY && Wide(x) < Wide(mX) + mWidth && Wide(y) < Wide(mY) + mHeight;

@@ -110,12 +110,21 @@ const ColorRgba& Graphics::ImageColor() const
     return mColorizeImages ? mColor : ColorRgba::White;
 }
 
+IntRect Graphics::DrawingClip(const IntRect& covered)
+{
+    if (mReach != nullptr) {
+        *mReach = mReach->Union(covered.Intersection(mClipRect));
+    }
+    return mLimited ? mClipRect.Intersection(mRedrawLimit) : mClipRect;
+}
+
 void Graphics::FillRect(int x, int y, int width, int height)
 {
     if (mColor.mAlpha == 0) {
         return;
     }
-    const IntRect rect = IntRect(TranslatedX(x), TranslatedY(y), width, height).Intersection(mClipRect);
+    const IntRect wanted(TranslatedX(x), TranslatedY(y), width, height);
+    const IntRect rect = wanted.Intersection(DrawingClip(wanted));
     if (rect.mWidth <= 0 || rect.mHeight <= 0) {
         return;
     }
@@ -128,7 +137,7 @@ void Graphics::DrawRect(int x, int y, int width, int height)
         return;
     }
     const IntRect covered(TranslatedX(x), TranslatedY(y), width + 1, height + 1);
-    if (covered.Intersection(mClipRect) == covered) {
+    if (covered.Intersection(DrawingClip(covered)) == covered) {
         mDestImage->DrawRect(IntRect(covered.mX, covered.mY, width, height), mColor, mDrawMode);
         return;
     }
@@ -140,10 +149,15 @@ void Graphics::DrawRect(int x, int y, int width, int height)
 
 bool Graphics::ClipLine(double& x1, double& y1, double& x2, double& y2) const
 {
-    const double left = mClipRect.mX;
-    const double right = double(mClipRect.mX) + mClipRect.mWidth;
-    const double top = mClipRect.mY;
-    const double bottom = double(mClipRect.mY) + mClipRect.mHeight;
+    return ClipLineTo(mClipRect, x1, y1, x2, y2);
+}
+
+bool Graphics::ClipLineTo(const IntRect& clip, double& x1, double& y1, double& x2, double& y2)
+{
+    const double left = clip.mX;
+    const double right = double(clip.mX) + clip.mWidth;
+    const double top = clip.mY;
+    const double bottom = double(clip.mY) + clip.mHeight;
 
     if (x1 > x2) {
         std::swap(x1, x2);
@@ -190,7 +204,10 @@ void Graphics::DrawLine(int x1, int y1, int x2, int y2)
     double ay = double(mTransY) + y1;
     double bx = double(mTransX) + x2;
     double by = double(mTransY) + y2;
-    if (!ClipLine(ax, ay, bx, by)) {
+    const double left = std::floor(std::min(ax, bx));
+    const double top = std::floor(std::min(ay, by));
+    const IntRect covered(int(left), int(top), int(std::max(ax, bx) - left) + 2, int(std::max(ay, by) - top) + 2);
+    if (!ClipLineTo(DrawingClip(covered), ax, ay, bx, by)) {
         return;
     }
     mDestImage->DrawLine(ax, ay, bx, by, mColor, mDrawMode);
@@ -208,7 +225,8 @@ void Graphics::DrawImage(Image* image, int x, int y)
     }
     const int tx = TranslatedX(x);
     const int ty = TranslatedY(y);
-    const IntRect dest = IntRect(tx, ty, whole.mWidth, whole.mHeight).Intersection(mClipRect);
+    const IntRect wanted(tx, ty, whole.mWidth, whole.mHeight);
+    const IntRect dest = wanted.Intersection(DrawingClip(wanted));
     if (dest.mWidth <= 0 || dest.mHeight <= 0) {
         return;
     }
@@ -225,7 +243,8 @@ void Graphics::DrawImage(Image* image, int x, int y, const IntRect& sourceRect)
     const int tx = TranslatedX(x);
     const int ty = TranslatedY(y);
     if (mScaleX == 1.0f && mScaleY == 1.0f) {
-        const IntRect dest = IntRect(tx, ty, sourceRect.mWidth, sourceRect.mHeight).Intersection(mClipRect);
+        const IntRect wanted(tx, ty, sourceRect.mWidth, sourceRect.mHeight);
+        const IntRect dest = wanted.Intersection(DrawingClip(wanted));
         if (dest.mWidth <= 0 || dest.mHeight <= 0) {
             return;
         }
@@ -238,8 +257,9 @@ void Graphics::DrawImage(Image* image, int x, int y, const IntRect& sourceRect)
     const int destHeight = int(std::ceil(float(float(sourceRect.mHeight) * mScaleY)));
     const int destX = int(std::floor(float((float(tx) - mScaleOrigX) * mScaleX)) + mScaleOrigX);
     const int destY = int(std::floor(float((float(ty) - mScaleOrigY) * mScaleY)) + mScaleOrigY);
-    mDestImage->BlitStretched(image, IntRect(destX, destY, destWidth, destHeight), sourceRect, mClipRect,
-                              ImageColor(), mDrawMode, mFastStretch);
+    const IntRect wanted(destX, destY, destWidth, destHeight);
+    mDestImage->BlitStretched(image, wanted, sourceRect, DrawingClip(wanted), ImageColor(), mDrawMode,
+                              mFastStretch);
 }
 
 void Graphics::DrawImage(Image* image, int x, int y, int width, int height)
@@ -247,9 +267,9 @@ void Graphics::DrawImage(Image* image, int x, int y, int width, int height)
     if (image == nullptr) {
         return;
     }
-    mDestImage->BlitStretched(image, IntRect(TranslatedX(x), TranslatedY(y), width, height),
-                              IntRect(0, 0, image->GetWidth(), image->GetHeight()), mClipRect, ImageColor(),
-                              mDrawMode, mFastStretch);
+    const IntRect wanted(TranslatedX(x), TranslatedY(y), width, height);
+    mDestImage->BlitStretched(image, wanted, IntRect(0, 0, image->GetWidth(), image->GetHeight()),
+                              DrawingClip(wanted), ImageColor(), mDrawMode, mFastStretch);
 }
 
 void Graphics::DrawImage(Image* image, const IntRect& destRect, const IntRect& sourceRect)
@@ -257,9 +277,9 @@ void Graphics::DrawImage(Image* image, const IntRect& destRect, const IntRect& s
     if (image == nullptr) {
         return;
     }
-    mDestImage->BlitStretched(
-        image, IntRect(TranslatedX(destRect.mX), TranslatedY(destRect.mY), destRect.mWidth, destRect.mHeight),
-        sourceRect, mClipRect, ImageColor(), mDrawMode, mFastStretch);
+    const IntRect wanted(TranslatedX(destRect.mX), TranslatedY(destRect.mY), destRect.mWidth, destRect.mHeight);
+    mDestImage->BlitStretched(image, wanted, sourceRect, DrawingClip(wanted), ImageColor(), mDrawMode,
+                              mFastStretch);
 }
 
 void Graphics::DrawImageMirrored(Image* image, const IntRect& destRect, const IntRect& sourceRect,
@@ -272,9 +292,9 @@ void Graphics::DrawImageMirrored(Image* image, const IntRect& destRect, const In
     if (image == nullptr) {
         return;
     }
-    mDestImage->BlitStretchedMirrored(
-        image, IntRect(TranslatedX(destRect.mX), TranslatedY(destRect.mY), destRect.mWidth, destRect.mHeight),
-        sourceRect, mClipRect, ImageColor(), mDrawMode, mFastStretch);
+    const IntRect wanted(TranslatedX(destRect.mX), TranslatedY(destRect.mY), destRect.mWidth, destRect.mHeight);
+    mDestImage->BlitStretchedMirrored(image, wanted, sourceRect, DrawingClip(wanted), ImageColor(), mDrawMode,
+                                      mFastStretch);
 }
 
 void Graphics::DrawImageTransformed(Image* image, const Matrix3& matrix, const IntRect& sourceRect, float x,
@@ -283,7 +303,8 @@ void Graphics::DrawImageTransformed(Image* image, const Matrix3& matrix, const I
     if (image == nullptr) {
         return;
     }
-    mDestImage->BlitTransformed(image, x, y, matrix, mClipRect, ImageColor(), mDrawMode, sourceRect,
+    // Where a turned picture lands is left to the blit: all of the clip counts as covered.
+    mDestImage->BlitTransformed(image, x, y, matrix, DrawingClip(mClipRect), ImageColor(), mDrawMode, sourceRect,
                                 mLinearBlend, mSecondTexture, mSecondRect1, mSecondRect2, mSecondMatrix);
 }
 

@@ -40,6 +40,13 @@ public:
     bool mWriteColoredString = true;
     bool mLinearBlend = false;
     bool mIs3D = false;
+    // While a part of the screen is repainted nothing is drawn outside mRedrawLimit, whatever
+    // the clip says (drawing code may set the clip as it likes).
+    bool mLimited = false;
+    IntRect mRedrawLimit;
+    // When set, every drawing call adds what it covers within the clip (the redraw limit
+    // aside) to this rectangle: the widget manager learns from it where a widget draws.
+    IntRect* mReach = nullptr;
 };
 
 // The drawing context: binds a destination image (or an invisible placeholder) to a
@@ -93,6 +100,7 @@ public:
     // Clips a line (destination coordinates) to the clip; false when nothing is left. The points
     // come back with the upper one first.
     bool ClipLine(double& x1, double& y1, double& x2, double& y2) const;
+    static bool ClipLineTo(const IntRect& clip, double& x1, double& y1, double& x2, double& y2);
 
     void DrawImage(Image* image, int x, int y);
     void DrawImage(Image* image, int x, int y, const IntRect& sourceRect);
@@ -133,6 +141,9 @@ private:
     int TranslatedX(int x) const { return int(mTransX + float(x)); }
     int TranslatedY(int y) const { return int(mTransY + float(y)); }
     const ColorRgba& ImageColor() const;
+    // The clip a drawing call that covers `covered` (destination coordinates) draws with: the
+    // clip narrowed to the redraw limit. Notes the covered part in the reach rectangle.
+    IntRect DrawingClip(const IntRect& covered);
     int WriteLineRange(const std::u16string& text, int x, int y, int width, int justification, int offset,
                        int count, int charLimit, int color);
 };

@@ -8,6 +8,34 @@
 
 namespace Kesto {
 
+namespace {
+
+// Marks made while this lives only keep the tree's dirty flags: they say that a node must be
+// drawn again because of another one, not that the node itself changed.
+class BookkeepingMarks
+{
+public:
+    explicit BookkeepingMarks(WidgetManager* manager) : mManager(manager)
+    {
+        if (mManager != nullptr) {
+            ++mManager->mBookkeepingMarks;
+        }
+    }
+    ~BookkeepingMarks()
+    {
+        if (mManager != nullptr) {
+            --mManager->mBookkeepingMarks;
+        }
+    }
+    BookkeepingMarks(const BookkeepingMarks&) = delete;
+    BookkeepingMarks& operator=(const BookkeepingMarks&) = delete;
+
+private:
+    WidgetManager* mManager;
+};
+
+} // namespace
+
 // ---- Queries -------------------------------------------------------------------------------
 
 IntRect WidgetContainer::GetRect() const
@@ -124,6 +152,8 @@ void WidgetContainer::AddChild(Widget* widget)
         widget->MarkDirtyFull();
         mManager->RecheckMouse();
     }
+    // The new child repaints itself; this node's own drawing did not change.
+    BookkeepingMarks bookkeeping(mManager);
     MarkDirty();
 }
 
@@ -163,6 +193,8 @@ void WidgetContainer::DetachFromManager(Widget* widget)
     }
     manager->ForgetWidget(widget);
     manager->ForgetInModalLayers(widget);
+    // What it drew is repainted without it.
+    manager->AddRepaintArea(widget->mDrawnArea);
     widget->RemovedFromManager(manager);
     // Still linked to its parent: everything it covered, below and above, is repainted.
     widget->MarkChildDirtyFull(widget);
@@ -194,6 +226,10 @@ void WidgetContainer::MoveChild(Widget* child, Placement placement, Widget* refe
         break;
     }
     InsertByZOrder(start, child);
+    // Its place among the overlapping siblings changed.
+    if (mManager != nullptr) {
+        mManager->AddRepaintArea(child->mDrawnArea);
+    }
     child->OrderChanged();
 }
 
@@ -224,6 +260,7 @@ void WidgetContainer::AddedToManager(WidgetManager* manager)
     for (Widget* child : mChildren) {
         child->mManager = manager;
         child->AddedToManager(manager);
+        BookkeepingMarks bookkeeping(mManager);
         MarkDirty();
     }
 }
@@ -242,8 +279,25 @@ void WidgetContainer::RemovedFromManager(WidgetManager* manager)
 
 // ---- Dirty marking -------------------------------------------------------------------------
 
+
+void WidgetContainer::NoteChange()
+{
+    WidgetManager* manager = mManager;
+    if (manager == nullptr || manager == this || manager->mBookkeepingMarks > 0) {
+        return;
+    }
+    if (!mChanged) {
+        mChanged = true;
+        manager->AddRepaintArea(mDrawnArea);
+    }
+    for (WidgetContainer* node = mParent; node != nullptr && !node->mChangeBelow; node = node->mParent) {
+        node->mChangeBelow = true;
+    }
+}
+
 void WidgetContainer::MarkDirty()
 {
+    NoteChange();
     if (mParent != nullptr) {
         mParent->MarkChildDirty(static_cast<Widget*>(this));
     } else {
@@ -253,6 +307,7 @@ void WidgetContainer::MarkDirty()
 
 void WidgetContainer::MarkDirtyFull()
 {
+    NoteChange();
     if (mParent != nullptr) {
         mParent->MarkChildDirtyFull(static_cast<Widget*>(this));
     } else {
@@ -265,6 +320,7 @@ void WidgetContainer::MarkChildDirty(Widget* child)
     if (child->mDirty) {
         return;
     }
+    BookkeepingMarks bookkeeping(mManager);
     MarkDirty();
     child->mDirty = true;
     if (mParent != nullptr) {
@@ -288,6 +344,7 @@ void WidgetContainer::MarkChildDirty(Widget* child)
 
 void WidgetContainer::MarkChildDirtyFull(Widget* child)
 {
+    BookkeepingMarks bookkeeping(mManager);
     MarkDirtyFull();
     child->mDirty = true;
     if (mParent != nullptr) {
@@ -322,6 +379,7 @@ void WidgetContainer::MarkChildrenOverDirty(Widget* child)
     if (mParent != nullptr) {
         return;
     }
+    BookkeepingMarks bookkeeping(mManager);
     auto it = Find(child);
     for (; it != mChildren.end(); ++it) {
         Widget* sibling = *it;
@@ -373,6 +431,29 @@ private:
     WidgetFlagsRecord& mRecord;
     int32_t mFlags;
     int32_t mBelowModalFlags;
+};
+
+// Counts the changed nodes the measuring walk is inside of.
+class ChangedSubtree
+{
+public:
+    explicit ChangedSubtree(WidgetManager* manager) : mManager(manager)
+    {
+        if (mManager != nullptr) {
+            ++mManager->mChangedDepth;
+        }
+    }
+    ~ChangedSubtree()
+    {
+        if (mManager != nullptr) {
+            --mManager->mChangedDepth;
+        }
+    }
+    ChangedSubtree(const ChangedSubtree&) = delete;
+    ChangedSubtree& operator=(const ChangedSubtree&) = delete;
+
+private:
+    WidgetManager* mManager;
 };
 
 void ApplyModifier(WidgetFlagsRecord& record, const FlagsModifier& modifier)
@@ -446,18 +527,38 @@ void WidgetContainer::DrawAll(WidgetFlagsRecord& record, Graphics* g)
     if (mClip && (current & WidgetFlags::kClip)) {
         g->IntersectClip(0, 0, mWidth, mHeight);
     }
-    if (mChildren.empty()) {
-        if (current & WidgetFlags::kDraw) {
+
+    // A partial repaint paints areas of the screen; its first walk also measures where the
+    // changed nodes draw now, wherever that is.
+    WidgetManager* manager = mManager != this ? mManager : nullptr;
+    const RepaintWalk walk = manager != nullptr ? manager->mRepaintWalk : RepaintWalk::Full;
+    const bool measuring = walk == RepaintWalk::PaintMeasuring;
+    // Inside a changed node every node is measured again (it may have moved them all).
+    ChangedSubtree changedScope(measuring && mChanged ? manager : nullptr);
+    const bool remeasure = measuring && manager->mChangedDepth > 0;
+    const bool changed = mChanged;
+    mChanged = false;
+    mChangeBelow = false;
+
+    // Where the node's own drawing does not reach the area, Draw would paint nothing.
+    const bool draws = walk == RepaintWalk::Full || remeasure ||
+                       !mDrawnOwnArea.Intersection(g->mRedrawLimit).IsEmpty();
+    IntRect own = draws ? IntRect() : mDrawnOwnArea;
+    if (draws && (current & WidgetFlags::kDraw)) {
+        IntRect* outer = g->mReach;
+        g->mReach = &own;
+        if (mChildren.empty()) {
             Draw(g);
+        } else {
+            // What Draw changes in the context must not reach the children.
+            g->PushState();
+            Draw(g);
+            g->PopState();
         }
-        return;
+        g->mReach = outer;
     }
-    if (current & WidgetFlags::kDraw) {
-        // What Draw changes in the context must not reach the children.
-        g->PushState();
-        Draw(g);
-        g->PopState();
-    }
+    mDrawnOwnArea = own;
+    IntRect area = own;
     for (Widget* child : mChildren) {
         if (!child->mVisible) {
             continue;
@@ -465,10 +566,23 @@ void WidgetContainer::DrawAll(WidgetFlagsRecord& record, Graphics* g)
         if (mManager != nullptr && child == mManager->mModalBaseWidget) {
             record.mModalReached = true;
         }
-        Graphics copy(*g);
-        copy.Translate(child->mX, child->mY);
-        child->DrawAll(record, &copy);
-        child->mDirty = false;
+        bool visit = true;
+        if (walk != RepaintWalk::Full) {
+            visit = !child->mDrawnArea.Intersection(g->mRedrawLimit).IsEmpty() ||
+                    (measuring && (remeasure || child->mChanged || child->mChangeBelow));
+        }
+        if (visit) {
+            Graphics copy(*g);
+            copy.Translate(child->mX, child->mY);
+            child->DrawAll(record, &copy);
+            child->mDirty = false;
+        }
+        area = area.Union(child->mDrawnArea);
+    }
+    mDrawnArea = area;
+    // What a changed node draws now is painted too, wherever it went.
+    if (measuring && changed) {
+        manager->AddRepaintArea(area);
     }
 }
 

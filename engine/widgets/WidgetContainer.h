@@ -25,6 +25,16 @@ struct WidgetPoint
     constexpr bool operator==(const WidgetPoint&) const = default;
 };
 
+// How a drawing walk goes through the tree: every node drawn (Full); the nodes whose drawing
+// reaches the redraw limit painted (Paint), and in the first such walk also every changed node
+// and what lies below it, to measure where they draw now (PaintMeasuring).
+enum class RepaintWalk
+{
+    Full,
+    PaintMeasuring,
+    Paint
+};
+
 class WidgetContainer
 {
 public:
@@ -110,12 +120,24 @@ public:
     bool mHasAlpha = false;
     // Lets the clip flag narrow this node's drawing to its rectangle.
     bool mClip = true;
+    // Where this node drew on the screen at its last repaint (destination-image coordinates):
+    // its own Draw, and with its visible children.
+    IntRect mDrawnOwnArea;
+    IntRect mDrawnArea;
+    // The node itself asked to be drawn again since its last repaint: the screen area it drew
+    // is repainted and what it draws now is measured.
+    bool mChanged = false;
+    // A node below this one changed (the repaint walk finds it through these).
+    bool mChangeBelow = false;
     FlagsModifier mFlagsModifier;
     // Deferred overlays of a lower priority are drawn before this node.
     int32_t mPriority = 0;
     int32_t mZOrder = 0;
 
 protected:
+    // The node asks for a repaint of what it drew (see mChanged). Nothing when the marking
+    // comes from the tree's own bookkeeping (a neighbour, a parent of something that changed).
+    void NoteChange();
     // Puts widget into the list, starting the search for its place at position.
     void InsertByZOrder(ChildList::iterator position, Widget* widget);
     // Unlinks a child, moving the update iterator off it first.

@@ -5,6 +5,7 @@
 #include "engine/display/DDImage.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/widgets/PartialRepaints.h"
 #include "engine/widgets/Widget.h"
 
 #include <algorithm>
@@ -33,6 +34,78 @@ int32_t ButtonBit(int codedCount)
 }
 
 // (value - origin) * to / from + offset in 64 bits, truncating toward zero and clamped to int.
+// More areas than this cost more in walks over the tree than they save in pixels.
+constexpr size_t kMostRepaintAreas = 12;
+
+int64_t AreaOf(const IntRect& rect)
+{
+    return rect.IsEmpty() ? 0 : int64_t(rect.mWidth) * rect.mHeight;
+}
+
+} // namespace
+
+namespace {
+bool gPartialRepaints = false;
+} // namespace
+
+bool PartialRepaintsOn()
+{
+    return gPartialRepaints;
+}
+
+void SetPartialRepaints(bool on)
+{
+    gPartialRepaints = on;
+}
+
+void MergeRepaintAreas(std::vector<IntRect>& areas, const IntRect& bounds)
+{
+    std::vector<IntRect> kept;
+    kept.reserve(areas.size());
+    for (const IntRect& area : areas) {
+        const IntRect inside = area.Intersection(bounds);
+        if (!inside.IsEmpty()) {
+            kept.push_back(inside);
+        }
+    }
+    // Two areas become one when their union costs no more pixels than they do apart (plus a
+    // little, as every area is a walk over the tree); past the limit the cheapest pair merges.
+    constexpr int64_t kSlack = 32 * 32;
+    bool merged = true;
+    while (merged && kept.size() > 1) {
+        merged = false;
+        size_t bestI = 0;
+        size_t bestJ = 0;
+        int64_t bestWaste = INT64_MAX;
+        for (size_t i = 0; i < kept.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < kept.size(); ++j) {
+                const int64_t waste =
+                    AreaOf(kept[i].Union(kept[j])) - AreaOf(kept[i]) - AreaOf(kept[j]) +
+                    AreaOf(kept[i].Intersection(kept[j]));
+                if (waste <= kSlack) {
+                    kept[i] = kept[i].Union(kept[j]);
+                    kept.erase(kept.begin() + std::ptrdiff_t(j));
+                    merged = true;
+                    break;
+                }
+                if (waste < bestWaste) {
+                    bestWaste = waste;
+                    bestI = i;
+                    bestJ = j;
+                }
+            }
+        }
+        if (!merged && kept.size() > kMostRepaintAreas) {
+            kept[bestI] = kept[bestI].Union(kept[bestJ]);
+            kept.erase(kept.begin() + std::ptrdiff_t(bestJ));
+            merged = true;
+        }
+    }
+    areas.swap(kept);
+}
+
+namespace {
+
 int RemapAxis(int value, int origin, int from, int to, int offset)
 {
     int64_t mapped = int64_t(value) - origin;
@@ -97,17 +170,17 @@ void WidgetManager::UpdateFrameFractional(float fraction)
 bool WidgetManager::DrawScreen(KestoAppBase* app)
 {
     NamedTimerScope scope("WidgetManager::DrawScreen");
-    WidgetFlagsRecord record;
-    InitFlagsRecord(record);
 
     // Widgets that know what they last drew mark themselves dirty now if it changed, so that
     // what changed over any number of updates since the last repaint is caught at once.
     ++mChangeCheckCount;
     const bool overlayChanged = app != nullptr && app->OverlayChanged();
+    const bool accelerated = app != nullptr && app->Is3DAccelerated();
     for (Widget* widget : mChildren) {
         if (widget->mVisible) {
             widget->CheckDrawChangesAll();
-            if (overlayChanged) {
+            // Without partial repaints the overlay is repainted with everything below it.
+            if (overlayChanged && (accelerated || !PartialRepaintsOn())) {
                 widget->mDirty = true;
             }
         }
@@ -117,35 +190,80 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
 
     mDeferredOverlays.clear();
     mPendingOverlayPriority = INT_MAX;
+    mRepaintedAreas.clear();
 
     Graphics screen(mScreenImage);
     mCurrentGraphics = &screen;
     // A screen in a display surface stays locked for the whole repaint.
     DDImage* surface = dynamic_cast<DDImage*>(mScreenImage);
     const bool locked = surface != nullptr && surface->LockSurface();
+    const IntRect bounds = screen.mClipRect;
+    // A new screen image (the display was made again) holds nothing of the old picture.
+    if (mScreenImage != mRepaintedImage) {
+        mRepaintedImage = mScreenImage;
+        mRepaintAll = true;
+    }
 
+    Graphics logical(screen);
+    logical.Translate(-mLogicalRect.mX, -mLogicalRect.mY);
     bool drew = false;
-    if (anyDirty) {
-        Graphics logical(screen);
-        logical.Translate(-mLogicalRect.mX, -mLogicalRect.mY);
-        const bool accelerated = app != nullptr && app->Is3DAccelerated();
-        for (Widget* widget : mChildren) {
-            if (widget == mModalBaseWidget) {
-                record.mModalReached = true;
-            }
-            if (!widget->mDirty || !widget->mVisible) {
-                continue;
-            }
-            Graphics g(logical);
-            g.SetFastStretch(!accelerated);
-            g.SetLinearBlend(accelerated);
-            g.Translate(widget->mX, widget->mY);
-            widget->DrawAll(record, &g);
-            drew = true;
-            widget->mDirty = false;
+    if (accelerated || !PartialRepaintsOn()) {
+        // Dirty top-level widgets whole. The 3D path keeps no picture between frames to paint
+        // parts of.
+        mRepaintAll = false;
+        mRepaintAreas.clear();
+        if (anyDirty) {
+            drew = RepaintWalkOnce(app, logical, RepaintWalk::Full, bounds);
+            mRepaintedAreas.push_back(bounds);
         }
-        if (app != nullptr) {
-            app->DrawOverlay(&logical);
+    } else if (mRepaintAll) {
+        mRepaintAll = false;
+        mRepaintAreas.clear();
+        drew = RepaintWalkOnce(app, logical, RepaintWalk::Full, bounds);
+        mRepaintedAreas.push_back(bounds);
+    } else if (anyDirty || overlayChanged || !mRepaintAreas.empty() ||
+               std::any_of(mChildren.begin(), mChildren.end(),
+                           [](const Widget* widget) { return widget->mChanged || widget->mChangeBelow; })) {
+        // The areas the changed nodes drew in are painted again, clipped to each, with all
+        // that lies in them; the first walk also measures where the changed nodes draw now,
+        // and what of that lies outside the painted areas is painted next.
+        std::vector<IntRect> areas;
+        areas.swap(mRepaintAreas);
+        const IntRect overlayBefore = mOverlayArea;
+        if (overlayChanged) {
+            areas.push_back(overlayBefore);
+        }
+        MergeRepaintAreas(areas, bounds);
+        if (areas.empty()) {
+            // Nothing to paint yet: the first walk only measures.
+            drew = RepaintWalkOnce(app, logical, RepaintWalk::PaintMeasuring, IntRect());
+        }
+        for (size_t i = 0; i < areas.size(); ++i) {
+            const RepaintWalk walk = i == 0 ? RepaintWalk::PaintMeasuring : RepaintWalk::Paint;
+            drew = RepaintWalkOnce(app, logical, walk, areas[i]) || drew;
+        }
+        std::vector<IntRect> moved;
+        moved.swap(mRepaintAreas);
+        if (mOverlayArea != overlayBefore) {
+            moved.push_back(overlayBefore);
+            moved.push_back(mOverlayArea);
+        }
+        MergeRepaintAreas(moved, bounds);
+        for (const IntRect& area : moved) {
+            const bool covered = std::any_of(areas.begin(), areas.end(), [&](const IntRect& painted) {
+                return area.Intersection(painted) == area;
+            });
+            if (!covered) {
+                drew = RepaintWalkOnce(app, logical, RepaintWalk::Paint, area) || drew;
+                areas.push_back(area);
+            }
+        }
+        // A widget that changes while it draws is painted again at the next repaint.
+        mRepaintedAreas.swap(areas);
+    }
+    for (Widget* widget : mChildren) {
+        if (widget->mVisible) {
+            widget->mDirty = false;
         }
     }
     FlushDeferredOverlays(INT_MAX);
@@ -154,7 +272,73 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
         surface->UnlockSurface();
     }
     mCurrentGraphics = nullptr;
+    if (!drew) {
+        mRepaintedAreas.clear();
+    }
     return drew;
+}
+
+bool WidgetManager::RepaintWalkOnce(KestoAppBase* app, Graphics& logical, RepaintWalk walk, const IntRect& limit)
+{
+    WidgetFlagsRecord record;
+    InitFlagsRecord(record);
+    const bool accelerated = app != nullptr && app->Is3DAccelerated();
+    mRepaintWalk = walk;
+    mChangedDepth = 0;
+    bool drew = false;
+    for (Widget* widget : mChildren) {
+        if (widget == mModalBaseWidget) {
+            record.mModalReached = true;
+        }
+        if (!widget->mVisible) {
+            continue;
+        }
+        bool visit = true;
+        switch (walk) {
+        case RepaintWalk::Full:
+            // The whole screen is painted once everything is out of date; else dirty widgets.
+            visit = (!accelerated && PartialRepaintsOn()) || widget->mDirty;
+            break;
+        case RepaintWalk::PaintMeasuring:
+            visit = widget->mChanged || widget->mChangeBelow || !widget->mDrawnArea.Intersection(limit).IsEmpty();
+            break;
+        case RepaintWalk::Paint:
+            visit = !widget->mDrawnArea.Intersection(limit).IsEmpty();
+            break;
+        }
+        if (!visit) {
+            continue;
+        }
+        Graphics g(logical);
+        g.SetFastStretch(!accelerated);
+        g.SetLinearBlend(accelerated);
+        g.mLimited = walk != RepaintWalk::Full;
+        g.mRedrawLimit = limit;
+        g.Translate(widget->mX, widget->mY);
+        widget->DrawAll(record, &g);
+        widget->mDirty = false;
+        drew = true;
+    }
+    mRepaintWalk = RepaintWalk::Full;
+    if (app != nullptr) {
+        Graphics overlay(logical);
+        overlay.mLimited = walk != RepaintWalk::Full;
+        overlay.mRedrawLimit = limit;
+        IntRect reach;
+        overlay.mReach = &reach;
+        app->DrawOverlay(&overlay);
+        if (walk != RepaintWalk::Paint) {
+            mOverlayArea = reach;
+        }
+    }
+    return drew;
+}
+
+void WidgetManager::AddRepaintArea(const IntRect& area)
+{
+    if (!area.IsEmpty()) {
+        mRepaintAreas.push_back(area);
+    }
 }
 
 void WidgetManager::DeleteWidget(Widget* widget)

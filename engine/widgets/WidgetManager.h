@@ -22,6 +22,9 @@ class KestoAppBase;
 class MemoryImage;
 class Widget;
 
+// Clips the areas to bounds and merges them into a few rectangles that cover them all.
+void MergeRepaintAreas(std::vector<IntRect>& areas, const IntRect& bounds);
+
 class WidgetManager : public WidgetContainer, public AppWidgetManager
 {
 public:
@@ -44,7 +47,15 @@ public:
     // Repaints the dirty top-level widgets; true when any widget was drawn.
     bool DrawScreen() override { return DrawScreen(mApp); }
     bool DrawScreen(KestoAppBase* app);
-    void MarkAllDirty() override { WidgetContainer::MarkAllDirty(); }
+    void MarkAllDirty() override
+    {
+        mRepaintAll = true;
+        WidgetContainer::MarkAllDirty();
+    }
+    // A screen area (destination-image coordinates) to paint again at the next DrawScreen.
+    void AddRepaintArea(const IntRect& area);
+    // The screen areas the last DrawScreen painted (none when it drew nothing).
+    const std::vector<IntRect>& GetRepaintedAreas() const { return mRepaintedAreas; }
     // Deletes a widget queued for deferred deletion; its parent let it go before.
     void DeleteWidget(Widget* widget) override;
 
@@ -134,7 +145,26 @@ public:
     bool mKeyDown[255] = {};
     int32_t mDefaultFlags = WidgetFlags::kDefault;
 
+    // ---- Partial repaints --------------------------------------------------------------------------
+    // The next repaint paints the whole screen (nothing is known of what it shows).
+    bool mRepaintAll = true;
+    // Screen areas whose picture is out of date.
+    std::vector<IntRect> mRepaintAreas;
+    std::vector<IntRect> mRepaintedAreas;
+    // The screen image the last repaint drew on.
+    MemoryImage* mRepaintedImage = nullptr;
+    // What the application's overlay drew at the last repaint.
+    IntRect mOverlayArea;
+    RepaintWalk mRepaintWalk = RepaintWalk::Full;
+    // How many changed nodes the measuring walk is inside of.
+    int mChangedDepth = 0;
+    // Above zero while the tree marks nodes dirty for its own bookkeeping.
+    int mBookkeepingMarks = 0;
+
 private:
+    // One walk over the top-level widgets; `limit` bounds what Paint draws. True when a
+    // widget was drawn.
+    bool RepaintWalkOnce(KestoAppBase* app, Graphics& logical, RepaintWalk walk, const IntRect& limit);
     void EnterWidget(Widget* widget);
     void LeaveWidget(Widget* widget);
     void SendButtonUps(Widget* widget, int32_t heldBits);

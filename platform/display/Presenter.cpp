@@ -337,8 +337,12 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
     p.lastOutputHeight = outputHeight;
     p.windowInvalid = false;
 
-    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(p.renderer);
+    // Black bars only where the picture leaves some of the window uncovered: a picture that
+    // fills the window overwrites every pixel anyway, and clearing first costs a frame's fill.
+    if (to.x > 0 || to.y > 0 || to.x + to.w < outputWidth || to.y + to.h < outputHeight) {
+        SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(p.renderer);
+    }
     if (SDL_RenderCopy(p.renderer, p.frame, nullptr, &to) != 0) {
         return false;
     }
