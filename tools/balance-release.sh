@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds in Release only the test binaries whose tests carry the label "balance" (balance runs of
 # the sample data, too slow for the sanitizer build) and runs those tests. While no test carries
-# the label there is nothing to build or run, and the stage passes. KESTO_BALANCE_LABEL=career
-# builds and runs the whole-career runs instead (half an hour of CPU: not part of CI).
+# the label there is nothing to build or run, and the stage passes. KESTO_BALANCE_LABEL picks
+# another label.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${KESTO_JOBS:-$(nproc)}

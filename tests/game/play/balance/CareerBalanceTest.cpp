@@ -54,8 +54,8 @@ LevelOutcome PlayCareerLevel(int level, uint32_t seed, Player player)
 class CareerBalance : public testing::TestWithParam<int>
 {};
 
-// Built twice: the floor player's runs (three seeds a level, minutes of CPU) and, with
-// CAREER_IDLE_PLAYER, the do-nothing player's (seconds a level), which CI can afford.
+// Built twice: the floor player's runs (three seeds a level) and, with CAREER_IDLE_PLAYER, the
+// do-nothing player's, so the two spread over separate CTest entries.
 #ifndef CAREER_IDLE_PLAYER
 constexpr int kSeeds = 3;
 
