@@ -33,7 +33,6 @@ int32_t ButtonBit(int codedCount)
     return kLeftButton;
 }
 
-// (value - origin) * to / from + offset in 64 bits, truncating toward zero and clamped to int.
 // More areas than this cost more in walks over the tree than they save in pixels.
 constexpr size_t kMostRepaintAreas = 12;
 
@@ -106,6 +105,7 @@ void MergeRepaintAreas(std::vector<IntRect>& areas, const IntRect& bounds)
 
 namespace {
 
+// (value - origin) * to / from + offset in 64 bits, truncating toward zero and clamped to int.
 int RemapAxis(int value, int origin, int from, int to, int offset)
 {
     int64_t mapped = int64_t(value) - origin;
