@@ -10,29 +10,37 @@ namespace Kesto {
 
 namespace {
 
-// Marks made while this lives only keep the tree's dirty flags: they say that a node must be
-// drawn again because of another one, not that the node itself changed.
-class BookkeepingMarks
+// Counts, while it lives, one more of something the manager keeps a count of; without a manager
+// it counts nothing.
+template <int WidgetManager::*Count>
+class ManagerCount
 {
 public:
-    explicit BookkeepingMarks(WidgetManager* manager) : mManager(manager)
+    explicit ManagerCount(WidgetManager* manager) : mManager(manager)
     {
         if (mManager != nullptr) {
-            ++mManager->mBookkeepingMarks;
+            ++(mManager->*Count);
         }
     }
-    ~BookkeepingMarks()
+    ~ManagerCount()
     {
         if (mManager != nullptr) {
-            --mManager->mBookkeepingMarks;
+            --(mManager->*Count);
         }
     }
-    BookkeepingMarks(const BookkeepingMarks&) = delete;
-    BookkeepingMarks& operator=(const BookkeepingMarks&) = delete;
+    ManagerCount(const ManagerCount&) = delete;
+    ManagerCount& operator=(const ManagerCount&) = delete;
 
 private:
     WidgetManager* mManager;
 };
+
+// Marks made while this lives only keep the tree's dirty flags: they say that a node must be
+// drawn again because of another one, not that the node itself changed.
+using BookkeepingMarks = ManagerCount<&WidgetManager::mBookkeepingMarks>;
+
+// Counts the changed nodes the measuring walk is inside of.
+using ChangedSubtree = ManagerCount<&WidgetManager::mChangedDepth>;
 
 } // namespace
 
@@ -431,29 +439,6 @@ private:
     WidgetFlagsRecord& mRecord;
     int32_t mFlags;
     int32_t mBelowModalFlags;
-};
-
-// Counts the changed nodes the measuring walk is inside of.
-class ChangedSubtree
-{
-public:
-    explicit ChangedSubtree(WidgetManager* manager) : mManager(manager)
-    {
-        if (mManager != nullptr) {
-            ++mManager->mChangedDepth;
-        }
-    }
-    ~ChangedSubtree()
-    {
-        if (mManager != nullptr) {
-            --mManager->mChangedDepth;
-        }
-    }
-    ChangedSubtree(const ChangedSubtree&) = delete;
-    ChangedSubtree& operator=(const ChangedSubtree&) = delete;
-
-private:
-    WidgetManager* mManager;
 };
 
 void ApplyModifier(WidgetFlagsRecord& record, const FlagsModifier& modifier)

@@ -560,21 +560,7 @@ void KtBoard_Career::SelectCafe(int cafe)
 
 void KtBoard_Career::ShowCafeTabs()
 {
-    for (int n = 1; n <= 3; ++n) {
-        KtButton* button = mCafeButtons[size_t(n - 1)];
-        KtCandyWidget* title = mCafeTitles[size_t(n - 1)];
-        if (n == mCafe) {
-            if (title) {
-                title->Show();
-                RaiseToTop(title);
-            }
-            continue;
-        }
-        if (button && !button->IsVisibleInTree())
-            button->Show();
-        if (title && title->IsVisibleInTree())
-            title->Hide();
-    }
+    PutCafeTabs(true);
     if (mReset)
         mReset->Show();
     if (mCurrentDayButton)
@@ -582,19 +568,26 @@ void KtBoard_Career::ShowCafeTabs()
 }
 
 // Without a page turn nobody calls ShowCafeTabs, and ShowCafePage has just raised the spread
-// over the shown cafe's title. The tabs are put as a turn's end leaves them: the shown cafe's
-// title on top (shown first when a reset changed the cafe), the other cafes' titles gone and
-// their buttons back. What already shows is not shown again, so nothing replays its effect.
+// over the shown cafe's title. The tabs are put as a turn's end leaves them; what already shows
+// is not shown again, so nothing replays its effect.
 void KtBoard_Career::KeepShownCafeTitleOnTop()
+{
+    PutCafeTabs(false);
+}
+
+// The shown cafe's title on top (shown again when asked, or when a reset changed the cafe), the
+// other cafes' titles gone and their buttons back.
+void KtBoard_Career::PutCafeTabs(bool showTitleAgain)
 {
     for (int n = 1; n <= 3; ++n) {
         KtButton* button = mCafeButtons[size_t(n - 1)];
         KtCandyWidget* title = mCafeTitles[size_t(n - 1)];
         if (n == mCafe) {
-            if (title && !title->IsVisibleInTree())
-                title->Show();
-            if (title)
+            if (title) {
+                if (showTitleAgain || !title->IsVisibleInTree())
+                    title->Show();
                 RaiseToTop(title);
+            }
             continue;
         }
         if (button && !button->IsVisibleInTree())

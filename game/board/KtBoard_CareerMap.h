@@ -95,6 +95,7 @@ public:
 private:
     // The cafe tabs as a turn's end leaves them, after a change without a page turn.
     void KeepShownCafeTitleOnTop();
+    void PutCafeTabs(bool showTitleAgain);
     struct Leaves
     {
         std::array<KtCandyWidget*, kDays> texts{};
