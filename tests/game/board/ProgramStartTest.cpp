@@ -114,8 +114,10 @@ protected:
         while (progress.Plausible()) {
             if (HasOutput(pid, text))
                 return true;
-            if (Ended(pid))
+            if (Ended(pid)) {
+                ADD_FAILURE() << "the program ended before \"" << text << "\": " << HowItEnded(pid);
                 return false;
+            }
             std::this_thread::sleep_for(5ms);
         }
         ADD_FAILURE() << "no \"" << text << "\" from the program: " << progress.Why();
@@ -143,6 +145,17 @@ protected:
     {
         siginfo_t info{};
         return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    }
+
+    // How an ended, unreaped program ended: its exit code or the signal that killed it.
+    static std::string HowItEnded(pid_t pid)
+    {
+        siginfo_t info{};
+        if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid)
+            return "unknown";
+        if (info.si_code == CLD_EXITED)
+            return "exit code " + std::to_string(info.si_status);
+        return "signal " + std::to_string(info.si_status);
     }
 
     Outcome Wait(pid_t pid)
