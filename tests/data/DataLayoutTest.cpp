@@ -3,12 +3,14 @@
 // its lines), each label's text fits its box at its font (a label on a button or a plate keeps a
 // margin to its edges; each story the game fills in fits the box it is shown in), and no panel of
 // the level's HUD covers a clickable place of a cafe's floor or a bubble or patience bar over a
-// guest or a cook, all of which stay whole on the screen.
+// guest or a cook, all of which stay whole on the screen; nor do the task badges at their
+// greatest number, and no tutorial hint covers a cook's bubble or meter, a badge or a panel.
 #include "engine/fonts/ImageFont.h"
 #include "engine/graphics/Graphics.h"
 #include "tests/data/DataDocuments.h"
 #include "tests/data/DataLevels.h"
 #include "tests/engine/fonts/FontTestHost.h"
+#include "tools/mkdata/PngWriter.h"
 #include "tools/mkdata/Utf.h"
 
 #include <cstdio>
@@ -472,27 +474,77 @@ std::map<std::string, std::vector<FloorThing>> FloorThings()
     return scenes;
 }
 
-// Every cafe's floor is checked against every panel, whichever mode and day show it: a floor
-// serves both the career and survival, and the tutorial's panel must not depend on its day.
-TEST(DataLayout, NoHudPanelCoversTheFloorsPlacesOrBubbles)
+// The HUD's panels that stay up while the floor plays, each with what it holds: a part of a
+// panel that reaches out of its box (a button shown later) covers the floor as well. The career
+// shows the first of them with the task badges, survival the second.
+struct HudPanels
 {
-    const Documents docs;
-    // The HUD's panels that stay up while the floor plays, each with what it holds: a part of a
-    // panel that reaches out of its box (a button shown later) covers the floor as well.
-    const pugi::xml_node hud = docs.Dialog("hud");
-    ASSERT_TRUE(hud);
-    std::vector<std::pair<std::string, Box>> panels;
-    for (const char* name : {"left_part", "left_survival_part", "survival_life", "right_part", "menu_btn",
-                             "skip_tutorial_dlg"}) {
+    std::vector<std::pair<std::string, Box>> career, survival;
+};
+
+HudPanels PanelsOf(pugi::xml_node hud)
+{
+    HudPanels panels;
+    auto add = [&hud](const char* name, std::vector<std::pair<std::string, Box>>& out) {
         const pugi::xml_node panel = hud.find_child_by_attribute("element", "name", name);
-        ASSERT_TRUE(panel) << name;
+        EXPECT_TRUE(panel) << name;
+        if (!panel)
+            return;
         std::vector<Placed> parts;
         const Box box = BoxOf(panel, 0, 0);
         parts.push_back({panel, box, name, ""});
         Walk(panel, box.x, box.y, name, "", parts);
         for (const Placed& part : parts)
-            panels.emplace_back(part.path, part.box);
-    }
+            out.emplace_back(part.path, part.box);
+    };
+    for (const char* name : {"left_part", "right_part", "menu_btn", "skip_tutorial_dlg"})
+        add(name, panels.career);
+    for (const char* name : {"left_survival_part", "survival_life", "right_part", "menu_btn"})
+        add(name, panels.survival);
+    return panels;
+}
+
+constexpr int kTaskKinds = 5;
+
+// The task badges as a career level lays them out with every kind counted: slot i at
+// Match3PosX + i x (the first badge's width) in the task panel, at the panel's top, each the
+// size of the first badge.
+std::vector<std::pair<std::string, Box>> TaskBadges(const Documents& docs)
+{
+    std::vector<std::pair<std::string, Box>> badges;
+    const pugi::xml_node constant = docs.effect.child("effects").child("constants").find_child_by_attribute(
+        "const", "name", "Match3PosX");
+    EXPECT_TRUE(constant) << "no Match3PosX";
+    const pugi::xml_node panel = docs.Dialog("hud").find_child_by_attribute("element", "name", "achievments");
+    EXPECT_TRUE(panel) << "no task panel";
+    const pugi::xml_node first = panel.find_child_by_attribute("element", "name", "achiev_1");
+    EXPECT_TRUE(first) << "no first task badge";
+    if (!constant || !first)
+        return badges;
+    const float left = constant.attribute("val").as_float();
+    const Box panelBox = BoxOf(panel, 0, 0);
+    const Box size = BoxOf(first, 0, 0);
+    for (int slot = 0; slot < kTaskKinds; ++slot)
+        badges.emplace_back("task badge " + std::to_string(slot + 1),
+                            Box{panelBox.x + int(left + float(slot * size.w)), panelBox.y, size.w, size.h});
+    return badges;
+}
+
+// Every cafe's floor is checked against every panel, whichever mode and day show it: a floor
+// serves both the career and survival, and the tutorial's panel must not depend on its day. The
+// task badges of a career level stay up with the panels: all five cover no floor, and no panel
+// the career shows covers them.
+TEST(DataLayout, NoHudPanelCoversTheFloorsPlacesOrBubbles)
+{
+    const Documents docs;
+    const pugi::xml_node hud = docs.Dialog("hud");
+    ASSERT_TRUE(hud);
+    const HudPanels hudPanels = PanelsOf(hud);
+    const std::vector<std::pair<std::string, Box>> badges = TaskBadges(docs);
+    ASSERT_EQ(badges.size(), size_t(kTaskKinds));
+    std::vector<std::pair<std::string, Box>> panels = hudPanels.career;
+    panels.insert(panels.end(), hudPanels.survival.begin(), hudPanels.survival.end());
+    panels.insert(panels.end(), badges.begin(), badges.end());
     std::set<std::string> problems;
     const auto scenes = FloorThings();
     for (const auto& [scene, things] : scenes)
@@ -505,7 +557,101 @@ TEST(DataLayout, NoHudPanelCoversTheFloorsPlacesOrBubbles)
                 if (!thing.box.Intersect(panelBox).Empty())
                     problems.insert(where + " under the HUD's " + panel);
         }
+    for (const auto& [badge, badgeBox] : badges) {
+        const Box onScreen = badgeBox.Intersect({0, 0, kScreenWidth, kScreenHeight});
+        if (onScreen.w != badgeBox.w || onScreen.h != badgeBox.h)
+            problems.insert(badge + " leaves the screen");
+        for (const auto& [panel, panelBox] : hudPanels.career)
+            if (!badgeBox.Intersect(panelBox).Empty())
+                problems.insert(badge + " under the HUD's " + panel);
+    }
     EXPECT_EQ(scenes.size(), 3u);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// A task badge shows two cells of the task sheet on each other (its kind's progress and its
+// number or the done mark), drawn from the badge's corner at the cell's full size: whatever of a
+// cell draws lies inside the badge's box, or the badge covers more than its box says.
+TEST(DataLayout, TheTaskSheetDrawsInsideTheBadges)
+{
+    constexpr int kCellWidth = 60;
+    constexpr int kCellHeight = 90;
+    const Documents docs;
+    const std::vector<std::pair<std::string, Box>> badges = TaskBadges(docs);
+    ASSERT_FALSE(badges.empty());
+    const Box badge = badges.front().second;
+    const pugi::xml_node entry = docs.ui.child("root").find_child_by_attribute("texture", "id", "achievment");
+    ASSERT_TRUE(entry);
+    const std::string png = ReadFile(GeneratedFile(entry.attribute("file").value()));
+    Mkdata::Picture sheet;
+    ASSERT_TRUE(Mkdata::DecodePng(std::vector<uint8_t>(png.begin(), png.end()), sheet));
+    ASSERT_GE(sheet.width, 9 * kCellWidth);
+    ASSERT_GE(sheet.height, 9 * kCellHeight);
+    // The cells a badge shows: the numbers 1 to 9 (row 1), each kind's progress (rows 2 to 7) and
+    // the done mark (row 8, column 0).
+    std::vector<std::pair<int, int>> cells{{0, 8}};
+    for (int column = 0; column < 9; ++column)
+        cells.emplace_back(column, 1);
+    for (int kind = 0; kind < kTaskKinds; ++kind)
+        for (int row = 2; row <= 7; ++row)
+            cells.emplace_back(kind, row);
+    std::vector<std::string> problems;
+    for (const auto& [column, row] : cells) {
+        int drawn = 0;
+        int lowest = -1, rightmost = -1;
+        for (int y = 0; y < kCellHeight; ++y)
+            for (int x = 0; x < kCellWidth; ++x)
+                if (sheet.At(column * kCellWidth + x, row * kCellHeight + y).a != 0) {
+                    ++drawn;
+                    lowest = std::max(lowest, y);
+                    rightmost = std::max(rightmost, x);
+                }
+        const std::string cell = "cell " + std::to_string(column) + "," + std::to_string(row);
+        if (drawn == 0)
+            problems.push_back(cell + " is empty");
+        else if (lowest >= badge.h || rightmost >= badge.w)
+            problems.push_back(cell + " draws to " + std::to_string(rightmost) + "," + std::to_string(lowest) +
+                               ", outside a badge of " + std::to_string(badge.w) + "x" + std::to_string(badge.h));
+    }
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// A tutorial hint shows while the floor plays, in whichever cafe earns a bonus first: none covers
+// a cook's bubble or meter (what the cooks make and how tidy they are is read while the hints
+// stand), a task badge or a panel of the HUD.
+TEST(DataLayout, NoHintCoversACooksBubbleABadgeOrAPanel)
+{
+    const Documents docs;
+    const pugi::xml_node hud = docs.Dialog("hud");
+    ASSERT_TRUE(hud);
+    const HudPanels hudPanels = PanelsOf(hud);
+    std::vector<std::pair<std::string, Box>> covered = TaskBadges(docs);
+    covered.insert(covered.end(), hudPanels.career.begin(), hudPanels.career.end());
+    covered.insert(covered.end(), hudPanels.survival.begin(), hudPanels.survival.end());
+    for (const auto& [scene, things] : FloorThings())
+        for (const FloorThing& thing : things)
+            if (thing.what != "place" && thing.owner.rfind("worker", 0) == 0)
+                covered.emplace_back(scene + " " + thing.owner + " " + thing.what, thing.box);
+    std::set<std::string> problems;
+    int hints = 0;
+    for (pugi::xml_node hint : hud.children("element")) {
+        const std::string name = hint.attribute("name").value();
+        if (name.rfind("tutorial", 0) != 0)
+            continue;
+        ++hints;
+        std::vector<Placed> parts;
+        const Box box = BoxOf(hint, 0, 0);
+        parts.push_back({hint, box, name, ""});
+        Walk(hint, box.x, box.y, name, "", parts);
+        for (const Placed& part : parts) {
+            if (!Draws(part.node))
+                continue;
+            for (const auto& [what, whatBox] : covered)
+                if (!part.box.Intersect(whatBox).Empty())
+                    problems.insert(name + " over " + what);
+        }
+    }
+    EXPECT_GT(hints, 30);
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
