@@ -1,10 +1,15 @@
 // The career from the menu book on the sample data, driven like a player drives it: a new
-// player opens the career map, plays day 1 and starts it from its briefing.
+// player opens the career map, plays day 1 and starts it from its briefing; a newcomer's first
+// result enters the hi-scores.
 #include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_CareerMap.h"
+#include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_LoadScreen.h"
+#include "game/board/KtBoard_HiScores.h"
 #include "game/board/KtBoard_MainMenu.h"
+#include "game/board/KtBoard_Shop.h"
+#include "game/board/KtBoard_SurvivalChooser.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"
@@ -13,7 +18,9 @@
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
+#include "tests/game/play/harness/PlayerSteps.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,5 +207,97 @@ TEST(CareerScreens, ResetAsksAndAYesIsInTheFileAtOnce)
         EXPECT_EQ(reread.GetProfile().GetName(), u"Zoe");
     }
 }
+
+// A newcomer's first result, as a new player of the sample data earns it: a career day started
+// from the career map, or a survival run of cafe 1 from the chooser, that ends with the money
+// given (from the day's goal or the first stage's target) and goes through the game's own end
+// of the level.
+struct FirstResult
+{
+    const char* name;
+    bool survival;
+    int (*money)(int target);
+    bool placed;
+};
+
+void PrintTo(const FirstResult& result, std::ostream* out)
+{
+    *out << result.name;
+}
+
+class CareerRecord : public testing::TestWithParam<FirstResult>
+{};
+
+// The hi-score tables of a new profile hold the data's default rows. The smallest won first day
+// (its takings exactly the goal) places in the career table, and a first survival run that
+// reached the first stage's target places in the survival table; a lost day enters nothing, and
+// a run ended below the first target stays below the table.
+TEST_P(CareerRecord, ANewcomersFirstResultPlacesOnceItIsAWinOrAFirstStage)
+{
+    const FirstResult& result = GetParam();
+    Player player(PlayOptions{});
+    PlayHarness& play = player.play;
+    ASSERT_NO_FATAL_FAILURE(FirstStartWithName(player, u"Zoe"));
+    KtBoard_Game3& board = player.Board();
+    if (result.survival) {
+        player.Press("main_menu", "main_menu_dlg/right_page/survival");
+        player.Press("survival", "survival_dlg/right_page/play_button");
+        ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading() && board.IsPlaying(); }, 300));
+        ASSERT_TRUE(board.IsSurvival());
+        ASSERT_NO_FATAL_FAILURE(EnterTheLevel(player));
+    } else {
+        player.Press("main_menu", "career");
+        ASSERT_NO_FATAL_FAILURE(PlayChosenDay(player, 1));
+    }
+    ASSERT_EQ(board.GetMoney(), 0);
+    const int target = result.survival ? board.GetClientFlow().GetTarget() : board.GetGoals().normalGoal;
+    ASSERT_GT(target, 0);
+    const int money = result.money(target);
+    board.AddMoney(money);
+    ASSERT_EQ(board.GetMoney(), money);
+    // A won newest day offers an upgrade: the notice is acknowledged and the shop's first offer
+    // taken, after which the day's result is recorded.
+    if (!result.survival && money >= target)
+        play.AnswerBoxes({1});
+    board.FinishLevel();
+    KtEngine3& engine = play.Engine();
+    KtBoard_Upgrade& shop = *board.GetUpgradeShop();
+    const auto recorded = [&] {
+        return result.survival ? engine.GetHiScores()->mVisible || engine.GetSurvivalChooser()->mVisible
+                               : board.GetDebriefing()->mVisible || board.GetFailureDebriefing()->mVisible;
+    };
+    ASSERT_TRUE(play.StepUntil([&] { return shop.mVisible || recorded(); }, 3000));
+    if (shop.mVisible) {
+        player.Settle();
+        player.Press("shop", "upgrade_dialog/upgrade");
+    }
+    ASSERT_TRUE(play.StepUntil(recorded, 1000));
+
+    const HiScoreTable& table = play.Profiles().GetHiScoreTable(result.survival);
+    // Every row is taken (by the data's defaults or the newcomer): in a table with empty rows any
+    // score would place.
+    EXPECT_TRUE(std::all_of(table.begin(), table.end(), [](const HiScoreRow& entry) { return entry.score > 0; }));
+    const auto row = std::find_if(table.begin(), table.end(),
+                                  [](const HiScoreRow& entry) { return NameToString(entry.name) == u"Zoe"; });
+    if (result.placed) {
+        ASSERT_NE(row, table.end()) << "$" << money;
+        EXPECT_EQ(row->score, money);
+    } else {
+        EXPECT_EQ(row, table.end()) << "$" << money << " at row " << (row - table.begin());
+    }
+    if (result.survival) {
+        // A placed run shows the hi-scores, one below them the chooser.
+        EXPECT_EQ(engine.GetHiScores()->mVisible, result.placed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Newcomer, CareerRecord,
+    testing::Values(FirstResult{"TheSmallestWonFirstDay", false, [](int goal) { return goal; }, true},
+                    FirstResult{"AFirstDayADollarShort", false, [](int goal) { return goal - 1; }, false},
+                    FirstResult{"AFirstRunToTheFirstStage", true, [](int target) { return target; }, true},
+                    FirstResult{"AFirstRunHalfWayToTheFirstStage", true, [](int target) { return target / 2; },
+                                false}),
+    [](const testing::TestParamInfo<FirstResult>& info) { return info.param.name; });
 
 } // namespace
