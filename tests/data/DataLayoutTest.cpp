@@ -475,8 +475,8 @@ std::map<std::string, std::vector<FloorThing>> FloorThings()
 }
 
 // The HUD's panels that stay up while the floor plays, each with what it holds: a part of a
-// panel that reaches out of its box (a button shown later) covers the floor as well. The career
-// shows the first of them with the task badges, survival the second.
+// panel that reaches out of its box (a button shown later) covers the floor as well. `career`
+// holds those a career level shows beside the task badges, `survival` those a survival run shows.
 struct HudPanels
 {
     std::vector<std::pair<std::string, Box>> career, survival;
