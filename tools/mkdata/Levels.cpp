@@ -12,7 +12,8 @@
 //       looks=SKIN,... groupmax=N vips=N  customer looks, persons per group, VIP arrivals
 //       menu=CODE,... maxorders=N       what customers order, and how many orders each at most
 //       normal=F expert=F               the goals as fractions of what a perfect player earns
-//                                       (never below the goals of the cafe's day before)
+//       minrise=F maxrise=F             ... kept at least F (and a dollar) and at most F above
+//                                       the goals of the cafe's day before (never below them)
 //       tasks=KIND:N,...  weights=KIND:W,...  belt=PX   level tasks, token weights, belt speed
 //       upgrade=func|vis  onstart=NAME  onfinish=NAME  boss_speed=PX  seed=N
 //       patience=F  penalty=F           every customer's patience lasts F times as long, and a
@@ -607,12 +608,27 @@ private:
             const int perfect = PerfectIncome(level.events);
             int normal = static_cast<int>(std::lround(perfect * row.Number("normal", 0)));
             int expert = static_cast<int>(std::lround(perfect * row.Number("expert", 0)));
-            // A day's goals never fall below the day before's in the same cafe (a schedule a
-            // little poorer than the one before keeps its goals), within what a perfect player
-            // earns.
+            // A day's goals follow the day before's in the same cafe: they never fall below them
+            // (a schedule a little poorer than the one before keeps its goals), rise by at least
+            // minrise of them (and a whole dollar when minrise is above 0) and by at most maxrise,
+            // so the career's goals climb by small steps whatever the luck of the schedules'
+            // draws; within what a perfect player earns.
+            const double minRise = row.Number("minrise", 0);
+            const double maxRise = row.Number("maxrise", -1);
+            if (minRise < 0 || (row.keys.count("maxrise") && maxRise < minRise))
+                row.line.Fail("the goals' rise needs 0 <= minrise <= maxrise");
             if (mPreviousGoals.cafe == level.cafe && mPreviousGoals.number == level.number - 1) {
-                normal = std::min(std::max(normal, mPreviousGoals.normal), perfect);
-                expert = std::min(std::max(expert, mPreviousGoals.expert), perfect);
+                const auto follow = [&](int goal, int previous) {
+                    int lowest = previous;
+                    if (minRise > 0)
+                        lowest += std::max(1, static_cast<int>(std::lround(previous * minRise)));
+                    goal = std::max(goal, lowest);
+                    if (maxRise >= 0)
+                        goal = std::min(goal, std::max(lowest, static_cast<int>(std::lround(previous * (1 + maxRise)))));
+                    return std::min(goal, perfect);
+                };
+                normal = follow(normal, mPreviousGoals.normal);
+                expert = follow(expert, mPreviousGoals.expert);
             }
             mPreviousGoals = {level.cafe, level.number, normal, expert};
             if (!(0 < normal && normal < expert && expert <= perfect))

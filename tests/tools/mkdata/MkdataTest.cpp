@@ -342,6 +342,45 @@ TEST(MkdataLevels, WritesSceneAndLevelWithGoalsFromTheSchedule)
     EXPECT_EQ(level.find("client01\" stop"), std::string::npos);
 }
 
+// A day's goals follow the cafe's day before: never below its goals, at least minrise (and a
+// dollar) and at most maxrise above them, whatever fraction of the day's worth the row asks.
+TEST(MkdataLevels, GoalsFollowTheDayBefore)
+{
+    struct Case
+    {
+        const char* secondDay; // the row's keys after the fractions; the day is worth 80
+        int normal;
+        int expert;
+    };
+    // The first day is worth 40 and sets goals of 20 and 32.
+    const Case cases[] = {
+        {"normal=0.2 expert=0.3", 20, 32},                          // poorer asks keep the goals
+        {"normal=0.2 expert=0.3 minrise=0.1", 22, 35},              // a tenth more
+        {"normal=0.2 expert=0.3 minrise=0.01", 21, 33},             // at least a dollar more
+        {"normal=0.3 expert=0.45 minrise=0.1 maxrise=0.25", 24, 36}, // within the band: as asked
+        {"normal=0.5 expert=0.8 minrise=0.1 maxrise=0.25", 25, 40}, // a quarter more at most
+        {"normal=0.5 expert=0.8", 40, 64},                          // no cap without maxrise
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.secondDay);
+        Scratch scratch;
+        scratch.Write("levels/templates.txt", kTemplates);
+        scratch.Write("levels/cafe1.txt", kLayout);
+        scratch.Write("levels/levels.txt",
+                      std::string(kTable) +
+                          "career 2 cafe=1 workers=cook stand=8 family=0 start=2 span=60 looks=kid menu=0600 " +
+                          c.secondDay + " weights=coin:1 belt=100 upgrade=func\n");
+        scratch.Write("documents/data/cfg/cfg.xml", kConfig);
+        const auto [code, errors] = scratch.Run("levels");
+        ASSERT_EQ(code, 0) << errors;
+        EXPECT_NE(scratch.Read("data/cfg/l001.xml").find("<params normal=\"20\" expert=\"32\""), std::string::npos);
+        const std::string level = scratch.Read("data/cfg/l002.xml");
+        const std::string goals =
+            "<params normal=\"" + std::to_string(c.normal) + "\" expert=\"" + std::to_string(c.expert) + "\"";
+        EXPECT_NE(level.find(goals), std::string::npos) << level;
+    }
+}
+
 TEST(MkdataLevels, RefusesLayoutsAndRowsThatCannotWork)
 {
     struct Case
@@ -359,6 +398,7 @@ TEST(MkdataLevels, RefusesLayoutsAndRowsThatCannotWork)
         {"", "", "menu=0600", "menu=0700", "the order 0700 cannot be made"},
         {"", "", "menu=0600", "menu=0006", "not an order code"},
         {"", "", "normal=0.5", "normal=0.9", "do not fit the perfect income"},
+        {"", "", "normal=0.5", "normal=0.5 minrise=0.2 maxrise=0.1", "minrise <= maxrise"},
         {"", "", "looks=kid", "looks=ghost", "no customer record for the skin 'ghost'"},
         {"", "", "weights=coin:1", "weights=coin:0", "weights must add up"},
         {"", "", "workers=cook", "workers=cook,cook", "the layout has no worker02"},

@@ -17,9 +17,12 @@ using namespace PlayTest;
 constexpr int kLevels = 59;
 // The first day of each cafe.
 constexpr int kCafeStarts[] = {1, 16, 36};
+constexpr int kTutorialDay = 1;
 
-// Each day's normal goal lies between the day before's and a third more; a new cafe may start
-// lower than the last day of the one before.
+// Each day's normal and expert goals lie between the day before's and a third more, and no goal
+// stays the same for more than two days running; a new cafe may start lower than the last day of
+// the one before, and the day after the short tutorial day may rise by more. The expert goal is
+// always the higher one.
 TEST(CareerGoals, RiseSmoothlyInEachCafe)
 {
     PlayOptions options;
@@ -27,19 +30,31 @@ TEST(CareerGoals, RiseSmoothlyInEachCafe)
     PlayHarness play(options);
     play.Start();
     ASSERT_TRUE(play.SkipSplash());
-    int previous = 0;
+    const char* const kinds[] = {"normal", "expert"};
+    int previous[2] = {0, 0};
+    int daysHeld[2] = {0, 0};
     for (int level = 1; level <= kLevels; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         const std::unique_ptr<XmlDocument> document = XmlOpen(LevelDocumentName(level, false));
         ASSERT_NE(document, nullptr);
-        const int goal = document->child("level").child("params").attribute("normal").as_int();
+        const auto params = document->child("level").child("params");
+        const int goals[2] = {params.attribute("normal").as_int(), params.attribute("expert").as_int()};
+        EXPECT_LT(goals[0], goals[1]);
         const bool cafeStart =
             std::find(std::begin(kCafeStarts), std::end(kCafeStarts), level) != std::end(kCafeStarts);
-        if (!cafeStart) {
-            EXPECT_GE(goal, previous);
-            EXPECT_LE(goal * 3, previous * 4);
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(kinds[k]);
+            if (!cafeStart) {
+                EXPECT_GE(goals[k], previous[k]);
+                if (level != kTutorialDay + 1)
+                    EXPECT_LE(goals[k] * 3, previous[k] * 4);
+                daysHeld[k] = goals[k] == previous[k] ? daysHeld[k] + 1 : 1;
+                EXPECT_LE(daysHeld[k], 2) << "$" << goals[k] << " for " << daysHeld[k] << " days";
+            } else {
+                daysHeld[k] = 1;
+            }
+            previous[k] = goals[k];
         }
-        previous = goal;
     }
 }
 
