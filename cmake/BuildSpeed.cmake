@@ -18,20 +18,10 @@ option(KESTO_UNITY_TESTS "Compile the test sources of a folder in batches" ON)
 # The libraries can be compiled in batches too; the CI builds that only serve a few tests (the
 # ThreadSanitizer stage, the Release stage of the balance runs and the benchmarks) do so.
 option(KESTO_UNITY_LIBS "Compile the sources of a library folder in batches" OFF)
-# Library sources that define at file scope a name another file of their folder defines too:
-# they are compiled on their own in a unity build.
-set(KESTO_UNITY_SEPARATE
-  engine/display/DDImageSurfaceResample.cpp engine/graphics/MemoryImageResample.cpp
-  engine/diag/DemoStream.cpp engine/raster/TexelRuns.cpp engine/widgets/WidgetManager.cpp
-  game/board/KtBoard_Debriefing.cpp game/board/KtBoard_Game.cpp game/board/KtBoard_MainMenu.cpp
-  game/board/KtBoard_PauseMenu.cpp game/board/KtBoard_SurvivalChooser.cpp game/board/LevelHud.cpp
-  game/board/TutorialDirector.cpp
-  game/effects/TargetEffectFunctions.cpp game/effects/WidgetEffectFunctions.cpp
-  game/floor/ItemBoard.cpp game/floor/KtClient.cpp game/floor/KtClientStand.cpp game/floor/KtItem.cpp
-  game/floor/KtItemPart.cpp game/floor/KtTrash.cpp game/floor/KtTray.cpp game/floor/KtWorker.cpp
-  game/floor/ProductCode.cpp game/floor/WalkGraph.cpp game/floor/WorkerParams.cpp
-  game/shell/KtMusicTrack.cpp game/shell/KtSound.cpp game/ui/KtEditWidget.cpp
-  platform/PlainFile.cpp platform/crash/SourceLines.cpp)
+# Library sources that define at file scope a name another file of their folder defines too
+# would be compiled on their own in a unity build (paths from the source root). None do: a file
+# keeps its file-local names distinct from its folder's, so every file joins a batch.
+set(KESTO_UNITY_SEPARATE)
 list(TRANSFORM KESTO_UNITY_SEPARATE PREPEND ${PROJECT_SOURCE_DIR}/)
 set(KESTO_UNITY_BATCH 8 CACHE STRING "Sources per batch of the unity build of a library folder")
 # Test folders have batches of their own size. A batch compiles every header and every inline

@@ -23,7 +23,7 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b)
                                               [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
-bool Exists(const std::string& path)
+bool PathExists(const std::string& path)
 {
     struct stat info
     {};
@@ -114,7 +114,7 @@ std::string ResolvePlainPath(const std::string& path)
 {
     std::string system = Latin1ToUtf8(path);
     std::replace(system.begin(), system.end(), '\\', '/');
-    if (system.empty() || Exists(system))
+    if (system.empty() || PathExists(system))
         return system;
 
     std::vector<std::string> components;
@@ -132,7 +132,7 @@ std::string ResolvePlainPath(const std::string& path)
     for (size_t i = 0; i < components.size(); ++i) {
         const std::string& component = components[i];
         std::string exact = Join(resolved, component);
-        if (component == "." || component == ".." || Exists(exact)) {
+        if (component == "." || component == ".." || PathExists(exact)) {
             resolved = std::move(exact);
             continue;
         }

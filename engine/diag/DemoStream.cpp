@@ -6,9 +6,9 @@
 namespace Kesto {
 
 namespace {
-constexpr int kDeltaBits = 4;
-constexpr int kMaxDelta = 15;
-constexpr int kLongCodeBits = 5;
+constexpr int kStreamDeltaBits = 4;
+constexpr int kStreamMaxDelta = 15;
+constexpr int kStreamLongCodeBits = 5;
 constexpr int kPositionBits = 12;
 constexpr int kShortMoveBits = 6;
 constexpr int kShortMoveLimit = 32;
@@ -32,15 +32,15 @@ std::vector<uint8_t> DemoStream::GetBytes() const
 
 void DemoStream::WriteTiming(int32_t update)
 {
-    while (update - mLastCommandUpdate > kMaxDelta) {
-        mData.WriteBits(kMaxDelta, kDeltaBits);
+    while (update - mLastCommandUpdate > kStreamMaxDelta) {
+        mData.WriteBits(kStreamMaxDelta, kStreamDeltaBits);
         mData.WriteBits(0, 1);
-        mData.WriteBits(uint32_t(DemoCode::Filler), kLongCodeBits);
-        mLastCommandUpdate += kMaxDelta;
+        mData.WriteBits(uint32_t(DemoCode::Filler), kStreamLongCodeBits);
+        mLastCommandUpdate += kStreamMaxDelta;
     }
     // The update counter only grows, so the delta is never negative; a counter that went back
     // (a new recording on an old stream) still writes a delta of 0 rather than garbage.
-    mData.WriteBits(uint32_t(std::max(0, update - mLastCommandUpdate)), kDeltaBits);
+    mData.WriteBits(uint32_t(std::max(0, update - mLastCommandUpdate)), kStreamDeltaBits);
     mLastCommandUpdate = update;
 }
 
@@ -48,7 +48,7 @@ void DemoStream::BeginLong(int32_t update, DemoCode code)
 {
     WriteTiming(update);
     mData.WriteBits(0, 1);
-    mData.WriteBits(uint32_t(code), kLongCodeBits);
+    mData.WriteBits(uint32_t(code), kStreamLongCodeBits);
 }
 
 void DemoStream::BeginShort(int32_t update, DemoShortCode code)
@@ -184,9 +184,9 @@ bool DemoStream::IsExhausted() const
 bool DemoStream::ReadHeader(int32_t update)
 {
     if (mHeaderPending) {
-        mLastCommandUpdate += int32_t(mData.ReadBits(kDeltaBits, false));
+        mLastCommandUpdate += int32_t(mData.ReadBits(kStreamDeltaBits, false));
         mShort = mData.ReadBits(1, false) != 0;
-        mCode = int(mData.ReadBits(mShort ? 1 : kLongCodeBits, false));
+        mCode = int(mData.ReadBits(mShort ? 1 : kStreamLongCodeBits, false));
         mHeaderPending = false;
     }
     return update == mLastCommandUpdate;

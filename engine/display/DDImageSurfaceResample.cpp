@@ -38,7 +38,7 @@ ResampleTarget ResampleTarget::From(uint8_t* bits, int pitch, int bitCount, uint
 
 namespace {
 
-inline uint32_t Channel(const ColorRgba& c, int i)
+inline uint32_t ResampleChannel(const ColorRgba& c, int i)
 {
     return uint32_t(i == 0 ? c.mRed : i == 1 ? c.mGreen : c.mBlue);
 }
@@ -83,7 +83,7 @@ void StretchFormat(const ResampleTarget& t, const NativeSource& s, const RealRec
     const bool white = color == ColorRgba::White;
     uint32_t m[3];
     for (int c = 0; c < 3; ++c) {
-        m[c] = Channel(color, c) * uint32_t(color.mAlpha) / 255;
+        m[c] = ResampleChannel(color, c) * uint32_t(color.mAlpha) / 255;
     }
     const uint32_t a = uint32_t(color.mAlpha);
     if (drawMode == 0 && white) {
@@ -289,7 +289,7 @@ void RotateFormat(const ResampleTarget& t, const ArgbSource& s, float x, float y
             });
         }
     } else if (drawMode == 0) {
-        const uint32_t col[3] = {Channel(color, 0) + 1, Channel(color, 1) + 1, Channel(color, 2) + 1};
+        const uint32_t col[3] = {ResampleChannel(color, 0) + 1, ResampleChannel(color, 1) + 1, ResampleChannel(color, 2) + 1};
         run(uint32_t(color.mAlpha), [=](uint32_t d, const Sample& p) {
             uint32_t r = 0;
             for (int c = 0; c < 3; ++c) {
@@ -303,7 +303,7 @@ void RotateFormat(const ResampleTarget& t, const ArgbSource& s, float x, float y
     } else if (drawMode == 1) {
         uint32_t m[3];
         for (int c = 0; c < 3; ++c) {
-            m[c] = Channel(color, c) * uint32_t(color.mAlpha) / 255;
+            m[c] = ResampleChannel(color, c) * uint32_t(color.mAlpha) / 255;
         }
         const int* const* table = t.table;
         run(256, [=](uint32_t d, const Sample& p) {

@@ -403,7 +403,7 @@ StretchBuffers& StretchScratch()
 
 #if defined(KESTO_WIDE_ROWS)
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kResampleHasAvx2 = __builtin_cpu_supports("avx2");
 
 // Float channels (blue, green, red, alpha) of count pixels.
 __attribute__((target("avx2"))) void ChannelsWide(float* channels, const uint32_t* row, int count)
@@ -460,7 +460,7 @@ __attribute__((target("avx2"))) void WeighRowsWide(float* out, const float* a, f
 void WeighRows(float* out, const float* a, float wa, const float* b, float wb, int n)
 {
 #if defined(KESTO_WIDE_ROWS)
-    if (kHasAvx2) {
+    if (kResampleHasAvx2) {
         WeighRowsWide(out, a, wa, b, wb, n);
         return;
     }
@@ -727,7 +727,7 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
     const int dh = dest.mHeight;
 
 #if defined(KESTO_WIDE_ROWS)
-    const bool wantPairs = kHasAvx2 && std::is_same_v<Rows, DirectSourceRows>;
+    const bool wantPairs = kResampleHasAvx2 && std::is_same_v<Rows, DirectSourceRows>;
 #else
     const bool wantPairs = false;
 #endif

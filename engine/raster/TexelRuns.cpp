@@ -109,7 +109,7 @@ __m128i CompositeOver(__m128i texels, __m128i pixels, __m128i weights)
 
 // The same four-pixel steps eight pixels at a time where the processor has AVX2. Every
 // operation works within 128-bit halves, so each half computes what BlendRun32 does.
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kRunsHasAvx2 = __builtin_cpu_supports("avx2");
 
 __attribute__((target("avx2"))) inline __m256i SelectWide(__m256i mask, __m256i yes, __m256i no)
 {
@@ -247,7 +247,7 @@ template <bool kArgb, bool kFiltered> void BlendRun32(uint32_t* pixels, const ui
     const __m128i opaqueAbove = _mm_set1_epi32(239);
     const __m128i full16 = _mm_set1_epi16(255);
     const __m128i whole16 = _mm_set1_epi16(256);
-    int64_t i = kHasAvx2 ? BlendRun32Wide<kArgb, kFiltered>(pixels, texels, count) : 0;
+    int64_t i = kRunsHasAvx2 ? BlendRun32Wide<kArgb, kFiltered>(pixels, texels, count) : 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
         const __m128i w = Weights32<kFiltered>(t);
@@ -693,7 +693,7 @@ template <class Dest>
 void FilterRunSse2(typename Dest::Pixel* pixels, const uint32_t* texels, uint32_t width, uint32_t texelCount,
                    const FilterRun& run, int64_t count)
 {
-    int64_t i = kHasAvx2 ? FilterRunWide<Dest>(pixels, texels, width, texelCount, run, count) : 0;
+    int64_t i = kRunsHasAvx2 ? FilterRunWide<Dest>(pixels, texels, width, texelCount, run, count) : 0;
     for (; i + 8 <= count; i += 8) {
         auto fractions = [&](uint32_t fraction, int32_t drift) {
             const int32_t at = int32_t(fraction) + int32_t(i) * drift;

@@ -14,7 +14,7 @@ namespace Kesto {
 
 namespace {
 
-constexpr int kKeyTab = 0x09;
+constexpr int kManagerKeyTab = 0x09;
 constexpr int kKeyControl = 0x11;
 constexpr int kKeyCount = 255;
 
@@ -619,7 +619,7 @@ void WidgetManager::ReleaseMouse()
 
 bool WidgetManager::KeyChar(char16_t ch)
 {
-    if (ch == kKeyTab && mKeyDown[kKeyControl]) {
+    if (ch == kManagerKeyTab && mKeyDown[kKeyControl]) {
         if (mDefaultTabWidget != nullptr) {
             mDefaultTabWidget->KeyChar(ch);
         }
@@ -647,7 +647,7 @@ bool WidgetManager::KeyUp(int key)
     if (key >= 0 && key < kKeyCount) {
         mKeyDown[key] = false;
     }
-    if (key == kKeyTab && mKeyDown[kKeyControl]) {
+    if (key == kManagerKeyTab && mKeyDown[kKeyControl]) {
         return true;
     }
     if (mFocusWidget != nullptr) {

@@ -5,6 +5,7 @@
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/board/KtEngine3.h"
+#include "game/board/ScreenWidgets.h"
 #include "game/effects/EffectDocument.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
@@ -28,23 +29,6 @@ std::string Numbered(const char* format, int value)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
-}
-
-template <typename T> T* ChildAs(KtCandyWidget* parent, const std::string& name)
-{
-    return parent ? dynamic_cast<T*>(parent->GetChild(name)) : nullptr;
-}
-
-void SetVisibleIfAny(Kesto::Widget* widget, bool visible)
-{
-    if (widget)
-        widget->SetVisible(visible);
-}
-
-void SetDisabledIfAny(Kesto::Widget* widget, bool disabled)
-{
-    if (widget)
-        widget->SetDisabled(disabled);
 }
 
 void SendIfAny(KtCandyWidget* widget, const char* message)

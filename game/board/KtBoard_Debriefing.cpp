@@ -6,6 +6,7 @@
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtEngine3.h"
 #include "game/board/ScreenTexts.h"
+#include "game/board/ScreenWidgets.h"
 #include "game/effects/EffectDocument.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
@@ -36,12 +37,6 @@ constexpr TaskNames kTaskNames[KtBoard_Debriefing::kTasks] = {
     {"achiev_mega_active", "achiev_mega_inactive", "achiev_mega_active_ghost", "mn00_achiev_mega",
      "mn00_achiev_mega_active", "mn00_achiev_mega_inactive"},
 };
-
-void SetVisibleIfAny(Kesto::Widget* widget, bool visible)
-{
-    if (widget)
-        widget->SetVisible(visible);
-}
 
 } // namespace
 

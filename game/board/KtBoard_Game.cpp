@@ -53,7 +53,7 @@ std::vector<WalkPoint> AccessPointsOf(const std::string& walker)
     return points;
 }
 
-void Trace(const std::string& event)
+void TraceGameBoard(const std::string& event)
 {
     PlayTrace("board", event);
 }
@@ -132,7 +132,7 @@ void KtBoard_Game::AttachAfter(KtItemPart* movable, KtItemPart* part)
 void KtBoard_Game::TraceFlag(const char* name, bool value) const
 {
     if (PlayTraceOn())
-        Trace(std::string("flag ") + name + (value ? " 1" : " 0"));
+        TraceGameBoard(std::string("flag ") + name + (value ? " 1" : " 0"));
 }
 
 // ---- Level life cycle ---------------------------------------------------------------------------
@@ -229,7 +229,7 @@ void KtBoard_Game::FinishLoading()
         mLoading.store(false);
         TraceFlag("loading", false);
         if (PlayTraceOn())
-            Trace("level failed " + error);
+            TraceGameBoard("level failed " + error);
         OnLevelLoadFailed(error);
         return;
     }
@@ -299,7 +299,7 @@ void KtBoard_Game::LoadLevel(int level, bool survival)
     mFlow.Load(levelNode);
     LoadLevelData(sceneRoot, levelNode);
     if (PlayTraceOn())
-        Trace("level loaded " + levelFile);
+        TraceGameBoard("level loaded " + levelFile);
 }
 
 void KtBoard_Game::LoadStages(XmlNode level)
@@ -404,7 +404,7 @@ void KtBoard_Game::FinishLevel()
 {
     StopPlaying();
     if (PlayTraceOn())
-        Trace("level finished");
+        TraceGameBoard("level finished");
     OnLevelFinished();
 }
 
@@ -441,7 +441,7 @@ void KtBoard_Game::Pause()
         OnPause();
     }
     if (PlayTraceOn())
-        Trace("pause " + std::to_string(mPauseCount));
+        TraceGameBoard("pause " + std::to_string(mPauseCount));
 }
 
 void KtBoard_Game::Resume()
@@ -452,7 +452,7 @@ void KtBoard_Game::Resume()
         OnResume();
     }
     if (PlayTraceOn())
-        Trace("pause " + std::to_string(mPauseCount));
+        TraceGameBoard("pause " + std::to_string(mPauseCount));
 }
 
 int KtBoard_Game::AddMoney(int delta)
@@ -470,7 +470,7 @@ int KtBoard_Game::AddMoney(int delta)
     if (TextVarTable* textVars = GetServices().textVars)
         textVars->SetInt("money", mMoney);
     if (PlayTraceOn())
-        Trace("money " + std::to_string(mMoney));
+        TraceGameBoard("money " + std::to_string(mMoney));
     return mMoney;
 }
 
@@ -561,7 +561,7 @@ void KtBoard_Game::UpdateGame()
         KtPickItem* item = mClickQueue.front();
         mClickQueue.pop_front();
         if (PlayTraceOn())
-            Trace("click " + item->GetName());
+            TraceGameBoard("click " + item->GetName());
         OnItemClicked(item);
     }
     if (mFinishPending) {
@@ -574,7 +574,7 @@ void KtBoard_Game::UpdateGame()
         TraceFlag("level_over", true);
         mFinishDelay.Start(kFinishDelaySeconds);
         if (PlayTraceOn())
-            Trace("level over");
+            TraceGameBoard("level over");
         OnLevelOver();
     }
 }
@@ -621,7 +621,7 @@ void KtBoard_Game::MouseDown(int x, int y, int button, int clickCount)
             return;
         mClickQueue.clear();
         if (PlayTraceOn())
-            Trace("right click");
+            TraceGameBoard("right click");
         OnCancelClicks();
     }
 }
@@ -633,7 +633,7 @@ void KtBoard_Game::QueueClick(KtPickItem* item)
         sounds->PlaySound("click");
     mClickQueue.push_back(item);
     if (PlayTraceOn())
-        Trace("click queued " + item->GetName());
+        TraceGameBoard("click queued " + item->GetName());
 }
 
 // ---- Drawing and focus ----------------------------------------------------------------------------

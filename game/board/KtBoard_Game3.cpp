@@ -13,6 +13,7 @@
 #include "game/board/KtEngine.h"
 #include "game/board/LevelEnd.h"
 #include "game/board/LevelOverrides.h"
+#include "game/board/ScreenWidgets.h"
 #include "game/floor/BossParams.h"
 #include "game/floor/CharacterDef.h"
 #include "game/floor/ClientEvent.h"
@@ -46,7 +47,6 @@ constexpr int kTutorialClicks = 7;
 constexpr int kTutorialClickHanded = 2;
 
 // Virtual-key codes of the keys the board acts on.
-constexpr int kKeyEscape = 27;
 constexpr int kKeyN = 'N';
 constexpr int kKeyF8 = 0x77;
 constexpr int kKeyF9 = 0x78;

@@ -10,6 +10,7 @@
 #include "game/board/KtConfirmBoxes.h"
 #include "game/board/KtEngine3.h"
 #include "game/board/PlayUrl.h"
+#include "game/board/ScreenWidgets.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtMusic.h"
 #include "game/shell/LocTable.h"
@@ -25,20 +26,7 @@
 
 namespace {
 
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEscape = 27;
 constexpr int kNameLength = 12;
-
-template <typename T> T* ChildAs(KtCandyWidget* parent, const char* name)
-{
-    return parent ? dynamic_cast<T*>(parent->GetChild(name)) : nullptr;
-}
-
-void SetVisibleIfAny(Kesto::Widget* widget, bool visible)
-{
-    if (widget)
-        widget->SetVisible(visible);
-}
 
 // The widget's container raises it to the top of its children.
 void RaiseInParent(Kesto::Widget* widget)

@@ -9,13 +9,13 @@
 #include "game/board/KtBoard_Shop.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/board/KtEngine3.h"
+#include "game/board/ScreenWidgets.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/ui/KtButton.h"
 
 namespace {
 
-constexpr int kKeyEscape = 27;
 constexpr const char* kButtons[] = {"restart", "resume", "settings", "help", "quit"};
 
 } // namespace

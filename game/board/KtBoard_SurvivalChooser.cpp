@@ -3,32 +3,16 @@
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtEngine3.h"
+#include "game/board/ScreenWidgets.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/ui/KtButton.h"
 
 namespace {
 
-template <typename T> T* ChildAs(KtCandyWidget* parent, const std::string& name)
-{
-    return parent ? dynamic_cast<T*>(parent->GetChild(name)) : nullptr;
-}
-
 std::string CafeChild(int n, const char* suffix)
 {
     return "cafe" + std::to_string(n) + "_" + suffix;
-}
-
-void SetVisibleIfAny(Kesto::Widget* widget, bool visible)
-{
-    if (widget)
-        widget->SetVisible(visible);
-}
-
-void SetDisabledIfAny(Kesto::Widget* widget, bool disabled)
-{
-    if (widget)
-        widget->SetDisabled(disabled);
 }
 
 } // namespace

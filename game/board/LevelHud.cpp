@@ -4,7 +4,7 @@
 
 namespace {
 
-void Trace(const std::string& call)
+void TraceHud(const std::string& call)
 {
     if (PlayTraceOn())
         PlayTrace("hud", call);
@@ -14,42 +14,42 @@ void Trace(const std::string& call)
 
 void LevelHud::Show()
 {
-    Trace("show");
+    TraceHud("show");
 }
 
 void LevelHud::Hide()
 {
-    Trace("hide");
+    TraceHud("hide");
 }
 
 void LevelHud::Reset(bool survival)
 {
-    Trace(survival ? "reset survival" : "reset career");
+    TraceHud(survival ? "reset survival" : "reset career");
 }
 
 void LevelHud::SetLives(int lives)
 {
-    Trace("lives " + std::to_string(lives));
+    TraceHud("lives " + std::to_string(lives));
 }
 
 void LevelHud::HideTutorialPanel()
 {
-    Trace("tutorial panel hidden");
+    TraceHud("tutorial panel hidden");
 }
 
 void LevelHud::HideTransientParts()
 {
-    Trace("transient parts hidden");
+    TraceHud("transient parts hidden");
 }
 
 void LevelHud::ShowGoalSplash()
 {
-    Trace("goal splash");
+    TraceHud("goal splash");
 }
 
 void LevelHud::ShowExpertSplash()
 {
-    Trace("expert splash");
+    TraceHud("expert splash");
 }
 
 KtCandyWidget* LevelHud::FindSplash(const std::string&)

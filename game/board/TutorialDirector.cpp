@@ -14,7 +14,7 @@
 
 namespace {
 
-void Trace(const std::string& event)
+void TraceTutorial(const std::string& event)
 {
     if (PlayTraceOn())
         PlayTrace("tutorial", event);
@@ -84,7 +84,7 @@ void TutorialDirector::StartForLevel(int level)
     GetTargets().ShowTutorialPanel(level == 1);
     if (level != 1 || DebugSettings::NoTutorial())
         return;
-    Trace("start main");
+    TraceTutorial("start main");
     Start(MainTutorialScript());
 }
 
@@ -104,7 +104,7 @@ void TutorialDirector::StartBonus(int kind)
     Clear();
     if (DebugSettings::NoTutorial())
         return;
-    Trace("start bonus " + std::to_string(kind));
+    TraceTutorial("start bonus " + std::to_string(kind));
     Start(BonusTutorialScript(kind));
 }
 
@@ -126,7 +126,7 @@ void TutorialDirector::Reset()
 void TutorialDirector::Stop()
 {
     if (mScript)
-        Trace("stop");
+        TraceTutorial("stop");
     mScript = nullptr;
     GetTargets().ReleaseTokens();
     GetTargets().ShowTutorialPanel(false);
@@ -134,7 +134,7 @@ void TutorialDirector::Stop()
 
 void TutorialDirector::Skip()
 {
-    Trace("skip");
+    TraceTutorial("skip");
     Stop();
     mFadeIn = false;
     mFadeOut = false;
@@ -181,7 +181,7 @@ void TutorialDirector::FireEvent(int key)
     const int index = mRuleIndex;
     const TutorialScript* script = mScript;
     Log("ApplyRule: %d%s", index, alternative ? "(alt)" : "");
-    Trace("rule " + std::to_string(index) + (alternative ? " (alt)" : ""));
+    TraceTutorial("rule " + std::to_string(index) + (alternative ? " (alt)" : ""));
     Apply(*matched);
     // A callback that ended or replaced the script leaves the new state alone.
     if (mScript != script || mRuleIndex != index)
@@ -207,7 +207,7 @@ void TutorialDirector::Apply(const TutorialRule& rule)
     ShowHints(rule.showHints, true);
     ShowHints(rule.hideHints, false);
     if (rule.token != 0) {
-        Trace("token " + std::to_string(rule.token));
+        TraceTutorial("token " + std::to_string(rule.token));
         GetTargets().TriggerToken(rule.token);
     }
     if (rule.callback)
@@ -217,7 +217,7 @@ void TutorialDirector::Apply(const TutorialRule& rule)
 void TutorialDirector::ShowHints(std::string_view names, bool on)
 {
     for (const std::string& name : SplitString(names, ';')) {
-        Trace("hint " + name + (on ? " on" : " off"));
+        TraceTutorial("hint " + name + (on ? " on" : " off"));
         GetTargets().ShowHint(name, on);
     }
 }
@@ -253,7 +253,7 @@ void TutorialDirector::Update(float dt)
 
 void TutorialDirector::StartCurtainFadeIn()
 {
-    Trace("curtain in");
+    TraceTutorial("curtain in");
     mFadeIn = true;
     mFadeTime = kFadeSeconds;
     GetTargets().SetCurtainVisible(true);
@@ -262,7 +262,7 @@ void TutorialDirector::StartCurtainFadeIn()
 
 void TutorialDirector::StartCurtainFadeOut()
 {
-    Trace("curtain out");
+    TraceTutorial("curtain out");
     mFadeOut = true;
     mFadeTime = kFadeSeconds;
 }
@@ -286,7 +286,7 @@ void TutorialCallbacks::HideOverlay(TutorialDirector& director)
 
 void TutorialCallbacks::ResetScene(TutorialDirector& director)
 {
-    Trace("reset scene");
+    TraceTutorial("reset scene");
     if (auto* heroine = dynamic_cast<KtMoveItem*>(GetHeroine())) {
         heroine->ClearQueue();
         heroine->JumpToPoint("client_place02");

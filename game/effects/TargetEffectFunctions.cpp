@@ -10,7 +10,7 @@ using namespace EffectFunctionsDetail;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kTargetPi = 3.1415927f;
 
 // Calls apply(target, t) for every target of the control's effect.
 template <typename Apply> int ForEachTarget(const EffectCall& call, Apply apply)
@@ -80,7 +80,7 @@ int EffectBlinkHP(const EffectCall& call)
         return 1;
     EffectTargetList* list = Targets(*context->effect);
     if (list && list->count > 1)
-        SetAlpha(list->entries[1], 0.5f + 0.5f * std::sin(kPi * context->t));
+        SetAlpha(list->entries[1], 0.5f + 0.5f * std::sin(kTargetPi * context->t));
     return 1;
 }
 
@@ -103,7 +103,7 @@ int EffectScaleUpRecoil(const EffectCall& call)
 int EffectScalePulse(const EffectCall& call)
 {
     return ForEachTarget(
-        call, [](EffectTarget& target, float t) { SetScale(target, 1.0f + 0.2f * std::sin(kPi * t)); });
+        call, [](EffectTarget& target, float t) { SetScale(target, 1.0f + 0.2f * std::sin(kTargetPi * t)); });
 }
 
 int EffectScaleDownToOne(const EffectCall& call)
@@ -144,7 +144,7 @@ int EffectJumpUp(const EffectCall& call)
         return 1;
     const float height = Param(*context, "jumpheight", 5.0f);
     return ForEachTarget(call, [height](EffectTarget& target, float t) {
-        SetOffsetY(target, TruncSaturate(-std::sin(kPi * t) * height));
+        SetOffsetY(target, TruncSaturate(-std::sin(kTargetPi * t) * height));
     });
 }
 

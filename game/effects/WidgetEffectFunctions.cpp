@@ -11,7 +11,7 @@ using namespace EffectFunctionsDetail;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kWidgetPi = 3.1415927f;
 
 struct WidgetCall
 {
@@ -36,7 +36,7 @@ template <typename Apply> int WithWidget(const EffectCall& call, Apply apply)
 }
 
 // Sets the offset's x or y when the effect has slot 3.
-template <typename Value> int SetOffsetX(const EffectCall& call, Value value)
+template <typename Value> int SetWidgetOffsetX(const EffectCall& call, Value value)
 {
     return WithWidget(call, [&value](WidgetCall& args) {
         if (EffectPoint* offset = Offset(*args.context.effect))
@@ -44,7 +44,7 @@ template <typename Value> int SetOffsetX(const EffectCall& call, Value value)
     });
 }
 
-template <typename Value> int SetOffsetY(const EffectCall& call, Value value)
+template <typename Value> int SetWidgetOffsetY(const EffectCall& call, Value value)
 {
     return WithWidget(call, [&value](WidgetCall& args) {
         if (EffectPoint* offset = Offset(*args.context.effect))
@@ -93,12 +93,12 @@ int DlgSetCenterScalePoint(const EffectCall& call)
 
 int DlgShiftDown(const EffectCall& call)
 {
-    return SetOffsetY(call, [](WidgetCall& a) { return TruncSaturate(0.2f * a.t * float(a.rect.mHeight)); });
+    return SetWidgetOffsetY(call, [](WidgetCall& a) { return TruncSaturate(0.2f * a.t * float(a.rect.mHeight)); });
 }
 
 int DlgShiftToRight(const EffectCall& call)
 {
-    return SetOffsetX(call, [](WidgetCall& a) {
+    return SetWidgetOffsetX(call, [](WidgetCall& a) {
         const float start = Param(a.context, "startvalue", -200.0f);
         const float end = Param(a.context, "endvalue", 200.0f);
         return TruncSaturate(start + (end - start) * a.t);
@@ -107,80 +107,80 @@ int DlgShiftToRight(const EffectCall& call)
 
 int DlgShiftDownAccel(const EffectCall& call)
 {
-    return SetOffsetY(call, [](WidgetCall& a) {
+    return SetWidgetOffsetY(call, [](WidgetCall& a) {
         return TruncSaturate(Square(a.t) * Param(a.context, "maxdistfactor", 0.2f) * float(a.rect.mHeight));
     });
 }
 
 int DlgSlideDownAccel(const EffectCall& call)
 {
-    return SetOffsetY(call, [](WidgetCall& a) { return TruncSaturate(Square(a.t) * float(a.rect.mHeight)); });
+    return SetWidgetOffsetY(call, [](WidgetCall& a) { return TruncSaturate(Square(a.t) * float(a.rect.mHeight)); });
 }
 
 int DlgSlideDownAccel485(const EffectCall& call)
 {
-    return SetOffsetY(call, [](WidgetCall& a) {
-        return TruncSaturate(Square(1.0f - a.t) * (-std::cos(2.0f * kPi * Square(a.t)) * 242.0f));
+    return SetWidgetOffsetY(call, [](WidgetCall& a) {
+        return TruncSaturate(Square(1.0f - a.t) * (-std::cos(2.0f * kWidgetPi * Square(a.t)) * 242.0f));
     });
 }
 
 int DlgSlideFromBottomAccel(const EffectCall& call)
 {
-    return SetOffsetY(
+    return SetWidgetOffsetY(
         call, [](WidgetCall& a) { return TruncSaturate(Square(1.0f - a.t) * float(a.rect.mHeight)); });
 }
 
 int DlgSlideFromBottomAccel485(const EffectCall& call)
 {
-    return SetOffsetY(call, [](WidgetCall& a) {
-        return TruncSaturate(Square(1.0f - a.t) * (242.0f - 242.0f * std::sin(2.0f * kPi * Square(a.t))) -
+    return SetWidgetOffsetY(call, [](WidgetCall& a) {
+        return TruncSaturate(Square(1.0f - a.t) * (242.0f - 242.0f * std::sin(2.0f * kWidgetPi * Square(a.t))) -
                              242.0f);
     });
 }
 
 int DlgSlideRightAccel(const EffectCall& call)
 {
-    return SetOffsetX(call, [](WidgetCall& a) { return TruncSaturate(Square(a.t) * float(a.rect.mWidth)); });
+    return SetWidgetOffsetX(call, [](WidgetCall& a) { return TruncSaturate(Square(a.t) * float(a.rect.mWidth)); });
 }
 
 int DlgSlideFromLeftAccel(const EffectCall& call)
 {
-    return SetOffsetX(call, [](WidgetCall& a) {
+    return SetWidgetOffsetX(call, [](WidgetCall& a) {
         return TruncSaturate(Square(a.t) * float(a.rect.mWidth)) - a.rect.mWidth;
     });
 }
 
 int DlgSlideLeftAccel(const EffectCall& call)
 {
-    return SetOffsetX(call, [](WidgetCall& a) { return -TruncSaturate(Square(a.t) * float(a.rect.mWidth)); });
+    return SetWidgetOffsetX(call, [](WidgetCall& a) { return -TruncSaturate(Square(a.t) * float(a.rect.mWidth)); });
 }
 
 int DlgSlideFromRightAccel(const EffectCall& call)
 {
-    return SetOffsetX(call,
+    return SetWidgetOffsetX(call,
                       [](WidgetCall& a) { return TruncSaturate(Square(1.0f - a.t) * float(a.rect.mWidth)); });
 }
 
 int DlgSlideUp20(const EffectCall& call)
 {
-    return SetOffsetY(call, [](WidgetCall& a) { return -TruncSaturate(20.0f * a.t); });
+    return SetWidgetOffsetY(call, [](WidgetCall& a) { return -TruncSaturate(20.0f * a.t); });
 }
 
 int DlgSlideDown20(const EffectCall& call)
 {
-    return SetOffsetY(call, [](WidgetCall& a) { return -TruncSaturate(20.0f * (1.0f - a.t)); });
+    return SetWidgetOffsetY(call, [](WidgetCall& a) { return -TruncSaturate(20.0f * (1.0f - a.t)); });
 }
 
 int DlgSlideFromLeftAccel400(const EffectCall& call)
 {
-    return SetOffsetX(call, [](WidgetCall& a) {
+    return SetWidgetOffsetX(call, [](WidgetCall& a) {
         return TruncSaturate(Square(a.t) * Param(a.context, "dlgslideoffset", 400.0f));
     });
 }
 
 int DlgSlideLeftAccel400(const EffectCall& call)
 {
-    return SetOffsetX(call, [](WidgetCall& a) {
+    return SetWidgetOffsetX(call, [](WidgetCall& a) {
         const float d = Param(a.context, "dlgslideoffset", 400.0f);
         return TruncSaturate(d - float(TruncSaturate(Square(a.t) * d)));
     });
@@ -188,7 +188,7 @@ int DlgSlideLeftAccel400(const EffectCall& call)
 
 int DlgSlideFromLeftAccel400M(const EffectCall& call)
 {
-    return SetOffsetX(call, [](WidgetCall& a) {
+    return SetWidgetOffsetX(call, [](WidgetCall& a) {
         const float d = Param(a.context, "dlgslideoffset", 400.0f);
         return TruncSaturate(float(TruncSaturate(Square(a.t) * d)) - d);
     });
@@ -196,7 +196,7 @@ int DlgSlideFromLeftAccel400M(const EffectCall& call)
 
 int DlgSlideLeftAccel400M(const EffectCall& call)
 {
-    return SetOffsetX(call, [](WidgetCall& a) {
+    return SetWidgetOffsetX(call, [](WidgetCall& a) {
         return -TruncSaturate(Square(a.t) * Param(a.context, "dlgslideoffset", 400.0f));
     });
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-ItemBoard* gBoard = nullptr;
+ItemBoard* gItemBoard = nullptr;
 
 ItemServices& Services()
 {
@@ -16,12 +16,12 @@ ItemServices& Services()
 
 ItemBoard* SetItemBoard(ItemBoard* board)
 {
-    return std::exchange(gBoard, board);
+    return std::exchange(gItemBoard, board);
 }
 
 ItemBoard* GetItemBoard()
 {
-    return gBoard;
+    return gItemBoard;
 }
 
 ItemServices SetItemServices(ItemServices services)

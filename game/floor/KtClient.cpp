@@ -36,13 +36,13 @@ std::map<std::string, KtClient*>& ClientMap()
     return clients;
 }
 
-std::vector<KtClient*>& PresentList()
+std::vector<KtClient*>& PresentClients()
 {
     static std::vector<KtClient*> clients;
     return clients;
 }
 
-void PlaySound(const char* name)
+void PlayClientSound(const char* name)
 {
     if (KtSoundManager* sounds = GetSoundManager())
         sounds->PlaySound(name);
@@ -63,7 +63,7 @@ KtClient::~KtClient()
     if (found != ClientMap().end() && found->second == this)
         ClientMap().erase(found);
     if (mPresent) {
-        std::erase(PresentList(), this);
+        std::erase(PresentClients(), this);
         PresentCustomers::Remove(this);
     }
     if (mEvent)
@@ -186,7 +186,7 @@ void KtClient::Scandal()
     mBubbleTimer.Start(Levels().scandalBubbleTime);
     if (mState == kWaiting && mCurrentClip != "scandal") {
         StartAnimation("scandal", true);
-        PlaySound("client_scandal");
+        PlayClientSound("client_scandal");
     }
 }
 
@@ -255,7 +255,7 @@ void KtClient::SetState(int state)
             mBubbleTimer.Start(0.0f);
             mHappy = true;
         } else if (from == kThinking) {
-            PlaySound("client_ready");
+            PlayClientSound("client_ready");
             GetLevelRules().FireTutorialEvent(kEventReady);
         }
         break;
@@ -279,7 +279,7 @@ void KtClient::Arrive()
 {
     if (!mPresent) {
         mPresent = true;
-        PresentList().push_back(this);
+        PresentClients().push_back(this);
         PresentCustomers::Add(this);
     }
     LeavePool();
@@ -307,7 +307,7 @@ void KtClient::LeavePresent()
 {
     if (mPresent) {
         mPresent = false;
-        std::erase(PresentList(), this);
+        std::erase(PresentClients(), this);
         PresentCustomers::Remove(this);
     }
 }
@@ -428,10 +428,10 @@ void KtClient::Pay()
             mMoneyPart->Show(true);
             mMoneyPart->PlayClip("activation", false);
         }
-        PlaySound("client_positiv");
+        PlayClientSound("client_positiv");
     } else {
         amount = GetPenalty();
-        PlaySound("client_negativ");
+        PlayClientSound("client_negativ");
         board.ApplySurvivalLifeLoss();
         if (mVip)
             board.SetVipLost();
@@ -489,7 +489,7 @@ void KtClient::StartArrivalClips()
     if (mPlace)
         mPlace->StartAnimation("pack", true);
     StartAnimation("direct_green", true);
-    PlaySound("client_spawn");
+    PlayClientSound("client_spawn");
 }
 
 void KtClient::TracePatience(float before, float after) const
@@ -523,12 +523,12 @@ const std::map<std::string, KtClient*>& GetClientMap()
 
 const std::vector<KtClient*>& GetPresentClients()
 {
-    return PresentList();
+    return PresentClients();
 }
 
 bool AnyClientPresent()
 {
-    return !PresentList().empty();
+    return !PresentClients().empty();
 }
 
 void SpreadPatience(int mode, float amount, KtClient* source)
@@ -536,7 +536,7 @@ void SpreadPatience(int mode, float amount, KtClient* source)
     if (mode != 1 && mode != 2)
         return;
     // A change may re-enter a state; the list is walked on a copy.
-    const std::vector<KtClient*> present = PresentList();
+    const std::vector<KtClient*> present = PresentClients();
     for (KtClient* client : present) {
         if (!client->HasStatus())
             continue;

@@ -11,9 +11,9 @@
 namespace {
 
 // One state change at a time for every standing customer.
-bool gChanging = false;
+bool gStandChanging = false;
 
-std::vector<KtClient*>& Pool()
+std::vector<KtClient*>& StandPool()
 {
     static std::vector<KtClient*> pool;
     return pool;
@@ -64,9 +64,9 @@ void KtClientStand::Update()
 
 void KtClientStand::SetState(int state)
 {
-    if (gChanging)
+    if (gStandChanging)
         return;
-    gChanging = true;
+    gStandChanging = true;
     const int from = mState;
     if (state == kAbsent && from == kWaiting) {
         mProductCode.clear();
@@ -96,12 +96,12 @@ void KtClientStand::SetState(int state)
         StartAnimation("idle_thinking", false);
     }
     KtClient::SetState(state);
-    gChanging = false;
+    gStandChanging = false;
 }
 
 std::vector<KtClient*>& KtClientStand::FreePool()
 {
-    return Pool();
+    return StandPool();
 }
 
 int KtClientStand::GetPayment()
@@ -154,7 +154,7 @@ void KtClientStand::OnPaid()
 
 KtClientStand* TakeFreeStandingClient()
 {
-    return static_cast<KtClientStand*>(TakeFreeClient(Pool()));
+    return static_cast<KtClientStand*>(TakeFreeClient(StandPool()));
 }
 
 bool SpawnStandingClient(ClientEvent& event, size_t orderPosition, float patience)
@@ -170,5 +170,5 @@ bool SpawnStandingClient(ClientEvent& event, size_t orderPosition, float patienc
 
 const std::vector<KtClient*>& GetStandingPool()
 {
-    return Pool();
+    return StandPool();
 }

@@ -14,7 +14,7 @@
 namespace {
 
 // Text attributes are read as the game always read them: at most 127 characters.
-std::string ReadText(XmlNode node, const char* name)
+std::string ReadItemText(XmlNode node, const char* name)
 {
     char buffer[128] = {};
     XmlGetAttr(node, name, buffer, sizeof(buffer));
@@ -130,8 +130,8 @@ bool KtItem::IsHighlighted() const
 
 void KtItem::ApplyLevelSettings(XmlNode levelObject)
 {
-    const std::string skin = ReadText(levelObject, "skin");
-    const std::string anim = ReadText(levelObject, "anim");
+    const std::string skin = ReadItemText(levelObject, "skin");
+    const std::string anim = ReadItemText(levelObject, "anim");
     SetSkin(skin, true);
     if (!mSkin.empty())
         PlayAnimation("");
@@ -153,7 +153,7 @@ void KtItem::Clear()
 
 void KtItem::LoadFromXml(XmlNode object)
 {
-    mName = ReadText(object, "name");
+    mName = ReadItemText(object, "name");
     char orientation[128] = {};
     if (XmlGetAttr(object, "orient", orientation, sizeof(orientation)))
         mOrientation = orientation;
@@ -165,7 +165,7 @@ void KtItem::LoadFromXml(XmlNode object)
     XmlGetAttrIntSigned(object, "offs_y", mOffset.y);
 
     mEffect.reset();
-    const std::string effect = ReadText(object, "effect");
+    const std::string effect = ReadItemText(object, "effect");
     if (!effect.empty()) {
         mEffect = CreateEffect(effect);
         if (mEffect) {

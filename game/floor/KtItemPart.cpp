@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string ReadText(XmlNode node, const char* name)
+std::string ReadPartText(XmlNode node, const char* name)
 {
     char buffer[128] = {};
     XmlGetAttr(node, name, buffer, sizeof(buffer));
@@ -83,8 +83,8 @@ KtItemPart::~KtItemPart()
 
 void KtItemPart::LoadFromXml(XmlNode part)
 {
-    const std::string name = ReadText(part, "name");
-    const std::string effect = ReadText(part, "effect");
+    const std::string name = ReadPartText(part, "name");
+    const std::string effect = ReadPartText(part, "effect");
     char font[128] = {};
     if (XmlGetAttr(part, "font", font, sizeof(font)))
         mFont = LookUpFont(font);
@@ -96,19 +96,19 @@ void KtItemPart::LoadFromXml(XmlNode part)
     mPoint = {ReadInt(part, "offs_x"), ReadInt(part, "offs_y")};
     mScalePoint = {ReadInt(part, "scale_point_x"), ReadInt(part, "scale_point_y")};
     mMirrored = ReadInt(part, "mirror") != 0;
-    const std::string orientation = ReadText(part, "orient");
+    const std::string orientation = ReadPartText(part, "orient");
     if (!orientation.empty())
         SetOrientation(orientation, false);
 
     for (XmlNode exchange = part.child("exchange_skin"); exchange;
          exchange = exchange.next_sibling("exchange_skin"))
-        mSkinExchange[ReadText(exchange, "from")] = ReadText(exchange, "to");
+        mSkinExchange[ReadPartText(exchange, "from")] = ReadPartText(exchange, "to");
 
     mZLine = {};
     mZOver = false;
     XmlGetAttrBool(part, "zover", mZOver);
     if (!mZOver) {
-        mZParentPath = ReadText(part, "parent_z");
+        mZParentPath = ReadPartText(part, "parent_z");
         for (int i = 0; i < 3; ++i) {
             const std::string x = "order" + std::to_string(i) + "_x";
             const std::string y = "order" + std::to_string(i) + "_y";

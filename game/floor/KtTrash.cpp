@@ -4,7 +4,7 @@
 
 namespace {
 
-bool gSettingState = false;
+bool gTrashSettingState = false;
 
 } // namespace
 
@@ -36,13 +36,13 @@ bool KtTrash::Interact(KtItem* other, bool testOnly)
 
 void KtTrash::SetState(int state)
 {
-    if (gSettingState)
+    if (gTrashSettingState)
         return;
-    gSettingState = true;
+    gTrashSettingState = true;
     if (state == kIdle)
         StartAnimation("idle", false);
     else if (state == kInUse)
         StartAnimation("activation", false);
     mState = state;
-    gSettingState = false;
+    gTrashSettingState = false;
 }

@@ -7,7 +7,7 @@ namespace {
 
 constexpr int kEventTrayUsed = 5;
 
-bool gSettingState = false;
+bool gTraySettingState = false;
 
 } // namespace
 
@@ -50,13 +50,13 @@ bool KtTray::Interact(KtItem* other, bool testOnly)
 
 void KtTray::SetState(int state)
 {
-    if (gSettingState)
+    if (gTraySettingState)
         return;
-    gSettingState = true;
+    gTraySettingState = true;
     if (state == kIdle)
         StartAnimation("idle", false);
     else if (state == kInUse)
         StartAnimation("activation", false);
     mState = state;
-    gSettingState = false;
+    gTraySettingState = false;
 }

@@ -29,7 +29,7 @@ constexpr int kEventWorkFinished = 8;
 
 const char* const kCookingClips[] = {"cooking_idle", "cooking_process_01", "cooking_process_02",
                                      "cooking_process_03"};
-const char* const kStateNames[] = {"idle", "broken", "ready", "working"};
+const char* const kWorkerStateNames[] = {"idle", "broken", "ready", "working"};
 
 // One state change at a time for every worker: a clip that ends inside a change cannot start
 // another one.
@@ -41,7 +41,7 @@ std::map<std::string, KtWorker*>& Workers()
     return workers;
 }
 
-void PlaySound(const char* name)
+void PlayWorkerSound(const char* name)
 {
     if (KtSoundManager* sounds = GetSoundManager())
         sounds->PlaySound(name);
@@ -360,7 +360,7 @@ void KtWorker::HandleEvent(int event)
             StartClip("idle_broken_workplace");
         } else if (from == kWorking) {
             StartClip("switch_idle");
-            PlaySound("worker_broke");
+            PlayWorkerSound("worker_broke");
             if (mWorkSound)
                 mWorkSound->Pause();
         }
@@ -368,14 +368,14 @@ void KtWorker::HandleEvent(int event)
     case kReady:
         if (from == kIdle) {
             FinishProduct();
-            PlaySound("worker_finish");
+            PlayWorkerSound("worker_finish");
         } else if (from == kReady) {
             StartClip("ready_green_action");
         } else if (from == kWorking) {
             StartClip("switch_idle");
             GetLevelRules().FireTutorialEvent(kEventWorkFinished);
             FinishProduct();
-            PlaySound("worker_finish");
+            PlayWorkerSound("worker_finish");
         }
         break;
     case kWorking:
@@ -403,7 +403,7 @@ void KtWorker::HandleEvent(int event)
     }
     mState = event;
     if (from != event && PlayTraceOn())
-        PlayTrace(mName, std::string("state ") + kStateNames[event]);
+        PlayTrace(mName, std::string("state ") + kWorkerStateNames[event]);
     gHandlingEvent = false;
 }
 
@@ -434,7 +434,7 @@ void KtWorker::Clean()
 {
     AddTidiness(100.0f);
     PlayActivation();
-    PlaySound("worker_clean");
+    PlayWorkerSound("worker_clean");
 }
 
 void KtWorker::FinishProduct()

@@ -14,7 +14,7 @@ constexpr int32_t kStart = -2;
 
 // Euclidean length in single precision; the differences are taken in 64 bits so that points
 // anywhere in the int range never overflow.
-float SegmentLength(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+float GraphSegmentLength(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     const float dx = float(int64_t(x2) - int64_t(x1));
     const float dy = float(int64_t(y2) - int64_t(y1));
@@ -30,7 +30,7 @@ int32_t Interpolate(int32_t start, int32_t end, float f)
     return int32_t(std::clamp<int64_t>(value, std::min(start, end), std::max(start, end)));
 }
 
-std::string ReadText(XmlNode node, const char* name)
+std::string ReadGraphText(XmlNode node, const char* name)
 {
     char buffer[128] = {};
     XmlGetAttr(node, name, buffer, sizeof buffer);
@@ -44,16 +44,16 @@ void WalkGraph::Load(XmlNode graph)
     Clear();
     XmlForEachNode(graph, "points/point", [this](XmlNode node) {
         WalkPoint point;
-        point.name = ReadText(node, "name");
+        point.name = ReadGraphText(node, "name");
         XmlGetAttrIntSigned(node, "x", point.x);
         XmlGetAttrIntSigned(node, "y", point.y);
-        point.direction = ReadText(node, "direction");
+        point.direction = ReadGraphText(node, "direction");
         std::string key = point.name;
         mPoints.emplace(std::move(key), std::move(point)); // the first point of a name stays
         return true;
     });
     XmlForEachNode(graph, "edges/edge", [this](XmlNode node) {
-        mEdges.push_back({ReadText(node, "p1"), ReadText(node, "p2")});
+        mEdges.push_back({ReadGraphText(node, "p1"), ReadGraphText(node, "p2")});
         return true;
     });
 }
@@ -150,7 +150,7 @@ void WalkGraph::Compile()
         if (a < 0 || b < 0) {
             continue;
         }
-        const float length = SegmentLength(mOrder[a]->x, mOrder[a]->y, mOrder[b]->x, mOrder[b]->y);
+        const float length = GraphSegmentLength(mOrder[a]->x, mOrder[a]->y, mOrder[b]->x, mOrder[b]->y);
         mNeighbours[a].push_back({b, length});
         if (b != a) {
             mNeighbours[b].push_back({a, length});
@@ -249,7 +249,7 @@ bool WalkGraph::FindRoute(const std::string& from, const std::string& to)
     for (size_t i = chain.size() - 1; i > 0; --i) {
         const WalkPoint& a = *mOrder[chain[i]];
         const WalkPoint& b = *mOrder[chain[i - 1]];
-        mRoute.push_back({a.x, a.y, b.x, b.y, SegmentLength(a.x, a.y, b.x, b.y), b.direction});
+        mRoute.push_back({a.x, a.y, b.x, b.y, GraphSegmentLength(a.x, a.y, b.x, b.y), b.direction});
     }
     return true;
 }

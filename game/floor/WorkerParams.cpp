@@ -10,7 +10,7 @@ float gTidinessRedLevel = kDefaultTidinessRedLevel;
 
 namespace {
 
-std::map<std::string, WorkerParams>& Records()
+std::map<std::string, WorkerParams>& WorkerRecords()
 {
     static std::map<std::string, WorkerParams> records;
     return records;
@@ -19,7 +19,7 @@ std::map<std::string, WorkerParams>& Records()
 // Serial numbers keep counting over reloads of the configuration.
 int32_t gNextSerial = 1;
 
-std::string ReadText(XmlNode node, const char* name)
+std::string ReadWorkerText(XmlNode node, const char* name)
 {
     char buffer[128] = {};
     XmlGetAttr(node, name, buffer, sizeof buffer);
@@ -64,12 +64,12 @@ void LoadWorkersConfig(XmlNode configRoot)
 
     XmlForEachNode(workers, "worker", [](XmlNode node) {
         WorkerParams record;
-        record.name = ReadText(node, "name");
+        record.name = ReadWorkerText(node, "name");
         if (record.name.empty()) {
             FloorLog("WARNING: Worker parameters without name skipped");
             return true;
         }
-        if (Records().count(record.name) != 0) {
+        if (WorkerRecords().count(record.name) != 0) {
             FloorLog("WARNING: Worker parameters '%s' repeated; the first ones stay", record.name.c_str());
             return true;
         }
@@ -85,25 +85,25 @@ void LoadWorkersConfig(XmlNode configRoot)
         ReadNumber(node, w, "idle_rastart_time_min", record.idleRestartMin, 0.0f);
         ReadNumber(node, w, "idle_rastart_time_max", record.idleRestartMax, 0.0f);
         ReadNumber(node, w, "idle_stop_frame", record.idleStopFrame, 0);
-        record.workSound = ReadText(node, "snd_worker_begin");
-        record.product = ReadText(node, "product");
-        record.productType = ReadText(node, "product_type");
+        record.workSound = ReadWorkerText(node, "snd_worker_begin");
+        record.product = ReadWorkerText(node, "product");
+        record.productType = ReadWorkerText(node, "product_type");
         record.serial = gNextSerial++;
         std::string key = record.name;
-        Records().emplace(std::move(key), std::move(record));
+        WorkerRecords().emplace(std::move(key), std::move(record));
         return true;
     });
 }
 
 void UnloadWorkerTable()
 {
-    Records().clear();
+    WorkerRecords().clear();
 }
 
 WorkerParams* FindWorkerParams(const std::string& name, KtItem* owner)
 {
-    const auto found = Records().find(name);
-    if (found == Records().end())
+    const auto found = WorkerRecords().find(name);
+    if (found == WorkerRecords().end())
         return nullptr;
     if (owner)
         found->second.owner = owner;
@@ -112,6 +112,6 @@ WorkerParams* FindWorkerParams(const std::string& name, KtItem* owner)
 
 void DetachWorkerParams()
 {
-    for (auto& [name, record] : Records())
+    for (auto& [name, record] : WorkerRecords())
         record.owner = nullptr;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kMusicGroup = -1;
+constexpr int kTrackMusicGroup = -1;
 constexpr int kFullSteps = 20; // the fade moves 0.05 a step
 constexpr int kFadeInPeriodMs = 50;
 constexpr int kFadeOutPeriodMs = 100;
@@ -44,7 +44,7 @@ void KtMusicTrack::Play(bool fade)
         return;
     if (mSample == 0)
         mSample = library->SampleLoadFile(mPath, 0, nullptr);
-    mChannel = library->SamplePlayEx(mSample, true, kMusicGroup, true, 0, 0, kPlayFrequency, kCentrePan);
+    mChannel = library->SamplePlayEx(mSample, true, kTrackMusicGroup, true, 0, 0, kPlayFrequency, kCentrePan);
     if (DebugSettings::SoundLog())
         DebugPrint("Play1(%d): %s", mChannel, mPath.c_str());
     if (mChannel <= 0) {

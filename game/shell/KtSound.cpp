@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr std::size_t kAttributeBuffer = 128; // texts of up to 127 characters
-constexpr int kPlayFrequency = 44100;
-constexpr int kCentrePan = 50;
+constexpr std::size_t kSoundAttributeBuffer = 128; // texts of up to 127 characters
+constexpr int kSoundPlayFrequency = 44100;
+constexpr int kSoundCentrePan = 50;
 
 std::string ReadText(XmlNode element, const char* name)
 {
-    char buffer[kAttributeBuffer] = {};
+    char buffer[kSoundAttributeBuffer] = {};
     XmlGetAttr(element, name, buffer, sizeof buffer);
     return buffer;
 }
@@ -61,8 +61,8 @@ int KtSound::StartChannel(bool loop) const
     SoundLibrary* library = ActiveSoundLibrary();
     if (library == nullptr)
         return 0;
-    return library->SamplePlayEx(mSample, loop, mGroup, true, 0, GetSoundTables().soundVolume, kPlayFrequency,
-                                 kCentrePan);
+    return library->SamplePlayEx(mSample, loop, mGroup, true, 0, GetSoundTables().soundVolume, kSoundPlayFrequency,
+                                 kSoundCentrePan);
 }
 
 void KtSound::Play()

@@ -18,15 +18,15 @@ namespace {
 
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
-constexpr int kKeyShift = 0x10;
-constexpr int kKeyControl = 0x11;
+constexpr int kEditKeyShift = 0x10;
+constexpr int kEditKeyControl = 0x11;
 // The letter keys arrive again as characters.
 constexpr int kFirstLetterKey = 0x41;
 constexpr int kLastLetterKey = 0x5A;
 // The text area leaves this many pixels free on each side.
-constexpr int kTextInset = 4;
+constexpr int kEditTextInset = 4;
 
-bool ReadHexColor(XmlNode element, const char* name, Kesto::ColorRgba& color)
+bool ReadEditHexColor(XmlNode element, const char* name, Kesto::ColorRgba& color)
 {
     char text[128] = {};
     if (!XmlGetAttr(element, name, text, sizeof(text)))
@@ -71,7 +71,7 @@ KtEditWidget::~KtEditWidget() = default;
 void KtEditWidget::LoadFromXml(XmlNode element, const KtUiServices& services)
 {
     LoadAttributes(element);
-    ReadHexColor(element, "hilite_color", mHighlightColor);
+    ReadEditHexColor(element, "hilite_color", mHighlightColor);
     for (XmlNode child = element.first_child(); child; child = child.next_sibling()) {
         char id[128] = {};
         if (!XmlGetAttr(child, "id", id, sizeof(id)))
@@ -81,9 +81,9 @@ void KtEditWidget::LoadFromXml(XmlNode element, const KtUiServices& services)
             if (index < 0)
                 continue;
             TextAttr attr;
-            ReadHexColor(child, "color", attr.color);
+            ReadEditHexColor(child, "color", attr.color);
             attr.highlightColor = attr.color;
-            ReadHexColor(child, "hcolor", attr.highlightColor);
+            ReadEditHexColor(child, "hcolor", attr.highlightColor);
             char font[128] = {};
             if (services.fonts && XmlGetAttr(child, "font", font, sizeof(font)))
                 attr.font = services.fonts->GetFont(font);
@@ -184,8 +184,8 @@ void KtEditWidget::ProcessKey(int key, char16_t character)
     const Kesto::WidgetManager* manager = GetServices().widgets;
     EditFieldModel::Modifiers modifiers;
     if (manager) {
-        modifiers.shift = manager->mKeyDown[kKeyShift];
-        modifiers.ctrl = manager->mKeyDown[kKeyControl];
+        modifiers.shift = manager->mKeyDown[kEditKeyShift];
+        modifiers.ctrl = manager->mKeyDown[kEditKeyControl];
     }
     // Enter and Escape belong to the dialog that holds the field's own container; the manager
     // at the top of the tree is no widget and gets nothing.
@@ -306,7 +306,7 @@ void KtEditWidget::RenderText()
                 continue;
             g.SetFont(attr.font);
             g.SetColor(highlight ? attr.highlightColor : attr.color);
-            g.DrawString(shown, kTextInset, (height - attr.font->GetHeight()) / 2 + attr.font->GetAscent());
+            g.DrawString(shown, kEditTextInset, (height - attr.font->GetHeight()) / 2 + attr.font->GetAscent());
         }
     };
 
@@ -314,13 +314,13 @@ void KtEditWidget::RenderText()
     {
         Kesto::Graphics g(&image);
         g.SetFont(normal);
-        g.SetClipRect(kTextInset, 0, width - 2 * kTextInset, height);
+        g.SetClipRect(kEditTextInset, 0, width - 2 * kEditTextInset, height);
         drawAttrs(g, false);
     }
 
     // The selection, or a caret two pixels wide while it shows, redrawn in the highlight
     // colours over a highlight fill when the field has the focus.
-    const int limit = std::max(0, width - 2 * kTextInset);
+    const int limit = std::max(0, width - 2 * kEditTextInset);
     int caretX = mModel.OffsetOf(mModel.GetCaret());
     int otherX = mModel.HasSelection() ? mModel.OffsetOf(mModel.GetAnchor()) : caretX + 2;
     if (!mModel.IsCaretShown())
@@ -329,7 +329,7 @@ void KtEditWidget::RenderText()
     otherX = std::clamp(otherX, 0, limit);
     Kesto::Graphics g(&image);
     g.SetFont(normal);
-    const Kesto::IntRect span(std::min(caretX, otherX) + kTextInset, (height - normal->GetHeight()) / 2,
+    const Kesto::IntRect span(std::min(caretX, otherX) + kEditTextInset, (height - normal->GetHeight()) / 2,
                               std::abs(caretX - otherX), normal->GetHeight());
     g.SetClipRect(span);
     if (mHasFocus) {

@@ -16,7 +16,7 @@ extern char** environ;
 namespace Kesto::Platform {
 namespace {
 
-int64_t NowMs()
+int64_t SourceNowMs()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -81,9 +81,9 @@ std::vector<SourceInfo> LookUpSourceLines(const std::string& program, const std:
 
     std::string text;
     bool complete = false;
-    int64_t deadline = NowMs() + timeoutMs;
+    int64_t deadline = SourceNowMs() + timeoutMs;
     for (;;) {
-        int64_t left = deadline - NowMs();
+        int64_t left = deadline - SourceNowMs();
         if (left <= 0)
             break;
         pollfd entry{output[0], POLLIN, 0};

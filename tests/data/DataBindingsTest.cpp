@@ -72,18 +72,6 @@ std::vector<std::vector<std::string>> Matches(const std::string& text, const std
     return found;
 }
 
-// The element named name anywhere below node.
-pugi::xml_node FindNamed(pugi::xml_node node, const std::string& name)
-{
-    for (pugi::xml_node element : node.children("element")) {
-        if (name == element.attribute("name").value())
-            return element;
-        if (pugi::xml_node found = FindNamed(element, name))
-            return found;
-    }
-    return {};
-}
-
 pugi::xml_node DirectChild(pugi::xml_node node, const std::string& name)
 {
     return node.find_child_by_attribute("element", "name", name.c_str());

@@ -78,4 +78,16 @@ private:
     }
 };
 
+// The element named name anywhere below node (children bind wherever they lie).
+inline pugi::xml_node FindNamed(pugi::xml_node node, const std::string& name)
+{
+    for (pugi::xml_node element : node.children("element")) {
+        if (name == element.attribute("name").value())
+            return element;
+        if (pugi::xml_node found = FindNamed(element, name))
+            return found;
+    }
+    return {};
+}
+
 } // namespace DataTest

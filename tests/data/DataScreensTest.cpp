@@ -10,18 +10,6 @@
 namespace DataTest {
 namespace {
 
-// The element named name anywhere below node (children bind wherever they lie).
-pugi::xml_node FindNamed(pugi::xml_node node, const std::string& name)
-{
-    for (pugi::xml_node element : node.children("element")) {
-        if (name == element.attribute("name").value())
-            return element;
-        if (pugi::xml_node found = FindNamed(element, name))
-            return found;
-    }
-    return {};
-}
-
 // The direct children of node whose names begin with prefix.
 int CountChildren(pugi::xml_node node, const std::string& prefix)
 {

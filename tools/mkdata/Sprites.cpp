@@ -31,12 +31,12 @@ namespace Mkdata {
 
 namespace {
 
-struct Colour
+struct SpriteColour
 {
     double r = 0, g = 0, b = 0, a = 1;
 };
 
-Colour ParseHex(const RecipeLine& line, const std::string& text)
+SpriteColour ParseHex(const RecipeLine& line, const std::string& text)
 {
     if ((text.size() != 7 && text.size() != 9) || text[0] != '#' ||
         text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
@@ -45,13 +45,13 @@ Colour ParseHex(const RecipeLine& line, const std::string& text)
     return {channel(1), channel(3), channel(5), text.size() == 9 ? channel(7) : 1.0};
 }
 
-Colour Shade(Colour c, double factor)
+SpriteColour Shade(SpriteColour c, double factor)
 {
     auto f = [&](double v) { return factor < 1 ? v * factor : v + (1 - v) * (factor - 1); };
     return {f(c.r), f(c.g), f(c.b), c.a};
 }
 
-using Palette = std::map<std::string, Colour>;
+using Palette = std::map<std::string, SpriteColour>;
 
 struct ClipSpec
 {
@@ -108,16 +108,16 @@ public:
         : cr(cr), mPalette(palette), mPalettes(palettes)
     {}
 
-    Colour Role(const std::string& role, Colour fallback = {0.8, 0.8, 0.8, 1}) const
+    SpriteColour Role(const std::string& role, SpriteColour fallback = {0.8, 0.8, 0.8, 1}) const
     {
         const auto found = mPalette.find(role);
         return found == mPalette.end() ? fallback : found->second;
     }
 
-    void Set(const Colour& c, double alpha = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha); }
+    void Set(const SpriteColour& c, double alpha = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha); }
 
     // Fill with the base, a soft highlight at the top left, and a dark outline of the same hue.
-    void Shape(const Colour& base, double line = 2)
+    void Shape(const SpriteColour& base, double line = 2)
     {
         Set(base);
         cairo_fill_preserve(cr);
@@ -128,8 +128,8 @@ public:
         cairo_pattern_t* light =
             cairo_pattern_create_radial(x1 + (x2 - x1) * 0.3, y1 + (y2 - y1) * 0.25, 0, x1 + (x2 - x1) * 0.3,
                                         y1 + (y2 - y1) * 0.25, std::max(x2 - x1, y2 - y1) * 0.6);
-        const Colour hi = Shade(base, 1.25);
-        const Colour lo = Shade(base, 0.75);
+        const SpriteColour hi = Shade(base, 1.25);
+        const SpriteColour lo = Shade(base, 0.75);
         cairo_pattern_add_color_stop_rgba(light, 0, hi.r, hi.g, hi.b, 0.7);
         cairo_pattern_add_color_stop_rgba(light, 0.6, base.r, base.g, base.b, 0);
         cairo_pattern_add_color_stop_rgba(light, 1, lo.r, lo.g, lo.b, 0.5);
@@ -137,7 +137,7 @@ public:
         cairo_paint(cr);
         cairo_pattern_destroy(light);
         cairo_restore(cr);
-        const Colour outline = Shade(base, 0.3);
+        const SpriteColour outline = Shade(base, 0.3);
         cairo_set_line_width(cr, line);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         Set(outline);
@@ -178,7 +178,7 @@ public:
                 cairo_line_to(cr, cx + radius * std::cos(angle), cy + radius * std::sin(angle));
             }
             cairo_close_path(cr);
-            Shape(Colour{0.98, 0.8, 0.22, 1}, 1.5);
+            Shape(SpriteColour{0.98, 0.8, 0.22, 1}, 1.5);
             return;
         }
         if (code.size() == 4 && code.substr(2) != "00") {
@@ -191,7 +191,7 @@ public:
         const Palette& p = found == mPalettes.end() ? none : found->second;
         auto role = [&](const char* name) {
             const auto c = p.find(name);
-            return c == p.end() ? Colour{0.8, 0.5, 0.3, 1} : c->second;
+            return c == p.end() ? SpriteColour{0.8, 0.5, 0.3, 1} : c->second;
         };
         const std::string shape = found == mPalettes.end() ? "" : ShapeOf(code.substr(0, 2));
         const double h = s / 2;
@@ -246,7 +246,7 @@ public:
             Shape(role("main"), 1.5);
             if (shape == "soup") {
                 cairo_set_line_width(cr, 1.5);
-                Set(Colour{1, 1, 1, 0.8});
+                Set(SpriteColour{1, 1, 1, 0.8});
                 for (int i = -1; i <= 1; ++i) {
                     cairo_move_to(cr, cx + i * h * 0.3, cy - h * 0.35);
                     cairo_curve_to(cr, cx + i * h * 0.3 + h * 0.15, cy - h * 0.55,
@@ -276,7 +276,7 @@ public:
             Shape(role("second"), 1);
         } else if (shape == "pasta") {
             Ellipse(cx, cy + h * 0.3, h * 0.85, h * 0.3);
-            Shape(Colour{0.97, 0.97, 0.95, 1}, 1.5);
+            Shape(SpriteColour{0.97, 0.97, 0.95, 1}, 1.5);
             Ellipse(cx, cy + h * 0.05, h * 0.55, h * 0.4);
             Shape(role("main"), 1.5);
             Ellipse(cx + h * 0.1, cy - h * 0.1, h * 0.15, h * 0.12);
@@ -374,12 +374,12 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         cairo_rectangle(cr, 6, h * 0.35, w - 12, h * 0.63);
         d.Shape(d.Role("metal", {0.8, 0.82, 0.85, 1}));
         d.Ellipse(w / 2, h * 0.35, w / 2 - 6, h * 0.1);
-        d.Shape(Colour{0.55, 0.75, 0.9, 1});
+        d.Shape(SpriteColour{0.55, 0.75, 0.9, 1});
         cairo_rectangle(cr, w * 0.6, h * 0.05, 6, h * 0.3);
-        d.Shape(Colour{0.6, 0.62, 0.65, 1});
+        d.Shape(SpriteColour{0.6, 0.62, 0.65, 1});
         // The brush.
         d.Round(w * 0.15, h * 0.12, w * 0.25, h * 0.1, 4);
-        d.Shape(Colour{0.85, 0.55, 0.25, 1});
+        d.Shape(SpriteColour{0.85, 0.55, 0.25, 1});
     } else if (kind == "bin") {
         const double lift = clip == "activation" ? std::sin(phase * 1.2) * 6 : 0;
         cairo_move_to(cr, w * 0.15, h * 0.25);
@@ -387,9 +387,9 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         cairo_line_to(cr, w * 0.78, h - 2);
         cairo_line_to(cr, w * 0.22, h - 2);
         cairo_close_path(cr);
-        d.Shape(Colour{0.45, 0.62, 0.5, 1});
+        d.Shape(SpriteColour{0.45, 0.62, 0.5, 1});
         d.Round(w * 0.08, h * 0.12 - lift, w * 0.84, h * 0.14, 4);
-        d.Shape(Colour{0.35, 0.5, 0.4, 1});
+        d.Shape(SpriteColour{0.35, 0.5, 0.4, 1});
     } else if (kind == "store") {
         cairo_move_to(cr, 4, h * 0.4);
         cairo_line_to(cr, w - 4, h * 0.4);
@@ -404,7 +404,7 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         d.Shape(d.Role("machine", {0.8, 0.3, 0.3, 1}));
         d.Round(w * 0.2, h * 0.12, w * 0.6, h * 0.25, 4);
         const bool ready = clip == "ready" || (clip == "activation" && frame > 0);
-        d.Shape(ready ? Colour{0.55, 0.95, 0.5, 1} : Colour{0.3, 0.35, 0.4, 1});
+        d.Shape(ready ? SpriteColour{0.55, 0.95, 0.5, 1} : SpriteColour{0.3, 0.35, 0.4, 1});
         if (ready)
             d.Product(sheet.anm == "coffeemachine" ? "0100"
                       : sheet.anm == "colamachine" ? "0200"
@@ -412,7 +412,7 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
                       w / 2, h * 0.68, w * 0.55);
     } else if (kind == "shadow") {
         d.Ellipse(w / 2, h / 2, w / 2 - 1, h / 2 - 1);
-        d.Set(Colour{0, 0, 0, 0.22});
+        d.Set(SpriteColour{0, 0, 0, 0.22});
         cairo_fill(cr);
     } else if (kind == "mat") {
         // "pack" as on the tables: the mat is shaken straight and comes to rest.
@@ -422,7 +422,7 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
     } else if (kind == "soil") {
         for (int i = 0; i < 6; ++i) {
             d.Ellipse(w * (0.15 + 0.14 * i), h * (0.3 + 0.35 * ((i * 7) % 3) / 2.0), w * 0.07, h * 0.12);
-            d.Set(Colour{0.45, 0.3, 0.15, 0.55});
+            d.Set(SpriteColour{0.45, 0.3, 0.15, 0.55});
             cairo_fill(cr);
         }
     } else if (kind == "sparkle") {
@@ -436,7 +436,7 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
                 cairo_line_to(cr, x, y + s);
                 cairo_line_to(cr, x - s * 0.3, y);
                 cairo_close_path(cr);
-                d.Shape(Colour{0.7, 0.95, 1, 1}, 1);
+                d.Shape(SpriteColour{0.7, 0.95, 1, 1}, 1);
             }
     } else if (kind == "check") {
         cairo_move_to(cr, w * 0.15, h * 0.55);
@@ -444,10 +444,10 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         cairo_line_to(cr, w * 0.88, h * 0.2);
         cairo_set_line_width(cr, 7);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        d.Set(Colour{0.1, 0.35, 0.1, 1});
+        d.Set(SpriteColour{0.1, 0.35, 0.1, 1});
         cairo_stroke_preserve(cr);
         cairo_set_line_width(cr, 4);
-        d.Set(Colour{0.45, 0.9, 0.35, 1});
+        d.Set(SpriteColour{0.45, 0.9, 0.35, 1});
         cairo_stroke(cr);
     } else if (kind == "coin") {
         // The paid coin spins as it rises inside its box and fades out; the clip ends on an
@@ -462,17 +462,17 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
                 const double t = last > 1 ? double(frame) / (last - 1) : 0;
                 const double r = std::min(w, h) * 0.3;
                 const double y = h - r - 2 - t * (h - 2 * r - 4);
-                const Colour gold{0.95, 0.78, 0.25, 1 - 0.75 * t};
+                const SpriteColour gold{0.95, 0.78, 0.25, 1 - 0.75 * t};
                 d.Ellipse(w / 2, y, r * (1 - 0.35 * (frame % 2)), r);
                 d.Shape(gold, 1.5);
             }
         }
     } else if (kind == "bubble") {
-        Colour edge = clip.find("aggro") != std::string::npos    ? Colour{0.85, 0.2, 0.15, 1}
-                      : clip.find("broken") != std::string::npos ? Colour{0.5, 0.5, 0.5, 1}
-                                                                 : Colour{0.25, 0.25, 0.3, 1};
+        SpriteColour edge = clip.find("aggro") != std::string::npos    ? SpriteColour{0.85, 0.2, 0.15, 1}
+                      : clip.find("broken") != std::string::npos ? SpriteColour{0.5, 0.5, 0.5, 1}
+                                                                 : SpriteColour{0.25, 0.25, 0.3, 1};
         if (clip.find("_active") != std::string::npos)
-            edge = Colour{0.9, 0.65, 0.1, 1};
+            edge = SpriteColour{0.9, 0.65, 0.1, 1};
         d.Round(3, 3, w - 6, h * 0.78, 14);
         cairo_move_to(cr, w * 0.2, h * 0.75);
         cairo_line_to(cr, w * 0.1, h - 2);
@@ -484,7 +484,7 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         cairo_stroke(cr);
         if (clip.find("multi") != std::string::npos) {
             d.Ellipse(w - 12, 12, 7, 7);
-            d.Shape(Colour{0.4, 0.6, 0.95, 1}, 1);
+            d.Shape(SpriteColour{0.4, 0.6, 0.95, 1}, 1);
         }
     } else if (kind == "icon") {
         if (clip == "ready" || clip == "think" || clip == "scandal" || clip == "broken" ||
@@ -500,15 +500,15 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
             cairo_text_extents(cr, text, &e);
             cairo_move_to(cr, w / 2 - e.x_advance / 2, h * 0.75);
             cairo_text_path(cr, text);
-            d.Shape(clip == "scandal" || clip == "broken" ? Colour{0.85, 0.2, 0.15, 1}
-                                                          : Colour{0.2, 0.45, 0.85, 1},
+            d.Shape(clip == "scandal" || clip == "broken" ? SpriteColour{0.85, 0.2, 0.15, 1}
+                                                          : SpriteColour{0.2, 0.45, 0.85, 1},
                     1.5);
         } else {
             d.Product(clip, w / 2, h / 2, std::min(w, h) * 0.95);
         }
     } else if (kind == "meterback") {
         d.Round(1, 1, w - 2, h - 2, h / 2);
-        d.Shape(Colour{0.25, 0.22, 0.2, 0.85}, 1.5);
+        d.Shape(SpriteColour{0.25, 0.22, 0.2, 0.85}, 1.5);
     } else if (kind == "meter") {
         // "pointNNidle": NN points out of the meter's segments, white: the part's tint colours it.
         int points = 0;
@@ -523,13 +523,13 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
             cairo_fill(cr);
         }
     } else if (kind == "smile") {
-        Colour face = clip.find("green") != std::string::npos    ? Colour{0.45, 0.85, 0.3, 1}
-                      : clip.find("yellow") != std::string::npos ? Colour{0.98, 0.9, 0.3, 1}
-                      : clip.find("red") != std::string::npos    ? Colour{0.95, 0.3, 0.25, 1}
-                                                                 : Colour{0.45, 0.8, 1, 1};
+        SpriteColour face = clip.find("green") != std::string::npos    ? SpriteColour{0.45, 0.85, 0.3, 1}
+                      : clip.find("yellow") != std::string::npos ? SpriteColour{0.98, 0.9, 0.3, 1}
+                      : clip.find("red") != std::string::npos    ? SpriteColour{0.95, 0.3, 0.25, 1}
+                                                                 : SpriteColour{0.45, 0.8, 1, 1};
         d.Ellipse(w / 2, h / 2, w / 2 - 2, h / 2 - 2);
         d.Shape(face, 1.5);
-        d.Set(Colour{0.15, 0.1, 0.1, 1});
+        d.Set(SpriteColour{0.15, 0.1, 0.1, 1});
         d.Ellipse(w * 0.36, h * 0.42, 1.8, 2.2);
         cairo_fill(cr);
         d.Ellipse(w * 0.64, h * 0.42, 1.8, 2.2);
@@ -549,11 +549,11 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
             cairo_line_to(cr, w * 0.6, 2);
             cairo_line_to(cr, w * 0.7, h * 0.15);
             cairo_close_path(cr);
-            d.Shape(Colour{0.95, 0.78, 0.2, 1}, 1);
+            d.Shape(SpriteColour{0.95, 0.78, 0.2, 1}, 1);
         }
     } else if (kind == "badge") {
         d.Ellipse(w / 2, h / 2, w / 2 - 2, h / 2 - 2);
-        d.Shape(sheet.anm == "worker_upgrade_1" ? Colour{0.35, 0.65, 0.95, 1} : Colour{0.5, 0.85, 0.55, 1},
+        d.Shape(sheet.anm == "worker_upgrade_1" ? SpriteColour{0.35, 0.65, 0.95, 1} : SpriteColour{0.5, 0.85, 0.55, 1},
                 1.5);
     } else if (kind == "cook") {
         // A cook seen over the table: body, apron, head with a tall hat; arms follow the work.
@@ -561,14 +561,14 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         const bool working = clip.rfind("cooking", 0) == 0 || clip == "switch_work";
         const double bob = working ? std::sin(phase * 1.6) * 3 : std::sin(phase * 0.8) * 1.5;
         d.Round(w * 0.2, h * 0.45 + bob, w * 0.6, h * 0.55, 14);
-        d.Shape(Colour{0.96, 0.96, 0.94, 1});
+        d.Shape(SpriteColour{0.96, 0.96, 0.94, 1});
         d.Round(w * 0.32, h * 0.55 + bob, w * 0.36, h * 0.4, 6);
         d.Shape(d.Role("apron", {0.8, 0.3, 0.3, 1}));
         d.Ellipse(w / 2, h * 0.34 + bob, w * 0.18, h * 0.12);
         d.Shape(d.Role("skin", {0.95, 0.78, 0.62, 1}));
         d.Round(w * 0.34, h * 0.06 + bob, w * 0.32, h * 0.18, 8);
-        d.Shape(Colour{1, 1, 1, 1});
-        d.Set(Colour{0.15, 0.1, 0.1, 1});
+        d.Shape(SpriteColour{1, 1, 1, 1});
+        d.Set(SpriteColour{0.15, 0.1, 0.1, 1});
         d.Ellipse(w * 0.45, h * 0.33 + bob, 2, broken ? 1 : 2.5);
         cairo_fill(cr);
         d.Ellipse(w * 0.55, h * 0.33 + bob, 2, broken ? 1 : 2.5);
@@ -579,10 +579,10 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
             cairo_line_to(cr, w / 2 + side * w * 0.38, h * 0.78 + bob + side * arm);
             cairo_set_line_width(cr, 7);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-            d.Set(Shade(Colour{0.96, 0.96, 0.94, 1}, 0.3));
+            d.Set(Shade(SpriteColour{0.96, 0.96, 0.94, 1}, 0.3));
             cairo_stroke_preserve(cr);
             cairo_set_line_width(cr, 4);
-            d.Set(Colour{0.96, 0.96, 0.94, 1});
+            d.Set(SpriteColour{0.96, 0.96, 0.94, 1});
             cairo_stroke(cr);
         }
         if (clip.rfind("ready", 0) == 0)
@@ -591,7 +591,7 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
             cairo_move_to(cr, w * 0.7, h * 0.1);
             cairo_line_to(cr, w * 0.82, h * 0.2);
             cairo_set_line_width(cr, 3);
-            d.Set(Colour{0.4, 0.4, 0.45, 1});
+            d.Set(SpriteColour{0.4, 0.4, 0.45, 1});
             cairo_stroke(cr);
         }
     } else if (kind == "person_down" || kind == "person_up" || kind == "person_head" || kind == "seat_down" ||
@@ -623,10 +623,10 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
             // table, so the clip fits whatever the guest ordered.
             if (clip == "eating_process") {
                 d.Ellipse(w / 2, h * 0.5 + bob, w * 0.24, h * 0.08);
-                d.Shape(Colour{0.97, 0.97, 0.95, 1}, 1);
+                d.Shape(SpriteColour{0.97, 0.97, 0.95, 1}, 1);
                 const double lift = (frame % 3) * h * 0.08;
                 d.Round(w * 0.62, h * 0.18 + bob - lift, w * 0.05, h * 0.3, 1);
-                d.Shape(Colour{0.75, 0.76, 0.8, 1}, 1);
+                d.Shape(SpriteColour{0.75, 0.76, 0.8, 1}, 1);
             }
         } else {
             const double cy = h * 0.55 + bob + (1 - size) * h * 0.4;
@@ -635,7 +635,7 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
             d.Ellipse(w / 2 - w * 0.08, cy - h * 0.2, w * 0.34, h * 0.18);
             d.Shape(d.Role("hair", {0.35, 0.22, 0.12, 1}));
             const double eye = clip == "idle_thinking" ? 1 : 2.5;
-            d.Set(Colour{0.1, 0.08, 0.08, 1});
+            d.Set(SpriteColour{0.1, 0.08, 0.08, 1});
             d.Ellipse(w * 0.4 - 3, cy + 2, 2.5, eye);
             cairo_fill(cr);
             d.Ellipse(w * 0.6 - 3, cy + 2, 2.5, eye);
@@ -653,7 +653,7 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
                 cairo_line_to(cr, w * 0.62, cy - h * 0.5);
                 cairo_line_to(cr, w * 0.7, cy - h * 0.3);
                 cairo_close_path(cr);
-                d.Shape(Colour{0.95, 0.78, 0.2, 1}, 1.2);
+                d.Shape(SpriteColour{0.95, 0.78, 0.2, 1}, 1.2);
             }
         }
         cairo_pop_group_to_source(cr);
@@ -667,7 +667,7 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         // Legs.
         for (int side : {-1, 1}) {
             d.Round(w / 2 + side * 9 - 6, h * 0.66 - bob + side * step * 4, 12, h * 0.32, 5);
-            d.Shape(Colour{0.25, 0.22, 0.35, 1});
+            d.Shape(SpriteColour{0.25, 0.22, 0.35, 1});
         }
         // Dress in the cafe's terracotta, apron in cream.
         cairo_move_to(cr, w * 0.28, h * 0.72 - bob);
@@ -675,20 +675,20 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         cairo_line_to(cr, w * 0.62, h * 0.36 - bob);
         cairo_line_to(cr, w * 0.38, h * 0.36 - bob);
         cairo_close_path(cr);
-        d.Shape(Colour{0.78, 0.39, 0.24, 1});
+        d.Shape(SpriteColour{0.78, 0.39, 0.24, 1});
         if (dy >= 0) {
             d.Round(w * 0.4, h * 0.45 - bob, w * 0.2, h * 0.25, 4);
-            d.Shape(Colour{0.98, 0.95, 0.88, 1});
+            d.Shape(SpriteColour{0.98, 0.95, 0.88, 1});
         }
         // Head and hair; the face shows where she looks.
         const double hx = w / 2 + dx * 3;
         const double hy = h * 0.24 - bob;
         d.Ellipse(hx, hy, 15, 16);
-        d.Shape(Colour{0.96, 0.8, 0.66, 1});
+        d.Shape(SpriteColour{0.96, 0.8, 0.66, 1});
         d.Ellipse(hx - dx * 6, hy - 8 - (dy < 0 ? -6 : 0), 16, dy < 0 ? 14 : 9);
-        d.Shape(Colour{0.45, 0.25, 0.12, 1});
+        d.Shape(SpriteColour{0.45, 0.25, 0.12, 1});
         if (dy >= -0.1) {
-            d.Set(Colour{0.1, 0.08, 0.08, 1});
+            d.Set(SpriteColour{0.1, 0.08, 0.08, 1});
             for (int side : {-1, 1}) {
                 if (std::fabs(dx) > 0.9 && side != (dx > 0 ? 1 : -1))
                     continue;
@@ -705,10 +705,10 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
                           h * (full ? 0.5 : 0.6) - bob - side * step * 3);
             cairo_set_line_width(cr, 6);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-            d.Set(Colour{0.3, 0.15, 0.1, 1});
+            d.Set(SpriteColour{0.3, 0.15, 0.1, 1});
             cairo_stroke_preserve(cr);
             cairo_set_line_width(cr, 3.5);
-            d.Set(Colour{0.96, 0.8, 0.66, 1});
+            d.Set(SpriteColour{0.96, 0.8, 0.66, 1});
             cairo_stroke(cr);
         }
     } else if (kind == "held") {
@@ -723,12 +723,12 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
         const double y = h * 0.48 - bob;
         if (code == "0000") {
             d.Ellipse(x, y + 6, 13, 4);
-            d.Shape(Colour{0.9, 0.9, 0.92, 1}, 1.2);
+            d.Shape(SpriteColour{0.9, 0.9, 0.92, 1}, 1.2);
         } else if (code == "wash") {
             d.Round(x - 10, y - 6, 20, 10, 3);
-            d.Shape(Colour{0.85, 0.55, 0.25, 1}, 1.2);
+            d.Shape(SpriteColour{0.85, 0.55, 0.25, 1}, 1.2);
             cairo_rectangle(cr, x - 2, y - 20, 4, 14);
-            d.Shape(Colour{0.6, 0.4, 0.2, 1}, 1);
+            d.Shape(SpriteColour{0.6, 0.4, 0.2, 1}, 1);
         } else {
             d.Product(code, x, y - 4, 26);
         }
@@ -758,7 +758,7 @@ void MakeSprites(Context& context)
                     if (key == "shape")
                         shared.shapes[line.words[1].substr(1)] = value;
                     else if (key == "size" || key == "girth")
-                        palette[key] = Colour{line.OptionNumber(key, value), 0, 0, 1};
+                        palette[key] = SpriteColour{line.OptionNumber(key, value), 0, 0, 1};
                     else
                         palette[key] = ParseHex(line, value);
                 }

@@ -64,6 +64,9 @@ inline TriConstColor Color(int a, int r, int g, int b)
     return TriConstColor{a, r, g, b};
 }
 
+// Opaque white as a constant colour.
+inline const TriConstColor kWhite = Color(255, 255, 255, 255);
+
 // Runs the converter the table holds for `slot` on one triangle.
 template <typename Pixel>
 void Draw(int slot, const TriVertexFixed& a, const TriVertexFixed& b, const TriVertexFixed& c,

@@ -10,7 +10,6 @@ using namespace RasterTest;
 
 namespace {
 
-const TriConstColor kWhite = Color(255, 255, 255, 255);
 constexpr double kAutomatic = -1.0;
 
 // One converter run over a 16-bit destination of one value, with every pixel sampling the

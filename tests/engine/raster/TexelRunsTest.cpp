@@ -23,7 +23,7 @@ struct WithoutTexelRuns
 
 // Alphas around every threshold the pixel stages test (skip at 8, opaque at 240, the filter's
 // one-less weight) and the two ends.
-constexpr uint32_t kEdgeAlphas[] = {0, 1, 2, 8, 9, 10, 128, 239, 240, 241, 254, 255};
+constexpr uint32_t kThresholdAlphas[] = {0, 1, 2, 8, 9, 10, 128, 239, 240, 241, 254, 255};
 
 // Within the slack of a texel's centre the filter reads that texel alone, with the weight the
 // shortcut gives it, whatever the neighbours hold; at every alpha.
@@ -31,7 +31,7 @@ TEST(TexelRuns, FilterNearACentreReadsThatTexelAlone)
 {
     std::mt19937 random(7);
     constexpr int kSlack = TexelSampling::kCentreSlack;
-    for (uint32_t alpha : kEdgeAlphas) {
+    for (uint32_t alpha : kThresholdAlphas) {
         std::vector<uint32_t> texels(9);
         for (uint32_t& texel : texels) {
             texel = random() | 0xFF000000u;
@@ -140,7 +140,7 @@ Picture MakePicture(int width, int height, Texels kind, std::mt19937& random)
             alpha = random() % 3 == 0 ? 0 : 255;
             break;
         case Texels::Soft:
-            alpha = kEdgeAlphas[(i + random() % 2) % std::size(kEdgeAlphas)];
+            alpha = kThresholdAlphas[(i + random() % 2) % std::size(kThresholdAlphas)];
             break;
         case Texels::Random:
             alpha = random() & 0xFF;

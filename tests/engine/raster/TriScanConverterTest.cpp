@@ -317,8 +317,6 @@ uint32_t DrawOnePixelValue(const WriteCase& c)
     return surface.At(1, 1);
 }
 
-const TriConstColor kWhite = Color(255, 255, 255, 255);
-
 TEST(TriScanConverter, Rgb888MembersSkipWriteOrBlend)
 {
     const WriteCase cases[] = {

@@ -17,11 +17,9 @@ namespace {
 constexpr int kShaded = 4;       // untextured, vertex colours
 constexpr int kShadedTinted = 6; // untextured, vertex colours, tint
 
-const TriConstColor kWhite = Color(255, 255, 255, 255);
-
 // Every vertex with the same 16.16 alpha and colour, so every covered pixel gets exactly
 // that colour: the value at a pixel shows the member's decision and write.
-struct Case
+struct UntexturedCase
 {
     const char* name;
     int slot;
@@ -33,7 +31,7 @@ struct Case
     int32_t fraction = 0; // added to every colour channel, in 65536ths
 };
 
-TriVertexFixed ShadedVertex(double x, double y, const Case& c)
+TriVertexFixed ShadedVertex(double x, double y, const UntexturedCase& c)
 {
     TriVertexFixed v = Vertex(x, y);
     v.alpha = c.alpha;
@@ -43,9 +41,9 @@ TriVertexFixed ShadedVertex(double x, double y, const Case& c)
     return v;
 }
 
-template <typename Pixel> void RunCases(const std::vector<Case>& cases)
+template <typename Pixel> void RunUntexturedCases(const std::vector<UntexturedCase>& cases)
 {
-    for (const Case& c : cases) {
+    for (const UntexturedCase& c : cases) {
         GuardedSurface<Pixel> surface(8, 8, Pixel(c.destination));
         Draw(c.slot, ShadedVertex(0, 0, c), ShadedVertex(8, 0, c), ShadedVertex(0, 8, c), surface, nullptr,
              c.color);
@@ -67,7 +65,7 @@ constexpr int32_t Alpha(int a)
 
 TEST(UntexturedConverter, ArgbDestinationCompositesOverItsOwnAlpha)
 {
-    RunCases<uint32_t>({
+    RunUntexturedCases<uint32_t>({
         {"alpha 241 is written opaque", kShaded, Alpha(241), 0xC86432, kWhite, 0, 0xFFC86432u},
         {"alpha 240.0 still blends, with As 240", kShaded, Alpha(240), 0xFFFFFF, kWhite, 0xFF000000u,
          0xFFEFEFEFu},
@@ -88,7 +86,7 @@ TEST(UntexturedConverter, Rgb888DestinationBlendsByTheVertexAlpha)
 {
     const int shaded = 0x20 + kShaded;
     const int tinted = 0x20 + kShadedTinted;
-    RunCases<uint32_t>({
+    RunUntexturedCases<uint32_t>({
         {"alpha 241 is written opaque", shaded, Alpha(241), 0xC86432, kWhite, 0, 0xFFC86432u},
         {"alpha 240 blends with As 240", shaded, Alpha(240), 0xFFFFFF, kWhite, 0xFF000000u, 0xFFEFEFEFu},
         {"alpha 9 blends with As 9", shaded, Alpha(9), 0xFFFFFF, kWhite, 0xFF000000u, 0xFF080808u},
@@ -108,7 +106,7 @@ TEST(UntexturedConverter, Rgb888DestinationBlendsByTheVertexAlpha)
 
 TEST(UntexturedConverter, SixteenBitDestinationsScaleInsideTheirFields)
 {
-    RunCases<uint16_t>({
+    RunUntexturedCases<uint16_t>({
         {"565: alpha 241 is written opaque", 0x40 + kShaded, Alpha(241), 0xC86432, kWhite, 0, 0xCB26},
         {"565: alpha 240 blends with As 240", 0x40 + kShaded, Alpha(240), 0xFFFFFF, kWhite, 0, 0xEF7D},
         {"565: alpha 9 blends with As 9", 0x40 + kShaded, Alpha(9), 0xFFFFFF, kWhite, 0, 0x0841},

@@ -7,6 +7,7 @@
 #include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/GameRandom.h"
+#include "tests/game/board/BoardXml.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,24 +16,19 @@
 
 namespace {
 
-std::unique_ptr<XmlDocument> Parse(const std::string& text)
-{
-    auto document = std::make_unique<XmlDocument>();
-    EXPECT_TRUE(XmlLoadBuffer(text.data(), text.size(), *document)) << text;
-    return document;
-}
+using BoardTest::Parse;
 
 // Every log line while it lives.
-struct LogLines
+struct FlowLogLines
 {
-    LogLines()
+    FlowLogLines()
     {
         SetLogCapture([this](const std::string& line) {
             if (line.rfind("Event_rand", 0) != 0)
                 lines.push_back(line);
         });
     }
-    ~LogLines() { SetLogCapture(nullptr); }
+    ~FlowLogLines() { SetLogCapture(nullptr); }
     std::vector<std::string> lines;
 };
 
@@ -171,7 +167,7 @@ struct ClientTable
 TEST(ClientFlow, ArrivalsAndTemplatesWithUnknownSkinsAreLeftOut)
 {
     ClientTable table;
-    LogLines log;
+    FlowLogLines log;
     auto document = Parse(R"(<level><events_queue>
       <time_point time="1" type="client" person1="kid1"/>
       <time_point time="2" type="client" person1="ghost"/>
@@ -352,7 +348,7 @@ TEST(ClientFlow, StageWeightsDecideWhichQueueIsDrawn)
 
 TEST(ClientFlow, NegativeWeightsCountAsZeroAndEmptyDrawsQueueNothing)
 {
-    LogLines log;
+    FlowLogLines log;
     SetTimeSeed(5);
     auto document = Parse(R"(<level><events_queue>
       <templates><order_template name="t"><stand prob="-1"><order_list prob="1">

@@ -19,6 +19,7 @@
 #include "game/ui/KtButton.h"
 #include "game/ui/KtTexture.h"
 #include "tests/game/shell/textures/TextureTestSupport.h"
+#include "tests/game/shell/LogLines.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -168,22 +169,7 @@ struct FakeLink : HudBoardLink
     int skip = 0;
 };
 
-struct LogLines
-{
-    LogLines()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogLines() { SetLogCapture(nullptr); }
-    int Count(const std::string& prefix) const
-    {
-        int count = 0;
-        for (const std::string& line : lines)
-            count += line.rfind(prefix, 0) == 0;
-        return count;
-    }
-    std::vector<std::string> lines;
-};
+using ShellTest::LogLines;
 
 // A HUD built from the XML over counting pictures, in a widget manager, shown and playing.
 struct HudRig

@@ -10,6 +10,7 @@
 #include "game/shell/GameLog.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
+#include "tests/game/board/BoardXml.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,12 +19,7 @@
 
 namespace {
 
-std::unique_ptr<XmlDocument> Parse(const std::string& text)
-{
-    auto document = std::make_unique<XmlDocument>();
-    EXPECT_TRUE(XmlLoadBuffer(text.data(), text.size(), *document)) << text;
-    return document;
-}
+using BoardTest::Parse;
 
 // Records what the bookkeeping shows; the career record is applied as the career map does.
 class RecordingScreens : public CareerScreens
@@ -59,7 +55,7 @@ public:
     bool hasShop = false;
 };
 
-const char* const kConfig = R"(<root>
+const char* const kCareerConfig = R"(<root>
   <workers><worker name="soup" work_time="5"/><worker name="cake" work_time="5"/></workers>
   <upgrade>
     <functional name="tidiness" object="soup" min_level="1" max_level="3"/>
@@ -88,7 +84,7 @@ public:
         profiles->CreateProfile(u"Ann");
         SetProfiles(profiles.get());
         SetCareerScreens(&screens);
-        config = Parse(kConfig);
+        config = Parse(kCareerConfig);
         LoadConfig(config->child("root"));
         scene = Parse(kScene);
         for (const char* name : {"floor", "bar_counter", "soup", "cake"}) {

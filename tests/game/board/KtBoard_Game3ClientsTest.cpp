@@ -8,6 +8,7 @@
 #include "game/floor/LevelObjects.h"
 #include "game/floor/LevelRules.h"
 #include "game/shell/GameClock.h"
+#include "tests/game/board/BoardXml.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -17,12 +18,7 @@
 
 namespace {
 
-std::unique_ptr<XmlDocument> Parse(const std::string& text)
-{
-    auto document = std::make_unique<XmlDocument>();
-    EXPECT_TRUE(XmlLoadBuffer(text.data(), text.size(), *document)) << text;
-    return document;
-}
+using BoardTest::Parse;
 
 // Holds the tutorial keys listed and records the keys fired.
 class HoldingRules : public LevelRules

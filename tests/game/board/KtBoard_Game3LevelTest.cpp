@@ -8,6 +8,7 @@
 #include "game/floor/ClientParams.h"
 #include "game/floor/ProductCode.h"
 #include "game/ui/KtDialog.h"
+#include "tests/game/board/BoardXml.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -18,12 +19,7 @@
 
 namespace {
 
-std::unique_ptr<XmlDocument> Parse(const std::string& text)
-{
-    auto document = std::make_unique<XmlDocument>();
-    EXPECT_TRUE(XmlLoadBuffer(text.data(), text.size(), *document)) << text;
-    return document;
-}
+using BoardTest::Parse;
 
 TEST(LevelEnd, WhenALevelIsOver)
 {

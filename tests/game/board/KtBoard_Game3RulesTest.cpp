@@ -12,6 +12,8 @@
 #include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/ProfileStore.h"
+#include "tests/game/board/BoardXml.h"
+#include "tests/game/shell/LogLines.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,22 +22,9 @@
 
 namespace {
 
-std::unique_ptr<XmlDocument> Parse(const std::string& text)
-{
-    auto document = std::make_unique<XmlDocument>();
-    EXPECT_TRUE(XmlLoadBuffer(text.data(), text.size(), *document)) << text;
-    return document;
-}
+using BoardTest::Parse;
 
-struct LogLines
-{
-    LogLines()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogLines() { SetLogCapture(nullptr); }
-    std::vector<std::string> lines;
-};
+using ShellTest::LogLines;
 
 TEST(CafeDay, CareerAndSurvivalNumbers)
 {
@@ -146,7 +135,7 @@ TEST(KtBoard_Game3Rules, OneMoneyChangeAnnouncesOneGoal)
 }
 
 // Records what the bonuses ask of the floor's other owners.
-class RecordingTargets : public BonusTargets
+class RecordingBonusTargets : public BonusTargets
 {
 public:
     void SpreadPatience(float amount) override { calls.push_back("patience " + Number(amount)); }
@@ -181,7 +170,7 @@ public:
     std::vector<std::string> calls;
 };
 
-const char* const kConfig = R"(<root>
+const char* const kRulesConfig = R"(<root>
   <clients patience_g_level="60">
     <client name="kid1" client_patience_speed="3.2" client_money01_g="12" client_money01_y="9"
             client_money01_r="6" client_losses_money="5"/>
@@ -193,11 +182,11 @@ const char* const kConfig = R"(<root>
 
 TEST(KtBoard_Game3Rules, ChainBonusesByKindAndStrength)
 {
-    auto cfg = Parse(kConfig);
+    auto cfg = Parse(kRulesConfig);
     RulesBoard board;
     board.LoadConfig(cfg->child("root"));
     EXPECT_FLOAT_EQ(GetLevelBonusValues().clientPause, 2.0f);
-    RecordingTargets targets;
+    RecordingBonusTargets targets;
     board.SetBonusTargets(&targets);
     ForgetExplainedBonuses();
     GameClock::Reset();
@@ -256,7 +245,7 @@ TEST(KtBoard_Game3Rules, ChainBonusesByKindAndStrength)
 
 TEST(ChainBonus, CoinMoneyByStrengthAndUpgrade)
 {
-    auto cfg = Parse(kConfig);
+    auto cfg = Parse(kRulesConfig);
     LoadLevelBonusValues(cfg->child("root"));
     struct Case
     {
@@ -275,7 +264,7 @@ TEST(ChainBonus, CoinMoneyByStrengthAndUpgrade)
 
 TEST(LevelOverrides, AppliedAndRestoredEvenWhenNamedTwice)
 {
-    auto cfg = Parse(kConfig);
+    auto cfg = Parse(kRulesConfig);
     LoadClientsConfig(cfg->child("root"));
     auto level = Parse(R"(<level override_boss_speed="1.5">
       <override_workers><worker name="pasta" work_time="3"/><worker name="nobody"/><worker/></override_workers>
@@ -286,7 +275,7 @@ TEST(LevelOverrides, AppliedAndRestoredEvenWhenNamedTwice)
         <client client_money01_g="1"/>
       </override_clients>
     </level>)");
-    RecordingTargets targets;
+    RecordingBonusTargets targets;
     LogLines log;
     LoadLevelOverrides(level->child("level"), targets);
     EXPECT_EQ(targets.calls, (std::vector<std::string>{"worker pasta", "worker nobody", "boss speed 1.5"}));

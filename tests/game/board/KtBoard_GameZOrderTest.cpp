@@ -22,7 +22,7 @@ using BoardTest::DataFolder;
 using BoardTest::RecordingBoard;
 using Lines = std::vector<std::string>;
 
-Lines DrawNames(KtBoard_Game& board, bool force)
+Lines DrawNames(RecordingBoard& board, bool force)
 {
     Lines names;
     for (const ZOrderPart* entry : board.GetZOrderSolver().GetDrawList(force))

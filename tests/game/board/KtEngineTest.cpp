@@ -14,6 +14,7 @@
 #include "game/shell/LocTable.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/CursorManager.h"
+#include "tests/game/shell/LogLines.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -49,24 +50,7 @@ std::string ReadTextFile(const fs::path& path)
     return text.str();
 }
 
-// Collects the log lines of the test.
-class LogLines
-{
-public:
-    LogLines()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogLines() { SetLogCapture({}); }
-    int CountStartingWith(const std::string& prefix) const
-    {
-        int count = 0;
-        for (const std::string& line : lines)
-            count += line.rfind(prefix, 0) == 0 ? 1 : 0;
-        return count;
-    }
-    std::vector<std::string> lines;
-};
+using ShellTest::LogLines;
 
 TEST(KtEngine3, InitReadsTextsAndProfileBeforeTheWindowOpensInTheStoredMode)
 {
@@ -208,7 +192,7 @@ TEST(KtEngine3, MissingOrRootlessConfigurationStopsWithExitCode1)
         engine.LoadAndHandOver();
         EXPECT_EQ(engine.GetExitCode(), 1);
         EXPECT_TRUE(engine.IsShutdownSet());
-        EXPECT_EQ(log.CountStartingWith("ERROR: "), c.errors);
+        EXPECT_EQ(log.Count("ERROR: "), c.errors);
         if (c.otherBoxes) {
             ASSERT_GE(rig.fakes.boxes.shown.size(), 1u);
         } else {
@@ -323,7 +307,7 @@ TEST(KtEngine3, YesSavesHandlesPlayUrlAndEnds)
         EXPECT_TRUE(engine.IsShutdownSet());
         EXPECT_EQ(engine.GetExitCode(), 0);
         EXPECT_EQ(rig.fakes.urls.opened, c.opened);
-        EXPECT_EQ(log.CountStartingWith("WARNING: "), c.warnings);
+        EXPECT_EQ(log.Count("WARNING: "), c.warnings);
         ProfileStore reread(std::make_unique<MemoryProfileStorage>(*rig.storage));
         reread.Load();
         EXPECT_EQ(reread.GetHeader().musicVolume, 77);

@@ -4,6 +4,7 @@
 #include "game/board/KtBoard_Shop.h"
 #include "game/board/KtBoard_SurvivalChooser.h"
 #include "game/shell/GameLog.h"
+#include "tests/game/shell/LogLines.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -12,16 +13,7 @@
 
 namespace {
 
-class CapturedLog
-{
-public:
-    CapturedLog()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~CapturedLog() { SetLogCapture({}); }
-    std::vector<std::string> lines;
-};
+using ShellTest::LogLines;
 
 // The chooser's spread with every child, cafe 2's head and cafe 3's small photo left out.
 const char* const kChooserWithoutTwo = R"(<root>
@@ -66,7 +58,7 @@ TEST(KtBoard_Survival, ReportsEachMissingChildOnce)
         SCOPED_TRACE(c.name);
         pugi::xml_document document;
         ASSERT_TRUE(document.load_string(c.document));
-        CapturedLog log;
+        LogLines log;
         KtBoard_Survival chooser(nullptr, nullptr, document.child("root"));
         EXPECT_EQ(chooser.MissingParts(), c.missing);
         std::vector<std::string> expected;
@@ -93,7 +85,7 @@ TEST(KtBoard_EscapeMenu, ReportsTheButtonsItLacks)
         </element>
       </element>
     </root>)"));
-    CapturedLog log;
+    LogLines log;
     KtBoard_EscapeMenu menu(nullptr, nullptr, document.child("root"));
     EXPECT_EQ(menu.MissingParts(),
               (std::vector<std::string>{"escape_dlg/right_page/restart", "escape_dlg/right_page/settings"}));
@@ -119,7 +111,7 @@ TEST(KtBoard_Upgrade, TraysComeFromThePanelOrTheShopInOrderAndGapsAreReported)
         </element>
       </element>
     </root>)"));
-    CapturedLog log;
+    LogLines log;
     KtBoard_Upgrade shop(nullptr, nullptr, document.child("root"));
     std::vector<std::string> trays;
     for (const KtDialog* tray : shop.GetTrays())

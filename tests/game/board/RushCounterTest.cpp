@@ -3,6 +3,7 @@
 #include "game/board/RushCounter.h"
 
 #include "game/shell/GameLog.h"
+#include "tests/game/shell/LogLines.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -10,16 +11,7 @@
 
 namespace {
 
-class CapturedLog
-{
-public:
-    CapturedLog()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~CapturedLog() { SetLogCapture({}); }
-    std::vector<std::string> lines;
-};
+using ShellTest::LogLines;
 
 // Counts what the counter asks of the board.
 struct Recorder
@@ -156,7 +148,7 @@ TEST(RushCounter, LoadReadsBonusConfigAndFallsBackWithOneWarning)
         counter.Load(previous.child("root"));
         XmlDocument document;
         ASSERT_TRUE(LoadConfig(document, c.xml));
-        CapturedLog log;
+        LogLines log;
         counter.Load(document.child("root"));
         EXPECT_FLOAT_EQ(counter.GetRushTimeout(), c.rushTimeout);
         EXPECT_EQ(counter.GetStartCount(), c.startCount);
@@ -176,7 +168,7 @@ TEST(RushCounter, ATimeoutOfZeroResetsOnEveryUpdateAndNoConfigurationStillWorks)
     Recorder recorder;
     RushCounter counter = recorder.MakeCounter();
     {
-        CapturedLog log;
+        LogLines log;
         counter.Load(document.child("root"));
     }
     counter.OnMaterialTaken();
@@ -188,7 +180,7 @@ TEST(RushCounter, ATimeoutOfZeroResetsOnEveryUpdateAndNoConfigurationStillWorks)
     // A counter without hooks or configuration (a board before its setup) counts silently.
     RushCounter bare;
     {
-        CapturedLog log;
+        LogLines log;
         bare.Load(XmlNode());
         EXPECT_EQ(log.lines.size(), 1u);
     }

@@ -26,9 +26,9 @@ namespace {
 using namespace BoardTest;
 
 // The engine on the fixture, loaded and handed over: the splash is showing.
-struct Started
+struct StartedEngine
 {
-    explicit Started(DataFolder& folder)
+    explicit StartedEngine(DataFolder& folder)
     {
         rig.engine->Init();
         rig.engine->LoadAndHandOver();
@@ -41,7 +41,7 @@ struct Started
 TEST(KtEngine3, ScreensJoinTheWidgetManagerInOrderAndTheSplashShows)
 {
     DataFolder folder;
-    Started started(folder);
+    StartedEngine started(folder);
     TestEngine& engine = started.Engine();
     const std::vector<Kesto::Widget*> expected = {
         engine.GetInputBlocker(), GetConfirmBox(),        GetMessageBox(),      GetBoxBackground(),
@@ -64,7 +64,7 @@ TEST(KtEngine3, ScreensJoinTheWidgetManagerInOrderAndTheSplashShows)
 TEST(KtBoard_Splash, PicturesAreTheChildDialogsWithABackground)
 {
     DataFolder folder;
-    Started started(folder);
+    StartedEngine started(folder);
     KtBoard_Splash* splash = started.Engine().GetSplash();
     ASSERT_EQ(splash->GetPictures().size(), 2u);
     EXPECT_EQ(splash->GetPictures()[0]->GetName(), "pic1");
@@ -106,7 +106,7 @@ TEST(KtBoard_Splash, CloseIsIgnoredUntilItEndsThenTheMenuShowsAndCloseAsks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DataFolder folder;
-        Started started(folder);
+        StartedEngine started(folder);
         TestEngine& engine = started.Engine();
         KtBoard_Splash& splash = *engine.GetSplash();
         engine.Shutdown();
@@ -135,7 +135,7 @@ TEST(KtBoard_Splash, WithoutPicturesItEndsOnItsFirstUpdate)
       </element>
       <element type="ktdialog" name="global_bkg" x="0" y="0" width="1024" height="768"/>
     </root>)");
-    Started started(folder);
+    StartedEngine started(folder);
     TestEngine& engine = started.Engine();
     ASSERT_TRUE(engine.GetSplash()->GetPictures().empty());
     engine.DoUpdateFrames();
@@ -146,7 +146,7 @@ TEST(KtBoard_Splash, WithoutPicturesItEndsOnItsFirstUpdate)
 TEST(KtBoard_Splash, DrawsTheCurrentPictureStretchedOverBlack)
 {
     DataFolder folder;
-    Started started(folder);
+    StartedEngine started(folder);
     TestEngine& engine = started.Engine();
     KtBoard_Splash& splash = *engine.GetSplash();
     Kesto::MemoryImage screen;
@@ -175,7 +175,7 @@ TEST(KtBoard_Splash, DrawsTheCurrentPictureStretchedOverBlack)
 TEST(KtBoard_LoadScreen, ShowsTheCafePictureOfTheLevelAboveEverything)
 {
     DataFolder folder;
-    Started started(folder);
+    StartedEngine started(folder);
     TestEngine& engine = started.Engine();
     KtBoard_LoadScreen& load = *engine.GetLoadScreen();
     for (int id = 0; id < 3; ++id)
@@ -208,7 +208,7 @@ TEST(KtBoard_LoadScreen, SkipsPicturesTheElementLacks)
         <texture id="normal3" texture="pic_a"/>
       </element>
     </root>)");
-    Started started(folder);
+    StartedEngine started(folder);
     KtBoard_LoadScreen& load = *started.Engine().GetLoadScreen();
     EXPECT_EQ(load.GetPicture(1), nullptr);
     ASSERT_NE(load.GetPicture(2), nullptr);
@@ -222,7 +222,7 @@ TEST(KtBoard_LoadScreen, SkipsPicturesTheElementLacks)
 TEST(KtBoard_Menu, CarriesBothElementsInOneDialog)
 {
     DataFolder folder;
-    Started started(folder);
+    StartedEngine started(folder);
     KtBoard_Menu& menu = *started.Engine().GetMenu();
     EXPECT_EQ(menu.GetTextures().count(0), 2u);
     EXPECT_NE(menu.GetChild("book"), nullptr);

@@ -3,6 +3,7 @@
 #include "game/board/SurvivalRun.h"
 
 #include "game/shell/GameLog.h"
+#include "tests/game/board/BoardXml.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -11,12 +12,7 @@
 
 namespace {
 
-std::unique_ptr<XmlDocument> Parse(const std::string& text)
-{
-    auto document = std::make_unique<XmlDocument>();
-    EXPECT_TRUE(XmlLoadBuffer(text.data(), text.size(), *document)) << text;
-    return document;
-}
+using BoardTest::Parse;
 
 TEST(SurvivalRun, StageOffersComeFromStagesWithAKnownUpgrade)
 {

@@ -3,6 +3,7 @@
 #include "game/board/TaskCounters.h"
 
 #include "game/shell/GameLog.h"
+#include "tests/game/shell/LogLines.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -11,16 +12,7 @@
 
 namespace {
 
-class CapturedLog
-{
-public:
-    CapturedLog()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~CapturedLog() { SetLogCapture({}); }
-    std::vector<std::string> lines;
-};
+using ShellTest::LogLines;
 
 using Counts = std::array<int, TaskCounters::kKindCount>;
 
@@ -81,7 +73,7 @@ TEST(TaskCounters, LoadReadsAchparamsWithOneWarningPerFault)
         LoadLevel(tasks,
                   "<level><achparams coin=\"5\" happy=\"5\" clean=\"5\" speed=\"5\" ice=\"5\"/></level>");
         tasks.CountDown(0);
-        CapturedLog log;
+        LogLines log;
         LoadLevel(tasks, c.xml);
         EXPECT_EQ(Loaded(tasks), c.loaded);
         EXPECT_EQ(Remaining(tasks), c.loaded);
@@ -92,7 +84,7 @@ TEST(TaskCounters, LoadReadsAchparamsWithOneWarningPerFault)
 TEST(TaskCounters, ALevelWithoutAchparamsHasItsCounterTaskDone)
 {
     TaskCounters tasks;
-    CapturedLog log;
+    LogLines log;
     LoadLevel(tasks, "<level/>");
     EXPECT_TRUE(tasks.AllCountersDone());
     EXPECT_TRUE(tasks.IsTaskDone(3, 0, 100));

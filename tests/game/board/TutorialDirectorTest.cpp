@@ -10,6 +10,7 @@
 #include "game/floor/LevelRules.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
+#include "tests/game/shell/LogLines.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -31,7 +32,7 @@ TutorialScript Script(std::vector<TutorialRule> rules, std::vector<int> forcedTo
 
 // Records what the director asks of the HUD, the mini-game and the rush counter, and keeps the
 // set of hints it left showing.
-class RecordingTargets : public TutorialTargets
+class RecordingTutorialTargets : public TutorialTargets
 {
 public:
     void ShowHint(const std::string& name, bool on) override
@@ -73,15 +74,7 @@ public:
     float curtainAlpha = -1.0f;
 };
 
-struct LogLines
-{
-    LogLines()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogLines() { SetLogCapture(nullptr); }
-    std::vector<std::string> lines;
-};
+using ShellTest::LogLines;
 
 // A director on a fresh game clock with 10 ms frames; the clock's gate asks the director.
 struct DirectorFixture
@@ -107,7 +100,7 @@ struct DirectorFixture
             director.Update(frameTime);
         }
     }
-    RecordingTargets targets;
+    RecordingTutorialTargets targets;
     TutorialDirector director;
 };
 
@@ -350,7 +343,7 @@ TEST(TutorialDirector, AllInputFreezesPausableTimeoutsNotTheRuleTimer)
 TEST(TutorialDirector, CurtainFadesInAndOutWithItsEvents)
 {
     DirectorFixture fixture;
-    RecordingTargets& targets = fixture.targets;
+    RecordingTutorialTargets& targets = fixture.targets;
     const TutorialScript script = Script({Rule(K::Time).Call(TutorialCallbacks::ShowOverlayAndResetButton),
                                           Rule(K::CurtainShown).Show("behind"),
                                           Rule(K::HintButton).Call(TutorialCallbacks::HideOverlay),
@@ -381,7 +374,7 @@ TEST(TutorialDirector, CurtainFadesInAndOutWithItsEvents)
 TEST(TutorialDirector, ResetPutsAFadingCurtainAway)
 {
     DirectorFixture fixture;
-    RecordingTargets& targets = fixture.targets;
+    RecordingTutorialTargets& targets = fixture.targets;
     const TutorialScript script = Script({Rule(K::Time).Call(TutorialCallbacks::ShowOverlayAndResetButton),
                                           Rule(K::CurtainShown).Show("behind"), Rule(K::HintButton)});
     fixture.director.Start(script);
@@ -403,7 +396,7 @@ TEST(TutorialDirector, ResetPutsAFadingCurtainAway)
 TEST(TutorialDirector, SkipHidesHintsAndCurtainAndEnablesTokens)
 {
     DirectorFixture fixture;
-    RecordingTargets& targets = fixture.targets;
+    RecordingTutorialTargets& targets = fixture.targets;
     const TutorialScript script = Script(
         {Rule(K::Time).Show("a;b").Block({K::ChainBonus}).Call(TutorialCallbacks::ShowOverlayAndResetButton),
          Rule(K::CurtainShown).Show("c"), Rule(K::HintButton)},
@@ -432,7 +425,7 @@ TEST(TutorialDirector, ALessonReplacingARunningScriptTakesDownItsHintsAndCurtain
     for (int frames : {30, 150}) {
         SCOPED_TRACE(frames);
         DirectorFixture fixture;
-        RecordingTargets& targets = fixture.targets;
+        RecordingTutorialTargets& targets = fixture.targets;
         const TutorialScript script =
             Script({Rule(K::Time).Show("a;b").Call(TutorialCallbacks::ShowOverlayAndResetButton),
                     Rule(K::CurtainShown).Show("c"), Rule(K::HintButton).Hide("a;b;c")});
@@ -670,7 +663,7 @@ public:
 TEST(TutorialDirector, FirstChainsStartTheirLessonsOnTheBoard)
 {
     TutorialBoard board;
-    RecordingTargets targets;
+    RecordingTutorialTargets targets;
     board.SetTutorialTargets(&targets);
     board.SetLevel(1, false);
     ForgetExplainedBonuses();
@@ -713,7 +706,7 @@ TEST(TutorialDirector, FirstChainsStartTheirLessonsOnTheBoard)
 // other levels hide the panel and run nothing; play stopping resets the director.
 TEST(TutorialDirector, LevelStartsAndTheNoTutorialSetting)
 {
-    RecordingTargets targets;
+    RecordingTutorialTargets targets;
     TutorialDirector director;
     director.SetTargets(&targets);
     GameClock::Reset();

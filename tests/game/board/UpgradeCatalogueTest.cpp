@@ -8,6 +8,8 @@
 #include "game/floor/KtItem.h"
 #include "game/floor/WorkerParams.h"
 #include "game/shell/GameLog.h"
+#include "tests/game/board/BoardXml.h"
+#include "tests/game/shell/LogLines.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,29 +19,9 @@
 
 namespace {
 
-std::unique_ptr<XmlDocument> Parse(const std::string& text)
-{
-    auto document = std::make_unique<XmlDocument>();
-    EXPECT_TRUE(XmlLoadBuffer(text.data(), text.size(), *document)) << text;
-    return document;
-}
+using BoardTest::Parse;
 
-struct LogLines
-{
-    LogLines()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogLines() { SetLogCapture(nullptr); }
-    int Count(const std::string& prefix) const
-    {
-        int count = 0;
-        for (const std::string& line : lines)
-            count += line.starts_with(prefix) ? 1 : 0;
-        return count;
-    }
-    std::vector<std::string> lines;
-};
+using ShellTest::LogLines;
 
 // Seven cooks: the seventh has no slot of its own. A nameless and a repeated record are no
 // records and take no number.

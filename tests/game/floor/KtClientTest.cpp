@@ -30,7 +30,7 @@ namespace {
 
 // Patience levels 60/30/10. "kid" loses 10 patience a second, makes scandals at 20 or below
 // every 5 s; "biz" decides at once; "slow" hardly loses patience.
-const char* const kConfig =
+const char* const kClientConfig =
     "<root><clients patience_g_level='60' patience_y_level='30' patience_r_level='10'"
     " scandal_effect='8' client_scandal_bubble_present='2.5'>"
     "<client name='kid' client_patience_speed='10' client_decision_timeout='1' client_eating_time='4'"
@@ -70,7 +70,7 @@ std::string SeatedPlace(const std::string& n)
 const char* const kBonus = "<object class='item_bonus' name='bonus'><part name='cash'/><part "
                            "name='cash'/><part name='cash'/></object>";
 
-std::string Scene(const std::string& places)
+std::string ClientScene(const std::string& places)
 {
     return std::string("<root><objects>") + kBonus + places + "</objects></root>";
 }
@@ -145,10 +145,10 @@ public:
         frameTime = 0.01f;
         folder.WriteClips("client_stand_up", BodyClips("client_stand_up"));
         folder.WriteClips("client_sitting_up", BodyClips("client_sitting_up"));
-        const auto config = Document(kConfig);
+        const auto config = Document(kClientConfig);
         LoadClientsConfig(config->child("root"));
         LoadLevelBonusValues(config->child("root"));
-        const std::string scene = Scene(places);
+        const std::string scene = ClientScene(places);
         const auto sceneDocument = Document(scene);
         CreateLevelObjects(sceneDocument->child("root"));
         const auto levelDocument = Document(LevelFor(scene));

@@ -17,12 +17,12 @@ using namespace ItemTest;
 
 namespace {
 
-const char* const kConfig = "<root><period_items>"
+const char* const kPeriodConfig = "<root><period_items>"
                             "<period_item name='coffeemachine' timeout_min='5' timeout_max='5'/>"
                             "<period_item name='colamachine' timeout_min='2' timeout_max='9'/>"
                             "</period_items></root>";
 
-const char* const kScene =
+const char* const kPeriodScene =
     "<root><objects>"
     "<object class='period_item' name='coffeemachine' thing='0100' rgn='0 0 10 0 10 10 0 10'>"
     "<part name='machine'/></object>"
@@ -33,7 +33,7 @@ const char* const kScene =
     "<object class='trash_bin' name='trash_bin' rgn='0 0 10 0 10 10 0 10'><part name='bin'/></object>"
     "</objects></root>";
 
-const char* const kLevel = "<level><objects><object name='coffeemachine'/><object name='teamachine'/>"
+const char* const kPeriodLevel = "<level><objects><object name='coffeemachine'/><object name='teamachine'/>"
                            "<object name='material01'/><object name='trash_bin'/></objects></level>";
 
 // The scene above, loaded and activated, on a clock of 10 ms steps. Every clip is a still picture
@@ -52,11 +52,11 @@ public:
         folder.WriteClips("machine", clips);
         folder.WriteClips("tray", Clip("trayidle") + Clip("trayactivation"));
         folder.WriteClips("bin", Clip("binidle") + Clip("binactivation"));
-        const auto config = Document(kConfig);
+        const auto config = Document(kPeriodConfig);
         LoadPeriodItems(config->child("root"));
-        const auto scene = Document(kScene);
+        const auto scene = Document(kPeriodScene);
         CreateLevelObjects(scene->child("root"));
-        const auto level = Document(kLevel);
+        const auto level = Document(kPeriodLevel);
         ApplyLevelObjectSettings(level->child("level"));
         ActivateAllItems();
         machine = dynamic_cast<KtPeriodItem*>(FindItem("coffeemachine"));

@@ -46,7 +46,7 @@ std::string WorkerRecord(const std::string& extra = "")
            attributes + extra + "/></workers></root>";
 }
 
-const char* const kScene =
+const char* const kWorkerScene =
     "<root><objects>"
     "<object class='pickable' name='table01' rgn='0 0 10 0 10 10 0 10'>"
     "<part name='worker_table'/><part name='soiling_table01'/>"
@@ -55,7 +55,7 @@ const char* const kScene =
     "<object class='worker' name='worker01'>"
     "<part name='worker_up'/><part name='worker_upgrade_1'/><part name='worker_upgrade_2'/>"
     "</object></objects></root>";
-const char* const kLevel = "<level><objects><object name='table01'/><object name='worker01' skin='sandwich'/>"
+const char* const kWorkerLevel = "<level><objects><object name='table01'/><object name='worker01' skin='sandwich'/>"
                            "</objects></level>";
 
 // Every clip of the worker's body: still pictures that never end, so only the state machine
@@ -75,8 +75,8 @@ std::string WorkerClips()
 class WorkerFloor
 {
 public:
-    explicit WorkerFloor(const std::string& config = WorkerRecord(), const char* scene = kScene,
-                         const char* level = kLevel)
+    explicit WorkerFloor(const std::string& config = WorkerRecord(), const char* scene = kWorkerScene,
+                         const char* level = kWorkerLevel)
     {
         SeedGameRandom(3);
         GameClock::Reset();
@@ -593,7 +593,7 @@ TEST(KtWorker, MissingDataIsReportedAndSkipped)
     const Case cases[] = {
         {"no record for the skin",
          "<root><workers tidiness_g_level='60' tidiness_y_level='30' tidiness_r_level='15'/></root>",
-         kScene,
+         kWorkerScene,
          false,
          {"ERROR: Worker 'worker01' has no parameters for skin 'sandwich'; it sits out the level"}},
         {"table without its parts",

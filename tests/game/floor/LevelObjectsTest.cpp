@@ -13,7 +13,7 @@ using namespace ItemTest;
 
 namespace {
 
-const char* const kScene = R"(<root><objects>
+const char* const kObjectsScene = R"(<root><objects>
   <object class="item" name="floor"><part name="floor"/></object>
   <object class="table" name="odd"><part name="floor"/></object>
   <object class="item" name="boss"><part name="floor"/></object>
@@ -29,7 +29,7 @@ const char* const kScene = R"(<root><objects>
   <object class="item" name="absent"><part name="floor"/></object>
 </objects></root>)";
 
-const char* const kLevel = R"(<level><objects>
+const char* const kObjectsLevel = R"(<level><objects>
   <object name="floor" skin="a"/>
   <group><object name="dup" skin="b"/></group>
   <object name="boss" skin="a"/>
@@ -52,8 +52,8 @@ protected:
 
     void Load()
     {
-        scene = Document(kScene);
-        level = Document(kLevel);
+        scene = Document(kObjectsScene);
+        level = Document(kObjectsLevel);
         CreateLevelObjects(scene->child("root"));
         ApplyLevelObjectSettings(level->child("level"));
     }
@@ -174,7 +174,7 @@ TEST_F(LevelObjectsTest, MissingDocumentsLeaveTheLevelEmptyOrSittingOut)
 {
     CreateLevelObjects(XmlNode());
     EXPECT_TRUE(GetItemList().empty());
-    scene = Document(kScene);
+    scene = Document(kObjectsScene);
     CreateLevelObjects(scene->child("root"));
     // A level without its element: every item sits out.
     ApplyLevelObjectSettings(XmlNode());

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kScene = R"(
+constexpr const char* kRouteScene = R"(
 <scene>
   <graphs>
     <graph name='boss'>
@@ -25,7 +25,7 @@ constexpr const char* kScene = R"(
   </graphs>
 </scene>)";
 
-constexpr const char* kLevel = R"(
+constexpr const char* kRouteLevel = R"(
 <level>
   <graphs>
     <graph name='boss'>
@@ -44,8 +44,8 @@ struct Documents
     pugi::xml_document level;
     Documents()
     {
-        EXPECT_TRUE(scene.load_string(kScene));
-        EXPECT_TRUE(level.load_string(kLevel));
+        EXPECT_TRUE(scene.load_string(kRouteScene));
+        EXPECT_TRUE(level.load_string(kRouteLevel));
     }
 };
 

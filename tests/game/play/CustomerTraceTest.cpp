@@ -9,6 +9,7 @@
 #include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
+#include "tests/game/play/PlayTestSupport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,13 +18,6 @@
 namespace {
 
 using namespace PlayTest;
-
-PlayOptions WithFixtureLevels()
-{
-    PlayOptions options;
-    options.fixtures = {"play/levels"};
-    return options;
-}
 
 // The first customer of the first level: the heroine asks for the order (the customer thinks),
 // has cook 1 make the sandwich, takes it (the customer's bubble lights up) and serves it; the

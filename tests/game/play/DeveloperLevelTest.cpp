@@ -5,6 +5,7 @@
 #include "engine/diag/DebugSettings.h"
 #include "game/board/KtBoard_Game3.h"
 #include "tests/game/play/harness/PlayHarness.h"
+#include "tests/game/play/PlayTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,18 +13,6 @@
 namespace {
 
 using namespace PlayTest;
-
-// Sets developer values for one case and puts the old ones back.
-class DeveloperValues
-{
-public:
-    DeveloperValues() : mSaved(DebugSettings::Instance().GetValues()) {}
-    ~DeveloperValues() { DebugSettings::Instance().GetValues() = mSaved; }
-    DebugSettings::Values* operator->() { return &DebugSettings::Instance().GetValues(); }
-
-private:
-    DebugSettings::Values mSaved;
-};
 
 // A trace line holds the text.
 bool Traced(PlayHarness& play, const std::string& text)

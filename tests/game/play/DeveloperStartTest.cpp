@@ -7,24 +7,13 @@
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtEngine3.h"
 #include "tests/game/play/harness/PlayHarness.h"
+#include "tests/game/play/PlayTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace PlayTest;
-
-// Sets developer values for one case and puts the old ones back.
-class DeveloperValues
-{
-public:
-    DeveloperValues() : mSaved(DebugSettings::Instance().GetValues()) {}
-    ~DeveloperValues() { DebugSettings::Instance().GetValues() = mSaved; }
-    DebugSettings::Values* operator->() { return &DebugSettings::Instance().GetValues(); }
-
-private:
-    DebugSettings::Values mSaved;
-};
 
 TEST(DeveloperStart, DayOfTheStartLevelWithinItsCafe)
 {

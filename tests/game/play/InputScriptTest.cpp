@@ -143,7 +143,7 @@ TEST(InputScript, ErrorsNameTheLine)
 
 // The trace without the harness's notes of the input it queued (they name the calls that queued
 // it, which a script does not know).
-std::vector<std::string> GameLines(PlayHarness& play)
+std::vector<std::string> ScriptGameLines(PlayHarness& play)
 {
     std::vector<std::string> lines;
     for (const std::string& line : play.Trace().Lines())
@@ -188,7 +188,7 @@ TEST(ScriptLogger, ALoggedSessionReplaysToTheSameGame)
         EXPECT_EQ(play.PendingAnswers(), 0u);
         EXPECT_TRUE(logger.Problems().empty());
         script = logger.Script();
-        recorded = GameLines(play);
+        recorded = ScriptGameLines(play);
         recordedPrefDat = play.ReadPrefDat();
         recordedUpdates = play.Updates();
     }
@@ -213,7 +213,7 @@ TEST(ScriptLogger, ALoggedSessionReplaysToTheSameGame)
     EXPECT_FALSE(player.Run(5000));
     EXPECT_TRUE(play.Engine().IsShutdownSet());
     EXPECT_EQ(play.Updates(), recordedUpdates);
-    EXPECT_EQ(GameLines(play), recorded);
+    EXPECT_EQ(ScriptGameLines(play), recorded);
     EXPECT_EQ(play.ReadPrefDat(), recordedPrefDat);
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0].first, "named");

@@ -16,6 +16,7 @@
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
+#include "tests/game/play/PlayTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,6 @@
 namespace {
 
 using namespace PlayTest;
-
-PlayOptions WithFixtureLevels()
-{
-    PlayOptions options;
-    options.fixtures = {"play/levels"};
-    return options;
-}
 
 // A level without a schedule is over on its first update and finishes two seconds of game time
 // later; the trace shows the level's items coming and going.

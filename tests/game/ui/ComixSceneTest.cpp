@@ -10,7 +10,7 @@
 #include "tests/game/shell/sound/SoundTestFixture.h"
 #include "tests/game/ui/ComixTestSupport.h"
 
-using ComixTest::BlockFont;
+using ComixTest::SizedBlockFont;
 using ComixTest::FakeImages;
 using ComixTest::LogLines;
 using ComixTest::ParseXml;
@@ -27,7 +27,7 @@ protected:
         mSounds->LoadSounds(
             LoadConfig(R"(<root><sounds><sound name="snd" path="snd\pop.wav"/></sounds></root>)"));
         mImages.Add("pic.png", {20, 10, 0xFFFFFFFF, {}});
-        mFonts.SetFont("block", std::make_unique<BlockFont>(4, 6, 8));
+        mFonts.SetFont("block", std::make_unique<SizedBlockFont>(4, 6, 8));
         auto texts = ParseXml(R"(<root><loc id="hello" text="ab cd"/></root>)");
         mTexts.LoadFromDocument(*texts);
         ComixServices services;

@@ -8,6 +8,7 @@
 #include "game/shell/GameLog.h"
 #include "game/shell/XmlHelpers.h"
 #include "game/ui/AtlasPack.h"
+#include "tests/game/shell/LogLines.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -17,29 +18,7 @@
 
 namespace ComixTest {
 
-// Collects the game log's lines while it lives.
-class LogLines
-{
-public:
-    LogLines()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogLines() { SetLogCapture({}); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    bool Has(const std::string& line) const
-    {
-        for (const std::string& l : lines) {
-            if (l == line)
-                return true;
-        }
-        return false;
-    }
-
-    std::vector<std::string> lines;
-};
+using ShellTest::LogLines;
 
 inline std::unique_ptr<Kesto::MemoryImage> SolidImage(int width, int height, uint32_t argb)
 {
@@ -90,10 +69,10 @@ public:
 
 // Every glyph a filled rectangle of the advance minus one pixel by the font's height, its top
 // at baseline - ascent.
-class BlockFont : public Kesto::Font
+class SizedBlockFont : public Kesto::Font
 {
 public:
-    BlockFont(int advance, int ascent, int height) : mAdvance(advance)
+    SizedBlockFont(int advance, int ascent, int height) : mAdvance(advance)
     {
         mAscent = ascent;
         mHeight = height;
@@ -110,7 +89,7 @@ public:
                 copy.FillRect(x + int(i) * mAdvance, y - mAscent, mAdvance - 1, mHeight);
         }
     }
-    Kesto::Font* Duplicate() override { return new BlockFont(*this); }
+    Kesto::Font* Duplicate() override { return new SizedBlockFont(*this); }
 
 private:
     int mAdvance;

@@ -97,17 +97,9 @@ public:
     std::vector<std::string> lines;
 };
 
-inline XmlDocument Parse(const std::string& xml)
-{
-    XmlDocument document;
-    document.load_string(xml.c_str());
-    return document;
-}
+using UiTest::Parse;
 
-inline uint32_t Pixel(Kesto::MemoryImage& image, int x, int y)
-{
-    return image.GetPixels()[y * image.GetWidth() + x];
-}
+using UiTest::Pixel;
 
 // The solid colour a pixel shows: R, G, B or W (each channel within 2 of full or of zero, since
 // colourised drawing may round a step down), '.' for transparent, '?' for anything else.

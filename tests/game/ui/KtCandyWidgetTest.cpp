@@ -8,6 +8,7 @@
 #include "game/ui/KtTask.h"
 #include "game/ui/KtTexture.h"
 #include "tests/game/shell/textures/TextureTestSupport.h"
+#include "tests/game/ui/UiTestSupport.h"
 
 #include <cstring>
 #include <functional>
@@ -37,11 +38,11 @@ const char* const kEffects = R"(<effects>
   <effect name="still"/>
 </effects>)";
 
-class EffectFile
+class CandyEffects
 {
 public:
-    EffectFile() { LoadEffectBuffer(kEffects, std::strlen(kEffects)); }
-    ~EffectFile() { FreeEffectFile(); }
+    CandyEffects() { LoadEffectBuffer(kEffects, std::strlen(kEffects)); }
+    ~CandyEffects() { FreeEffectFile(); }
 };
 
 // Counts the hooks.
@@ -62,12 +63,7 @@ public:
     int runs = 0;
 };
 
-XmlDocument Parse(const std::string& xml)
-{
-    XmlDocument document;
-    document.load_string(xml.c_str());
-    return document;
-}
+using UiTest::Parse;
 
 // A widget owned by the test (children are owned by their tree parent).
 KtCandyWidget* Child(KtCandyWidget& parent, const std::string& name, Kesto::IntRect rect)
@@ -233,7 +229,7 @@ TEST(KtCandyWidget, DrawsAtItsScreenPlaceWhateverTheContextTranslation)
 
 TEST(KtCandyWidget, LoadsTheCommonAttributes)
 {
-    EffectFile effects;
+    CandyEffects effects;
     struct Case
     {
         const char* xml;
@@ -293,7 +289,7 @@ TEST(KtCandyWidget, LoadsTheCommonAttributes)
 
 TEST(KtCandyWidget, ShowAndHideRunThroughTheEffectMessages)
 {
-    EffectFile effects;
+    CandyEffects effects;
     ProbeWidget widget(nullptr);
     ASSERT_TRUE(widget.SetEffect("pop"));
 
@@ -331,7 +327,7 @@ TEST(KtCandyWidget, ShowAndHideRunThroughTheEffectMessages)
 
 TEST(KtCandyWidget, WithoutMessagesShowAndHideSwitchAtOnce)
 {
-    EffectFile effects;
+    CandyEffects effects;
     for (const char* effect : {"", "still", "nosuch"}) {
         ProbeWidget widget(nullptr);
         EXPECT_EQ(widget.SetEffect(effect), std::string(effect) == "still");
@@ -668,7 +664,7 @@ public:
 
 TEST(KtCandyWidget, AScreenThatRestsWhileHiddenLeavesTheUpdateWalkWithItsChildren)
 {
-    EffectFile effects;
+    CandyEffects effects;
     RestFixture f;
     // By default a hidden widget is updated with everything below it.
     f.manager.UpdateFrame();

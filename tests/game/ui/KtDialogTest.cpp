@@ -16,7 +16,7 @@ using namespace UiTest;
 namespace {
 
 // "created" runs WidgetsLock on "oncreate"; "plain" has no messages.
-const char* const kEffects = R"(<effects>
+const char* const kDialogEffects = R"(<effects>
   <effect name="created">
     <messages><message name="oncreate" command="call" timer_id="WidgetsLock"/></messages>
   </effect>
@@ -59,7 +59,7 @@ protected:
     }
 
     UiServicesFixture fixture;
-    EffectFile effects{kEffects};
+    EffectFile effects{kDialogEffects};
     XmlDocument document;
     std::unique_ptr<Screen> screen;
 };

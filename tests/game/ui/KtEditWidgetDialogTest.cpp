@@ -22,7 +22,7 @@ public:
     std::vector<int> keys;
 };
 
-const char* const kDocument = R"(<root>
+const char* const kEditDialogDocument = R"(<root>
   <element type="ktdialog" name="profiles" width="400" height="300" visible="1">
     <element type="ktdialog" name="box" x="20" y="30" width="300" height="100" visible="1">
       <element type="ktedit" name="name" x="10" y="10" width="200" height="20" visible="1" hilite_color="0xFF00FF00">
@@ -39,7 +39,7 @@ TEST(KtEditWidgetDialog, DialogBuildsTheFieldAndEnterReachesTheScreen)
 {
     EXPECT_NE(FindControlCreator("ktedit"), nullptr);
     UiServicesFixture fixture;
-    XmlDocument document = Parse(kDocument);
+    XmlDocument document = Parse(kEditDialogDocument);
     auto screen = std::make_unique<KeyScreen>(nullptr, &fixture.services);
     screen->LoadByName(document.child("root"), "profiles");
     fixture.manager.AddChild(screen.get());

@@ -9,7 +9,7 @@ using namespace UiTest;
 
 namespace {
 
-const char* const kEffects = R"(<effects>
+const char* const kTextEffects = R"(<effects>
   <effect name="changes">
     <messages><message name="onchange" command="call" timer_id="WidgetsLock"/></messages>
   </effect>
@@ -69,7 +69,7 @@ TEST(KtText, SubstitutesTextVariables)
 TEST(KtText, FollowsItsVariablesWhileVisibleAndSaysOnchangeOncePerChange)
 {
     UiServicesFixture fixture;
-    EffectFile effects(kEffects);
+    EffectFile effects(kTextEffects);
     LockCounter onchange;
     fixture.variables.SetInt("money", 120);
     auto text = MakeText(fixture, "<t effect='changes' label='hello'/>");

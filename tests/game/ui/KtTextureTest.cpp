@@ -5,6 +5,7 @@
 #include "engine/raster/TriangleRaster.h"
 #include "game/shell/GameLog.h"
 #include "tests/game/shell/textures/TextureTestSupport.h"
+#include "tests/game/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,11 @@ using TextureTest::CountingLibrary;
 
 namespace {
 
-XmlDocument Parse(const std::string& xml)
-{
-    XmlDocument document;
-    document.load_string(xml.c_str());
-    return document;
-}
-
-uint32_t Pixel(Kesto::MemoryImage& image, int x, int y)
-{
-    return image.GetPixels()[y * image.GetWidth() + x];
-}
+using UiTest::Parse;
+using UiTest::Pixel;
 
 // Opaque red over the empty screen (the blend may leave the red channel one short of 255).
-bool IsRed(uint32_t pixel)
+bool IsRedOverEmpty(uint32_t pixel)
 {
     return (pixel & 0xFF00FFFFu) == 0xFF000000u && (pixel >> 16 & 0xFF) >= 0xFE;
 }
@@ -117,8 +109,8 @@ TEST(KtTexture, DrawsTheCurrentFrameThroughItsTransform)
     EXPECT_EQ(Pixel(screen, 11, 21), 0u);
     texture.SetClipRect({0, 0, 32, 32});
     texture.Draw(g);
-    EXPECT_TRUE(IsRed(Pixel(screen, 10, 20)));
-    EXPECT_TRUE(IsRed(Pixel(screen, 13, 22)));
+    EXPECT_TRUE(IsRedOverEmpty(Pixel(screen, 10, 20)));
+    EXPECT_TRUE(IsRedOverEmpty(Pixel(screen, 13, 22)));
     EXPECT_EQ(Pixel(screen, 9, 20), 0u);
     EXPECT_EQ(Pixel(screen, 14, 20), 0u);
     EXPECT_EQ(Pixel(screen, 10, 23), 0u);
@@ -145,7 +137,7 @@ TEST(KtTexture, DrawsNothingWhileTheFrameIndexIsPastTheFrames)
     EXPECT_EQ(Pixel(screen, 1, 1), 0u);
     texture.Rewind();
     texture.Draw(g);
-    EXPECT_TRUE(IsRed(Pixel(screen, 1, 1)));
+    EXPECT_TRUE(IsRedOverEmpty(Pixel(screen, 1, 1)));
 }
 
 TEST(KtTexture, LocksItsFramesAndUnlocksThemWhenDeleted)

@@ -13,6 +13,7 @@
 #include "game/shell/LocTable.h"
 #include "game/ui/KtFont.h"
 #include "game/ui/KtUiServices.h"
+#include "tests/game/shell/LogLines.h"
 #include "tests/game/shell/textures/TextureTestSupport.h"
 
 #include <cstring>
@@ -78,24 +79,7 @@ public:
     int locks = 0;
 };
 
-// Collects the developer-log lines while it lives.
-class LogLines
-{
-public:
-    LogLines()
-    {
-        SetLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogLines() { SetLogCapture({}); }
-    int Count(const std::string& prefix) const
-    {
-        int count = 0;
-        for (const std::string& line : lines)
-            count += line.compare(0, prefix.size(), prefix) == 0;
-        return count;
-    }
-    std::vector<std::string> lines;
-};
+using ShellTest::LogLines;
 
 // Textures "red", "green", "blue", "white" (4 x 3, solid red), a font "body" (BlockFont), texts
 // "ok" = "OK" and "hello" = "Hello %name%", and a 1024 x 768 widget manager.

@@ -17,7 +17,7 @@ using Kesto::Platform::InjectedInput;
 using Kind = InjectedInput::Kind;
 
 // A screen that records the clicks and keys it gets.
-class Screen : public KtDialog
+class WindowScreen : public KtDialog
 {
 public:
     using KtDialog::KtDialog;
@@ -50,7 +50,7 @@ protected:
         fixture.services.app = &app;
         fixture.services.widgets = manager;
         document = UiTest::Parse(kScreen);
-        screen = std::make_unique<Screen>(nullptr, &fixture.services);
+        screen = std::make_unique<WindowScreen>(nullptr, &fixture.services);
         screen->LoadByName(document.child("root"), "s");
         manager->AddChild(screen.get());
         screen->Show();
@@ -112,7 +112,7 @@ protected:
     UiTest::UiServicesFixture fixture;
     Kesto::WidgetManager* manager = nullptr;
     XmlDocument document;
-    std::unique_ptr<Screen> screen;
+    std::unique_ptr<WindowScreen> screen;
 };
 
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 
 using namespace KestoTest;
 
-constexpr const char* kKey = "Ostrel Games\\Zavette Cafe Gloamtide";
+using KestoTest::kKey;
 
 class AppBase : public ::testing::Test
 {

@@ -19,7 +19,7 @@ using namespace Kesto::Platform;
 using Kesto::WidgetTesting::EventLog;
 using Kesto::WidgetTesting::LoggingWidget;
 
-constexpr const char* kKey = "Ostrel Games\\Zavette Cafe Gloamtide";
+using KestoTest::kKey;
 
 class DemoApp : public TestApp
 {

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kKey = "Ostrel Games\\Zavette Cafe Gloamtide";
+using KestoTest::kKey;
 
 struct Outcome
 {

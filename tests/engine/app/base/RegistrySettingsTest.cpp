@@ -11,7 +11,7 @@ namespace {
 using namespace KestoTest;
 namespace fs = std::filesystem;
 
-constexpr const char* kKey = "Ostrel Games\\Zavette Cafe Gloamtide";
+using KestoTest::kKey;
 
 class RegistrySettings : public ::testing::Test
 {

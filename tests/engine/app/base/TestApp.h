@@ -16,6 +16,9 @@ namespace KestoTest {
 
 using namespace Kesto;
 
+// The registry key the program's settings live under.
+constexpr const char* kKey = "Ostrel Games\\Zavette Cafe Gloamtide";
+
 class FakeDisplay : public AppDisplay
 {
 public:

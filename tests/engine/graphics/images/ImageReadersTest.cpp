@@ -47,7 +47,7 @@ int CountLines(const std::string& text)
     return int(std::count(text.begin(), text.end(), '\n'));
 }
 
-std::vector<uint32_t> Pixels(const ImageLib::Image& image)
+std::vector<uint32_t> DecodedPixels(const ImageLib::Image& image)
 {
     return std::vector<uint32_t>(image.GetBits(), image.GetBits() + image.PixelCount());
 }
@@ -139,7 +139,7 @@ TEST(ImageLibPng, DecodesEveryLayoutToExactArgb)
         EXPECT_EQ(decoded.log, "");
         EXPECT_EQ(decoded.image->mWidth, c.spec.width);
         EXPECT_EQ(decoded.image->mHeight, c.spec.height);
-        EXPECT_EQ(Pixels(*decoded.image), c.expected);
+        EXPECT_EQ(DecodedPixels(*decoded.image), c.expected);
     }
 }
 
@@ -225,11 +225,11 @@ TEST(ImageLibPng, RgbAndRgbaRowsComeBackExactlyThroughEveryFilter)
                 EXPECT_EQ(decoded.log, "");
                 EXPECT_EQ(decoded.image->mWidth, 37);
                 EXPECT_EQ(decoded.image->mHeight, 23);
-                EXPECT_EQ(Pixels(*decoded.image), expected);
+                EXPECT_EQ(DecodedPixels(*decoded.image), expected);
                 // The direct reader takes these files itself.
                 ImagePtr direct = ImageLib::DecodeDirectPng(png.data(), png.size());
                 ASSERT_NE(direct, nullptr);
-                EXPECT_EQ(Pixels(*direct), expected);
+                EXPECT_EQ(DecodedPixels(*direct), expected);
             }
         }
     }
@@ -381,7 +381,7 @@ TEST(ImageLibPng, OddAndDamagedRgbaFilesGetLibpngsAnswer)
             continue;
         }
         ASSERT_NE(decoded.image, nullptr) << decoded.log;
-        EXPECT_EQ(Pixels(*decoded.image), c.expected);
+        EXPECT_EQ(DecodedPixels(*decoded.image), c.expected);
     }
 }
 
@@ -492,7 +492,7 @@ TEST(ImageLibJpeg, DecodesGreyRgbAndCmykToOpaqueArgb)
         EXPECT_EQ(decoded.log, "");
         ASSERT_EQ(decoded.image->mWidth, 16);
         ASSERT_EQ(decoded.image->mHeight, 8);
-        for (uint32_t pixel : Pixels(*decoded.image)) {
+        for (uint32_t pixel : DecodedPixels(*decoded.image)) {
             ExpectNear(pixel, c.expected, c.tolerance);
             if (c.tolerance == 0) {
                 ASSERT_EQ(pixel, c.expected);
@@ -520,7 +520,7 @@ TEST(ImageLibJpeg, AFileThatEndsEarlyKeepsTheRowsItHolds)
     const uint32_t* bits = decoded.image->GetBits();
     for (int x = 0; x < 64; ++x)
         ExpectNear(bits[x], 0xFF000000u | uint32_t(samples[size_t(x)]) * 0x010101u, 3);
-    for (uint32_t pixel : Pixels(*decoded.image)) {
+    for (uint32_t pixel : DecodedPixels(*decoded.image)) {
         ASSERT_EQ(pixel >> 24, 0xFFu);
         ASSERT_EQ(pixel & 0xFF, (pixel >> 8) & 0xFF);
     }
@@ -594,7 +594,7 @@ TEST(ImageLibGif, TheTransparentIndexOfTheGraphicControlBlockGivesZero)
     std::vector<uint32_t> expected;
     for (int i = 0; i < 8; ++i)
         expected.push_back(i == 5 ? 0 : Opaque(spec.globalTable[size_t(i)]));
-    EXPECT_EQ(Pixels(*decoded.image), expected);
+    EXPECT_EQ(DecodedPixels(*decoded.image), expected);
 }
 
 TEST(ImageLibGif, InterlacedRowsOfHeight20ComeInFourPasses)
@@ -676,7 +676,7 @@ TEST(ImageLibGif, RealLzwStreamsDecodeExactly)
         Decoded decoded = Decode(ImageLib::DecodeGif, MakeGif(spec));
         ASSERT_NE(decoded.image, nullptr) << decoded.log;
         EXPECT_EQ(decoded.log, "");
-        EXPECT_EQ(Pixels(*decoded.image), expected);
+        EXPECT_EQ(DecodedPixels(*decoded.image), expected);
     }
 }
 
@@ -733,7 +733,7 @@ TEST(ImageLibGif, ExtensionsAndOddIndexesAreHandledSafely)
         Decoded decoded = Decode(ImageLib::DecodeGif, MakeGif(spec));
         ASSERT_NE(decoded.image, nullptr) << decoded.log;
         EXPECT_EQ(decoded.log, "");
-        EXPECT_EQ(Pixels(*decoded.image), c.expected);
+        EXPECT_EQ(DecodedPixels(*decoded.image), c.expected);
     }
 }
 
@@ -755,7 +755,7 @@ TEST(ImageLibGif, DataThatStopsEarlyLeavesTheRestTransparent)
     gif.insert(gif.begin() + long(lengthAt + 3), 0);
     Decoded decoded = Decode(ImageLib::DecodeGif, gif);
     ASSERT_NE(decoded.image, nullptr) << decoded.log;
-    std::vector<uint32_t> pixels = Pixels(*decoded.image);
+    std::vector<uint32_t> pixels = DecodedPixels(*decoded.image);
     EXPECT_EQ(pixels[0], Opaque(spec.globalTable[3]));
     EXPECT_EQ(pixels[15], 0u);
 }
@@ -838,7 +838,7 @@ TEST(ImageLibTga, ReadsTopLeftArgbAfterTheIdFieldAndColourMap)
         EXPECT_EQ(decoded.log, "");
         EXPECT_EQ(decoded.image->mWidth, 2);
         EXPECT_EQ(decoded.image->mHeight, 2);
-        EXPECT_EQ(Pixels(*decoded.image), pixels);
+        EXPECT_EQ(DecodedPixels(*decoded.image), pixels);
     }
 }
 
@@ -951,7 +951,7 @@ TEST(ImageLibImage, SizeLimitsAreInclusive)
     EXPECT_FALSE(image.Allocate(0, 3));
     EXPECT_EQ(image.GetBits(), nullptr);
     ASSERT_TRUE(image.Allocate(3, 2));
-    EXPECT_EQ(Pixels(image), std::vector<uint32_t>(6, 0));
+    EXPECT_EQ(DecodedPixels(image), std::vector<uint32_t>(6, 0));
 }
 
 TEST(ImageLibImage, ReleaseBitsHandsOverTheArrayWithItsSpareWord)

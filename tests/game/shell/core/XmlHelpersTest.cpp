@@ -63,7 +63,7 @@ std::vector<uint8_t> Utf16Bytes(const std::u16string& text, bool bigEndian)
     return out;
 }
 
-XmlDocument Parse(const std::string& utf8)
+XmlDocument ParseUtf8(const std::string& utf8)
 {
     XmlDocument document;
     EXPECT_TRUE(XmlLoadBuffer(utf8.data(), utf8.size(), document)) << utf8;
@@ -332,7 +332,7 @@ TEST(XmlHelpers, ColorAndPointRules)
 
 TEST(XmlHelpers, AbsentAttributeKeepsThePriorValue)
 {
-    XmlDocument document = Parse("<e other=\"1\"/>");
+    XmlDocument document = ParseUtf8("<e other=\"1\"/>");
     const XmlNode element = document.document_element();
     unsigned int u = 11;
     int i = -12;
@@ -419,7 +419,7 @@ TEST(XmlHelpers, Flags)
 
 TEST(XmlHelpers, ForEachNodeVisitsInDocumentOrderAndStops)
 {
-    XmlDocument document = Parse("<root><a n='1'/><b><a n='2'/></b><a n='3'/><a n='4'/></root>");
+    XmlDocument document = ParseUtf8("<root><a n='1'/><b><a n='2'/></b><a n='3'/><a n='4'/></root>");
     std::vector<int> seen;
     EXPECT_TRUE(XmlForEachNode(document.document_element(), "//a", [&](XmlNode node) {
         int n = 0;
@@ -452,7 +452,7 @@ TEST(XmlHelpers, ForEachNodeVisitsInDocumentOrderAndStops)
 
 TEST(XmlHelpers, InsertChild)
 {
-    XmlDocument document = Parse("<root><a/><c/></root>");
+    XmlDocument document = ParseUtf8("<root><a/><c/></root>");
     XmlNode root = document.document_element();
     const XmlNode b = XmlInsertChild(root, "b", root.child("c"));
     ASSERT_TRUE(b);

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* const kConfig = R"(<root>
+const char* const kSoundConfig = R"(<root>
   <sounds>
     <sound name="click" group="ui" path="snd\click.wav"/>
     <sound name="step" group="game" path="snd\step.ogg" loop="true"/>
@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         SoundTest::SetUp();
-        mSounds->LoadSounds(LoadConfig(kConfig));
+        mSounds->LoadSounds(LoadConfig(kSoundConfig));
         mLibrary->ClearCalls();
     }
 
