@@ -221,6 +221,7 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
         if (c.askQuit)
             env.push_back("KESTO_TEST_SIGNAL_INPUT=1");
         pid_t pid = Start(env);
+        ASSERT_GT(pid, 0);
         if (c.waitFor) {
             ASSERT_TRUE(WaitForOutput(pid, c.waitFor)) << ErrText();
         }
@@ -283,6 +284,7 @@ TEST_F(ProgramStart, AScreenSaverEndsOnTheFirstKey)
         fs::remove_all(mProfileFolder);
         const std::vector<uint8_t> prepared = PrepareProfileFile();
         pid_t pid = Start({"KESTO_TEST_SIGNAL_INPUT=1"}, {"-screensaver"});
+        ASSERT_GT(pid, 0);
         if (c.waitFor) {
             ASSERT_TRUE(WaitForOutput(pid, c.waitFor)) << ErrText();
         }
