@@ -1,6 +1,7 @@
 // The string table, message boxes, the clipboard and opening URLs.
 #include "engine/app/AppText.h"
 #include "engine/app/KestoAppBase.h"
+#include "platform/DebugOutput.h"
 
 #include <cstdio>
 #include <ctime>
@@ -61,6 +62,9 @@ void KestoAppBase::ErrorBoxNarrow(const std::string& text)
 
 void KestoAppBase::LogScreenSaverError(const std::string& text)
 {
+    // The file lies beside the program, where whoever started the saver rarely looks (and it may
+    // not be writable there): the debugger output carries the text too.
+    Platform::OutputDebugText("Screen saver: " + text + "\n");
     const char* mode = mScreenSaverLogFirstWrite ? "w" : "a+";
     mScreenSaverLogFirstWrite = false;
     FILE* file = std::fopen("ScrError.txt", mode);

@@ -12,6 +12,7 @@
 #include "game/shell/ShellUtils.h"
 #include "game/shell/UserSettingsFile.h"
 #include "platform/Signals.h"
+#include "platform/window/SignalInput.h"
 
 #include <atomic>
 #include <cstdio>
@@ -52,6 +53,10 @@ int main(int argc, char** argv)
 {
     Kesto::InstallAppCrashHandler(argc, argv);
     Kesto::Platform::SetTerminationFlag(&gEarlyTermination);
+    // The test switch's input signals are counted from here on, so a key sent while the program
+    // starts waits for the window instead of ending the program by the signal's default action.
+    if (Kesto::Platform::IsSignalInputWanted(std::getenv("KESTO_TEST_SIGNAL_INPUT")))
+        Kesto::Platform::EnableSignalInput();
     SetWorkingFolderToProgram();
     // Before the application exists: its constructor mounts the archives unless IgnorePaks.
     DebugSettings::LoadUserSettings([] { return OpenUserSettingsFile(); });

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 
 namespace Kesto::Platform {
 namespace {
@@ -39,6 +40,13 @@ bool EnableSignalInput()
         installed = sigaction(SIGUSR1, &action, nullptr) == 0;
         installed = sigaction(SIGUSR2, &action, nullptr) == 0 && installed;
     });
+    if (installed) {
+        sigset_t both;
+        sigemptyset(&both);
+        sigaddset(&both, SIGUSR1);
+        sigaddset(&both, SIGUSR2);
+        pthread_sigmask(SIG_UNBLOCK, &both, nullptr);
+    }
     return installed;
 }
 

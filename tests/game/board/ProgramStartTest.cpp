@@ -6,6 +6,7 @@
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/TestApp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -29,6 +30,8 @@ struct Outcome
 {
     bool exited = false;
     int code = -1;
+    // The signal that ended it, 0 when it exited.
+    int signal = 0;
 };
 
 class ProgramStart : public ::testing::Test
@@ -82,6 +85,18 @@ protected:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
 
+        // With the signal-input switch the child starts with its input signals blocked: one sent
+        // before the program can count it waits for it instead of ending it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (std::find(extra.begin(), extra.end(), "KESTO_TEST_SIGNAL_INPUT=1") != extra.end()) {
+            sigset_t input;
+            sigemptyset(&input);
+            sigaddset(&input, SIGUSR1);
+            sigaddset(&input, SIGUSR2);
+            posix_spawnattr_setsigmask(&attributes, &input);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -92,8 +107,10 @@ protected:
             argv.push_back(arg.data());
         argv.push_back(nullptr);
         pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        mStarted = std::chrono::steady_clock::now();
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
         return pid;
     }
 
@@ -115,7 +132,11 @@ protected:
             if (HasOutput(pid, text))
                 return true;
             if (Ended(pid)) {
-                ADD_FAILURE() << "the program ended before \"" << text << "\": " << HowItEnded(pid);
+                ADD_FAILURE() << "the program ended before \"" << text << "\": " << HowItEnded(pid) << ", "
+                              << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - mStarted)
+                                     .count()
+                              << " ms after its start";
                 return false;
             }
             std::this_thread::sleep_for(5ms);
@@ -164,12 +185,14 @@ protected:
         Outcome outcome;
         outcome.exited = child.exited;
         outcome.code = child.code;
+        outcome.signal = child.signal;
         return outcome;
     }
 
     KestoTest::TempConfigHome mHome;
     fs::path mProfileFolder;
     fs::path mErrPath;
+    std::chrono::steady_clock::time_point mStarted;
 };
 
 TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
@@ -198,6 +221,7 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
         if (c.askQuit)
             env.push_back("KESTO_TEST_SIGNAL_INPUT=1");
         pid_t pid = Start(env);
+        ASSERT_GT(pid, 0);
         if (c.waitFor) {
             ASSERT_TRUE(WaitForOutput(pid, c.waitFor)) << ErrText();
         }
@@ -218,7 +242,7 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
         if (c.signal)
             kill(pid, c.signal);
         Outcome outcome = Wait(pid);
-        EXPECT_TRUE(outcome.exited);
+        EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
         EXPECT_EQ(outcome.code, 0) << ErrText();
         // Saved as loaded: the same bytes.
         EXPECT_EQ(ReadProfileFile(), prepared);
@@ -238,16 +262,19 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
     }
 }
 
-// A screen saver ends on the first key, whenever it comes: while the data still loads or during
-// the splash, with no question asked and the player's file kept as it was.
+// A screen saver ends on the first key, whenever it comes: while the program still starts,
+// while the data loads or during the splash, with no question asked and the player's file kept
+// as it was.
 TEST_F(ProgramStart, AScreenSaverEndsOnTheFirstKey)
 {
     struct Case
     {
         const char* name;
-        const char* waitFor; // diagnostic text to wait for before the key
+        const char* waitFor; // diagnostic text to wait for before the key; null: none
     };
     const Case cases[] = {
+        // The key is sent before the program has even read its command line.
+        {"as soon as it starts", nullptr},
         // The window opens before the loading thread starts: mostly the loading is still running.
         {"once the window is open", "Draw buffer is"},
         {"during the splash", "the first splash frame is drawn"},
@@ -257,10 +284,13 @@ TEST_F(ProgramStart, AScreenSaverEndsOnTheFirstKey)
         fs::remove_all(mProfileFolder);
         const std::vector<uint8_t> prepared = PrepareProfileFile();
         pid_t pid = Start({"KESTO_TEST_SIGNAL_INPUT=1"}, {"-screensaver"});
-        ASSERT_TRUE(WaitForOutput(pid, c.waitFor)) << ErrText();
+        ASSERT_GT(pid, 0);
+        if (c.waitFor) {
+            ASSERT_TRUE(WaitForOutput(pid, c.waitFor)) << ErrText();
+        }
         kill(pid, SIGUSR1);
         Outcome outcome = Wait(pid);
-        EXPECT_TRUE(outcome.exited);
+        EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
         EXPECT_EQ(outcome.code, 0) << ErrText();
         EXPECT_EQ(ErrText().find("waits for its answer"), std::string::npos) << ErrText();
         EXPECT_EQ(ReadProfileFile(), prepared);

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <vector>
 
 namespace Kesto::Platform {
@@ -59,6 +60,20 @@ TEST(SignalInput, SignalsBecomeKeyPressesAndCloseRequestsOfTheWindow)
         std::raise(SIGUSR2);
         EXPECT_EQ(messagesOf(WM_CLOSE).size(), 1u);
         EXPECT_TRUE(messagesOf(WM_CLOSE).empty()) << "each request is delivered once";
+
+        // A request sent while the signals are blocked (a starter keeps them so until the program
+        // can count them) waits, and turning the switch on takes it in.
+        sigset_t both;
+        sigset_t previous;
+        sigemptyset(&both);
+        sigaddset(&both, SIGUSR1);
+        sigaddset(&both, SIGUSR2);
+        ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &both, &previous), 0);
+        std::raise(SIGUSR2);
+        EXPECT_TRUE(messagesOf(WM_CLOSE).empty());
+        ASSERT_TRUE(EnableSignalInput());
+        EXPECT_EQ(messagesOf(WM_CLOSE).size(), 1u);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

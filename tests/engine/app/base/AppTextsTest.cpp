@@ -1,5 +1,6 @@
 // The string table, message boxes, clipboard and URL opening of the application base.
 #include "TestApp.h"
+#include "platform/DebugOutput.h"
 
 #include <filesystem>
 #include <fstream>
@@ -63,11 +64,18 @@ TEST_F(AppTexts, ScreenSaverModeLogsInsteadOfShowing)
     std::filesystem::current_path(mHome.Folder());
     {
         std::ofstream("ScrError.txt") << "old contents\n";
+        std::string debugOutput;
+        Platform::DebugOutputSink previous =
+            Platform::SetDebugOutputSink([&debugOutput](const std::string& text) { debugOutput += text; });
         TestApp app(mFakes);
         app.mScreenSaverMode = true;
         EXPECT_EQ(app.MessageBoxWide(u"first", u"c", Platform::kMbYesNo), 1);
         app.ErrorBoxNarrow("second");
+        Platform::SetDebugOutputSink(previous);
         EXPECT_TRUE(mFakes.boxes.shown.empty());
+        // Whoever watches the debugger output sees the texts too.
+        EXPECT_NE(debugOutput.find("Screen saver: first\n"), std::string::npos) << debugOutput;
+        EXPECT_NE(debugOutput.find("Screen saver: second\n"), std::string::npos) << debugOutput;
     }
     std::ifstream in("ScrError.txt");
     std::stringstream text;

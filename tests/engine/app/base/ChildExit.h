@@ -100,6 +100,11 @@ private:
 inline ChildExit WaitForChild(pid_t pid, std::chrono::milliseconds poll)
 {
     ChildExit result;
+    // No child: a wait for -1 would take any child, and a kill of -1 would reach every process.
+    if (pid <= 0) {
+        ADD_FAILURE() << "no program was started";
+        return result;
+    }
     int status = 0;
     ChildProgress progress(pid);
     while (waitpid(pid, &status, WNOHANG) != pid) {

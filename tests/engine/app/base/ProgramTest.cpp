@@ -91,8 +91,12 @@ protected:
             if (InProgress() == 1)
                 return true;
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ADD_FAILURE() << "the program ended before it marked its run: "
+                              << (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                                    : "signal " + std::to_string(WTERMSIG(status)));
                 return false;
+            }
             std::this_thread::sleep_for(10ms);
         }
         ADD_FAILURE() << "the program did not mark its run: " << progress.Why();
@@ -137,6 +141,7 @@ TEST_F(Program, StopsCleanlyOnSignalsAndWritesItsSettings)
         SCOPED_TRACE(signal);
         fs::remove(mSettingsPath);
         pid_t pid = Start({});
+        ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitUntilRunning(pid));
         kill(pid, signal);
         Outcome outcome = Wait(pid);
@@ -190,6 +195,7 @@ TEST_F(Program, WorksFromAFolderWithAPathLongerThan256Characters)
         fs::copy_file(fs::path(ZAVETTE_PROGRAM).parent_path() / archive, folder / archive);
 
     pid_t pid = Start({}, copy.string());
+    ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitUntilRunning(pid));
     // The program makes its own folder the working directory (right after loading its
     // settings, so give it a moment).
