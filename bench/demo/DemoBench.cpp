@@ -1,6 +1,7 @@
 // Every recorded end-to-end session: played back from its demo file at fast-forward with its
 // checks (the digest's lines and the pictures at its markers, the only frames drawn), against
 // the same session run live from its script, as a player's updates and draws would run it.
+#include "engine/widgets/PartialRepaints.h"
 #include "tests/e2e/E2ESession.h"
 
 #include <algorithm>
@@ -82,12 +83,23 @@ namespace {
 
 // The real program on the play harness, headless: 500 updates (5 s of game time) in the idle
 // main menu and in the first level with its guests coming in, drawing into a memory screen
-// whenever the main loop draws (/ours) against the same run with drawing off (/nodraw). The
-// time per iteration over 5 is the CPU time per second of game time.
+// whenever the main loop draws (/ours, painting only the changed areas) against the same run
+// with drawing off (/nodraw) and with every dirty widget painted whole (/whole). The time per
+// iteration over 5 is the CPU time per second of game time.
 constexpr int kProgramUpdates = 500;
 
-void RunProgram(benchmark::State& state, bool level, bool draw)
+enum class Drawing
 {
+    Partial,
+    Off,
+    Whole,
+};
+
+void RunProgram(benchmark::State& state, bool level, Drawing drawing)
+{
+    const bool draw = drawing != Drawing::Off;
+    const bool previous = Kesto::PartialRepaintsOn();
+    Kesto::SetPartialRepaints(drawing != Drawing::Whole);
     for (auto _ : state) {
         state.PauseTiming();
         PlayTest::PlayOptions options;
@@ -111,14 +123,17 @@ void RunProgram(benchmark::State& state, bool level, bool draw)
         state.ResumeTiming();
     }
     state.counters["game_s"] = kProgramUpdates / 100.0;
+    Kesto::SetPartialRepaints(previous);
 }
 
 const bool kProgramRegistered = [] {
     for (const bool level : {false, true}) {
         const std::string name = std::string("Program/") + (level ? "level" : "menu");
-        benchmark::RegisterBenchmark((name + "/ours").c_str(), RunProgram, level, true)
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), RunProgram, level, Drawing::Partial)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/nodraw").c_str(), RunProgram, level, false)
+        benchmark::RegisterBenchmark((name + "/nodraw").c_str(), RunProgram, level, Drawing::Off)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/whole").c_str(), RunProgram, level, Drawing::Whole)
             ->Unit(benchmark::kMillisecond);
     }
     return true;

@@ -684,12 +684,16 @@ void DDImage::BlitStretched(Image* source, const IntRect& destRect, const IntRec
     if (StretchOntoSurfaceImage(*this, source, destRect, sourceRect, clip, color, drawMode, fastStretch)) {
         return;
     }
-    // The filtered stretch: drawn by the memory image's filter into a scratch copy of the area.
+    // The filtered stretch: drawn by the memory image's filter into a scratch copy of the area,
+    // worked out as it is drawn into this whole image (so that any clip gives the pixels of the
+    // whole stretch).
     const IntRect region = destRect.Intersection(clip);
     DrawRegionThroughMemory(region, [&](MemoryImage& scratch, int ox, int oy) {
         const IntRect shiftedDest(destRect.mX - ox, destRect.mY - oy, destRect.mWidth, destRect.mHeight);
         const IntRect shiftedClip(region.mX - ox, region.mY - oy, region.mWidth, region.mHeight);
-        scratch.BlitStretched(source, shiftedDest, sourceRect, shiftedClip, color, drawMode, fastStretch);
+        const IntRect shiftedImage(-ox, -oy, mWidth, mHeight);
+        scratch.BlitStretchedPart(source, shiftedDest, sourceRect, shiftedImage, shiftedClip, color, drawMode,
+                                  fastStretch);
     });
     FinishSurfaceDrawing();
 }
@@ -767,8 +771,11 @@ void DDImage::BlitTransformed(Image* source, float x, float y, const Matrix3& ma
                      : f.greenMask == 0x7E0 ? 0x565
                      : f.greenMask == 0x3E0 ? 0x555
                                             : 0;
-    MemoryImage::BlitTransformedToBuffer(source, x, y, matrix, clip, color, drawMode, sourceRect,
-                                         mLocked.bits, mLocked.pitch, code, linearFilter);
+    // Cut to the surface alone, written inside the clip (see MemoryImage::BlitTransformed).
+    const IntRect surface(0, 0, mWidth, mHeight);
+    const IntRect written = clip.Intersection(surface);
+    MemoryImage::BlitTransformedToBuffer(source, x, y, matrix, surface, color, drawMode, sourceRect,
+                                         mLocked.bits, mLocked.pitch, code, linearFilter, &written);
     UnlockSurface();
     FreeMemoryCopies();
 }
@@ -791,8 +798,10 @@ void DDImage::BlitTriangles(Image* source, const TriVertex* vertices, int triang
                      : f.greenMask == 0x7E0 ? 0x565
                      : f.greenMask == 0x3E0 ? 0x555
                                             : 0;
-    MemoryImage::BlitTrianglesToBuffer(source, vertices, triangleCount, clip, color, drawMode, mLocked.bits,
-                                       mLocked.pitch, code, offsetX, offsetY, blend);
+    const IntRect surface(0, 0, mWidth, mHeight);
+    const IntRect written = clip.Intersection(surface);
+    MemoryImage::BlitTrianglesToBuffer(source, vertices, triangleCount, surface, color, drawMode, mLocked.bits,
+                                       mLocked.pitch, code, offsetX, offsetY, blend, &written);
     UnlockSurface();
     FreeMemoryCopies();
 }

@@ -45,22 +45,31 @@ inline uint32_t ResampleChannel(const ColorRgba& c, int i)
 
 // ---- stretch -------------------------------------------------------------------------------
 
-// Runs the 16.16 walk and hands each source word and destination pixel to blend, which
-// returns false to leave the pixel as it is.
+// Runs the 16.16 walk of the whole stretch (part onto dest) and hands each source word and
+// destination pixel inside written to blend, which returns false to leave the pixel as it is.
+// Every pixel's source is that of the whole walk, so a clip only picks the pixels written.
 template <typename Pixel, bool Palette, typename Blend>
 void StretchLoop(const ResampleTarget& t, const NativeSource& s, const RealRect& part, const IntRect& dest,
-                 bool mirrored, Blend blend)
+                 const IntRect& written, bool mirrored, Blend blend)
 {
     const int fx0 = int(part.mX * 65536.0);
-    int fy = int(part.mY * 65536.0);
+    const int fy0 = int(part.mY * 65536.0);
     const int stepX = int(part.mWidth * 65536.0 / dest.mWidth);
     const int stepY = int(part.mHeight * 65536.0 / dest.mHeight);
-    uint8_t* rowBytes = t.bits + std::ptrdiff_t(dest.mY) * t.pitch;
-    for (int y = 0; y < dest.mHeight; ++y) {
+    // The walk's steps i whose pixels lie inside written: mirrored, step i lands on column
+    // dest.mWidth - 1 - i.
+    const int left = written.mX - dest.mX;
+    const int right = left + written.mWidth; // one past
+    const int firstStep = mirrored ? dest.mWidth - right : left;
+    const int endStep = mirrored ? dest.mWidth - left : right;
+    const int firstRow = written.mY - dest.mY;
+    uint8_t* rowBytes = t.bits + std::ptrdiff_t(written.mY) * t.pitch;
+    for (int y = firstRow; y < firstRow + written.mHeight; ++y) {
         Pixel* out = reinterpret_cast<Pixel*>(rowBytes) + dest.mX;
+        const int fy = fy0 + y * stepY;
         const size_t rowAt = size_t(fy >> 16) * size_t(s.width);
-        int fx = fx0;
-        for (int i = 0; i < dest.mWidth; ++i) {
+        int fx = fx0 + firstStep * stepX;
+        for (int i = firstStep; i < endStep; ++i) {
             const size_t at = rowAt + size_t(fx >> 16);
             const uint32_t v = Palette ? s.native[s.indices[at]] : s.native[at];
             Pixel& d = out[mirrored ? dest.mWidth - 1 - i : i];
@@ -70,14 +79,13 @@ void StretchLoop(const ResampleTarget& t, const NativeSource& s, const RealRect&
             }
             fx += stepX;
         }
-        fy += stepY;
         rowBytes += t.pitch;
     }
 }
 
 template <typename Pixel, bool Palette>
 void StretchFormat(const ResampleTarget& t, const NativeSource& s, const RealRect& part, const IntRect& dest,
-                   const ColorRgba& color, int drawMode, bool mirrored)
+                   const IntRect& written, const ColorRgba& color, int drawMode, bool mirrored)
 {
     const uint32_t m0 = t.mask[0], m1 = t.mask[1], m2 = t.mask[2];
     const bool white = color == ColorRgba::White;
@@ -87,7 +95,7 @@ void StretchFormat(const ResampleTarget& t, const NativeSource& s, const RealRec
     }
     const uint32_t a = uint32_t(color.mAlpha);
     if (drawMode == 0 && white) {
-        StretchLoop<Pixel, Palette>(t, s, part, dest, mirrored, [=](uint32_t d, uint32_t v, uint32_t& r) {
+        StretchLoop<Pixel, Palette>(t, s, part, dest, written, mirrored, [=](uint32_t d, uint32_t v, uint32_t& r) {
             const uint32_t A = v >> 24;
             if (A == 0) {
                 return false;
@@ -98,7 +106,7 @@ void StretchFormat(const ResampleTarget& t, const NativeSource& s, const RealRec
             return true;
         });
     } else if (drawMode == 0) {
-        StretchLoop<Pixel, Palette>(t, s, part, dest, mirrored, [=](uint32_t d, uint32_t v, uint32_t& r) {
+        StretchLoop<Pixel, Palette>(t, s, part, dest, written, mirrored, [=](uint32_t d, uint32_t v, uint32_t& r) {
             const uint32_t W = (v >> 24) * a / 255;
             if (W == 0) {
                 return false;
@@ -110,7 +118,7 @@ void StretchFormat(const ResampleTarget& t, const NativeSource& s, const RealRec
             return true;
         });
     } else if (white) {
-        StretchLoop<Pixel, Palette>(t, s, part, dest, mirrored, [&t](uint32_t d, uint32_t v, uint32_t& r) {
+        StretchLoop<Pixel, Palette>(t, s, part, dest, written, mirrored, [&t](uint32_t d, uint32_t v, uint32_t& r) {
             if (v == 0) {
                 return false;
             }
@@ -121,7 +129,7 @@ void StretchFormat(const ResampleTarget& t, const NativeSource& s, const RealRec
             return true;
         });
     } else {
-        StretchLoop<Pixel, Palette>(t, s, part, dest, mirrored, [&t, m](uint32_t d, uint32_t v, uint32_t& r) {
+        StretchLoop<Pixel, Palette>(t, s, part, dest, written, mirrored, [&t, m](uint32_t d, uint32_t v, uint32_t& r) {
             if (v == 0) {
                 return false;
             }
@@ -137,12 +145,12 @@ void StretchFormat(const ResampleTarget& t, const NativeSource& s, const RealRec
 
 template <typename Pixel>
 void StretchPixel(const ResampleTarget& t, const NativeSource& s, const RealRect& part, const IntRect& dest,
-                  const ColorRgba& color, int drawMode, bool mirrored)
+                  const IntRect& written, const ColorRgba& color, int drawMode, bool mirrored)
 {
     if (s.indices != nullptr) {
-        StretchFormat<Pixel, true>(t, s, part, dest, color, drawMode, mirrored);
+        StretchFormat<Pixel, true>(t, s, part, dest, written, color, drawMode, mirrored);
     } else {
-        StretchFormat<Pixel, false>(t, s, part, dest, color, drawMode, mirrored);
+        StretchFormat<Pixel, false>(t, s, part, dest, written, color, drawMode, mirrored);
     }
 }
 
@@ -189,7 +197,7 @@ template <bool Palette> inline Sample Bilinear(const ArgbSource& s, int srcX, in
 // neighbours inside the source, and hands each pixel's sample to blend.
 template <typename Pixel, bool Palette, typename Blend>
 void RotateLoop(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box,
-                double angle, float cx, float cy, uint32_t alphaScale, Blend blend)
+                const IntRect& clip, double angle, float cx, float cy, uint32_t alphaScale, Blend blend)
 {
     const double cosA = std::cos(angle);
     const double sinA = std::sin(angle);
@@ -201,12 +209,15 @@ void RotateLoop(const ResampleTarget& t, const ArgbSource& s, float x, float y, 
     const int lastOfBox = int(box.mWidth - 1);
     for (int k = 0; double(k) < box.mHeight; ++k) {
         const int py = int(box.mY) + k;
+        if (py < clip.mY || py >= clip.mY + clip.mHeight) {
+            continue;
+        }
         const float u = float(px0) - cx - x;
         const float v = float(py) - cy - y;
         int srcX = int(65536.0 * (double(u) * cosA - double(v) * sinA + double(cx)));
         int srcY = int(65536.0 * (double(u) * sinA + double(v) * cosA + double(cy)));
-        int first = 0;
-        int last = lastOfBox;
+        int first = std::max(0, clip.mX - px0);
+        int last = std::min(lastOfBox, clip.mX + clip.mWidth - 1 - px0);
         if (dcos <= -1) {
             if ((srcX >> 16) < 0) {
                 continue;
@@ -254,13 +265,13 @@ void RotateLoop(const ResampleTarget& t, const ArgbSource& s, float x, float y, 
 
 template <typename Pixel, bool Palette>
 void RotateFormat(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box,
-                  double angle, float cx, float cy, const ColorRgba& color, int drawMode)
+                  const IntRect& clip, double angle, float cx, float cy, const ColorRgba& color, int drawMode)
 {
     const int* n = t.n;
     const int* shift = t.shift;
     const uint32_t* mask = t.mask;
     auto run = [&](uint32_t alphaScale, auto blend) {
-        RotateLoop<Pixel, Palette>(t, s, x, y, box, angle, cx, cy, alphaScale, blend);
+        RotateLoop<Pixel, Palette>(t, s, x, y, box, clip, angle, cx, cy, alphaScale, blend);
     };
     if (drawMode == 0 && color == ColorRgba::White) {
         uint32_t spread = 0;
@@ -321,43 +332,49 @@ void RotateFormat(const ResampleTarget& t, const ArgbSource& s, float x, float y
 
 template <typename Pixel>
 void RotatePixel(const ResampleTarget& t, const ArgbSource& s, float x, float y, const RealRect& box,
-                 double angle, float cx, float cy, const ColorRgba& color, int drawMode)
+                 const IntRect& clip, double angle, float cx, float cy, const ColorRgba& color, int drawMode)
 {
     if (s.indices != nullptr) {
-        RotateFormat<Pixel, true>(t, s, x, y, box, angle, cx, cy, color, drawMode);
+        RotateFormat<Pixel, true>(t, s, x, y, box, clip, angle, cx, cy, color, drawMode);
     } else {
-        RotateFormat<Pixel, false>(t, s, x, y, box, angle, cx, cy, color, drawMode);
+        RotateFormat<Pixel, false>(t, s, x, y, box, clip, angle, cx, cy, color, drawMode);
     }
 }
 
 } // namespace
 
 void StretchOnSurface(const ResampleTarget& target, const NativeSource& source, const RealRect& sourcePart,
-                      const IntRect& dest, const ColorRgba& color, int drawMode, bool mirrored)
+                      const IntRect& dest, const ColorRgba& color, int drawMode, bool mirrored,
+                      const IntRect* clip)
 {
-    if ((drawMode != 0 && drawMode != 1) || dest.mWidth <= 0 || dest.mHeight <= 0 ||
-        source.native == nullptr) {
+    const IntRect written = clip != nullptr ? dest.Intersection(*clip) : dest;
+    if ((drawMode != 0 && drawMode != 1) || dest.mWidth <= 0 || dest.mHeight <= 0 || written.mWidth <= 0 ||
+        written.mHeight <= 0 || source.native == nullptr) {
         return;
     }
     if (target.bitCount == 16) {
-        StretchPixel<uint16_t>(target, source, sourcePart, dest, color, drawMode, mirrored);
+        StretchPixel<uint16_t>(target, source, sourcePart, dest, written, color, drawMode, mirrored);
     } else if (target.bitCount == 32) {
-        StretchPixel<uint32_t>(target, source, sourcePart, dest, color, drawMode, mirrored);
+        StretchPixel<uint32_t>(target, source, sourcePart, dest, written, color, drawMode, mirrored);
     }
 }
 
 void RotateOnSurface(const ResampleTarget& target, const ArgbSource& source, float x, float y,
                      const RealRect& bounds, double angle, float cx, float cy, const ColorRgba& color,
-                     int drawMode)
+                     int drawMode, const IntRect* clip)
 {
     if ((drawMode != 0 && drawMode != 1) || source.pixels == nullptr || source.width < 2 ||
         source.height < 2) {
         return;
     }
+    // Without a clip every pixel of the box may be written.
+    const IntRect all(int(bounds.mX), int(bounds.mY), int(std::ceil(bounds.mX + bounds.mWidth)) - int(bounds.mX),
+                      int(std::ceil(bounds.mY + bounds.mHeight)) - int(bounds.mY));
+    const IntRect written = clip != nullptr ? *clip : all;
     if (target.bitCount == 16) {
-        RotatePixel<uint16_t>(target, source, x, y, bounds, angle, cx, cy, color, drawMode);
+        RotatePixel<uint16_t>(target, source, x, y, bounds, written, angle, cx, cy, color, drawMode);
     } else if (target.bitCount == 32) {
-        RotatePixel<uint32_t>(target, source, x, y, bounds, angle, cx, cy, color, drawMode);
+        RotatePixel<uint32_t>(target, source, x, y, bounds, written, angle, cx, cy, color, drawMode);
     }
 }
 
@@ -374,7 +391,8 @@ ResampleTarget TargetOf(const DDImage& image)
 // The loops read the source without bounds tests, so a source rectangle reaching outside the
 // source draws nothing.
 void SoftwareStretch(DDImage& dest, MemoryImage* source, const IntRect& sourceRect, const RealRect& part,
-                     const IntRect& area, const ColorRgba& color, int drawMode, bool mirrored)
+                     const IntRect& whole, const IntRect& area, const ColorRgba& color, int drawMode,
+                     bool mirrored)
 {
     if (sourceRect.Intersection(IntRect(0, 0, source->GetWidth(), source->GetHeight())) != sourceRect) {
         return;
@@ -387,9 +405,74 @@ void SoftwareStretch(DDImage& dest, MemoryImage* source, const IntRect& sourceRe
     const NativeSource from{native, source->HasPalette() ? source->mIndices.get() : nullptr,
                             source->GetWidth()};
     if (dest.mLocked.bits != nullptr) {
-        StretchOnSurface(TargetOf(dest), from, part, area, color, drawMode, mirrored);
+        StretchOnSurface(TargetOf(dest), from, part, whole, color, drawMode, mirrored, &area);
     }
     dest.UnlockSurface();
+    dest.FreeMemoryCopies();
+}
+
+// The surfaces' own nearest-pixel stretch of sourceRect onto destRect (16.16 steps from the
+// top-left corner of destRect, colour-keyed pixels skipped), written only inside area: a
+// surface stretch cut by a clip then writes exactly what the whole one writes there.
+template <typename Pixel>
+void CopyStretchedPart(const Platform::LockedSurface& to, const Platform::LockedSurface& from,
+                       const IntRect& destRect, const IntRect& sourceRect, const IntRect& area, bool keyed,
+                       uint32_t keyLow, uint32_t keyHigh)
+{
+    const int64_t stepX = (int64_t(sourceRect.mWidth) << 16) / destRect.mWidth;
+    const int64_t stepY = (int64_t(sourceRect.mHeight) << 16) / destRect.mHeight;
+    for (int y = area.mY; y < area.mY + area.mHeight; ++y) {
+        const int sy = sourceRect.mY + int((int64_t(y - destRect.mY) * stepY) >> 16);
+        const auto* sourceRow = reinterpret_cast<const Pixel*>(from.bits + std::ptrdiff_t(sy) * from.pitch);
+        auto* destRow = reinterpret_cast<Pixel*>(to.bits + std::ptrdiff_t(y) * to.pitch);
+        for (int x = area.mX; x < area.mX + area.mWidth; ++x) {
+            const Pixel value = sourceRow[sourceRect.mX + int((int64_t(x - destRect.mX) * stepX) >> 16)];
+            if (keyed && value >= keyLow && value <= keyHigh) {
+                continue;
+            }
+            destRow[x] = value;
+        }
+    }
+}
+
+// A scaled surface-to-surface stretch cut by the clip. Draws nothing where the surfaces' own
+// stretch would refuse (different formats, a source rectangle outside the source).
+void StretchSurfacePart(DDImage& dest, DDImage& source, const IntRect& destRect, const IntRect& sourceRect,
+                        const IntRect& area)
+{
+    Platform::Surface* to = dest.GetSurface();
+    Platform::Surface* from = source.GetSurface();
+    const IntRect inSource(0, 0, source.GetWidth(), source.GetHeight());
+    const IntRect inDest(0, 0, dest.GetWidth(), dest.GetHeight());
+    if (to == nullptr || from == nullptr || to == from || sourceRect.IsEmpty() ||
+        sourceRect.Intersection(inSource) != sourceRect || area.Intersection(inDest) != area) {
+        return;
+    }
+    const bool keyed = source.mHasTrans;
+    if (keyed && !from->HasColorKey()) {
+        return;
+    }
+    Platform::LockedSurface sourceBits;
+    if (from->Lock(&sourceBits) != 0) {
+        return;
+    }
+    const bool wasLocked = dest.mLockCount > 0;
+    Platform::LockedSurface destBits = dest.mLocked;
+    if (wasLocked || to->Lock(&destBits) == 0) {
+        if (destBits.bits != nullptr && sourceBits.bits != nullptr && destBits.format == sourceBits.format) {
+            if (destBits.format.bitCount == 16) {
+                CopyStretchedPart<uint16_t>(destBits, sourceBits, destRect, sourceRect, area, keyed,
+                                            from->GetColorKeyLow(), from->GetColorKeyHigh());
+            } else if (destBits.format.bitCount == 32) {
+                CopyStretchedPart<uint32_t>(destBits, sourceBits, destRect, sourceRect, area, keyed,
+                                            from->GetColorKeyLow(), from->GetColorKeyHigh());
+            }
+        }
+        if (!wasLocked) {
+            to->Unlock();
+        }
+    }
+    from->Unlock();
     dest.FreeMemoryCopies();
 }
 
@@ -401,19 +484,33 @@ bool StretchOntoSurfaceImage(DDImage& dest, Image* source, const IntRect& destRe
     if (!fastStretch) {
         return false;
     }
+    // The stretch is worked out cut to the surface alone; the clip (which may reach outside
+    // the surface) only picks the pixels written. So every pixel's source is the same whatever
+    // the clip, and a stretch painted in parts (a partial repaint) equals it painted at once.
+    const IntRect surface(0, 0, dest.GetWidth(), dest.GetHeight());
     RealRect part;
-    IntRect area;
-    if (!MemoryImage::ClipStretch(sourceRect, clip, destRect, part, area)) {
+    IntRect whole;
+    if (!MemoryImage::ClipStretch(sourceRect, surface, destRect, part, whole)) {
+        return true;
+    }
+    const IntRect area = whole.Intersection(clip);
+    if (area.IsEmpty()) {
         return true;
     }
     auto* surfaceSource = dynamic_cast<DDImage*>(source);
     if (surfaceSource != nullptr && color == ColorRgba::White && drawMode == 0 && !surfaceSource->mHasAlpha &&
         dest.GetSurface() != nullptr && surfaceSource->GetSurface() != nullptr) {
         // The surfaces' own stretch: no blending or colouring is needed.
-        const uint32_t flags = Platform::kBltWait | (surfaceSource->mHasTrans ? Platform::kBltKeySrc : 0u);
-        const Platform::SurfaceRect to{area.mX, area.mY, area.mX + area.mWidth, area.mY + area.mHeight};
+        const Platform::SurfaceRect to{whole.mX, whole.mY, whole.mX + whole.mWidth, whole.mY + whole.mHeight};
         const Platform::SurfaceRect from{int(part.mX), int(part.mY), int(part.mX + part.mWidth),
                                          int(part.mY + part.mHeight)};
+        if (area != whole) {
+            // Cut by the clip: the same steps, written inside the clip only.
+            const IntRect fromRect(from.left, from.top, from.right - from.left, from.bottom - from.top);
+            StretchSurfacePart(dest, *surfaceSource, whole, fromRect, area);
+            return true;
+        }
+        const uint32_t flags = Platform::kBltWait | (surfaceSource->mHasTrans ? Platform::kBltKeySrc : 0u);
         const bool locked = dest.mLockCount > 0;
         if (locked) {
             dest.mSurface->Unlock();
@@ -427,7 +524,7 @@ bool StretchOntoSurfaceImage(DDImage& dest, Image* source, const IntRect& destRe
     }
     auto* memorySource = dynamic_cast<MemoryImage*>(source);
     if (memorySource != nullptr) {
-        SoftwareStretch(dest, memorySource, sourceRect, part, area, color, drawMode, false);
+        SoftwareStretch(dest, memorySource, sourceRect, part, whole, area, color, drawMode, false);
     }
     return true;
 }
@@ -436,13 +533,19 @@ void StretchMirroredOntoSurfaceImage(DDImage& dest, Image* source, const IntRect
                                      const IntRect& sourceRect, const IntRect& clip, const ColorRgba& color,
                                      int drawMode)
 {
+    // As above: worked out cut to the surface, written inside the clip.
+    const IntRect surface(0, 0, dest.GetWidth(), dest.GetHeight());
     RealRect part;
-    IntRect area;
-    if (!DDImage::StretchBltMirrorClip(sourceRect, clip, destRect, part, area)) {
+    IntRect whole;
+    if (!DDImage::StretchBltMirrorClip(sourceRect, surface, destRect, part, whole)) {
+        return;
+    }
+    const IntRect area = whole.Intersection(clip);
+    if (area.IsEmpty()) {
         return;
     }
     if (auto* memorySource = dynamic_cast<MemoryImage*>(source)) {
-        SoftwareStretch(dest, memorySource, sourceRect, part, area, color, drawMode, true);
+        SoftwareStretch(dest, memorySource, sourceRect, part, whole, area, color, drawMode, true);
     }
 }
 
@@ -450,8 +553,14 @@ void RotateOntoSurfaceImage(DDImage& dest, Image* source, float x, float y, cons
                             const IntRect& clip, const ColorRgba& color, int drawMode, double angle,
                             float centerX, float centerY)
 {
+    // The walk is that of the blit cut to the surface alone, whatever the clip, which only
+    // picks the pixels written: a blit painted in parts equals the blit painted at once.
     RealRect box;
-    if (!MemoryImage::RotatedBounds(x, y, sourceRect, clip, angle, box, centerX, centerY)) {
+    RealRect clipped;
+    const IntRect surface(0, 0, dest.GetWidth(), dest.GetHeight());
+    const IntRect inside = clip.Intersection(surface);
+    if (!MemoryImage::RotatedBounds(x, y, sourceRect, surface, angle, box, centerX, centerY) ||
+        !MemoryImage::RotatedBounds(x, y, sourceRect, inside, angle, clipped, centerX, centerY)) {
         return;
     }
     auto* memorySource = dynamic_cast<MemoryImage*>(source);
@@ -480,7 +589,7 @@ void RotateOntoSurfaceImage(DDImage& dest, Image* source, float x, float y, cons
         return;
     }
     if (dest.mLocked.bits != nullptr) {
-        RotateOnSurface(TargetOf(dest), from, x, y, box, angle, centerX, centerY, color, drawMode);
+        RotateOnSurface(TargetOf(dest), from, x, y, box, angle, centerX, centerY, color, drawMode, &inside);
     }
     dest.UnlockSurface();
     dest.FreeMemoryCopies();

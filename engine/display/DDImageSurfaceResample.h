@@ -50,14 +50,19 @@ struct ArgbSource
 
 // Nearest-pixel 16.16 stretch of the source part onto dest. Mirrored draws the first source
 // column at the rightmost pixel. Mode 0 blends, 1 adds; other modes and depths draw nothing.
+// With a clip only the pixels of dest inside it are written, each exactly as the whole
+// stretch writes it.
 void StretchOnSurface(const ResampleTarget& target, const NativeSource& source, const RealRect& sourcePart,
-                      const IntRect& dest, const ColorRgba& color, int drawMode, bool mirrored);
+                      const IntRect& dest, const ColorRgba& color, int drawMode, bool mirrored,
+                      const IntRect* clip = nullptr);
 
-// Bilinear rotated drawing over the bounding box (already cut to the clip). The source point
+// Bilinear rotated drawing over the bounding box (cut to the surface). The source point
 // (cx, cy) lands on (x + cx, y + cy); a positive angle turns counter-clockwise on screen.
+// With a clip only the pixels of the box inside it are written, each exactly as the whole
+// blit writes it.
 void RotateOnSurface(const ResampleTarget& target, const ArgbSource& source, float x, float y,
                      const RealRect& bounds, double angle, float cx, float cy, const ColorRgba& color,
-                     int drawMode);
+                     int drawMode, const IntRect* clip = nullptr);
 
 // The surface routes of a surface image's stretched, mirrored-stretched and rotated blits,
 // taken after the 3D route and with the image's transparency flags up to date. They draw into

@@ -64,6 +64,13 @@ public:
                      float centerY) override;
     void BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
                        const ColorRgba& color, int drawMode, bool fastStretch) override;
+    // The stretch as it is drawn into a picture of the given bounds (in this image's
+    // coordinates; the whole image for BlitStretched), writing only its pixels inside the clip
+    // and this image: each written pixel is the one the stretch drawn unclipped into the
+    // picture has there.
+    void BlitStretchedPart(Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                           const IntRect& bounds, const IntRect& clip, const ColorRgba& color, int drawMode,
+                           bool fastStretch);
     void BlitTransformed(Image* source, float x, float y, const Matrix3& matrix, const IntRect& clip,
                          const ColorRgba& color, int drawMode, const IntRect& sourceRect, bool linearFilter,
                          Image* secondTexture, const IntRect& secondRect1, const IntRect& secondRect2,
@@ -109,15 +116,16 @@ public:
 
     // The triangle paths over any 32-bit or 16-bit pixel buffer (the surface images use them
     // on their locked surfaces). A source that is not a memory image draws nothing
-    // (transformed) or untextured (triangles).
+    // (transformed) or untextured (triangles). The triangles are cut to clip; with written,
+    // only the pixels inside it are written (each as the drawing cut to clip alone has it).
     static void BlitTransformedToBuffer(Image* source, float x, float y, const Matrix3& matrix,
                                         const IntRect& clip, const ColorRgba& color, int drawMode,
                                         const IntRect& sourceRect, void* bits, int pitch, int formatCode,
-                                        bool linearFilter);
+                                        bool linearFilter, const IntRect* written = nullptr);
     static void BlitTrianglesToBuffer(Image* source, const TriVertex* vertices, int triangleCount,
                                       const IntRect& clip, const ColorRgba& color, int drawMode, void* bits,
                                       int pitch, int formatCode, float offsetX, float offsetY,
-                                      bool linearFilter);
+                                      bool linearFilter, const IntRect* written = nullptr);
 
     // The destination area of a rotated blit, clipped; false when nothing is left.
     static bool RotatedBounds(float x, float y, const IntRect& sourceRect, const IntRect& clip, double angle,

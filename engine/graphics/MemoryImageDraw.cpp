@@ -489,8 +489,12 @@ void MemoryImage::BlitTransformed(Image* source, float x, float y, const Matrix3
         return;
     }
     const int format = mForcedFlags && !mHasTrans && !mHasAlpha ? kRasterFormat888 : kRasterFormat8888;
-    BlitTransformedToBuffer(source, x, y, matrix, clip, color, drawMode, sourceRect, bits, mWidth * 4, format,
-                            linearFilter);
+    // The triangles are cut to this image alone and written inside the clip: the clip changes
+    // no pixel it lets through (a drawing painted in parts equals it painted at once).
+    const IntRect image(0, 0, mWidth, mHeight);
+    const IntRect written = clip.Intersection(image);
+    BlitTransformedToBuffer(source, x, y, matrix, image, color, drawMode, sourceRect, bits, mWidth * 4, format,
+                            linearFilter, &written);
     MarkBitsChanged();
 }
 
@@ -506,8 +510,10 @@ void MemoryImage::BlitTriangles(Image* source, const TriVertex* vertices, int tr
         return;
     }
     const int format = mForcedFlags && !mHasTrans && !mHasAlpha ? kRasterFormat888 : kRasterFormat8888;
-    BlitTrianglesToBuffer(source, vertices, triangleCount, clip, color, drawMode, bits, mWidth * 4, format,
-                          offsetX, offsetY, blend);
+    const IntRect image(0, 0, mWidth, mHeight);
+    const IntRect written = clip.Intersection(image);
+    BlitTrianglesToBuffer(source, vertices, triangleCount, image, color, drawMode, bits, mWidth * 4, format,
+                          offsetX, offsetY, blend, &written);
     MarkBitsChanged();
 }
 
@@ -533,7 +539,7 @@ bool MakeRasterTexture(Image* image, RasterTexture& texture)
 void MemoryImage::BlitTransformedToBuffer(Image* source, float x, float y, const Matrix3& matrix,
                                           const IntRect& clip, const ColorRgba& color, int drawMode,
                                           const IntRect& sourceRect, void* bits, int pitch, int formatCode,
-                                          bool linearFilter)
+                                          bool linearFilter, const IntRect* written)
 {
     RasterTexture texture;
     if (!MakeRasterTexture(source, texture)) {
@@ -561,13 +567,13 @@ void MemoryImage::BlitTransformedToBuffer(Image* source, float x, float y, const
         vertices[i].color = 0xFFFFFFFF;
     }
     DrawTriangleStrip(vertices, 4, &texture, color, drawMode, clip, bits, pitch, formatCode, linearFilter,
-                      false);
+                      false, written);
 }
 
 void MemoryImage::BlitTrianglesToBuffer(Image* source, const TriVertex* vertices, int triangleCount,
                                         const IntRect& clip, const ColorRgba& color, int drawMode, void* bits,
                                         int pitch, int formatCode, float offsetX, float offsetY,
-                                        bool linearFilter)
+                                        bool linearFilter, const IntRect* written)
 {
     if (triangleCount <= 0) {
         return;
@@ -591,7 +597,7 @@ void MemoryImage::BlitTrianglesToBuffer(Image* source, const TriVertex* vertices
             vertexColors = vertexColors || triangle[i].color != 0;
         }
         DrawTriangleStrip(triangle, 3, texturePointer, color, drawMode, clip, bits, pitch, formatCode,
-                          linearFilter, vertexColors);
+                          linearFilter, vertexColors, written);
     }
 }
 

@@ -77,6 +77,7 @@ struct RotateParams
     int rectW, rectH;
     int x0, y0;
     double areaW, areaH;
+    IntRect clip; // the pixels written, of those the whole rotated blit covers
     float cosA, sinA;
     float x, y, centerX, centerY;
     const ColorRgba* color;
@@ -121,12 +122,15 @@ template <typename Rows> void RotateRows(const RotateParams& p, const Rows& rows
 
     for (int row = 0; row < p.areaH; ++row) {
         const int destY = p.y0 + row;
+        if (destY < p.clip.mY || destY >= p.clip.mY + p.clip.mHeight) {
+            continue;
+        }
         const float dx = float(float(p.x0) - p.centerX - p.x);
         const float dy = float(float(destY) - p.centerY - p.y);
         const int64_t uStart = int64_t(65536.0 * double(p.cosA * dx - p.sinA * dy + p.centerX));
         const int64_t vStart = int64_t(65536.0 * double(p.sinA * dx + p.cosA * dy + p.centerY));
-        int64_t first = 0;
-        int64_t last = lastColumn;
+        int64_t first = std::max(0, p.clip.mX - p.x0);
+        int64_t last = std::min(lastColumn, p.clip.mX + p.clip.mWidth - 1 - p.x0);
         if (!NarrowColumns(uStart, su, p.rectW, first, last)) {
             continue;
         }
@@ -241,9 +245,15 @@ void MemoryImage::BlitRotated(Image* source, float x, float y, const IntRect& so
         return;
     }
     RealRect area;
-    // The clip may reach outside this image; the blit never does.
-    const IntRect inside = clip.Intersection(IntRect(0, 0, mWidth, mHeight));
-    if (RotatedBounds(x, y, sourceRect, inside, angle, area, centerX, centerY)) {
+    RealRect clipped;
+    // The clip may reach outside this image; the blit never does. The rows and columns walked
+    // are those of the blit clipped to the image alone, so every pixel's source position is the
+    // same whatever the clip, which only picks the pixels written: a blit painted in parts
+    // equals the blit painted at once.
+    const IntRect image(0, 0, mWidth, mHeight);
+    const IntRect inside = clip.Intersection(image);
+    if (RotatedBounds(x, y, sourceRect, image, angle, area, centerX, centerY) &&
+        RotatedBounds(x, y, sourceRect, inside, angle, clipped, centerX, centerY)) {
         const float radians = float(angle);
         RotateParams p{};
         p.dst = bits;
@@ -256,6 +266,7 @@ void MemoryImage::BlitRotated(Image* source, float x, float y, const IntRect& so
         p.y0 = int(area.mY);
         p.areaW = area.mWidth;
         p.areaH = area.mHeight;
+        p.clip = inside;
         p.cosA = std::cos(radians);
         p.sinA = std::sin(radians);
         p.x = x;
@@ -289,16 +300,20 @@ bool MemoryImage::ClipStretch(const IntRect& sourceRect, const IntRect& clip, co
 
 namespace {
 
-// Nearest-pixel stretch; the colour modulates as in the normal blit.
+// Nearest-pixel stretch of area onto whole, writing only the pixels inside dest (a part of
+// whole): each pixel's source is found from the whole stretch, so a clip only decides which
+// pixels are written. The colour modulates as in the normal blit.
 template <typename Rows>
-void StretchNearest(uint32_t* dst, int dstWidth, const Rows& rows, const RealRect& area, const IntRect& dest,
-                    int sourceWidth, int sourceHeight, const ColorRgba& color)
+void StretchNearest(uint32_t* dst, int dstWidth, const Rows& rows, const RealRect& area, const IntRect& whole,
+                    const IntRect& dest, int sourceWidth, int sourceHeight, const ColorRgba& color)
 {
-    const double xs = area.mWidth / dest.mWidth;
-    const double ys = area.mHeight / dest.mHeight;
+    const double xs = area.mWidth / whole.mWidth;
+    const double ys = area.mHeight / whole.mHeight;
+    const int skipX = dest.mX - whole.mX;
+    const int skipY = dest.mY - whole.mY;
     std::vector<int> columns(size_t(dest.mWidth));
     for (int j = 0; j < dest.mWidth; ++j) {
-        columns[size_t(j)] = std::min(int(area.mX + j * xs), sourceWidth - 1);
+        columns[size_t(j)] = std::min(int(area.mX + (skipX + j) * xs), sourceWidth - 1);
     }
     const uint16_t* table = AlphaWeightTable();
     const bool white = color == ColorRgba::White;
@@ -306,7 +321,7 @@ void StretchNearest(uint32_t* dst, int dstWidth, const Rows& rows, const RealRec
     const uint32_t r = uint32_t(color.mRed), g = uint32_t(color.mGreen), b = uint32_t(color.mBlue);
     const bool grey = r == g && g == b;
     for (int i = 0; i < dest.mHeight; ++i) {
-        const auto row = rows.Row(std::min(int(area.mY + i * ys), sourceHeight - 1));
+        const auto row = rows.Row(std::min(int(area.mY + (skipY + i) * ys), sourceHeight - 1));
         uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
         for (int j = 0; j < dest.mWidth; ++j) {
             const uint32_t s = row[columns[size_t(j)]];
@@ -665,56 +680,110 @@ void BuildVerticalPlan(VerticalPlan& plan, const RealRect& area, int dh, int y0,
     plan.sourceHeight = sourceHeight;
 }
 
+// The part of a stretch that is written: destination columns [firstCell, endCell) and rows
+// [firstRow, endRow) of the whole stretch, the source rows (relative to the plan's first row)
+// those rows read, and with the wide unit the float offsets of the channels the cells read.
+struct StretchWindow
+{
+    int firstCell = 0;
+    int endCell = 0;
+    int firstRow = 0;
+    int endRow = 0;
+    size_t firstTap = 0; // the first row tap of firstRow
+    size_t endTap = 0;   // one past the last row tap of endRow - 1
+    int lowSource = 0;
+    int highSource = -1;
+    int lowOffset = 0;
+    int highOffset = -4;
+};
+
+StretchWindow WindowOf(const IntRect& whole, const IntRect& dest, const HorizontalPlan& hp, const VerticalPlan& vp)
+{
+    StretchWindow w;
+    w.firstCell = dest.mX - whole.mX;
+    w.endCell = w.firstCell + dest.mWidth;
+    w.firstRow = dest.mY - whole.mY;
+    w.endRow = w.firstRow + dest.mHeight;
+    const std::vector<RowTap>& rowTaps = vp.rowTaps;
+    const auto byRow = [](const RowTap& tap, int row) { return tap.destRow < row; };
+    w.firstTap = size_t(std::lower_bound(rowTaps.begin(), rowTaps.end(), w.firstRow, byRow) - rowTaps.begin());
+    w.endTap = size_t(std::lower_bound(rowTaps.begin(), rowTaps.end(), w.endRow, byRow) - rowTaps.begin());
+    if (w.firstTap < w.endTap) {
+        w.lowSource = rowTaps[w.firstTap].row;
+        w.highSource = rowTaps[w.firstTap].row;
+        for (size_t t = w.firstTap; t < w.endTap; ++t) {
+            w.lowSource = std::min(w.lowSource, rowTaps[t].row);
+            w.highSource = std::max(w.highSource, rowTaps[t].row);
+        }
+    }
+    if (hp.pairs) {
+        const size_t firstColumn = 2 * size_t(hp.pairStart[size_t(w.firstCell)]);
+        const size_t endColumn = 2 * size_t(hp.pairStart[size_t(w.endCell)]);
+        if (firstColumn < endColumn) {
+            const auto [low, high] = std::minmax_element(hp.pairColumns.begin() + std::ptrdiff_t(firstColumn),
+                                                         hp.pairColumns.begin() + std::ptrdiff_t(endColumn));
+            w.lowOffset = *low;
+            w.highOffset = *high;
+        }
+    }
+    return w;
+}
+
 #if defined(KESTO_WIDE_ROWS)
 
 // The vertical pass over source channels, then the horizontal pass and the blend, row by row.
-void StretchRowsVerticalFirst(uint32_t* dst, int dstWidth, const IntRect& dest, const HorizontalPlan& hp,
-                              const VerticalPlan& vp, const Accumulator* channels, size_t span,
-                              StretchBuffers& buffers)
+void StretchRowsVerticalFirst(uint32_t* dst, int dstWidth, const IntRect& whole, const StretchWindow& w,
+                              const HorizontalPlan& hp, const VerticalPlan& vp, const Accumulator* channels,
+                              size_t span, StretchBuffers& buffers)
 {
-    const int dw = dest.mWidth;
+    const int cells = w.endCell - w.firstCell;
     const std::vector<RowTap>& rowTaps = vp.rowTaps;
     std::vector<Accumulator>& columns = buffers.columns;
     if (columns.size() < span) {
         columns.resize(span);
     }
     std::vector<Accumulator>& line = buffers.line;
-    if (line.size() < size_t(dw)) {
-        line.resize(size_t(dw));
+    if (line.size() < size_t(cells)) {
+        line.resize(size_t(cells));
     }
-    const int n = int(4 * span);
-    size_t next = 0;
-    for (int i = 0; i < dest.mHeight; ++i) {
+    // Only the channels the written cells read are weighed (at their own offsets).
+    const int n = w.highOffset + 4 - w.lowOffset;
+    size_t next = w.firstTap;
+    for (int i = w.firstRow; i < w.endRow; ++i) {
         size_t end = next;
-        while (end < rowTaps.size() && rowTaps[end].destRow == i) {
+        while (end < w.endTap && rowTaps[end].destRow == i) {
             ++end;
         }
         if (end == next) {
             continue; // no source row reaches it: every sum is 0 and the row stays
         }
-        auto rowChannels = [&](size_t t) { return channels[size_t(rowTaps[t].row) * span].sums; };
+        auto rowChannels = [&](size_t t) {
+            return channels[size_t(rowTaps[t].row) * span].sums + w.lowOffset;
+        };
         float* sums = columns[0].sums;
         const size_t second = end - next > 1 ? next + 1 : next;
-        WeighRows(sums, rowChannels(next), rowTaps[next].weight, rowChannels(second),
+        WeighRows(sums + w.lowOffset, rowChannels(next), rowTaps[next].weight, rowChannels(second),
                   second == next ? 0.0f : rowTaps[second].weight, n);
         for (size_t t = second + 1; t < end; ++t) {
-            WeighRows(sums, sums, 1.0f, rowChannels(t), rowTaps[t].weight, n);
+            WeighRows(sums + w.lowOffset, sums + w.lowOffset, 1.0f, rowChannels(t), rowTaps[t].weight, n);
         }
         next = end;
-        PairCellsWide(line.data(), sums, hp.pairColumns.data(), hp.pairWeights.data(), hp.pairStart.data(),
-                      dw);
-        uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
-        BlendRows::Filtered(out, line[0].sums, dw);
+        PairCellsWide(line.data(), sums, hp.pairColumns.data(), hp.pairWeights.data(),
+                      hp.pairStart.data() + w.firstCell, cells);
+        uint32_t* out = dst + size_t(whole.mY + i) * size_t(dstWidth) + size_t(whole.mX + w.firstCell);
+        BlendRows::Filtered(out, line[0].sums, cells);
     }
 }
 
 #endif
 
-// Two separable passes (horizontal into ny rows of cells, then vertical), then one blend per
-// destination pixel. Cell and row 1 hold destination column and row 0.
+// Two separable passes (horizontal into rows of cells, then vertical), then one blend per
+// destination pixel. Cell and row 1 hold destination column and row 0. The weights are those
+// of area stretched onto whole; only the pixels inside dest (a part of whole) are computed and
+// written, so a clipped stretch writes exactly what the whole one writes there.
 template <typename Rows>
-void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRect& area, const IntRect& dest,
-                     int sourceWidth, int sourceHeight)
+void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRect& area, const IntRect& whole,
+                     const IntRect& dest, int sourceWidth, int sourceHeight)
 {
     const int x0 = std::max(0, int(std::floor(area.mX)));
     const int y0 = std::max(0, int(std::floor(area.mY)));
@@ -723,8 +792,8 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
     if (nx < 1 || ny < 1) {
         return;
     }
-    const int dw = dest.mWidth;
-    const int dh = dest.mHeight;
+    const int dw = whole.mWidth;
+    const int dh = whole.mHeight;
 
 #if defined(KESTO_WIDE_ROWS)
     const bool wantPairs = kResampleHasAvx2 && std::is_same_v<Rows, DirectSourceRows>;
@@ -745,76 +814,88 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
     const std::vector<uint32_t>& cellStart = hp.cellStart;
     const std::vector<ColumnTap>& cellTaps = hp.cellTaps;
     const std::vector<RowTap>& rowTaps = vp.rowTaps;
+    const StretchWindow w = WindowOf(whole, dest, hp, vp);
+    if (w.firstTap >= w.endTap) {
+        return; // no source row reaches the written rows
+    }
+    const int cells = w.endCell - w.firstCell;
+    // Horizontal sums are kept for the source rows the written rows read, lowSource on.
+    const int sourceRows = w.highSource - w.lowSource + 1;
 
     StretchBuffers& buffers = StretchScratch();
     std::vector<Accumulator>& horizontal = buffers.horizontal;
-    if (horizontal.size() < size_t(ny) * size_t(dw)) {
-        horizontal.resize(size_t(ny) * size_t(dw));
+    if (horizontal.size() < size_t(sourceRows) * size_t(cells)) {
+        horizontal.resize(size_t(sourceRows) * size_t(cells));
     }
 #if defined(KESTO_WIDE_ROWS)
     if (hp.pairs) {
-        // The source rows as float channels.
+        // The source rows as float channels (only the columns the written cells read).
         std::vector<Accumulator>& channels = buffers.channels;
         const size_t span = size_t(hp.columnCount);
         if (channels.size() < size_t(ny) * span) {
             channels.resize(size_t(ny) * span);
         }
-        for (int r = 0; r < ny; ++r) {
-            if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
-                ChannelsWide(channels[size_t(r) * span].sums, rows.RowPointer(y0 + r) + hp.firstColumn,
-                             hp.columnCount);
+        if (w.lowOffset <= w.highOffset) {
+            for (int r = w.lowSource; r <= w.highSource; ++r) {
+                if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
+                    ChannelsWide(channels[size_t(r) * span].sums + w.lowOffset,
+                                 rows.RowPointer(y0 + r) + hp.firstColumn + w.lowOffset / 4,
+                                 (w.highOffset - w.lowOffset) / 4 + 1);
+                }
             }
         }
         if (dh < ny) {
             // Fewer destination rows than source rows: each destination row's source rows are
             // weighed first and the row of columns then gathered into cells. Whole numbers
             // below 2^24 throughout, so the sums are those of the other order.
-            StretchRowsVerticalFirst(dst, dstWidth, dest, hp, vp, channels.data(), span, buffers);
+            StretchRowsVerticalFirst(dst, dstWidth, whole, w, hp, vp, channels.data(), span, buffers);
             return;
         }
-        for (int r = 0; r < ny; ++r) {
-            PairCellsWide(&horizontal[size_t(r) * size_t(dw)], channels[size_t(r) * span].sums,
-                          hp.pairColumns.data(), hp.pairWeights.data(), hp.pairStart.data(), dw);
+        for (int r = w.lowSource; r <= w.highSource; ++r) {
+            PairCellsWide(&horizontal[size_t(r - w.lowSource) * size_t(cells)], channels[size_t(r) * span].sums,
+                          hp.pairColumns.data(), hp.pairWeights.data(), hp.pairStart.data() + w.firstCell, cells);
         }
     }
 #endif
-    for (int r = 0; r < ny && !hp.pairs; ++r) {
+    for (int r = w.lowSource; r <= w.highSource && !hp.pairs; ++r) {
         const auto row = rows.Row(y0 + r);
-        Accumulator* out = &horizontal[size_t(r) * size_t(dw)];
-        for (int c = 0; c < dw; ++c) {
+        Accumulator* out = &horizontal[size_t(r - w.lowSource) * size_t(cells)];
+        for (int c = w.firstCell; c < w.endCell; ++c) {
             Accumulator sum;
             for (uint32_t t = cellStart[size_t(c)]; t < cellStart[size_t(c) + 1]; ++t) {
                 sum.Add(row[cellTaps[t].column], cellTaps[t].weight);
             }
-            out[c] = sum;
+            out[c - w.firstCell] = sum;
         }
     }
 
     std::vector<Accumulator>& line = buffers.line;
-    if (line.size() < size_t(dw)) {
-        line.resize(size_t(dw));
+    if (line.size() < size_t(cells)) {
+        line.resize(size_t(cells));
     }
-    size_t next = 0;
-    for (int i = 0; i < dh; ++i) {
+    size_t next = w.firstTap;
+    for (int i = w.firstRow; i < w.endRow; ++i) {
         size_t end = next;
-        while (end < rowTaps.size() && rowTaps[end].destRow == i) {
+        while (end < w.endTap && rowTaps[end].destRow == i) {
             ++end;
         }
         if (end == next) {
             continue; // no source row reaches it: every sum is 0 and the row stays
         }
         // Row sums of whole numbers: a further row is added as line * 1 + row * weight.
-        auto rowSums = [&](size_t t) { return horizontal[size_t(rowTaps[t].row) * size_t(dw)].sums; };
+        auto rowSums = [&](size_t t) {
+            return horizontal[size_t(rowTaps[t].row - w.lowSource) * size_t(cells)].sums;
+        };
         float* sums = line[0].sums;
         const size_t second = end - next > 1 ? next + 1 : next;
         WeighRows(sums, rowSums(next), rowTaps[next].weight, rowSums(second),
-                  second == next ? 0.0f : rowTaps[second].weight, 4 * dw);
+                  second == next ? 0.0f : rowTaps[second].weight, 4 * cells);
         for (size_t t = second + 1; t < end; ++t) {
-            WeighRows(sums, sums, 1.0f, rowSums(t), rowTaps[t].weight, 4 * dw);
+            WeighRows(sums, sums, 1.0f, rowSums(t), rowTaps[t].weight, 4 * cells);
         }
         next = end;
-        uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
-        BlendRows::Filtered(out, line[0].sums, dw);
+        uint32_t* out = dst + size_t(whole.mY + i) * size_t(dstWidth) + size_t(whole.mX + w.firstCell);
+        BlendRows::Filtered(out, line[0].sums, cells);
     }
 }
 
@@ -854,7 +935,15 @@ bool MemoryImage::EnableUnscaledStretch(bool enable)
 }
 
 void MemoryImage::BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect,
-                                const IntRect& clip, const ColorRgba& color, int, bool fastStretch)
+                                const IntRect& clip, const ColorRgba& color, int drawMode, bool fastStretch)
+{
+    BlitStretchedPart(source, destRect, sourceRect, IntRect(0, 0, mWidth, mHeight), clip, color, drawMode,
+                      fastStretch);
+}
+
+void MemoryImage::BlitStretchedPart(Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                                    const IntRect& bounds, const IntRect& clip, const ColorRgba& color, int,
+                                    bool fastStretch)
 {
     if (source != nullptr) {
         source->mDrawn = true;
@@ -867,21 +956,28 @@ void MemoryImage::BlitStretched(Image* source, const IntRect& destRect, const In
     if (bits == nullptr) {
         return;
     }
+    // The stretch is worked out cut to bounds alone: every pixel's source is the same whatever
+    // the clip, which only picks the pixels written (and may reach outside this image, which
+    // the stretch never does). So a stretch painted in parts, as a partial repaint clipped to
+    // each changed area paints it, equals the stretch painted at once.
     RealRect area;
-    IntRect dest;
-    // The clip may reach outside this image; the stretch never does.
-    const IntRect inside = clip.Intersection(IntRect(0, 0, mWidth, mHeight));
-    if (ClipStretch(sourceRect, inside, destRect, area, dest) && dest.mWidth > 0 && dest.mHeight > 0) {
-        if (fastStretch) {
+    IntRect whole;
+    if (ClipStretch(sourceRect, bounds, destRect, area, whole)) {
+        const IntRect dest = whole.Intersection(clip).Intersection(IntRect(0, 0, mWidth, mHeight));
+        if (dest.mWidth <= 0 || dest.mHeight <= 0) {
+            // Nothing of it inside the clip.
+        } else if (fastStretch) {
             src.Visit([&](const auto& rows) {
-                StretchNearest(bits, mWidth, rows, area, dest, src.width, src.height, color);
+                StretchNearest(bits, mWidth, rows, area, whole, dest, src.width, src.height, color);
             });
         } else if (gUnscaledStretch && destRect.mWidth == sourceRect.mWidth &&
                    destRect.mHeight == sourceRect.mHeight) {
-            src.Visit([&](const auto& rows) { StretchUnscaled(bits, mWidth, rows, area, dest); });
+            const RealRect part(sourceRect.mX + (dest.mX - destRect.mX), sourceRect.mY + (dest.mY - destRect.mY),
+                                dest.mWidth, dest.mHeight);
+            src.Visit([&](const auto& rows) { StretchUnscaled(bits, mWidth, rows, part, dest); });
         } else {
             src.Visit([&](const auto& rows) {
-                StretchFiltered(bits, mWidth, rows, area, dest, src.width, src.height);
+                StretchFiltered(bits, mWidth, rows, area, whole, dest, src.width, src.height);
             });
         }
     }

@@ -100,7 +100,7 @@ TriTextureInfo MakeTextureInfo(const RasterTexture& texture)
 
 void DrawTriangleStrip(const TriVertex* vertices, int vertexCount, const RasterTexture* texture,
                        const ColorRgba& color, int drawMode, const IntRect& clip, void* bits, int pitch,
-                       int formatCode, bool linearFilter, bool vertexColors)
+                       int formatCode, bool linearFilter, bool vertexColors, const IntRect* written)
 {
     // The software path has no additive mode: every draw mode draws as the normal one.
     (void)drawMode;
@@ -111,8 +111,17 @@ void DrawTriangleStrip(const TriVertex* vertices, int vertexCount, const RasterT
                             float(int64_t(clip.mY) + clip.mHeight - 1)};
 
     // Channels beyond 0..255 would carry into their neighbours in the packed pixel maths.
-    const TriConstColor constColor{ClampChannel(color.mAlpha), ClampChannel(color.mRed),
-                                   ClampChannel(color.mGreen), ClampChannel(color.mBlue)};
+    TriConstColor constColor{ClampChannel(color.mAlpha), ClampChannel(color.mRed), ClampChannel(color.mGreen),
+                             ClampChannel(color.mBlue)};
+    if (written != nullptr) {
+        if (written->IsEmpty()) {
+            return;
+        }
+        constColor.writeLeft = written->mX;
+        constColor.writeTop = written->mY;
+        constColor.writeRight = int32_t(std::min<int64_t>(int64_t(written->mX) + written->mWidth, INT32_MAX));
+        constColor.writeBottom = int32_t(std::min<int64_t>(int64_t(written->mY) + written->mHeight, INT32_MAX));
+    }
     const bool tint = color != ColorRgba::White;
     const bool textured = texture != nullptr;
     const bool blend = textured && (texture->hasTransparency || texture->hasAlpha || linearFilter);

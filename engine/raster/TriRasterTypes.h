@@ -33,13 +33,20 @@ struct TriTextureInfo
     int32_t height = 0;
 };
 
-// The draw call's constant colour, each channel 0..255; read only by tinting converters.
+// The draw call's constants: its colour, each channel 0..255, read only by tinting
+// converters; and the pixels every converter may write, columns [writeLeft, writeRight) of
+// rows [writeTop, writeBottom). Spans are cut to those after each pixel's samples are worked
+// out, so a triangle cut this way writes exactly the pixels the whole triangle writes there.
 struct TriConstColor
 {
     int32_t alpha = 255;
     int32_t red = 255;
     int32_t green = 255;
     int32_t blue = 255;
+    int32_t writeLeft = INT32_MIN;
+    int32_t writeTop = INT32_MIN;
+    int32_t writeRight = INT32_MAX;
+    int32_t writeBottom = INT32_MAX;
 };
 
 // Fills one triangle (three records) into the destination. `pitch` is the byte distance

@@ -355,7 +355,8 @@ inline void TintVertices(const TriVertexFixed* in, TriVertexFixed* out, const Tr
 // outside. Attributes are followed down the long edge (top to bottom vertex) and stepped
 // across each span by gradients measured at the middle vertex's height.
 template <class Dest, unsigned kFeatures, class Shader>
-void ScanConvertWith(const TriVertexFixed* vertices, void* bits, uint32_t pitch, const Shader& shade)
+void ScanConvertWith(const TriVertexFixed* vertices, void* bits, uint32_t pitch, const Shader& shade,
+                     const TriConstColor& limits)
 {
     using Pixel = typename Dest::Pixel;
     using Layout = TriScan::AttributeLayout<kFeatures>;
@@ -433,9 +434,11 @@ void ScanConvertWith(const TriVertexFixed* vertices, void* bits, uint32_t pitch,
         for (int64_t r = rowBegin; r < rowEnd; ++r) {
             const int64_t left = kLongEdgeLeft ? xLong : xShort;
             const int64_t right = kLongEdgeLeft ? xShort : xLong;
-            const int64_t first = std::max(Ceil(left), columnBegin);
-            const int64_t end = std::min(Ceil(right), columnEnd);
-            if (end > first) {
+            // The span, then cut to the columns that may be written (the samples of each
+            // pixel come from its own column, so the cut changes none of them).
+            const int64_t first = std::max({Ceil(left), columnBegin, int64_t(limits.writeLeft)});
+            const int64_t end = std::min({Ceil(right), columnEnd, int64_t(limits.writeRight)});
+            if (end > first && r >= limits.writeTop && r < limits.writeBottom) {
                 const int64_t e = (first << 16) - xLong;
                 std::array<uint32_t, kCount> q;
                 for (int i = 0; i < kCount; ++i) {
@@ -488,7 +491,7 @@ void ScanConvertTriangle(const TriVertexFixed* vertices, void* bits, uint32_t pi
     if constexpr ((kFeatures & kTriTextured) != 0) {
         ScanConvertWith<Dest, kFeatures>(
             vertices, bits, pitch,
-            TriScan::TexturedShader<Dest, kFeatures>(texture, color, TexelRuns::Enabled()));
+            TriScan::TexturedShader<Dest, kFeatures>(texture, color, TexelRuns::Enabled()), *color);
     } else {
         static_assert((kFeatures & kTriVertexColors) != 0,
                       "an untextured member without vertex colours draws nothing");
@@ -499,10 +502,9 @@ void ScanConvertTriangle(const TriVertexFixed* vertices, void* bits, uint32_t pi
         if constexpr ((kFeatures & kTriTint) != 0) {
             TriVertexFixed tinted[3];
             TriScan::TintVertices(vertices, tinted, *color);
-            ScanConvertWith<Dest, kShaded>(tinted, bits, pitch, TriScan::VertexColorShader<Dest>());
+            ScanConvertWith<Dest, kShaded>(tinted, bits, pitch, TriScan::VertexColorShader<Dest>(), *color);
         } else {
-            (void)color;
-            ScanConvertWith<Dest, kShaded>(vertices, bits, pitch, TriScan::VertexColorShader<Dest>());
+            ScanConvertWith<Dest, kShaded>(vertices, bits, pitch, TriScan::VertexColorShader<Dest>(), *color);
         }
     }
 }

@@ -31,10 +31,12 @@ enum RasterFormat : int
 
 // Draws a triangle strip into a pixel buffer: triangles (0,1,2), (1,3,2), (2,3,4)...,
 // each clipped to `clip` and scan-converted by the converter the table holds for the
-// destination format and the features in use. Draws nothing while the table is empty.
+// destination format and the features in use. Draws nothing while the table is empty. With
+// `written`, only the pixels inside it are written, each exactly as the strip clipped to
+// `clip` alone writes it (a drawing painted in parts equals it painted at once).
 void DrawTriangleStrip(const TriVertex* vertices, int vertexCount, const RasterTexture* texture,
                        const ColorRgba& color, int drawMode, const IntRect& clip, void* bits, int pitch,
-                       int formatCode, bool linearFilter, bool vertexColors);
+                       int formatCode, bool linearFilter, bool vertexColors, const IntRect* written = nullptr);
 
 // Fills the converter table once; before that, software triangles draw nothing.
 void InitTriRasterTable();

@@ -1,8 +1,8 @@
 #pragma once
-// Whether the widget managers paint only the changed screen areas, clipped to them (on), or
-// draw every dirty top-level widget whole (off). Off for now: a filtered stretch clipped at an
-// area's edge samples its source a little differently from the same stretch drawn whole, so a
-// few edge pixels could differ from a whole repaint. Tests switch it on.
+// Whether the widget managers paint only the changed screen areas, each cleared and painted
+// again clipped to it (on, the default), or draw every dirty top-level widget whole (off, for
+// tests that need whole repaints). Every clipped drawing writes the pixels of the same drawing
+// unclipped, so the screen painted in parts equals the screen painted whole.
 namespace Kesto {
 
 bool PartialRepaintsOn();

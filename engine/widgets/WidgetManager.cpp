@@ -9,6 +9,7 @@
 #include "engine/widgets/Widget.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace Kesto {
 
@@ -44,7 +45,7 @@ int64_t AreaOf(const IntRect& rect)
 } // namespace
 
 namespace {
-bool gPartialRepaints = false;
+bool gPartialRepaints = true;
 } // namespace
 
 bool PartialRepaintsOn()
@@ -286,6 +287,12 @@ bool WidgetManager::RepaintWalkOnce(KestoAppBase* app, Graphics& logical, Repain
     mRepaintWalk = walk;
     mChangedDepth = 0;
     bool drew = false;
+    if (!accelerated && PartialRepaintsOn()) {
+        // Everything that lies in the area is painted again: it starts from black, so that
+        // what shows where nothing opaque is drawn does not depend on how often it was painted
+        // before (a part painted again equals the whole screen painted afresh).
+        ClearScreenArea(walk == RepaintWalk::Full ? IntRect(0, 0, INT_MAX / 2, INT_MAX / 2) : limit);
+    }
     for (Widget* widget : mChildren) {
         if (widget == mModalBaseWidget) {
             record.mModalReached = true;
@@ -332,6 +339,23 @@ bool WidgetManager::RepaintWalkOnce(KestoAppBase* app, Graphics& logical, Repain
         }
     }
     return drew;
+}
+
+void WidgetManager::ClearScreenArea(const IntRect& area)
+{
+    if (mScreenImage == nullptr) {
+        return;
+    }
+    const IntRect rect = area.Intersection(IntRect(0, 0, mScreenImage->GetWidth(), mScreenImage->GetHeight()));
+    if (rect.IsEmpty()) {
+        return;
+    }
+    if (auto* surface = dynamic_cast<DDImage*>(mScreenImage)) {
+        // A display surface keeps no alpha: opaque black.
+        surface->FillRect(rect, ColorRgba(0, 0, 0), 0);
+    } else {
+        mScreenImage->ClearRect(rect);
+    }
 }
 
 void WidgetManager::AddRepaintArea(const IntRect& area)

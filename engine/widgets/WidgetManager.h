@@ -162,6 +162,9 @@ public:
     int mBookkeepingMarks = 0;
 
 private:
+    // Sets a screen area (destination-image coordinates, cut to the screen) to black before
+    // everything in it is painted again.
+    void ClearScreenArea(const IntRect& area);
     // One walk over the top-level widgets; `limit` bounds what Paint draws. True when a
     // widget was drawn.
     bool RepaintWalkOnce(KestoAppBase* app, Graphics& logical, RepaintWalk walk, const IntRect& limit);

@@ -612,3 +612,130 @@ TEST(DDImageSurfaceDraw, UnscaledFilteredStretchMatchesTheFilter)
 
 } // namespace
 } // namespace Kesto
+
+namespace Kesto {
+namespace {
+
+// A drawing into the screen surface clipped to any rectangle writes exactly the pixels the
+// same drawing writes whole inside it and nothing outside (a partial repaint paints the screen
+// in parts): stretches on every route (the surfaces' own stretch of an opaque surface image,
+// the nearest-pixel software stretch, the filtered stretch through memory, mirrored) and the
+// rotated blit, scaled up and down, in 16 and 32 bits.
+TEST(DDImageSurfaceDraw, ClippedDrawingWritesThePixelsOfTheWholeDrawing)
+{
+    enum class Draw
+    {
+        Stretch,
+        Mirrored,
+        Rotated,
+    };
+    struct Route
+    {
+        const char* name;
+        bool surfaceSource; // an opaque image in a surface (the surfaces' own stretch)
+        bool fast;
+        ColorRgba color;
+        int mode;
+        Draw draw;
+    };
+    const Route routes[] = {
+        {"surface stretch", true, true, ColorRgba::White, 0, Draw::Stretch},
+        {"software stretch", false, true, ColorRgba::White, 0, Draw::Stretch},
+        {"coloured stretch", false, true, ColorRgba(200, 100, 50, 180), 0, Draw::Stretch},
+        {"additive stretch", false, true, ColorRgba::White, 1, Draw::Stretch},
+        {"filtered stretch", false, false, ColorRgba::White, 0, Draw::Stretch},
+        {"mirrored stretch", false, true, ColorRgba::White, 0, Draw::Mirrored},
+        {"rotated", false, true, ColorRgba::White, 0, Draw::Rotated},
+        {"rotated additive", false, true, ColorRgba(255, 128, 0), 1, Draw::Rotated},
+    };
+    struct Geometry
+    {
+        const char* name;
+        IntRect dest;
+        IntRect source;
+    };
+    const Geometry geometries[] = {
+        {"enlarged", IntRect(3, 2, 43, 31), IntRect(0, 0, 19, 13)},
+        {"shrunk", IntRect(5, 4, 11, 7), IntRect(0, 0, 19, 13)},
+        {"wider, shorter", IntRect(1, 9, 57, 10), IntRect(1, 1, 17, 11)},
+        {"past the top left", IntRect(-7, -5, 37, 27), IntRect(0, 0, 19, 13)},
+        {"past the bottom right", IntRect(40, 30, 33, 23), IntRect(0, 0, 19, 13)},
+    };
+    std::mt19937 random(83);
+    std::vector<uint32_t> opaque(19 * 13);
+    std::vector<uint32_t> sprite(19 * 13);
+    for (size_t i = 0; i < sprite.size(); ++i) {
+        opaque[i] = 0xFF000000 | (random() & 0xFFFFFF);
+        const uint32_t pick = random() % 3;
+        sprite[i] = (pick == 0 ? 0u : pick == 1 ? 0xFF000000 : (random() & 0xFF) << 24) | (random() & 0xFFFFFF);
+    }
+    auto clipsAcross = [&](const IntRect& d) {
+        std::vector<IntRect> clips = {
+            IntRect(d.mX, d.mY, 1, d.mHeight),           IntRect(d.mX + d.mWidth - 1, d.mY, 1, d.mHeight),
+            IntRect(d.mX, d.mY, d.mWidth, 1),            IntRect(d.mX, d.mY + d.mHeight - 1, d.mWidth, 1),
+            IntRect(d.mX + 3, d.mY + 2, 5, 7),           IntRect(d.mX + d.mWidth / 2, d.mY + d.mHeight / 2, 64, 48),
+            IntRect(0, d.mY + d.mHeight / 3, 64, 2),     IntRect(d.mX + d.mWidth / 3, 0, 3, 48),
+            IntRect(d.mX + d.mWidth / 2, d.mY + 1, 1, 1)};
+        std::mt19937 pick(7);
+        for (int i = 0; i < 8; ++i) {
+            const int x = int(pick() % 60);
+            const int y = int(pick() % 44);
+            clips.push_back(IntRect(x, y, 1 + int(pick() % 15), 1 + int(pick() % 11))
+                                .Intersection(IntRect(0, 0, 64, 48)));
+        }
+        return clips;
+    };
+    for (Format format : {Format::Rgb565, Format::Xrgb8888}) {
+        TestDisplay t(format);
+        DDImage& screen = *t.display->GetScreenImage();
+        auto surfaceSource = t.SurfaceImage(19, 13, opaque);
+        auto spriteSource = Sprite(19, 13, sprite);
+        for (const Route& r : routes) {
+            for (const Geometry& g : geometries) {
+                const std::string what = std::string(FormatName(format)) + " " + r.name + ", " + g.name;
+                Image* source = r.surfaceSource ? static_cast<Image*>(surfaceSource.get()) : spriteSource.get();
+                auto draw = [&](const IntRect& clip) {
+                    screen.FillRect(IntRect(0, 0, 64, 48), ColorRgba(30, 60, 90), 0);
+                    switch (r.draw) {
+                    case Draw::Stretch:
+                        screen.BlitStretched(source, g.dest, g.source, clip, r.color, r.mode, r.fast);
+                        break;
+                    case Draw::Mirrored:
+                        screen.BlitStretchedMirrored(source, g.dest, g.source, clip, r.color, r.mode, r.fast);
+                        break;
+                    case Draw::Rotated:
+                        screen.BlitRotated(source, float(g.dest.mX) + 0.375f, float(g.dest.mY) + 0.625f,
+                                           g.source, clip, r.color, r.mode, 0.35, 9.5f, 6.5f);
+                        break;
+                    }
+                    std::vector<uint32_t> pixels;
+                    for (int y = 0; y < 48; ++y) {
+                        for (int x = 0; x < 64; ++x) {
+                            pixels.push_back(SurfacePixel(screen, x, y));
+                        }
+                    }
+                    return pixels;
+                };
+                const std::vector<uint32_t> whole = draw(IntRect(0, 0, 64, 48));
+                const std::vector<uint32_t> untouched = draw(IntRect(0, 0, 0, 0));
+                ASSERT_NE(whole, untouched) << what;
+                for (const IntRect& clip : clipsAcross(g.dest)) {
+                    const std::vector<uint32_t> part = draw(clip);
+                    for (int y = 0; y < 48; ++y) {
+                        for (int x = 0; x < 64; ++x) {
+                            const bool in = x >= clip.mX && x < clip.mX + clip.mWidth && y >= clip.mY &&
+                                            y < clip.mY + clip.mHeight;
+                            const size_t i = size_t(y) * 64 + size_t(x);
+                            ASSERT_EQ(part[i], in ? whole[i] : untouched[i])
+                                << what << ", clip " << clip.mX << "," << clip.mY << " " << clip.mWidth << "x"
+                                << clip.mHeight << ", pixel " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace Kesto

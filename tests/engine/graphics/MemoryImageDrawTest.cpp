@@ -489,7 +489,7 @@ TEST(MemoryImage, RandomDrawingSequenceIsPinned)
             break;
         }
     }
-    EXPECT_EQ(Checksum(canvas), 241076606014560383ull);
+    EXPECT_EQ(Checksum(canvas), 1048081297322317059ull);
 }
 
 } // namespace

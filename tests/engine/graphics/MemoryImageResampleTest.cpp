@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace Kesto {
 namespace {
@@ -294,6 +296,180 @@ TEST(MemoryImage, UnscaledFilteredStretchMatchesTheFilter)
                 }
             }
             BlendRows::EnableWideRows(previousWide);
+        }
+    }
+}
+
+// The clips a drawing of `drawn` is cut by in the tables below: its edges, one-pixel strips,
+// odd offsets inside, clips reaching past the image and a few seeded ones.
+std::vector<IntRect> ClipsAcross(const IntRect& drawn, int width, int height, uint32_t seed)
+{
+    const int x = drawn.mX, y = drawn.mY, w = drawn.mWidth, h = drawn.mHeight;
+    std::vector<IntRect> clips = {
+        IntRect(x, y, 1, h),                     // the first column
+        IntRect(x + w - 1, y, 1, h),             // the last column
+        IntRect(x, y, w, 1),                     // the first row
+        IntRect(x, y + h - 1, w, 1),             // the last row
+        IntRect(x + 3, y + 2, 5, 7),             // odd offsets inside
+        IntRect(x + 1, y + 1, w / 2, h / 3),     // the top left part
+        IntRect(x + w / 2, y + h / 2, w, h),     // the bottom right part and on
+        IntRect(x + w / 2, y + h / 2, 1, 1),     // one pixel in the middle
+        IntRect(-7, y + h / 3, width + 14, 2),   // a strip across, past the image
+        IntRect(x + w / 3, -5, 3, height + 10),  // a strip down, past the image
+        IntRect(x - 2, y - 2, 3, 3),             // the top-left corner
+        IntRect(x + w - 2, y + h - 2, 5, 5),     // the bottom-right corner
+    };
+    std::mt19937 random(seed);
+    for (int i = 0; i < 12; ++i) {
+        const int cx = int(random() % uint32_t(width)) - 2;
+        const int cy = int(random() % uint32_t(height)) - 2;
+        clips.push_back(IntRect(cx, cy, 1 + int(random() % 17), 1 + int(random() % 13)));
+    }
+    return clips;
+}
+
+// Compares a drawing clipped to `clip` with the same drawing made whole: inside the clip every
+// pixel the same, outside it the background untouched.
+void ExpectClippedPartOfWhole(MemoryImage& part, MemoryImage& whole, uint32_t background, const IntRect& clip,
+                              const std::string& what)
+{
+    const IntRect inside = clip.Intersection(IntRect(0, 0, part.mWidth, part.mHeight));
+    int differ = 0;
+    for (int y = 0; y < part.mHeight; ++y) {
+        for (int x = 0; x < part.mWidth; ++x) {
+            const bool in = x >= inside.mX && x < inside.mX + inside.mWidth && y >= inside.mY &&
+                            y < inside.mY + inside.mHeight;
+            const uint32_t expected = in ? PixelAt(whole, x, y) : background;
+            if (PixelAt(part, x, y) != expected && differ++ == 0) {
+                ADD_FAILURE() << what << ": clip " << clip.mX << "," << clip.mY << " " << clip.mWidth << "x"
+                              << clip.mHeight << ", pixel " << x << "," << y << " is " << std::hex
+                              << PixelAt(part, x, y) << ", whole " << expected;
+            }
+        }
+    }
+}
+
+// A stretch drawn clipped writes exactly the pixels the whole stretch writes inside the clip
+// (a partial repaint paints a screen in parts): filtered and nearest, larger and smaller, from
+// pixel and palette sources, coloured and not, on the wide and the narrow loops.
+TEST(MemoryImage, ClippedStretchWritesThePixelsOfTheWholeStretch)
+{
+    std::mt19937 random(73);
+    std::vector<uint32_t> sprite(23 * 17);
+    for (uint32_t& p : sprite) {
+        // Few colours, so that the palette form can hold them.
+        const uint32_t alphas[] = {0, 255, 255, 128, 37};
+        p = (alphas[random() % 5] << 24) | (random() & 0x80C0C0);
+    }
+    MemoryImage direct;
+    direct.SetPixels(sprite.data(), 23, 17, true);
+    MemoryImage palettized(direct);
+    ASSERT_TRUE(palettized.Palettize());
+    struct Case
+    {
+        const char* what;
+        IntRect dest;
+        IntRect source;
+    };
+    const Case cases[] = {
+        {"enlarged", IntRect(3, 2, 47, 37), IntRect(0, 0, 23, 17)},
+        {"enlarged by a little", IntRect(5, 4, 26, 19), IntRect(0, 0, 23, 17)},
+        {"shrunk", IntRect(4, 3, 13, 9), IntRect(0, 0, 23, 17)},
+        {"shrunk by a little", IntRect(2, 1, 21, 16), IntRect(0, 0, 23, 17)},
+        {"wider and shorter", IntRect(1, 6, 53, 7), IntRect(2, 3, 19, 11)},
+        {"narrower and taller", IntRect(9, 0, 6, 44), IntRect(1, 1, 21, 15)},
+        {"a part, odd sizes", IntRect(7, 5, 31, 29), IntRect(3, 2, 11, 13)},
+        {"past the top left", IntRect(-9, -5, 41, 33), IntRect(0, 0, 23, 17)},
+        {"past the bottom right", IntRect(40, 30, 37, 29), IntRect(0, 0, 23, 17)},
+        {"unscaled", IntRect(6, 5, 23, 17), IntRect(0, 0, 23, 17)},
+    };
+    struct Look
+    {
+        bool fast;
+        ColorRgba color;
+    };
+    const Look looks[] = {
+        {false, ColorRgba::White},
+        {true, ColorRgba::White},
+        {true, ColorRgba(200, 100, 50, 180)},
+        {true, ColorRgba(90, 90, 90, 255)},
+    };
+    const bool previousWide = BlendRows::EnableWideRows(true);
+    for (bool wide : {true, false}) {
+        BlendRows::EnableWideRows(wide);
+        for (const Case& c : cases) {
+            for (const Look& look : looks) {
+                for (MemoryImage* source : {&direct, &palettized}) {
+                    for (uint32_t background : {0xFF203040u, 0x60406080u}) {
+                        const std::string what = std::string(c.what) + (look.fast ? " nearest" : " filtered") +
+                                                 (source == &palettized ? " palette" : "") +
+                                                 (wide ? " wide" : "") +
+                                                 (background >> 24 == 0xFF ? "" : " translucent");
+                        MemoryImage whole = MakeImage(64, 48, background);
+                        whole.BlitStretched(source, c.dest, c.source, IntRect(0, 0, 64, 48), look.color, 0,
+                                            look.fast);
+                        for (const IntRect& clip : ClipsAcross(c.dest, 64, 48, 5)) {
+                            MemoryImage part = MakeImage(64, 48, background);
+                            part.BlitStretched(source, c.dest, c.source, clip, look.color, 0, look.fast);
+                            ExpectClippedPartOfWhole(part, whole, background, clip, what);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    BlendRows::EnableWideRows(previousWide);
+}
+
+// The same for the rotated blit and the blit at a fractional position.
+TEST(MemoryImage, ClippedRotatedBlitWritesThePixelsOfTheWholeBlit)
+{
+    std::mt19937 random(79);
+    std::vector<uint32_t> sprite(21 * 15);
+    for (uint32_t& p : sprite) {
+        const uint32_t alpha = random() % 3 == 0 ? 0 : random() % 2 == 0 ? 255 : random() & 0xFF;
+        p = (alpha << 24) | (random() & 0xFFFFFF);
+    }
+    MemoryImage source;
+    source.SetPixels(sprite.data(), 21, 15, true);
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        IntRect source;
+        double angle;
+        float centerX, centerY;
+    };
+    const Case cases[] = {
+        {"fractional position", 7.375f, 5.625f, IntRect(0, 0, 21, 15), 0.0, 0.0f, 0.0f},
+        {"whole position", 9.0f, 4.0f, IntRect(2, 1, 17, 12), 0.0, 0.0f, 0.0f},
+        {"a small turn", 15.25f, 10.5f, IntRect(0, 0, 21, 15), 0.3, 10.5f, 7.5f},
+        {"a quarter turn", 20.0f, 12.0f, IntRect(0, 0, 21, 15), std::numbers::pi / 2, 10.0f, 7.0f},
+        {"turned back", 18.7f, 9.1f, IntRect(1, 2, 19, 11), -1.1, 4.0f, 3.0f},
+        {"past the top left", -6.5f, -4.25f, IntRect(0, 0, 21, 15), 0.2, 10.5f, 7.5f},
+        {"past the bottom right", 52.5f, 38.5f, IntRect(0, 0, 21, 15), -0.4, 10.5f, 7.5f},
+    };
+    struct Look
+    {
+        ColorRgba color;
+        int mode;
+    };
+    const Look looks[] = {{ColorRgba::White, 0}, {ColorRgba(255, 128, 0, 160), 0}, {ColorRgba::White, 1}};
+    for (const Case& c : cases) {
+        for (const Look& look : looks) {
+            const std::string what = std::string(c.what) + " mode " + std::to_string(look.mode) +
+                                      (look.color == ColorRgba::White ? "" : " coloured");
+            const uint32_t background = 0xC0304050;
+            MemoryImage whole = MakeImage(64, 48, background);
+            whole.BlitRotated(&source, c.x, c.y, c.source, IntRect(0, 0, 64, 48), look.color, look.mode, c.angle,
+                              c.centerX, c.centerY);
+            const IntRect drawn(int(c.x) - 6, int(c.y) - 6, c.source.mWidth + 6, c.source.mHeight + 6);
+            for (const IntRect& clip : ClipsAcross(drawn, 64, 48, 11)) {
+                MemoryImage part = MakeImage(64, 48, background);
+                part.BlitRotated(&source, c.x, c.y, c.source, clip, look.color, look.mode, c.angle, c.centerX,
+                                 c.centerY);
+                ExpectClippedPartOfWhole(part, whole, background, clip, what);
+            }
         }
     }
 }

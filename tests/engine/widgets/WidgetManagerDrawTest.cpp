@@ -1,6 +1,7 @@
 #include "engine/display/DDImage.h"
 #include "engine/display/DDInterface.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/widgets/PartialRepaints.h"
 #include "platform/display/DisplayHost.h"
 #include "tests/engine/widgets/WidgetTestSupport.h"
 
@@ -24,11 +25,15 @@ constexpr int kWidth = 8;
 constexpr int kHeight = 4;
 
 // back covers the screen; box holds dot, which reaches past box's right edge; side is apart.
+// These repaints draw dirty top-level widgets whole (partial repaints off), over what the
+// screen held before.
 class ManagerDraw : public testing::Test
 {
 protected:
     void SetUp() override
     {
+        previousPartial = PartialRepaintsOn();
+        SetPartialRepaints(false);
         Fill(S);
         manager.mScreenImage = &screen;
         manager.SetScreenRects(IntRect(0, 0, kWidth, kHeight), IntRect(0, 0, kWidth, kHeight));
@@ -45,6 +50,7 @@ protected:
     {
         box.RemoveAllChildren();
         manager.RemoveAllChildren();
+        SetPartialRepaints(previousPartial);
     }
 
     void Fill(uint32_t colour)
@@ -68,6 +74,7 @@ protected:
     EventLog log;
     MemoryImage screen;
     WidgetManager manager{nullptr};
+    bool previousPartial = false;
     LoggingWidget back{"back", &log, {0, 0, 8, 4}};
     LoggingWidget box{"box", &log, {1, 1, 3, 2}};
     LoggingWidget dot{"dot", &log, {2, 0, 5, 1}};

@@ -99,6 +99,7 @@ protected:
         std::vector<uint32_t> pixels(size_t(kScreenW * kScreenH), 0xFF101010u);
         screen.SetPixels(pixels.data(), kScreenW, kScreenH, true);
         manager.mScreenImage = &screen;
+        previousPartial = PartialRepaintsOn();
         SetPartialRepaints(true);
         manager.SetScreenRects(IntRect(0, 0, kScreenW, kScreenH), IntRect(0, 0, kScreenW, kScreenH));
         // An opaque back covers the screen, so every pixel belongs to some widget.
@@ -119,7 +120,7 @@ protected:
     }
     void TearDown() override
     {
-        SetPartialRepaints(false);
+        SetPartialRepaints(previousPartial);
         for (auto& w : widgets) {
             if (w->GetParent() != nullptr) {
                 w->GetParent()->RemoveChild(w.get());
@@ -200,6 +201,7 @@ protected:
     MemoryImage screen;
     WidgetManager manager{nullptr};
     std::vector<std::unique_ptr<PaintedWidget>> widgets;
+    bool previousPartial = false;
 };
 
 TEST_F(ManagerRepaint, PartialRepaintsMatchAFreshDrawing)

@@ -1,6 +1,7 @@
 // The menu book on the sample data, driven like a player drives it: the first start's name
 // prompt, creating, choosing and deleting players, the page turns between the book's screens,
 // the options' preview and cancel, the help's pages and the hi-score tables.
+#include "engine/widgets/PartialRepaints.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Help.h"
 #include "game/board/KtBoard_HiScores.h"
@@ -552,6 +553,10 @@ bool ScreenMarked(Kesto::MemoryImage& screen)
 
 TEST(KtBoard_MainMenu, AStillMenuIsNotDrawnAgainUntilTheCursorMoves)
 {
+    // Dirty widgets are drawn whole here, so that any repaint of the book covers the marked
+    // rows (partial repaints would paint only where the cursor was and is).
+    const bool previousPartial = Kesto::PartialRepaintsOn();
+    Kesto::SetPartialRepaints(false);
     PlayOptions options;
     options.drawScreen = true;
     PlayHarness play(options);
@@ -577,4 +582,5 @@ TEST(KtBoard_MainMenu, AStillMenuIsNotDrawnAgainUntilTheCursorMoves)
     ASSERT_TRUE(play.PressButton("main_menu", "scores"));
     ASSERT_TRUE(play.Steps(3));
     EXPECT_FALSE(ScreenMarked(*screen));
+    Kesto::SetPartialRepaints(previousPartial);
 }

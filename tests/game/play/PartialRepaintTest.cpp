@@ -4,6 +4,12 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/PartialRepaints.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/board/KtBoard_Briefing.h"
+#include "game/board/KtBoard_CareerMap.h"
+#include "game/board/KtBoard_Game3.h"
+#include "game/board/KtBoard_MainMenu.h"
+#include "game/ui/KtComix.h"
+#include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +30,12 @@ void ExpectSameAsAfresh(PlayHarness& play, const std::string& where)
     // The loop may have updated after its last repaint: bring the painted screen up to date
     // the way the loop would, in parts.
     manager->DrawScreen(&play.Engine());
+    // The areas that last repaint painted, for the message.
+    std::string areas;
+    for (const Kesto::IntRect& r : manager->GetRepaintedAreas()) {
+        areas += " " + std::to_string(r.mX) + "," + std::to_string(r.mY) + " " + std::to_string(r.mWidth) + "x" +
+                 std::to_string(r.mHeight);
+    }
     Kesto::MemoryImage fresh;
     fresh.Create(painted->GetWidth(), painted->GetHeight());
     manager->mScreenImage = &fresh;
@@ -34,41 +46,103 @@ void ExpectSameAsAfresh(PlayHarness& play, const std::string& where)
     const uint32_t* b = fresh.GetPixels();
     const int width = painted->GetWidth();
     int differ = 0;
-    int firstX = -1;
-    int firstY = -1;
+    Kesto::IntRect box;
+    uint32_t paintedFirst = 0;
+    uint32_t freshFirst = 0;
     for (int i = 0; i < width * painted->GetHeight(); ++i) {
-        if ((a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF) && differ++ == 0) {
-            firstX = i % width;
-            firstY = i / width;
+        if ((a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF)) {
+            if (differ++ == 0) {
+                paintedFirst = a[i];
+                freshFirst = b[i];
+            }
+            box = box.Union(Kesto::IntRect(i % width, i / width, 1, 1));
         }
     }
-    EXPECT_EQ(differ, 0) << where << ": the first at " << firstX << "," << firstY;
+    EXPECT_EQ(differ, 0) << where << ": within " << box.mX << "," << box.mY << " " << box.mWidth << "x"
+                         << box.mHeight << ", the first painted " << std::hex << paintedFirst << ", afresh "
+                         << freshFirst << "; last painted:" << areas;
 }
 
-// Off until partial repaints are switched on: a filtered stretch clipped at an area's edge
-// still differs from the whole stretch in a few edge pixels (the HUD's bars, the menu buttons).
-TEST(WidgetManagerPlay, DISABLED_PartialRepaintsMatchAFreshDrawing)
+// Through the menu, the career map reached by a page turn, a day with its cutscene, briefing
+// and customers, and the pause menu appearing over the running day: after every few updates
+// the screen the loop painted in parts is the screen drawn afresh.
+TEST(WidgetManagerPlay, PartialRepaintsMatchAFreshDrawing)
 {
     PlayOptions options;
     options.drawScreen = true;
     PlayHarness play(options);
+    play.Profiles().Load();
+    play.Profiles().CreateProfile(u"Ann");
+    play.Profiles().Save();
     play.Start();
+    const bool previous = Kesto::PartialRepaintsOn();
     Kesto::SetPartialRepaints(true);
     ASSERT_TRUE(play.SkipSplash());
-    // The menu, the mouse wandering over its buttons (hover looks and the cursor).
+    KtEngine3& engine = play.Engine();
+    KtBoard_MainMenu& menu = *engine.GetMainMenu();
+    // The menu turning in, then the mouse wandering over its buttons (hover looks and the
+    // cursor).
+    for (int i = 0; i < 12 && menu.IsTurning(); ++i) {
+        play.Steps(5);
+        ExpectSameAsAfresh(play, "menu turning in, update " + std::to_string(play.Updates()));
+    }
+    ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
     for (int i = 0; i < 6; ++i) {
         play.MoveMouse(600 + 40 * i, 150 + 70 * i);
         play.Steps(25);
         ExpectSameAsAfresh(play, "menu, move " + std::to_string(i));
     }
-    // A running level: customers walk in, wait, order; the mouse crosses the floor.
-    ASSERT_TRUE(play.StartLevel(1));
+    // A page turn to the career map, looked at while it turns.
+    ASSERT_TRUE(play.PressButton("main_menu", "career"));
+    ASSERT_TRUE(play.Step());
+    for (int i = 0; i < 40 && menu.IsTurning(); ++i) {
+        play.Steps(3);
+        ExpectSameAsAfresh(play, "page turn, update " + std::to_string(play.Updates()));
+    }
+    ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
+    KtBoard_Career& map = *engine.GetCareerMap();
+    ASSERT_TRUE(map.mVisible);
+    for (int i = 0; i < 6; ++i) {
+        play.MoveMouse(120 + 130 * i, 200 + 60 * i);
+        play.Steps(20);
+        ExpectSameAsAfresh(play, "career map, move " + std::to_string(i));
+    }
+    // Day 1: its cutscene, the briefing box, then the running day.
+    ASSERT_TRUE(play.PressButton("career_map", "play_button"));
+    KtBoard_Game3& board = *play.Board();
+    ASSERT_TRUE(play.StepUntil([&] { return board.IsPlaying(); }, 300));
+    ExpectSameAsAfresh(play, "day 1 loaded");
+    if (board.IsComixShown()) {
+        play.Steps(20);
+        ExpectSameAsAfresh(play, "cutscene");
+        board.GetCutscenePlayer()->Close();
+    }
+    KtBoard_Briefing& briefing = *board.GetBriefing();
+    ASSERT_TRUE(play.StepUntil([&] { return briefing.mVisible; }, 50));
+    for (int i = 0; i < 8; ++i) {
+        play.Steps(6);
+        ExpectSameAsAfresh(play, "briefing, update " + std::to_string(play.Updates()));
+    }
+    ASSERT_TRUE(play.PressButton("briefing", "start"));
+    ASSERT_TRUE(play.StepUntil([&] { return board.CanPlay(); }, 200));
+    // Customers walk in, wait, order; the mouse crosses the floor.
     for (int i = 0; i < 16; ++i) {
         play.MoveMouse(100 + 50 * i, 300 + 20 * (i % 5));
         play.Steps(60);
-        ExpectSameAsAfresh(play, "level, update " + std::to_string(play.Updates()));
+        ExpectSameAsAfresh(play, "day 1, update " + std::to_string(play.Updates()));
     }
-    Kesto::SetPartialRepaints(false);
+    // The pause menu appears over the day and goes again.
+    play.PressKey(Kesto::Platform::VK_ESCAPE);
+    for (int i = 0; i < 10; ++i) {
+        play.Steps(4);
+        ExpectSameAsAfresh(play, "pause menu, update " + std::to_string(play.Updates()));
+    }
+    play.PressKey(Kesto::Platform::VK_ESCAPE);
+    for (int i = 0; i < 6; ++i) {
+        play.Steps(10);
+        ExpectSameAsAfresh(play, "after the pause menu, update " + std::to_string(play.Updates()));
+    }
+    Kesto::SetPartialRepaints(previous);
 }
 
 } // namespace
