@@ -105,8 +105,15 @@ endfunction()
 # Suites shorter than this many seconds in tests/ctest-costs.txt share CTest entries with the
 # short suites next to them (see TestSuitesList.cmake); 0 gives every suite an entry of its own.
 # After the suites' times change much, run ctest in a tree configured with 0 and copy its record
-# (Testing/Temporary/CTestCostData.txt, the lines of the suite entries) into the seed.
-set(KESTO_CTEST_SHORT_SUITE_SECONDS 10 CACHE STRING
+# (Testing/Temporary/CTestCostData.txt, the lines of the suite entries) into the seed. The
+# ThreadSanitizer tree keeps an entry per suite: tools/tsan-loading.sh picks its suites by the
+# entries' names.
+if(KESTO_THREAD_SANITIZE)
+  set(short_suite_default 0)
+else()
+  set(short_suite_default 10)
+endif()
+set(KESTO_CTEST_SHORT_SUITE_SECONDS ${short_suite_default} CACHE STRING
     "Suites shorter than this (in the seed of suite times) share CTest entries; 0 for none")
 set(KESTO_SUITES_COSTS ${PROJECT_SOURCE_DIR}/tests/ctest-costs.txt)
 
