@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 namespace {
@@ -90,6 +91,12 @@ struct Cafe
     int first;
     int last;
 };
+
+// The cafe by its name in the test's listing (and so in the CTest entry's name).
+void PrintTo(const Cafe& cafe, std::ostream* out)
+{
+    *out << cafe.name;
+}
 
 class CareerBalance : public testing::TestWithParam<Cafe>
 {};
