@@ -49,14 +49,16 @@ function(kesto_library name)
   set_property(GLOBAL APPEND PROPERTY KESTO_LIBRARIES ${name})
 endfunction()
 
-# kesto_test(NAME LIBS lib... [SOURCES file...] [SEPARATE file...] [LABEL label])
+# kesto_test(NAME LIBS lib... [SOURCES file...] [SEPARATE file...] [LABEL label] [COST seconds])
 # One GoogleTest binary of the .cpp files of the calling folder (or SOURCES), run headless. The
 # files are compiled in batches (see BuildSpeed.cmake); the SEPARATE ones, which define at file
 # scope a name another file of the folder defines too, are compiled on their own. LABEL goes to
 # every test of the binary (ctest -L), and the target tests_<label> builds the binary (see
-# kesto_label_target).
+# kesto_label_target). COST, where each case of the binary is an entry of its own (a Release
+# tree), is each case's CTest cost: a fresh tree, which has no record of earlier runs, starts
+# the entries of the highest cost first.
 function(kesto_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "LIBS;SOURCES;SEPARATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;COST" "LIBS;SOURCES;SEPARATE" ${ARGN})
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
@@ -85,6 +87,9 @@ function(kesto_test name)
     if(ARG_LABEL)
       set(label_property LABELS ${ARG_LABEL})
     endif()
+    if(ARG_COST)
+      list(APPEND label_property COST ${ARG_COST})
+    endif()
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       DISCOVERY_MODE PRE_TEST
@@ -97,10 +102,26 @@ function(kesto_test name)
   endif()
 endfunction()
 
-# kesto_add_suite_tests(TARGET [LABEL label]): one CTest entry per GoogleTest suite of TARGET,
-# named after the suite and running the binary with --gtest_filter=<suite>.*. The suites are
-# listed when ctest runs (the binary's listing is cached until the binary changes), the same way
-# gtest_discover_tests lists cases.
+# Suites shorter than this many seconds in tests/ctest-costs.txt share CTest entries with the
+# short suites next to them (see TestSuitesList.cmake); 0 gives every suite an entry of its own.
+# After the suites' times change much, run ctest in a tree configured with 0 and copy its record
+# (Testing/Temporary/CTestCostData.txt, the lines of the suite entries) into the seed. The
+# ThreadSanitizer tree keeps an entry per suite: tools/tsan-loading.sh picks its suites by the
+# entries' names.
+if(KESTO_THREAD_SANITIZE)
+  set(short_suite_default 0)
+else()
+  set(short_suite_default 10)
+endif()
+set(KESTO_CTEST_SHORT_SUITE_SECONDS ${short_suite_default} CACHE STRING
+    "Suites shorter than this (in the seed of suite times) share CTest entries; 0 for none")
+set(KESTO_SUITES_COSTS ${PROJECT_SOURCE_DIR}/tests/ctest-costs.txt)
+
+# kesto_add_suite_tests(TARGET [LABEL label]): CTest entries of whole GoogleTest suites of TARGET,
+# a long suite on its own (named after the suite and running the binary with
+# --gtest_filter=<suite>.*), short ones together. The suites are listed when ctest runs (the
+# binary's listing is cached until the binary, the seed of suite times or the setting changes),
+# the same way gtest_discover_tests lists cases.
 function(kesto_add_suite_tests target)
   cmake_parse_arguments(ARG "" "LABEL" "" ${ARGN})
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites)
@@ -110,11 +131,14 @@ function(kesto_add_suite_tests target)
     "  if(NOT EXISTS [==[${base}_tests.cmake]==] OR\n"
     "     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${exe}]==] OR\n"
     "     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${KESTO_SUITES_SCRIPT}]==] OR\n"
+    "     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN [==[${KESTO_SUITES_COSTS}]==] OR\n"
     "     NOT [==[${base}_tests.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
     "    set(KESTO_SUITES_EXE [==[${exe}]==])\n"
     "    set(KESTO_SUITES_WORKDIR [==[${CMAKE_BINARY_DIR}/tests]==])\n"
     "    set(KESTO_SUITES_FILE [==[${base}_tests.cmake]==])\n"
     "    set(KESTO_SUITES_LABEL [==[${ARG_LABEL}]==])\n"
+    "    set(KESTO_SUITES_COSTS [==[${KESTO_SUITES_COSTS}]==])\n"
+    "    set(KESTO_SUITES_ALONE [==[${KESTO_CTEST_SHORT_SUITE_SECONDS}]==])\n"
     "    include([==[${KESTO_SUITES_SCRIPT}]==])\n"
     "  endif()\n"
     "  include([==[${base}_tests.cmake]==])\n"

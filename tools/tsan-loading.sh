@@ -6,9 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${KESTO_JOBS:-$(nproc)}
 # The libraries are compiled in batches here (the tree serves these few tests only), and only
-# the files that hold the board's suites make the test binary (test_game_board_loading).
+# the files that hold the board's suites make the test binary (test_game_board_loading). Each
+# suite keeps an entry of its own, as the suites are picked by the entries' names below.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTO_THREAD_SANITIZE=ON -DKESTO_TESTS=ON \
-  -DKESTO_UNITY_LIBS=ON ${KESTO_CMAKE_ARGS:-}
+  -DKESTO_UNITY_LIBS=ON -DKESTO_CTEST_SHORT_SUITE_SECONDS=0 ${KESTO_CMAKE_ARGS:-}
 # The tests read the sample data's archives beside the program. The sanitizer tree of ./test.sh
 # (which CI runs first) makes the same archives, with a data generator and a packer that are
 # not built with ThreadSanitizer: when that tree is there, the archives are brought up to date

@@ -7,29 +7,29 @@
 namespace DataTest {
 namespace {
 
-// Two runs of the generator over the same sources write the same files with the same bytes,
-// and the build's own tree holds exactly those.
+// Two runs of the generator over the same sources write the same files with the same bytes:
+// the build's own run (a family at a time, minutes earlier) and a fresh run of every family
+// here. Each family's list of the files it wrote (.family-<name>) is compared too, so a run
+// that leaves a file out differs as well.
 TEST(DataDeterminism, TwoRunsGiveTheSameBytes)
 {
     const fs::path scratch = fs::temp_directory_path() / ("data_determinism_" + std::to_string(::getpid()));
     fs::remove_all(scratch);
-    for (const char* run : {"one", "two"}) {
-        const std::string command =
-            std::string(KESTO_MKDATA) + " " + KESTO_DATA_SOURCES + " " + (scratch / run).string();
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-    const std::vector<std::string> one = FilesBelow(scratch / "one");
-    const std::vector<std::string> two = FilesBelow(scratch / "two");
-    ASSERT_EQ(one, two);
-    ASSERT_FALSE(one.empty());
+    const std::string command = std::string(KESTO_MKDATA) + " " + KESTO_DATA_SOURCES + " " + scratch.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<std::string> files = FilesBelow(scratch);
+    ASSERT_FALSE(files.empty());
     std::vector<std::string> differ;
-    for (const std::string& file : one) {
-        if (ReadFile(scratch / "one" / file) != ReadFile(scratch / "two" / file))
+    for (const std::string& file : files) {
+        if (!fs::is_regular_file(Out() / file))
+            differ.push_back("not in the build tree: " + file);
+        else if (ReadFile(scratch / file) != ReadFile(Out() / file))
             differ.push_back(file);
-        else if (file[0] != '.' && ReadFile(scratch / "one" / file) != ReadFile(Out() / file))
-            differ.push_back("build tree: " + file);
     }
     EXPECT_TRUE(differ.empty()) << ::testing::PrintToString(differ);
+    EXPECT_TRUE(std::count_if(files.begin(), files.end(), [](const std::string& file) {
+        return file.starts_with(".family-");
+    }) > 0) << "the run wrote no lists of its families' files";
     fs::remove_all(scratch);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 namespace {
@@ -31,6 +32,7 @@ LevelOutcome PlayCareerLevel(int level, uint32_t seed, Player player)
     PlayOptions options;
     options.seed = seed;
     options.traceScreens = false;
+    options.shareDecodedImages = true;
     PlayHarness play(options);
     play.Start();
     if (!play.SkipSplash() || !play.StartLevel(level))
@@ -51,13 +53,13 @@ LevelOutcome PlayCareerLevel(int level, uint32_t seed, Player player)
     return outcome;
 }
 
-class CareerBalance : public testing::TestWithParam<int>
-{};
-
 // Built twice: the floor player's runs (three seeds a level) and, with CAREER_IDLE_PLAYER, the
 // do-nothing player's, so the two spread over separate CTest entries.
 #ifndef CAREER_IDLE_PLAYER
 constexpr int kSeeds = 3;
+
+class CareerBalance : public testing::TestWithParam<int>
+{};
 
 TEST_P(CareerBalance, FloorPlayerReachesTheGoals)
 {
@@ -77,17 +79,43 @@ TEST_P(CareerBalance, FloorPlayerReachesTheGoals)
     std::cout << "level " << level << ": " << experts << " of " << kSeeds << " expert\n" << report.str();
 }
 
-#else
-TEST_P(CareerBalance, IdlePlayerLoses)
-{
-    const LevelOutcome outcome = PlayCareerLevel(GetParam(), 1, Player::Idle);
-    EXPECT_TRUE(outcome.finished);
-    EXPECT_FALSE(outcome.won);
-    EXPECT_EQ(outcome.money, 0);
-}
-#endif
-
 INSTANTIATE_TEST_SUITE_P(Levels, CareerBalance, testing::Range(1, kLevels + 1),
                          [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+
+#else
+// The do-nothing player's days are short and mostly loading: a cafe's days run in one process,
+// where the pictures they share are decoded once. Each day is still a fresh session.
+struct Cafe
+{
+    const char* name;
+    int first;
+    int last;
+};
+
+// The cafe by its name in the test's listing (and so in the CTest entry's name).
+void PrintTo(const Cafe& cafe, std::ostream* out)
+{
+    *out << cafe.name;
+}
+
+class CareerBalance : public testing::TestWithParam<Cafe>
+{};
+
+TEST_P(CareerBalance, IdlePlayerLoses)
+{
+    const Cafe& cafe = GetParam();
+    for (int level = cafe.first; level <= cafe.last; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const LevelOutcome outcome = PlayCareerLevel(level, 1, Player::Idle);
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_FALSE(outcome.won);
+        EXPECT_EQ(outcome.money, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cafes, CareerBalance,
+                         testing::Values(Cafe{"Cafe1", 1, 15}, Cafe{"Cafe2", 16, 35}, Cafe{"Cafe3", 36, kLevels}),
+                         [](const testing::TestParamInfo<Cafe>& info) { return info.param.name; });
+#endif
 
 } // namespace

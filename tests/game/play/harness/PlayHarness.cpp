@@ -4,6 +4,7 @@
 
 #include "engine/core/MersenneTwister.h"
 #include "engine/diag/DebugSettings.h"
+#include "engine/display/DDImage.h"
 #include "engine/pak/PakWriter.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Briefing.h"
@@ -28,6 +29,7 @@
 #include "game/ui/KtComix.h"
 #include "game/ui/KtText.h"
 #include "platform/window/WindowMessages.h"
+#include "tests/game/play/harness/DecodedImageCache.h"
 #include "tests/game/play/harness/InputScript.h"
 
 #include <cmath>
@@ -54,6 +56,32 @@ std::string CurrentTestName()
             c = '_';
     return name;
 }
+
+// The application's shared-image loader with the decoding done by the process's cache: images
+// in memory while the application has no display (always, in a headless session), surface
+// images of its display otherwise, as the application's own loader makes them.
+class CachedImageLoader final : public Kesto::SharedImageLoader
+{
+public:
+    explicit CachedImageLoader(Kesto::KestoAppBase& app) : mApp(app) {}
+
+    std::unique_ptr<Kesto::MemoryImage> LoadImageFile(const std::string& path) override
+    {
+        if (mApp.GetDDInterface() != nullptr)
+            return mApp.LoadImageFile(path, false);
+        return DecodedImageCache::Instance().LoadImageFile(path);
+    }
+
+    std::unique_ptr<Kesto::MemoryImage> CreateEmptyImage() override
+    {
+        if (mApp.GetDDInterface() != nullptr)
+            return std::make_unique<Kesto::DDImage>(mApp.GetDDInterface());
+        return SharedImageLoader::CreateEmptyImage();
+    }
+
+private:
+    Kesto::KestoAppBase& mApp;
+};
 
 // SDL never opens a real device in a headless run.
 void UseDummyDrivers()
@@ -175,6 +203,15 @@ PlayHarness::PlayHarness(PlayOptions options)
     mOldNoTutorial = noTutorial;
     noTutorial = !mOptions.tutorial;
     mEngine = std::make_unique<PlayEngine>(mFakes, mProfiles, mSound, mOptions.archives, mTrace);
+    if (mOptions.shareDecodedImages) {
+        // The cache answers by file name: only sessions on the built archives alone may share it.
+        EXPECT_TRUE(mOptions.archives && mOptions.modDocuments.empty() && mOptions.fixtures.empty())
+            << "a session with files of its own cannot share decoded images";
+        mImageLoader = std::make_unique<CachedImageLoader>(*mEngine);
+        mEngine->GetImageRegistry().SetLoader(mImageLoader.get());
+        mEngine->GetTextures()->SetLoader(
+            [](const std::string& path) { return DecodedImageCache::Instance().LoadImageFile(path); });
+    }
     mTrace.WatchSounds(mSound);
     PlayEngine* engine = mEngine.get();
     WatchScreen("splash", [engine] { return engine->GetSplash(); });

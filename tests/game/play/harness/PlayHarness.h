@@ -50,6 +50,10 @@ struct PlayOptions
     // The first career level runs its tutorial. Off, the session sets the developer setting
     // NoTutorial, so a trace of that level shows the floor without the tutorial's holds.
     bool tutorial = false;
+    // Images come from the process's DecodedImageCache: a test that plays many sessions on the
+    // built archives (and nothing else: no fixtures, no documents of its own) decodes each
+    // picture once.
+    bool shareDecodedImages = false;
 };
 
 // The working folder of a session: a fresh temporary folder made current for its lifetime.
@@ -233,6 +237,8 @@ private:
     ProfileStore mProfiles;
     RecordingSoundLibrary* mSound = nullptr;
     std::unique_ptr<Kesto::MemoryImage> mScreen;
+    // The shared-image loader taking decoded images from the process's cache (shareDecodedImages).
+    std::unique_ptr<Kesto::SharedImageLoader> mImageLoader;
     std::unique_ptr<PlayEngine> mEngine;
     struct WatchedScreen
     {

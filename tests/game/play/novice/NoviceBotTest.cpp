@@ -36,6 +36,7 @@ LevelOutcome PlayNoviceDay(const NoviceDay& day, uint32_t seed)
     options.seed = seed;
     options.tutorial = true;
     options.traceScreens = false;
+    options.shareDecodedImages = true;
     PlayHarness play(options);
     play.Start();
     if (!play.SkipSplash() || !play.StartLevel(day.level))
