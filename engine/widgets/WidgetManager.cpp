@@ -235,19 +235,32 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
             areas.push_back(overlayBefore);
         }
         MergeRepaintAreas(areas, bounds);
-        int64_t areaPixels = 0;
-        for (const IntRect& area : areas) {
-            areaPixels += AreaOf(area);
+        if (areas.empty()) {
+            // Nothing to paint yet: the first walk only measures.
+            drew = RepaintWalkOnce(app, logical, RepaintWalk::PaintMeasuring, IntRect());
         }
-        if (areaPixels * 2 >= AreaOf(bounds)) {
-            // Most of the screen changed (a running level changes all over its floor): the
-            // changed top-level widgets are painted whole, as without partial repaints, which
-            // costs less than a clipped walk for each area and leaves out the still ones.
-            drew = RepaintWalkOnce(app, logical, RepaintWalk::Full, bounds, true);
-            mRepaintedAreas.assign(1, bounds);
-        } else {
-            drew = RepaintChangedAreas(app, logical, areas, overlayBefore, bounds) || drew;
+        for (size_t i = 0; i < areas.size(); ++i) {
+            const RepaintWalk walk = i == 0 ? RepaintWalk::PaintMeasuring : RepaintWalk::Paint;
+            drew = RepaintWalkOnce(app, logical, walk, areas[i]) || drew;
         }
+        std::vector<IntRect> moved;
+        moved.swap(mRepaintAreas);
+        if (mOverlayArea != overlayBefore) {
+            moved.push_back(overlayBefore);
+            moved.push_back(mOverlayArea);
+        }
+        MergeRepaintAreas(moved, bounds);
+        for (const IntRect& area : moved) {
+            const bool covered = std::any_of(areas.begin(), areas.end(), [&](const IntRect& painted) {
+                return area.Intersection(painted) == area;
+            });
+            if (!covered) {
+                drew = RepaintWalkOnce(app, logical, RepaintWalk::Paint, area) || drew;
+                areas.push_back(area);
+            }
+        }
+        // A widget that changes while it draws is painted again at the next repaint.
+        mRepaintedAreas.swap(areas);
     }
     for (Widget* widget : mChildren) {
         if (widget->mVisible) {
@@ -266,41 +279,7 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
     return drew;
 }
 
-bool WidgetManager::RepaintChangedAreas(KestoAppBase* app, Graphics& logical, std::vector<IntRect>& areas,
-                                        const IntRect& overlayBefore, const IntRect& bounds)
-{
-    bool drew = false;
-    if (areas.empty()) {
-        // Nothing to paint yet: the first walk only measures.
-        drew = RepaintWalkOnce(app, logical, RepaintWalk::PaintMeasuring, IntRect());
-    }
-    for (size_t i = 0; i < areas.size(); ++i) {
-        const RepaintWalk walk = i == 0 ? RepaintWalk::PaintMeasuring : RepaintWalk::Paint;
-        drew = RepaintWalkOnce(app, logical, walk, areas[i]) || drew;
-    }
-    std::vector<IntRect> moved;
-    moved.swap(mRepaintAreas);
-    if (mOverlayArea != overlayBefore) {
-        moved.push_back(overlayBefore);
-        moved.push_back(mOverlayArea);
-    }
-    MergeRepaintAreas(moved, bounds);
-    for (const IntRect& area : moved) {
-        const bool covered = std::any_of(areas.begin(), areas.end(), [&](const IntRect& painted) {
-            return area.Intersection(painted) == area;
-        });
-        if (!covered) {
-            drew = RepaintWalkOnce(app, logical, RepaintWalk::Paint, area) || drew;
-            areas.push_back(area);
-        }
-    }
-    // A widget that changes while it draws is painted again at the next repaint.
-    mRepaintedAreas.swap(areas);
-    return drew;
-}
-
-bool WidgetManager::RepaintWalkOnce(KestoAppBase* app, Graphics& logical, RepaintWalk walk, const IntRect& limit,
-                                    bool changedOnly)
+bool WidgetManager::RepaintWalkOnce(KestoAppBase* app, Graphics& logical, RepaintWalk walk, const IntRect& limit)
 {
     WidgetFlagsRecord record;
     InitFlagsRecord(record);
@@ -308,7 +287,7 @@ bool WidgetManager::RepaintWalkOnce(KestoAppBase* app, Graphics& logical, Repain
     mRepaintWalk = walk;
     mChangedDepth = 0;
     bool drew = false;
-    if (!accelerated && PartialRepaintsOn() && !changedOnly) {
+    if (!accelerated && PartialRepaintsOn()) {
         // Everything that lies in the area is painted again: it starts from black, so that
         // what shows where nothing opaque is drawn does not depend on how often it was painted
         // before (a part painted again equals the whole screen painted afresh).
@@ -325,8 +304,7 @@ bool WidgetManager::RepaintWalkOnce(KestoAppBase* app, Graphics& logical, Repain
         switch (walk) {
         case RepaintWalk::Full:
             // The whole screen is painted once everything is out of date; else dirty widgets.
-            visit = (!accelerated && PartialRepaintsOn() && !changedOnly) || widget->mDirty ||
-                    (changedOnly && (widget->mChanged || widget->mChangeBelow));
+            visit = (!accelerated && PartialRepaintsOn()) || widget->mDirty;
             break;
         case RepaintWalk::PaintMeasuring:
             visit = widget->mChanged || widget->mChangeBelow || !widget->mDrawnArea.Intersection(limit).IsEmpty();

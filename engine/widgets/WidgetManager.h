@@ -165,15 +165,9 @@ private:
     // Sets a screen area (destination-image coordinates, cut to the screen) to black before
     // everything in it is painted again.
     void ClearScreenArea(const IntRect& area);
-    // One walk over the top-level widgets; `limit` bounds what Paint draws. A Full walk with
-    // `changedOnly` paints only the dirty or changed top-level widgets, whole, over what the
-    // screen holds. True when a widget was drawn.
-    bool RepaintWalkOnce(KestoAppBase* app, Graphics& logical, RepaintWalk walk, const IntRect& limit,
-                         bool changedOnly = false);
-    // Paints the merged `areas` clipped to each, measuring where the changed nodes draw now,
-    // then what they reach outside those areas. True when a widget was drawn.
-    bool RepaintChangedAreas(KestoAppBase* app, Graphics& logical, std::vector<IntRect>& areas,
-                             const IntRect& overlayBefore, const IntRect& bounds);
+    // One walk over the top-level widgets; `limit` bounds what Paint draws. True when a
+    // widget was drawn.
+    bool RepaintWalkOnce(KestoAppBase* app, Graphics& logical, RepaintWalk walk, const IntRect& limit);
     void EnterWidget(Widget* widget);
     void LeaveWidget(Widget* widget);
     void SendButtonUps(Widget* widget, int32_t heldBits);
