@@ -1,5 +1,6 @@
 // Pixel tables of the software drawing into 5-6-5, 5-5-5 and 8-8-8 surfaces.
 #include "DisplayTestSupport.h"
+#include "tests/engine/graphics/GraphicsTestSupport.h"
 #include "engine/graphics/BlendRows.h"
 
 #include <algorithm>
@@ -720,17 +721,7 @@ TEST(DDImageSurfaceDraw, ClippedDrawingWritesThePixelsOfTheWholeDrawing)
                 const std::vector<uint32_t> untouched = draw(IntRect(0, 0, 0, 0));
                 ASSERT_NE(whole, untouched) << what;
                 for (const IntRect& clip : clipsAcross(g.dest)) {
-                    const std::vector<uint32_t> part = draw(clip);
-                    for (int y = 0; y < 48; ++y) {
-                        for (int x = 0; x < 64; ++x) {
-                            const bool in = x >= clip.mX && x < clip.mX + clip.mWidth && y >= clip.mY &&
-                                            y < clip.mY + clip.mHeight;
-                            const size_t i = size_t(y) * 64 + size_t(x);
-                            ASSERT_EQ(part[i], in ? whole[i] : untouched[i])
-                                << what << ", clip " << clip.mX << "," << clip.mY << " " << clip.mWidth << "x"
-                                << clip.mHeight << ", pixel " << x << "," << y;
-                        }
-                    }
+                    ASSERT_TRUE(GraphicsTesting::ClippedPartOfWhole(draw(clip), whole, untouched, clip, 64)) << what;
                 }
             }
         }

@@ -6,6 +6,8 @@
 #include "engine/graphics/ImageHost.h"
 #include "engine/graphics/MemoryImage.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -112,6 +114,41 @@ inline MemoryImage MakeImage(int width, int height, uint32_t fill, ImageHost* ho
 inline uint32_t PixelAt(MemoryImage& image, int x, int y)
 {
     return image.GetPixels()[size_t(y) * size_t(image.mWidth) + size_t(x)];
+}
+
+// A drawing clipped to `clip` against the same drawing whole, each read as rows of `width`
+// pixels: inside the clip it must hold the whole drawing's pixels, outside those of `untouched`
+// (what the image held before the drawing). Names the first pixel that differs.
+inline ::testing::AssertionResult ClippedPartOfWhole(const std::vector<uint32_t>& part,
+                                                     const std::vector<uint32_t>& whole,
+                                                     const std::vector<uint32_t>& untouched, const IntRect& clip,
+                                                     int width)
+{
+    for (size_t i = 0; i < part.size(); ++i) {
+        const int x = int(i % size_t(width));
+        const int y = int(i / size_t(width));
+        const bool in = x >= clip.mX && x < clip.mX + clip.mWidth && y >= clip.mY && y < clip.mY + clip.mHeight;
+        const uint32_t expected = in ? whole[i] : untouched[i];
+        if (part[i] != expected) {
+            return ::testing::AssertionFailure()
+                   << "clip " << clip.mX << "," << clip.mY << " " << clip.mWidth << "x" << clip.mHeight << ", pixel "
+                   << x << "," << y << " is " << std::hex << part[i] << ", whole " << expected;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The pixels of an image, row by row.
+inline std::vector<uint32_t> PixelsOf(MemoryImage& image)
+{
+    std::vector<uint32_t> pixels;
+    pixels.reserve(size_t(image.mWidth) * size_t(image.mHeight));
+    for (int y = 0; y < image.mHeight; ++y) {
+        for (int x = 0; x < image.mWidth; ++x) {
+            pixels.push_back(PixelAt(image, x, y));
+        }
+    }
+    return pixels;
 }
 
 // FNV-1a over the pixels: a compact fingerprint for pinned results.

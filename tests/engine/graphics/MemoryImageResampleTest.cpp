@@ -333,20 +333,10 @@ std::vector<IntRect> ClipsAcross(const IntRect& drawn, int width, int height, ui
 void ExpectClippedPartOfWhole(MemoryImage& part, MemoryImage& whole, uint32_t background, const IntRect& clip,
                               const std::string& what)
 {
-    const IntRect inside = clip.Intersection(IntRect(0, 0, part.mWidth, part.mHeight));
-    int differ = 0;
-    for (int y = 0; y < part.mHeight; ++y) {
-        for (int x = 0; x < part.mWidth; ++x) {
-            const bool in = x >= inside.mX && x < inside.mX + inside.mWidth && y >= inside.mY &&
-                            y < inside.mY + inside.mHeight;
-            const uint32_t expected = in ? PixelAt(whole, x, y) : background;
-            if (PixelAt(part, x, y) != expected && differ++ == 0) {
-                ADD_FAILURE() << what << ": clip " << clip.mX << "," << clip.mY << " " << clip.mWidth << "x"
-                              << clip.mHeight << ", pixel " << x << "," << y << " is " << std::hex
-                              << PixelAt(part, x, y) << ", whole " << expected;
-            }
-        }
-    }
+    const std::vector<uint32_t> untouched(size_t(part.mWidth) * size_t(part.mHeight), background);
+    EXPECT_TRUE(ClippedPartOfWhole(PixelsOf(part), PixelsOf(whole), untouched,
+                                   clip.Intersection(IntRect(0, 0, part.mWidth, part.mHeight)), part.mWidth))
+        << what;
 }
 
 // A stretch drawn clipped writes exactly the pixels the whole stretch writes inside the clip

@@ -88,18 +88,9 @@ TEST(MemoryImage, ClippedTransformedBlitWritesThePixelsOfTheWholeBlit)
                 clips.push_back(IntRect(int(random() % 60), int(random() % 44), 1 + int(random() % 19),
                                         1 + int(random() % 13)));
             }
+            const std::vector<uint32_t> untouched(64 * 48, background);
             for (const IntRect& clip : clips) {
-                const std::vector<uint32_t> part = draw(clip);
-                for (int y = 0; y < 48; ++y) {
-                    for (int x = 0; x < 64; ++x) {
-                        const bool in = x >= clip.mX && x < clip.mX + clip.mWidth && y >= clip.mY &&
-                                        y < clip.mY + clip.mHeight;
-                        const size_t i = size_t(y) * 64 + size_t(x);
-                        ASSERT_EQ(part[i], in ? whole[i] : background)
-                            << "clip " << clip.mX << "," << clip.mY << " " << clip.mWidth << "x" << clip.mHeight
-                            << ", pixel " << x << "," << y;
-                    }
-                }
+                ASSERT_TRUE(ClippedPartOfWhole(draw(clip), whole, untouched, clip, 64));
             }
         }
     }
