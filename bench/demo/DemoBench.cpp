@@ -2,6 +2,7 @@
 // checks (the digest's lines and the pictures at its markers, the only frames drawn), against
 // the same session run live from its script, as a player's updates and draws would run it.
 #include "engine/widgets/PartialRepaints.h"
+#include "game/board/KtBoard_Game3.h"
 #include "tests/e2e/E2ESession.h"
 
 #include <algorithm>
@@ -110,8 +111,18 @@ void RunProgram(benchmark::State& state, bool level, Drawing drawing)
         play->Profiles().CreateProfile(u"Bench");
         play->Start();
         bool ready = play->SkipSplash() && play->Steps(300);
-        if (ready && level)
-            ready = play->StartLevel(1, false, 3000) && play->Steps(1000);
+        if (ready && level) {
+            // Into day 1 the player's way (career map, Play, the cutscene and briefing passed),
+            // so that the menu book is closed as in the game.
+            KtBoard_Game3* board = play->Board();
+            ready = board != nullptr && play->PressButton("main_menu", "career") && play->Steps(300);
+            if (ready) {
+                board->SetSynchronousLoading(true);
+                ready = play->PressButton("career_map", "play_button") &&
+                        play->StepUntil([board] { return !board->IsLoading() && board->IsPlaying(); }, 3000) &&
+                        play->EnterLevel() && play->Steps(1000);
+            }
+        }
         if (!ready) {
             state.SkipWithError("the program did not reach the state to measure");
             return;
