@@ -74,6 +74,15 @@ KtCandyWidget* Child(KtCandyWidget& parent, const std::string& name, Kesto::IntR
     return child;
 }
 
+// Gives `widget` a texture of the library's image `id` in `slot`; the widget owns it.
+KtTexture* GiveTexture(KtCandyWidget& widget, int slot, TextureLibrary& library, const std::string& id)
+{
+    auto* texture = new KtTexture;
+    texture->Reset(library.GetHandle(id));
+    widget.SetTexture(slot, texture);
+    return texture;
+}
+
 } // namespace
 
 TEST(KtCandyWidget, BoundingRectanglesFollowTheTransformChain)
@@ -176,9 +185,7 @@ TEST(KtCandyWidget, UpdateHandsTexturesTheTransformAndTheShiftedClip)
     KtCandyWidget parent(nullptr);
     parent.Resize(900, 10, 200, 100);
     KtCandyWidget* child = Child(parent, "c", {104, 5, 40, 30});
-    auto* texture = new KtTexture;
-    texture->Reset(fixture.library.GetHandle("red"));
-    child->SetTexture(0, texture);
+    KtTexture* texture = GiveTexture(*child, 0, fixture.library, "red");
 
     child->Update();
     EXPECT_FLOAT_EQ(texture->GetTransform().m02, 1004.0f);
@@ -345,11 +352,7 @@ TEST(KtCandyWidget, WithoutMessagesShowAndHideSwitchAtOnce)
 TEST(KtCandyWidget, ImagesAreLockedExactlyWhileVisibleInTheWholeChain)
 {
     CountingLibrary fixture({"top", "shown", "hidden", "deep"});
-    auto textured = [&](KtCandyWidget& widget, const char* id) {
-        auto* texture = new KtTexture;
-        texture->Reset(fixture.library.GetHandle(id));
-        widget.SetTexture(0, texture);
-    };
+    auto textured = [&](KtCandyWidget& widget, const char* id) { GiveTexture(widget, 0, fixture.library, id); };
     auto locks = [&](const char* id) { return fixture.library.GetHandle(id).GetDesc()->lockCount; };
 
     KtCandyWidget top(nullptr);
@@ -586,9 +589,7 @@ TEST(KtCandyWidget, TexturesFollowPlacementFieldsWrittenWithoutAMark)
     KtCandyWidget parent(nullptr);
     parent.Resize(100, 10, 200, 100);
     KtCandyWidget* child = Child(parent, "c", {4, 5, 40, 30});
-    auto* texture = new KtTexture;
-    texture->Reset(fixture.library.GetHandle("red"));
-    child->SetTexture(0, texture);
+    KtTexture* texture = GiveTexture(*child, 0, fixture.library, "red");
     // One update of both; then the texture's placement must be what the fields give now,
     // worked out afresh.
     auto updateAndCheck = [&](KtTexture* t, const char* what) {
@@ -622,9 +623,7 @@ TEST(KtCandyWidget, TexturesFollowPlacementFieldsWrittenWithoutAMark)
     EXPECT_EQ(child->ClipToScreen().mX, moved);
 
     // A texture given after the widget was placed is placed at the next update.
-    auto* later = new KtTexture;
-    later->Reset(fixture.library.GetHandle("red"));
-    child->SetTexture(1, later);
+    KtTexture* later = GiveTexture(*child, 1, fixture.library, "red");
     updateAndCheck(later, "texture given later");
 }
 
