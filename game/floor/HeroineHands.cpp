@@ -3,6 +3,12 @@
 #include "game/floor/FloorLog.h"
 #include "game/floor/ProductTake.h"
 
+void HeroineHands::SetHands(const std::string& hand1, const std::string& hand2)
+{
+    mHand1 = hand1;
+    mHand2 = hand2;
+}
+
 bool TakeProductIntoHands(std::string& hand1, std::string& hand2, const std::string& product, bool joinLog)
 {
     const ProductTake take = PlanProductTake(hand1, hand2, product);

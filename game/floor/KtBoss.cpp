@@ -90,7 +90,7 @@ void KtBoss::SetActive(bool on)
         const BossParams& params = Params();
         for (const char* clip : kIdleClips)
             SetIdleRestart(clip, params.idleStopFrame, params.idleRestartMin, params.idleRestartMax);
-        mProductCode.clear();
+        mHand1.clear();
         PlayAnimation("");
         SetWalkState(0);
     } else if (mStepSound) {
@@ -115,7 +115,7 @@ void KtBoss::OnClipFinished(KtItemPart* part, const std::string& clip)
 void KtBoss::Clear()
 {
     KtMoveItem::Clear();
-    mProductCode.clear();
+    mHand1.clear();
 }
 
 void KtBoss::PlayPartsAnimation(const std::string& clip)
@@ -179,7 +179,7 @@ void KtBoss::StartSpeedBonus(float seconds)
 
 void KtBoss::SetWalkState(int state)
 {
-    const bool full1 = !mProductCode.empty();
+    const bool full1 = !mHand1.empty();
     const bool full2 = !mHand2.empty();
     if (state == 0) {
         if (mOrientation != "b")
@@ -228,22 +228,16 @@ void KtBoss::Update()
     }
 }
 
-void KtBoss::SetHands(const std::string& hand1, const std::string& hand2)
-{
-    mProductCode = hand1;
-    mHand2 = hand2;
-}
-
 void KtBoss::TraceHands() const
 {
     if (PlayTraceOn())
-        PlayTrace(mName, "hands " + HandText(mProductCode) + " " + HandText(mHand2));
+        PlayTrace(mName, "hands " + HandText(mHand1) + " " + HandText(mHand2));
 }
 
 std::string* KtBoss::EmptyHand()
 {
-    if (mProductCode.empty())
-        return &mProductCode;
+    if (mHand1.empty())
+        return &mHand1;
     if (mHand2.empty())
         return &mHand2;
     return nullptr;
@@ -261,7 +255,7 @@ bool KtBoss::Interact(KtItem* target, bool testOnly)
         return false;
     if (!testOnly)
         GetLevelRules().FireTutorialEvent(kTutorialHeroineActs);
-    const std::string hand1 = mProductCode;
+    const std::string hand1 = mHand1;
     const std::string hand2 = mHand2;
     bool result = false;
     if (IsMaterial(*target))
@@ -274,7 +268,7 @@ bool KtBoss::Interact(KtItem* target, bool testOnly)
         result = InteractWorker(target, testOnly);
     else if (target->NameStartsWith("client_place") || target->NameStartsWith("client_sit_place"))
         result = InteractCustomer(target, testOnly);
-    if (hand1 != mProductCode || hand2 != mHand2)
+    if (hand1 != mHand1 || hand2 != mHand2)
         TraceHands();
     if (result)
         return true;
@@ -312,7 +306,7 @@ bool KtBoss::InteractWashStand(KtItem* target, bool testOnly)
 bool KtBoss::InteractTrash(bool testOnly)
 {
     // One hand per visit, the second first.
-    std::string* hand = !mHand2.empty() ? &mHand2 : !mProductCode.empty() ? &mProductCode : nullptr;
+    std::string* hand = !mHand2.empty() ? &mHand2 : !mHand1.empty() ? &mHand1 : nullptr;
     if (!hand)
         return false;
     if (testOnly)
@@ -329,7 +323,7 @@ bool KtBoss::InteractWorker(KtItem* table, bool testOnly)
     if (!worker || !worker->IsEnabled())
         return false;
     LevelRules& rules = GetLevelRules();
-    std::string* brush = mProductCode == kWash ? &mProductCode : mHand2 == kWash ? &mHand2 : nullptr;
+    std::string* brush = mHand1 == kWash ? &mHand1 : mHand2 == kWash ? &mHand2 : nullptr;
     if (brush) {
         // The worker is cleaned in its own acting call, before hers: her test remembers whether
         // it was broken.
@@ -358,7 +352,7 @@ bool KtBoss::InteractWorker(KtItem* table, bool testOnly)
 
 void KtBoss::TakeFromWorker(KtItem& worker)
 {
-    if (TakeProductIntoHands(mProductCode, mHand2, worker.GetProductCode(), DebugSettings::JoinLog())) {
+    if (TakeProductIntoHands(mHand1, mHand2, worker.GetProductCode(), DebugSettings::JoinLog())) {
         worker.SetProductCode("");
         GetLevelRules().OnMaterialTaken();
         PlaySound("boss_take_item");
@@ -385,7 +379,7 @@ bool KtBoss::InteractCustomer(KtItem* place, bool testOnly)
         rules.OnMaterialTaken();
         return false;
     }
-    if (customer->AcceptsProduct(mProductCode, mHand2)) {
+    if (customer->AcceptsProduct(mHand1, mHand2)) {
         mCustomerAccepted = true;
         if (testOnly)
             return true;
@@ -432,7 +426,7 @@ void KtBoss::ShowHeldItems()
     for (KtItemPart* held : mHeld)
         if (!held)
             return;
-    ShowHand(mProductCode, mHeld[kHand1Item], mHeld[kHand1Product], false);
+    ShowHand(mHand1, mHeld[kHand1Item], mHeld[kHand1Product], false);
     ShowHand(mHand2, mHeld[kHand2Item], mHeld[kHand2Product], true);
     // The held parts have no place of their own in the drawing order: they go right after her
     // body in the next draw list.

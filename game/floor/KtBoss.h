@@ -6,12 +6,12 @@
 // carries in the trash bin, takes finished products from a worker's table (combining them with
 // what she holds), starts idle workers, cleans workers with the brush and serves customers.
 //
-// Two hands: the first is the item's product code, the second her own; each holds a product
-// code, the brush "wash" or nothing. Her clips and the items drawn in her hands follow what she
-// holds. A speed upgrade and a timed speed bonus make her walk faster. Every action feeds the
-// level's rush counter: useful ones count, wasted ones reset it.
+// Two hands (HeroineHands), each holding a product code, the brush "wash" or nothing. Her clips
+// and the items drawn in her hands follow what she holds. A speed upgrade and a timed speed
+// bonus make her walk faster. Every action feeds the level's rush counter: useful ones count,
+// wasted ones reset it.
 
-#include "game/floor/KtIHands.h"
+#include "game/floor/HeroineHands.h"
 #include "game/floor/KtMoveItem.h"
 
 #include <memory>
@@ -21,7 +21,7 @@ struct BossParams;
 class KtItemPart;
 class KtSoundInstance;
 
-class KtBoss : public KtMoveItem, public KtIHands
+class KtBoss : public KtMoveItem, public HeroineHands
 {
 public:
     // The countdown id of the wash after cleaning a broken worker.
@@ -64,11 +64,6 @@ public:
     // 0 standing, 1 walking: the clip matching her hands; any other value is only stored.
     void SetWalkState(int state);
 
-    // KtIHands.
-    const std::string& GetHand1() const override { return mProductCode; }
-    const std::string& GetHand2() const override { return mHand2; }
-    // Tests and tools put things in her hands.
-    void SetHands(const std::string& hand1, const std::string& hand2);
     bool IsSpeedBonusOn() const { return mSpeedBonusOn; }
     float GetSpeedBonusLeft() const { return mSpeedBonusLeft; }
     int GetWalkState() const { return mWalkState; }
@@ -101,7 +96,6 @@ private:
     KtItemPart* mHeld[kHeldSlots] = {};
     KtItemPart* mBody = nullptr;
     std::unique_ptr<KtSoundInstance> mStepSound;
-    std::string mHand2;
     const BossParams* mParams = nullptr;
     bool mCustomerAccepted = false;
     // The worker's state seen by her test at a table, for the acting call after it.

@@ -5,8 +5,8 @@
 #include "game/floor/ClientEvent.h"
 #include "game/floor/ClientParams.h"
 #include "game/floor/FloorLog.h"
+#include "game/floor/HeroineHands.h"
 #include "game/floor/ItemRegistry.h"
-#include "game/floor/KtBoss.h"
 #include "game/floor/KtItemBonus.h"
 #include "game/floor/KtItemPart.h"
 #include "game/floor/LevelBonusValues.h"
@@ -201,7 +201,7 @@ bool KtClient::Interact(KtItem* other, bool testOnly)
         return testOnly;
     }
     FloorLog("Client wants '%s'", mProductCode.c_str());
-    const auto* hands = dynamic_cast<const KtIHands*>(other);
+    auto* hands = dynamic_cast<HeroineHands*>(other);
     std::string hand1 = hands ? hands->GetHand1() : std::string();
     std::string hand2 = hands ? hands->GetHand2() : std::string();
     int fit = 0;
@@ -218,8 +218,8 @@ bool KtClient::Interact(KtItem* other, bool testOnly)
     // Her hands are compacted, also when nothing fitted: a lone second hand moves to the first.
     if (hand1.empty() && !hand2.empty())
         std::swap(hand1, hand2);
-    if (auto* boss = dynamic_cast<KtBoss*>(other))
-        boss->SetHands(hand1, hand2);
+    if (hands)
+        hands->SetHands(hand1, hand2);
     if (fit != 0) {
         if (PlayTraceOn())
             PlayTrace(mName, "served " + mProductCode);

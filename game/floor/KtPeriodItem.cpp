@@ -1,7 +1,7 @@
 #include "game/floor/KtPeriodItem.h"
 
 #include "game/floor/FloorLog.h"
-#include "game/floor/KtIHands.h"
+#include "game/floor/HeroineHands.h"
 #include "game/floor/KtTray.h"
 #include "game/floor/PeriodTimeouts.h"
 #include "game/shell/GameRandom.h"
@@ -63,7 +63,7 @@ bool KtPeriodItem::Interact(KtItem* other, bool testOnly)
     if (!other || other->GetName() != "boss" || mState != kReady)
         return false;
     // A walker without hands of its own has nothing in them.
-    const KtIHands* hands = dynamic_cast<const KtIHands*>(other);
+    const HeroineHands* hands = dynamic_cast<const HeroineHands*>(other);
     if (hands && !hands->GetHand1().empty() && !hands->GetHand2().empty())
         return false;
     if (!testOnly)

@@ -1,6 +1,6 @@
 #include "game/floor/KtTrash.h"
 
-#include "game/floor/KtIHands.h"
+#include "game/floor/HeroineHands.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool KtTrash::Interact(KtItem* other, bool testOnly)
 {
     if (!other || other->GetName() != "boss")
         return false;
-    const KtIHands* hands = dynamic_cast<const KtIHands*>(other);
+    const HeroineHands* hands = dynamic_cast<const HeroineHands*>(other);
     if (!hands || (hands->GetHand1().empty() && hands->GetHand2().empty()))
         return false;
     if (testOnly)

@@ -1,8 +1,8 @@
 #include "game/floor/KtWorker.h"
 
 #include "game/floor/FloorLog.h"
+#include "game/floor/HeroineHands.h"
 #include "game/floor/ItemRegistry.h"
-#include "game/floor/KtIHands.h"
 #include "game/floor/KtItemPart.h"
 #include "game/floor/LevelRules.h"
 #include "game/floor/MeterRules.h"
@@ -52,7 +52,7 @@ bool Allowed(int key)
     return GetLevelRules().IsTutorialEventAllowed(key);
 }
 
-bool HoldsBrush(const KtIHands* hands)
+bool HoldsBrush(const HeroineHands* hands)
 {
     return hands && (hands->GetHand1() == "wash" || hands->GetHand2() == "wash");
 }
@@ -253,7 +253,7 @@ bool KtWorker::Interact(KtItem* other, bool testOnly)
 {
     if (!other || other != GetHeroine())
         return false;
-    const KtIHands* hands = dynamic_cast<const KtIHands*>(other);
+    const HeroineHands* hands = dynamic_cast<const HeroineHands*>(other);
     if (HoldsBrush(hands)) {
         if (!testOnly)
             Clean();

@@ -1,8 +1,8 @@
 #include "game/floor/StatusQueries.h"
 
+#include "game/floor/HeroineHands.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KIStatSrc.h"
-#include "game/floor/KtIHands.h"
 #include "game/floor/KtClient.h"
 #include "game/floor/KtItem.h"
 #include "game/floor/KtWorker.h"
@@ -28,7 +28,7 @@ const StatusQueries& GetStatusQueries()
 
 void CarriedProducts(std::string& first, std::string& second)
 {
-    const auto* hands = dynamic_cast<const KtIHands*>(GetHeroine());
+    const auto* hands = dynamic_cast<const HeroineHands*>(GetHeroine());
     first = hands ? hands->GetHand1() : std::string();
     second = hands ? hands->GetHand2() : std::string();
 }

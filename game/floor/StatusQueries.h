@@ -3,7 +3,7 @@
 // What the status indicators read of the floor beyond their owner's status interface
 // (KIStatSrc): the heroine's hands, a worker's work progress and tidiness levels, and whether a
 // customer is a VIP. The heroine is the one the level made (GetHeroine), read through her hands
-// (KtIHands); without one her hands count as empty. Workers are read directly (KtWorker, the
+// (HeroineHands); without one her hands count as empty. Workers are read directly (KtWorker, the
 // shared tidiness levels) unless a query is installed, and so are the customers for the VIP
 // question. The freeze bonus is read from the level's rules (LevelRules::IsFreezeRunning).
 

@@ -2,8 +2,8 @@
 
 // Level rules and a heroine the floor's objects can be tested against.
 
+#include "game/floor/HeroineHands.h"
 #include "game/floor/ItemRegistry.h"
-#include "game/floor/KtIHands.h"
 #include "game/floor/KtItem.h"
 #include "game/floor/LevelRules.h"
 
@@ -43,13 +43,13 @@ private:
 };
 
 // A walker named "boss" with two hands, the heroine while it lives.
-class FakeHeroine : public KtItem, public KtIHands
+class FakeHeroine : public KtItem, public HeroineHands
 {
 public:
-    explicit FakeHeroine(std::string hand1 = "", std::string hand2 = "")
-        : hand1(std::move(hand1)), hand2(std::move(hand2))
+    explicit FakeHeroine(const std::string& hand1 = "", const std::string& hand2 = "")
     {
         mName = "boss";
+        SetHands(hand1, hand2);
         SetHeroine(this);
     }
     ~FakeHeroine() override
@@ -57,11 +57,6 @@ public:
         if (GetHeroine() == this)
             SetHeroine(nullptr);
     }
-    const std::string& GetHand1() const override { return hand1; }
-    const std::string& GetHand2() const override { return hand2; }
-
-    std::string hand1;
-    std::string hand2;
 };
 
 } // namespace ItemTest

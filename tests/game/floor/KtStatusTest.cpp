@@ -263,7 +263,7 @@ TEST(KtStatus_Bubble, ShowsTheWantedProductHighlightsAndShakes)
         trace.lines.clear();
         owner->status = step.status;
         owner->word = step.word;
-        heroine.hand2 = step.hand;
+        heroine.SetHands(heroine.GetHand1(), step.hand);
         bubble->Update();
         EXPECT_EQ(bubble->IsVisible(), step.visible);
         EXPECT_EQ(bubble->IsHighlightedProduct(), step.highlighted);

@@ -322,7 +322,7 @@ TEST(KtWorker, BreaksDownKeepsItsWorkAndResumesAfterCleaning)
     // The heroine's test at a broken worker fails without the brush and passes with it.
     FakeHeroine heroine("0100");
     EXPECT_FALSE(worker->Interact(&heroine, true));
-    heroine.hand2 = "wash";
+    heroine.SetHands("0100", "wash");
     ASSERT_TRUE(worker->Interact(&heroine, true));
     EXPECT_EQ(worker->GetState(), KtWorker::kBroken);
     worker->Interact(&heroine, false);
@@ -465,7 +465,7 @@ TEST(KtWorker, HeroineInteractions)
             worker->Interact(&heroine, false);
         EXPECT_EQ(worker->GetState(), c.after);
         // The worker never takes anything out of her hands or changes its product itself.
-        EXPECT_EQ(heroine.hand1, c.hand1);
+        EXPECT_EQ(heroine.GetHand1(), c.hand1);
         EXPECT_EQ(worker->GetProductCode(), product);
         const bool brush = std::string(c.hand1) == "wash" || std::string(c.hand2) == "wash";
         EXPECT_EQ(worker->GetTidiness() == 100.0f, brush);
