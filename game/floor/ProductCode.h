@@ -14,15 +14,16 @@ std::string CombineProducts(const std::string& a, const std::string& b);
 // True when some present customer waits for an order and accepts the code.
 bool IsKnownProduct(const std::string& code);
 
-// A customer as the product rules see it.
+// A customer as the product rules see it. One that overrides nothing waits for nothing and
+// accepts nothing.
 class ProductCustomer
 {
 public:
     virtual ~ProductCustomer() = default;
     // Waiting for its order to be served.
-    virtual bool IsWaitingForOrder() const = 0;
+    virtual bool IsWaitingForOrder() const { return false; }
     // The wanted product is a or b, or one of them is "super".
-    virtual bool AcceptsProduct(const std::string& a, const std::string& b) const = 0;
+    virtual bool AcceptsProduct(const std::string& a, const std::string& b) const { return false; }
 };
 
 // The customers present on the floor (between arrival and departure), in arrival order.
