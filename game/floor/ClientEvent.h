@@ -14,7 +14,8 @@ struct ClientEvent;
 class ClientEventOwner
 {
 public:
-    virtual void OnEventReleased(ClientEvent& event) = 0;
+    // An owner that does not override it leaves the record as it is.
+    virtual void OnEventReleased(ClientEvent& event) {}
 
 protected:
     ~ClientEventOwner() = default;

@@ -36,15 +36,17 @@ class KtItem;
 class KtItemPart;
 class RouteMover;
 
+// Each method's body here is what a board that leaves it out does: the handle dropped at once,
+// nothing registered, no draw list kept, no route mover.
 class ItemBoard
 {
 public:
-    virtual void DeferImageRelease(Kesto::SharedImageHandle handle) = 0;
+    virtual void DeferImageRelease(Kesto::SharedImageHandle handle) {}
     // A part that is not "zover"; movable for the parts of walking items.
-    virtual void AddPart(KtItemPart* part, bool movable) = 0;
-    virtual void AddZOverPart(KtItemPart* part) = 0;
+    virtual void AddPart(KtItemPart* part, bool movable) {}
+    virtual void AddZOverPart(KtItemPart* part) {}
     // Every part of the level is registered.
-    virtual void SolveZOrder() = 0;
+    virtual void SolveZOrder() {}
     // Draws the part right after the movable part in the next draw list; each pair once.
     virtual void AttachAfter(KtItemPart* movable, KtItemPart* part) {}
     // The draw list is rebuilt before the next draw.

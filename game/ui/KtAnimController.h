@@ -20,7 +20,8 @@ class KtAnimController;
 class KtAnimControllerOwner
 {
 public:
-    virtual void OnAnimClipFinished(KtAnimController& controller) = 0;
+    // An owner that does not override it is not told.
+    virtual void OnAnimClipFinished(KtAnimController& controller) {}
 
 protected:
     ~KtAnimControllerOwner() = default;

@@ -12,17 +12,20 @@ class KtComixOwner
 public:
     virtual ~KtComixOwner() = default;
 
+    // An owner that leaves a method out takes no pause, has no briefing, no start cutscene and
+    // no career to go on with, and never has a box open.
+
     // One pause count of the board, taken when the player shows.
-    virtual void Pause() = 0;
+    virtual void Pause() {}
     // That pause count returned, when the player hides.
-    virtual void Resume() = 0;
+    virtual void Resume() {}
     // After the level's start cutscene.
-    virtual void ShowBriefing() = 0;
+    virtual void ShowBriefing() {}
     // The name of the current level's start cutscene.
-    virtual std::string GetStartComixName() const = 0;
+    virtual std::string GetStartComixName() const { return {}; }
     // After any other cutscene: the next level of the career (the debriefing's
     // PlayNextLevel(false)).
-    virtual void ContinueCareer() = 0;
+    virtual void ContinueCareer() {}
     // A confirmation or message box of the game is open.
-    virtual bool IsBoxRunning() const = 0;
+    virtual bool IsBoxRunning() const { return false; }
 };
