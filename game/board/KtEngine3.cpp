@@ -16,11 +16,12 @@
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtBoard_SurvivalChooser.h"
 #include "game/board/KtConfirmBoxes.h"
-#include "game/board/PlayUrl.h"
+#include "game/shell/GameFiles.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtMusic.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/LocTable.h"
+#include "game/shell/PlayUrl.h"
 #include "platform/DebugOutput.h"
 #include "platform/PlainFile.h"
 
