@@ -42,7 +42,8 @@ constexpr TaskNames kTaskNames[KtBoard_Debriefing::kTasks] = {
 
 KtBoard_Debriefing::KtBoard_Debriefing(PlayedLevel* level, const KtUiServices* services, XmlNode root,
                                        bool failure, KtDebriefingLinks links)
-    : KtDialog(level ? level->GetWidget() : nullptr, services), mLevel(level), mLinks(std::move(links)), mFailure(failure)
+    : KtDialog(level ? level->GetWidget() : nullptr, services), mLevel(level), mLinks(std::move(links)),
+      mFailure(failure)
 {
     if (!root)
         return;

@@ -176,7 +176,9 @@ void KtEngine3::LoadResources()
     mScreens.splash = new KtBoard_Splash(&mScreensHost, services, root);
     // The book's screens other than the main menu (whose update turns the pages) stay out of
     // the update walk while they are closed: hundreds of widgets nobody sees.
-    for (KtCandyWidget* screen : std::initializer_list<KtCandyWidget*>{mScreens.options, mScreens.help, mScreens.hiScores, mScreens.careerMap, mScreens.pauseMenu, mScreens.survival})
+    for (KtCandyWidget* screen : std::initializer_list<KtCandyWidget*>{mScreens.options, mScreens.help,
+                                                                        mScreens.hiScores, mScreens.careerMap,
+                                                                        mScreens.pauseMenu, mScreens.survival})
         screen->SetRestWhileHidden(true);
     mBoard->SetCareerScreens(&mScreensLink);
     if (mScreens.shop)
@@ -209,7 +211,9 @@ void KtEngine3::OnResourcesLoaded()
     AddConfirmBoxes(*manager);
     manager->AddChild(mScreens.menu);
     manager->AddChild(mScreens.loadScreen);
-    for (Kesto::Widget* screen : std::initializer_list<Kesto::Widget*>{mScreens.mainMenu, mScreens.options, mScreens.help, mScreens.hiScores, mScreens.careerMap})
+    for (Kesto::Widget* screen : std::initializer_list<Kesto::Widget*>{mScreens.mainMenu, mScreens.options,
+                                                                        mScreens.help, mScreens.hiScores,
+                                                                        mScreens.careerMap})
         if (screen)
             manager->AddChild(screen);
     if (mScreens.survival)
