@@ -28,6 +28,7 @@
 #include "game/board/KtBoard_SurvivalChooser.h"
 #include "game/board/KtConfirmBoxes.h"
 #include "game/board/KtBoard_CareerMap.h"
+#include "game/screens/ScreensHost.h"
 #include "game/shell/XmlHelpers.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/PlayHarness.h"
@@ -171,21 +172,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!root)
         return 0;
     KtEngine3* engine = &app.Engine();
+    ScreensHost* host = &engine->GetScreensHost();
     const KtUiServices* services = engine->GetUiServices();
     std::vector<std::unique_ptr<KtDialog>> screens;
-    screens.push_back(std::make_unique<KtBoard_MainMenu>(engine, services, root));
-    screens.push_back(std::make_unique<KtBoard_Options>(engine, services, root));
-    screens.push_back(std::make_unique<KtBoard_Help>(engine, services, root));
-    screens.push_back(std::make_unique<KtBoard_HiScores>(engine, services, root));
-    screens.push_back(std::make_unique<KtBoard_EscapeMenu>(engine, services, root));
-    screens.push_back(std::make_unique<KtBoard_Survival>(engine, services, root));
-    auto shop = std::make_unique<KtBoard_Upgrade>(engine->GetBoard(), services, root);
+    screens.push_back(std::make_unique<KtBoard_MainMenu>(host, services, root));
+    screens.push_back(std::make_unique<KtBoard_Options>(host, services, root));
+    screens.push_back(std::make_unique<KtBoard_Help>(host, services, root));
+    screens.push_back(std::make_unique<KtBoard_HiScores>(host, services, root));
+    screens.push_back(std::make_unique<KtBoard_EscapeMenu>(host, services, root));
+    screens.push_back(std::make_unique<KtBoard_Survival>(host, services, root));
+    auto shop = std::make_unique<KtBoard_Upgrade>(host->Level(), services, root);
     if (KtBoard_Upgrade* own = engine->GetBoard() ? engine->GetBoard()->GetUpgradeShop() : nullptr)
         shop->SetSource(&own->GetSource());
     screens.push_back(std::move(shop));
-    screens.push_back(std::make_unique<KtBoard_Menu>(engine, services, root));
+    screens.push_back(std::make_unique<KtBoard_Menu>(services, root));
     screens.push_back(std::make_unique<KtBoard_LoadScreen>(services, root));
-    screens.push_back(std::make_unique<KtBoard_Splash>(engine, services, root));
+    screens.push_back(std::make_unique<KtBoard_Splash>(host, services, root));
     Kesto::WidgetManager& manager = Manager(app);
     for (const std::unique_ptr<KtDialog>& screen : screens) {
         manager.AddChild(screen.get());

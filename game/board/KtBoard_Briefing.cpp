@@ -1,16 +1,16 @@
 #include "game/board/KtBoard_Briefing.h"
 
 #include "engine/widgets/WidgetManager.h"
-#include "game/board/KtBoard_Game3.h"
 #include "game/board/ScreenTexts.h"
+#include "game/screens/PlayedLevel.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtControlXml.h"
 #include "game/ui/KtText.h"
 
-KtBoard_Briefing::KtBoard_Briefing(KtBoard_Game3* board, const KtUiServices* services, XmlNode root)
-    : KtDialog(board, services), mBoard(board)
+KtBoard_Briefing::KtBoard_Briefing(PlayedLevel* level, const KtUiServices* services, XmlNode root)
+    : KtDialog(level ? level->GetWidget() : nullptr, services), mLevel(level)
 {
     if (!root)
         return;
@@ -57,8 +57,8 @@ void KtBoard_Briefing::OnButton(int id)
 void KtBoard_Briefing::BeforeShow()
 {
     const KtUiServices& services = GetServices();
-    const int level = mBoard ? mBoard->GetLevel() : 1;
-    const bool survival = mBoard && mBoard->IsSurvival();
+    const int level = mLevel ? mLevel->GetLevel() : 1;
+    const bool survival = mLevel && mLevel->IsSurvival();
     std::string textId;
     const char* texts[3];
     if (survival) {
@@ -99,17 +99,17 @@ void KtBoard_Briefing::BeforeShow()
     SetScreenVar(services, "currentday", day);
     SetScreenVar(services, "day", day);
     // One pause while open, however often it is shown.
-    if (mBoard && !mHoldsPause) {
-        mBoard->Pause();
+    if (mLevel && !mHoldsPause) {
+        mLevel->Pause();
         mHoldsPause = true;
     }
 }
 
 void KtBoard_Briefing::BeforeHide()
 {
-    if (mBoard && mHoldsPause) {
+    if (mLevel && mHoldsPause) {
         mHoldsPause = false;
-        mBoard->Resume();
+        mLevel->Resume();
     }
 }
 
@@ -130,6 +130,6 @@ void KtBoard_Briefing::Deactivate()
     if (Kesto::WidgetContainer* parent = GetParent())
         parent->LowerToBottom(this);
     if (Kesto::WidgetManager* manager = GetServices().widgets)
-        if (mBoard)
-            manager->SetFocus(mBoard);
+        if (mLevel)
+            manager->SetFocus(mLevel->GetWidget());
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class KtBoard_Game3;
+class PlayedLevel;
 class KtButton;
 class KtText;
 
@@ -15,7 +15,7 @@ class KtBoard_Briefing : public KtDialog
 {
 public:
     // Loads the element "briefing_dialog" below the root of "cfg\ui.xml" (nothing without a root).
-    KtBoard_Briefing(KtBoard_Game3* board, const KtUiServices* services, XmlNode root);
+    KtBoard_Briefing(PlayedLevel* level, const KtUiServices* services, XmlNode root);
 
     void BeforeShow() override;
     void BeforeHide() override;
@@ -33,7 +33,7 @@ public:
     std::vector<std::string> MissingParts() const;
 
 private:
-    KtBoard_Game3* mBoard;
+    PlayedLevel* mLevel;
     KtText* mGoalText = nullptr;
     KtText* mExpertText = nullptr;
     KtText* mReadyText = nullptr;

@@ -1,12 +1,11 @@
 #include "game/board/KtBoard_CareerMap.h"
 
 #include "engine/widgets/WidgetManager.h"
-#include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_MainMenu.h"
-#include "game/board/KtConfirmBoxes.h"
-#include "game/board/KtEngine3.h"
 #include "game/board/ScreenWidgets.h"
 #include "game/effects/EffectDocument.h"
+#include "game/screens/PlayedLevel.h"
+#include "game/screens/ScreensHost.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/LocTable.h"
@@ -44,37 +43,36 @@ bool Is(const KtButton* button, int id)
 
 } // namespace
 
-KtBoard_Career::KtBoard_Career(KtEngine3* engine, const KtUiServices* services, XmlNode root,
+KtBoard_Career::KtBoard_Career(ScreensHost* host, const KtUiServices* services, XmlNode root,
                                KtCareerLinks links)
-    : KtDialog(nullptr, services), mEngine(engine), mLinks(std::move(links))
+    : KtDialog(nullptr, services), mHost(host), mLinks(std::move(links))
 {
-    if (engine) {
+    if (host) {
         if (!mLinks.profiles)
-            mLinks.profiles = &engine->GetProfiles();
+            mLinks.profiles = host->Profiles();
         if (!mLinks.turnPage) {
-            mLinks.turnPage = [engine](KtDialog* page, bool backward, int target) {
-                if (KtBoard_MainMenu* menu = engine->GetMainMenu())
+            mLinks.turnPage = [host](KtDialog* page, bool backward, int target) {
+                if (KtBoard_MainMenu* menu = ScreenOf(host, &GameScreens::mainMenu))
                     menu->TurnPage(page, backward, target);
             };
         }
         if (!mLinks.startLevel) {
-            mLinks.startLevel = [engine](int level) {
-                KtBoard_Game3* board = engine->GetBoard();
-                if (!board)
+            mLinks.startLevel = [host](int level) {
+                PlayedLevel* played = host->Level();
+                if (!played)
                     return;
-                if (Kesto::WidgetManager* manager = Kesto::WidgetManager::OfApp(engine))
-                    manager->RaiseToTop(board);
-                board->StartLevel(level, false);
+                played->RaiseToTop();
+                played->Start(level, false);
             };
         }
         if (!mLinks.hideBoard) {
-            mLinks.hideBoard = [engine] {
-                if (KtBoard_Game3* board = engine->GetBoard())
-                    board->Hide();
+            mLinks.hideBoard = [host] {
+                if (PlayedLevel* played = host->Level())
+                    played->Hide();
             };
         }
         if (!mLinks.confirm)
-            mLinks.confirm = [](const std::string& key) { return RunConfirm(key); };
+            mLinks.confirm = [host](const std::string& key) { return host->Confirm(key); };
     }
     LoadByName(root, "career_menu");
     if (!GetNamedChildren().empty()) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 class KtButton;
-class KtEngine3;
+class ScreensHost;
 class KtText;
 struct PlayerProfile;
 class ProfileStore;
@@ -41,7 +41,7 @@ public:
     static constexpr int kLastLevel = 59;
 
     // Loads the element "career_menu" below the root of "cfg\ui.xml".
-    KtBoard_Career(KtEngine3* engine, const KtUiServices* services, XmlNode root, KtCareerLinks links = {});
+    KtBoard_Career(ScreensHost* host, const KtUiServices* services, XmlNode root, KtCareerLinks links = {});
 
     void BeforeShow() override;
     void AddNamedChild(const std::string& name, KtCandyWidget* child) override;
@@ -120,7 +120,7 @@ private:
     // The texture's handle on the photo for all states; false when the texture is missing.
     bool ShowPicture(KtText* photo, const std::string& id) const;
 
-    KtEngine3* mEngine;
+    ScreensHost* mHost;
     KtCareerLinks mLinks;
     KtButton* mBack = nullptr;
     KtButton* mPlay = nullptr;

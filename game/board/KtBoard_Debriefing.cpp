@@ -3,11 +3,11 @@
 #include "engine/diag/DebugSettings.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_CareerMap.h"
-#include "game/board/KtBoard_Game3.h"
 #include "game/board/KtEngine3.h"
 #include "game/board/ScreenTexts.h"
 #include "game/board/ScreenWidgets.h"
 #include "game/effects/EffectDocument.h"
+#include "game/screens/PlayedLevel.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/ui/KtButton.h"
@@ -40,9 +40,10 @@ constexpr TaskNames kTaskNames[KtBoard_Debriefing::kTasks] = {
 
 } // namespace
 
-KtBoard_Debriefing::KtBoard_Debriefing(KtBoard_Game3* board, const KtUiServices* services, XmlNode root,
+KtBoard_Debriefing::KtBoard_Debriefing(PlayedLevel* level, const KtUiServices* services, XmlNode root,
                                        bool failure, KtDebriefingLinks links)
-    : KtDialog(board, services), mBoard(board), mLinks(std::move(links)), mFailure(failure)
+    : KtDialog(level ? level->GetWidget() : nullptr, services), mLevel(level), mLinks(std::move(links)),
+      mFailure(failure)
 {
     if (!root)
         return;
@@ -145,7 +146,7 @@ void KtBoard_Debriefing::BeforeShow()
         const bool vip = mLinks.vipLost && mLinks.vipLost();
         mOutroText->SetText(ScreenText(services, vip ? "mn00_debrief_fail_vip" : "mn00_debrief_fail_goal"));
     }
-    const int level = mBoard ? mBoard->GetLevel() : 1;
+    const int level = mLevel ? mLevel->GetLevel() : 1;
     SetScreenVar(services, "level_briefing", ScreenText(services, NumberedId("breif_l%d", level)));
     const CafeAndDay place = CareerCafeAndDay(level);
     SetScreenVar(services, "currentcafe", place.cafe);
@@ -153,8 +154,8 @@ void KtBoard_Debriefing::BeforeShow()
     SetScreenVar(services, "currentday", place.day);
     SetScreenVar(services, "day", place.day);
     // One pause while open, however often it is shown.
-    if (mBoard && !mHoldsPause) {
-        mBoard->Pause();
+    if (mLevel && !mHoldsPause) {
+        mLevel->Pause();
         mHoldsPause = true;
     }
     if (services.sounds)
@@ -165,9 +166,9 @@ void KtBoard_Debriefing::BeforeShow()
 
 void KtBoard_Debriefing::BeforeHide()
 {
-    if (mBoard && mHoldsPause) {
+    if (mLevel && mHoldsPause) {
         mHoldsPause = false;
-        mBoard->Resume();
+        mLevel->Resume();
     }
 }
 
@@ -188,8 +189,8 @@ void KtBoard_Debriefing::Deactivate()
     if (Kesto::WidgetContainer* parent = GetParent())
         parent->LowerToBottom(this);
     if (Kesto::WidgetManager* manager = GetServices().widgets)
-        if (mBoard)
-            manager->SetFocus(mBoard);
+        if (mLevel)
+            manager->SetFocus(mLevel->GetWidget());
 }
 
 void KtBoard_Debriefing::Update()
@@ -263,15 +264,15 @@ void KtBoard_Debriefing::PlayNextLevel(bool replay)
 void KtBoard_Debriefing::ReturnToMenu()
 {
     Hide();
-    if (mBoard)
-        mBoard->Hide();
+    if (mLevel)
+        mLevel->Hide();
     if (mLinks.showMenus) {
         mLinks.showMenus();
     } else if (KtEngine3* engine = GetKtEngine3()) {
         engine->ShowMenus();
     }
-    if (mBoard)
-        mBoard->StopPlaying();
+    if (mLevel)
+        mLevel->StopPlaying();
     if (KtSoundManager* sounds = GetServices().sounds)
         sounds->StopGroup("game");
 }

@@ -12,9 +12,9 @@
 #include <vector>
 
 class KtBoard_Career;
-class KtBoard_Game3;
 class KtButton;
 class KtText;
+class PlayedLevel;
 
 // What the debriefing asks of the level and the screens around it. Empty entries: no task done,
 // no VIP lost, no finishing cutscene, the application's career map and menus.
@@ -41,7 +41,7 @@ public:
 
     // Loads "debriefing_dialog_fail" (failure) or "debriefing_dialog" below the root of
     // "cfg\ui.xml" (nothing without a root).
-    KtBoard_Debriefing(KtBoard_Game3* board, const KtUiServices* services, XmlNode root, bool failure,
+    KtBoard_Debriefing(PlayedLevel* level, const KtUiServices* services, XmlNode root, bool failure,
                        KtDebriefingLinks links = {});
 
     void Update() override;
@@ -81,7 +81,7 @@ private:
     KtBoard_Career* CareerMap() const;
     std::string FinishCutscene() const;
 
-    KtBoard_Game3* mBoard;
+    PlayedLevel* mLevel;
     KtDebriefingLinks mLinks;
     float mAwardDelay = 0.0f;
     std::array<int, kTasks> mAwardList{};

@@ -152,15 +152,15 @@ void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)
     mComix = new KtComix(this);
     mComix->SetOwner(&mComixOwner);
     mComix->LoadByName(uiRoot, "comix_ui");
-    mShop = new KtBoard_Upgrade(this, services, uiRoot);
-    mBriefing = new KtBoard_Briefing(this, services, uiRoot);
+    mShop = new KtBoard_Upgrade(&mPanelLevel, services, uiRoot);
+    mBriefing = new KtBoard_Briefing(&mPanelLevel, services, uiRoot);
     KtDebriefingLinks links;
     links.finishCutscene = [this] { return mOnFinishComix; };
     links.vipLost = [this] { return mVipLost; };
     links.playCutscene = [this](const std::string& name) { PlayBoardCutscene(name); };
     links.taskDone = [this](int type) { return mTasks.IsTaskDone(type, mMoney, mLevelParams.expertGoal); };
-    mDebriefing = new KtBoard_Debriefing(this, services, uiRoot, false, links);
-    mFailureDebriefing = new KtBoard_Debriefing(this, services, uiRoot, true, links);
+    mDebriefing = new KtBoard_Debriefing(&mPanelLevel, services, uiRoot, false, links);
+    mFailureDebriefing = new KtBoard_Debriefing(&mPanelLevel, services, uiRoot, true, links);
     // Closed, the board's own screens need no updates (see KtCandyWidget::SetRestWhileHidden).
     for (KtCandyWidget* screen : std::initializer_list<KtCandyWidget*>{mShop, mBriefing, mDebriefing, mFailureDebriefing})
         screen->SetRestWhileHidden(true);

@@ -9,6 +9,7 @@
 #include "engine/diag/DebugSettings.h"
 #include "game/board/BoardClientLink.h"
 #include "game/board/BoardHudLink.h"
+#include "game/board/BoardLevel.h"
 #include "game/board/BoardLevelRules.h"
 #include "game/board/BoardTutorialTargets.h"
 #include "game/board/BonusTargets.h"
@@ -242,6 +243,8 @@ private:
     std::vector<Kesto::SharedImageHandle> mPreloadedPictures;
     ComixOwner mComixOwner{*this};
     KtComix* mComix = nullptr;
+    // What the panels the board builds see of its level.
+    BoardLevel mPanelLevel{nullptr, this};
     LevelHud mNoHud;
     LevelHud* mHud = nullptr;
     TutorialDirector mTutorial;

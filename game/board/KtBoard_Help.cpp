@@ -1,15 +1,15 @@
 #include "game/board/KtBoard_Help.h"
 
 #include "engine/widgets/WidgetManager.h"
-#include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_MainMenu.h"
-#include "game/board/KtEngine3.h"
+#include "game/screens/PlayedLevel.h"
+#include "game/screens/ScreensHost.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/ui/KtButton.h"
 
-KtBoard_Help::KtBoard_Help(KtEngine3* engine, const KtUiServices* services, XmlNode root)
-    : KtDialog(nullptr, services), mEngine(engine)
+KtBoard_Help::KtBoard_Help(ScreensHost* host, const KtUiServices* services, XmlNode root)
+    : KtDialog(nullptr, services), mHost(host)
 {
     LoadByName(root, "help");
     if (!GetNamedChildren().empty()) {
@@ -60,21 +60,23 @@ void KtBoard_Help::BeforeShow()
     }
     mBackward = false;
     ShowPage(0);
-    if (KtSoundManager* sounds = mEngine ? mEngine->GetSounds() : nullptr)
+    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
         sounds->PlaySound("window_open");
 }
 
 void KtBoard_Help::BeforeHide()
 {
-    if (Kesto::WidgetManager* manager = GetServices().widgets)
-        manager->SetFocus(mEngine ? mEngine->GetBoard() : nullptr);
+    if (Kesto::WidgetManager* manager = GetServices().widgets) {
+        PlayedLevel* level = LevelOf(mHost);
+        manager->SetFocus(level ? level->GetWidget() : nullptr);
+    }
 }
 
 void KtBoard_Help::ShowPage(int index)
 {
     mPageIndex = index;
     const int count = static_cast<int>(mPages.size());
-    KtBoard_MainMenu* menu = mEngine ? mEngine->GetMainMenu() : nullptr;
+    KtBoard_MainMenu* menu = ScreenOf(mHost, &GameScreens::mainMenu);
     if (index >= 0 && index < count && menu)
         menu->TurnPage(mPages[size_t(index)], mBackward, KtBoard_MainMenu::kHelp);
     for (KtButton* button : {mPrevious, mNext, mClose})
@@ -119,12 +121,12 @@ void KtBoard_Help::OnButton(int id)
         mBackward = false;
         ShowPage(mPageIndex + 1);
     } else if (is(mClose)) {
-        KtBoard_MainMenu* menu = mEngine ? mEngine->GetMainMenu() : nullptr;
+        KtBoard_MainMenu* menu = ScreenOf(mHost, &GameScreens::mainMenu);
         if (!menu)
             return;
-        const KtBoard_Game3* board = mEngine->GetBoard();
+        const PlayedLevel* level = mHost->Level();
         const KtBookSeam& seam = menu->Seam();
-        if (board && board->IsPlaying() && seam.pausePage) {
+        if (level && level->IsPlaying() && seam.pausePage) {
             // Opened from the pause menu: back to its page, which takes the keys again.
             menu->TurnPage(seam.pausePage, true, KtBoard_MainMenu::kNone);
             SendEffectMessage("onshiftleft");

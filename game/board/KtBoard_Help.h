@@ -7,13 +7,13 @@
 #include <vector>
 
 class KtButton;
-class KtEngine3;
+class ScreensHost;
 
 class KtBoard_Help : public KtDialog
 {
 public:
     // Loads the element "help" below the root of "cfg\ui.xml".
-    KtBoard_Help(KtEngine3* engine, const KtUiServices* services, XmlNode root);
+    KtBoard_Help(ScreensHost* host, const KtUiServices* services, XmlNode root);
 
     void BeforeShow() override;
     void BeforeHide() override;
@@ -35,7 +35,7 @@ public:
     std::vector<std::string> MissingParts() const;
 
 private:
-    KtEngine3* mEngine;
+    ScreensHost* mHost;
     KtButton* mPrevious = nullptr;
     KtButton* mNext = nullptr;
     KtButton* mClose = nullptr;

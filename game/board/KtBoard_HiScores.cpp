@@ -2,9 +2,10 @@
 
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_MainMenu.h"
-#include "game/board/KtEngine3.h"
+#include "game/screens/ScreensHost.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
+#include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtText.h"
 
@@ -18,8 +19,8 @@ std::u16string Decimal(int value)
 
 } // namespace
 
-KtBoard_HiScores::KtBoard_HiScores(KtEngine3* engine, const KtUiServices* services, XmlNode root)
-    : KtDialog(nullptr, services), mEngine(engine)
+KtBoard_HiScores::KtBoard_HiScores(ScreensHost* host, const KtUiServices* services, XmlNode root)
+    : KtDialog(nullptr, services), mHost(host)
 {
     LoadByName(root, "hiscores");
     if (!GetNamedChildren().empty()) {
@@ -57,9 +58,10 @@ void KtBoard_HiScores::AddNamedChild(const std::string& name, KtCandyWidget* chi
 
 void KtBoard_HiScores::FillTables()
 {
-    if (!mEngine)
+    ProfileStore* store = mHost ? mHost->Profiles() : nullptr;
+    if (!store)
         return;
-    ProfileStore& profiles = mEngine->GetProfiles();
+    ProfileStore& profiles = *store;
     const std::u16string player = profiles.HasProfile() ? profiles.GetProfile().GetName() : u"";
     // Table 1 (survival) on the right page, table 0 (career) on the left.
     const std::pair<bool, KtCandyWidget*> tables[] = {{true, mRight}, {false, mLeft}};
@@ -84,18 +86,18 @@ void KtBoard_HiScores::FillTables()
 void KtBoard_HiScores::BeforeShow()
 {
     FillTables();
-    if (KtBoard_MainMenu* menu = mEngine ? mEngine->GetMainMenu() : nullptr)
+    if (KtBoard_MainMenu* menu = ScreenOf(mHost, &GameScreens::mainMenu))
         menu->TurnPage(mPage, false, KtBoard_MainMenu::kHiScores);
     if (Kesto::WidgetManager* manager = GetServices().widgets)
         manager->SetFocus(this);
-    if (KtSoundManager* sounds = mEngine ? mEngine->GetSounds() : nullptr)
+    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
         sounds->PlaySound("window_open");
 }
 
 void KtBoard_HiScores::OnButton(int id)
 {
     if (mClose && id == mClose->GetId()) {
-        if (KtBoard_MainMenu* menu = mEngine ? mEngine->GetMainMenu() : nullptr)
+        if (KtBoard_MainMenu* menu = ScreenOf(mHost, &GameScreens::mainMenu))
             menu->TurnPage(nullptr, true, KtBoard_MainMenu::kNone);
     }
 }

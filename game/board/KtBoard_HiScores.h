@@ -7,13 +7,13 @@
 #include <vector>
 
 class KtButton;
-class KtEngine3;
+class ScreensHost;
 
 class KtBoard_HiScores : public KtDialog
 {
 public:
     // Loads the element "hiscores" below the root of "cfg\ui.xml".
-    KtBoard_HiScores(KtEngine3* engine, const KtUiServices* services, XmlNode root);
+    KtBoard_HiScores(ScreensHost* host, const KtUiServices* services, XmlNode root);
 
     void BeforeShow() override;
     void AddNamedChild(const std::string& name, KtCandyWidget* child) override;
@@ -29,7 +29,7 @@ public:
     std::vector<std::string> MissingParts() const;
 
 private:
-    KtEngine3* mEngine;
+    ScreensHost* mHost;
     KtButton* mClose = nullptr;
     KtCandyWidget* mRight = nullptr;
     KtCandyWidget* mLeft = nullptr;

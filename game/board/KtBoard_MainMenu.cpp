@@ -2,18 +2,19 @@
 
 #include "engine/core/FileUtils.h"
 #include "engine/widgets/WidgetManager.h"
-#include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
 #include "game/board/KtBoard_HiScores.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/board/KtBoard_Options.h"
-#include "game/board/KtConfirmBoxes.h"
-#include "game/board/KtEngine3.h"
-#include "game/board/PlayUrl.h"
 #include "game/board/ScreenWidgets.h"
+#include "game/screens/PlayedLevel.h"
+#include "game/screens/ScreensHost.h"
+#include "game/shell/GameFiles.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtMusic.h"
 #include "game/shell/LocTable.h"
+#include "game/shell/PlayUrl.h"
+#include "game/shell/ProfileStore.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtEditWidget.h"
@@ -37,8 +38,8 @@ void RaiseInParent(Kesto::Widget* widget)
 
 } // namespace
 
-KtBoard_MainMenu::KtBoard_MainMenu(KtEngine3* engine, const KtUiServices* services, XmlNode root)
-    : KtDialog(nullptr, services), mEngine(engine)
+KtBoard_MainMenu::KtBoard_MainMenu(ScreensHost* host, const KtUiServices* services, XmlNode root)
+    : KtDialog(nullptr, services), mHost(host)
 {
     LoadByName(root, "main_menu");
     if (!GetNamedChildren().empty()) {
@@ -119,28 +120,28 @@ void KtBoard_MainMenu::OnButton(int id)
         if (mSeam.survivalChooser)
             mSeam.survivalChooser->Show();
     } else if (is(mSettings)) {
-        if (KtBoard_Options* options = mEngine ? mEngine->GetOptions() : nullptr)
+        if (KtBoard_Options* options = ScreenOf(mHost, &GameScreens::options))
             options->Show();
     } else if (is(mScores)) {
-        if (KtBoard_HiScores* scores = mEngine ? mEngine->GetHiScores() : nullptr)
+        if (KtBoard_HiScores* scores = ScreenOf(mHost, &GameScreens::hiScores))
             scores->Show();
     } else if (is(mHelp)) {
-        if (KtBoard_Help* help = mEngine ? mEngine->GetHelp() : nullptr) {
+        if (KtBoard_Help* help = ScreenOf(mHost, &GameScreens::help)) {
             help->HideAllPages();
             help->Show();
         }
     } else if (is(mQuit)) {
-        if (mEngine)
-            mEngine->Shutdown();
+        if (mHost)
+            mHost->RequestQuit();
     } else if (is(mProfileOpen)) {
         OpenProfiles();
     } else if (is(mSelect)) {
         if (mList) {
             const int index = mList->GetSelected();
-            if (index >= 0) {
-                ProfileStore& profiles = mEngine->GetProfiles();
-                profiles.Save();
-                profiles.ReadProfile(index);
+            ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+            if (index >= 0 && profiles) {
+                profiles->Save();
+                profiles->ReadProfile(index);
                 RefreshProfiles();
                 PlayerChanged();
             }
@@ -151,9 +152,10 @@ void KtBoard_MainMenu::OnButton(int id)
         ShowMainPage();
         TurnPage(mBook, false, kMainMenu);
     } else if (is(mDelete)) {
-        if (mList && mProfileNames.size() > 1 && RunConfirm("delprof") == 1) {
+        ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+        if (mList && profiles && mProfileNames.size() > 1 && mHost->Confirm("delprof") == 1) {
             const int index = mList->GetSelected();
-            if (index >= 0 && mEngine->GetProfiles().DeleteProfile(index))
+            if (index >= 0 && profiles->DeleteProfile(index))
                 PlayerChanged();
             RefreshProfiles();
         }
@@ -186,21 +188,24 @@ void KtBoard_MainMenu::KeyDown(int key)
 void KtBoard_MainMenu::CommitName()
 {
     const std::u16string name = mNameField ? mNameField->GetText() : std::u16string();
-    ProfileStore& profiles = mEngine->GetProfiles();
+    ProfileStore* store = mHost ? mHost->Profiles() : nullptr;
+    if (!store)
+        return;
+    ProfileStore& profiles = *store;
     if (!name.empty()) {
         if (!profiles.HasProfile())
             ShowMainPage();
         if (IsNameFree(name)) {
             profiles.CreateProfile(name);
             PlayerChanged();
-        } else if (RunConfirm("userexist") == 1) {
+        } else if (mHost->Confirm("userexist") == 1) {
             // The panel stays open for another name.
             return;
         }
         if (mNamePanel)
             mNamePanel->Hide();
         RefreshProfiles();
-    } else if (RunConfirm("userexist") != 0) {
+    } else if (mHost->Confirm("userexist") != 0) {
         return;
     }
     EnableTabs(true);
@@ -229,17 +234,18 @@ void KtBoard_MainMenu::OpenWebLink()
         Log("WARNING: website.url names no web page (\"%s\"); nothing is opened", url.c_str());
         return;
     }
-    if (mEngine)
-        mEngine->OpenUrl(url, false);
+    if (mHost)
+        mHost->OpenUrl(url);
 }
 
 // ---- Panels ------------------------------------------------------------------------------------
 
 void KtBoard_MainMenu::BeforeShow()
 {
-    if (mEngine && mEngine->GetMusicManager())
-        mEngine->GetMusicManager()->Change("main_menu");
-    if (mEngine && mEngine->GetProfiles().HasProfile())
+    if (KtMusic* music = mHost ? mHost->Music() : nullptr)
+        music->Change("main_menu");
+    ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+    if (profiles && profiles->HasProfile())
         ShowMainPage();
     else
         OpenNamePanel(true);
@@ -256,8 +262,8 @@ void KtBoard_MainMenu::Deactivate()
 void KtBoard_MainMenu::ShowMainPage()
 {
     RefreshProfiles();
-    const KtBoard_Game3* board = mEngine ? mEngine->GetBoard() : nullptr;
-    if (board && board->IsPlaying()) {
+    const PlayedLevel* level = LevelOf(mHost);
+    if (level && level->IsPlaying()) {
         Hide();
         return;
     }
@@ -302,9 +308,10 @@ void KtBoard_MainMenu::OpenNamePanel(bool cancelDisabled)
 
 void KtBoard_MainMenu::RefreshProfiles()
 {
-    if (!mEngine)
+    ProfileStore* store = mHost ? mHost->Profiles() : nullptr;
+    if (!store)
         return;
-    ProfileStore& profiles = mEngine->GetProfiles();
+    ProfileStore& profiles = *store;
     // The names are read even without a list: the name check needs them.
     std::vector<PlayerProfile> records;
     profiles.ListProfiles(records);
@@ -342,13 +349,13 @@ Kesto::Widget* KtBoard_MainMenu::ScreenOfTarget(int target) const
     case kMainMenu:
         return const_cast<KtBoard_MainMenu*>(this);
     case kHelp:
-        return mEngine ? mEngine->GetHelp() : nullptr;
+        return ScreenOf(mHost, &GameScreens::help);
     case kCareer:
         return mSeam.careerMap;
     case kSurvival:
         return mSeam.survivalChooser;
     case kHiScores:
-        return mEngine ? mEngine->GetHiScores() : nullptr;
+        return ScreenOf(mHost, &GameScreens::hiScores);
     default:
         return nullptr;
     }
@@ -404,8 +411,7 @@ void KtBoard_MainMenu::TurnPage(KtDialog* page, bool backward, int target)
     mTurnPage->SetVisible(false);
     switch (target) {
     case kMainMenu:
-        if (mEngine)
-            SetVisibleIfAny(mEngine->GetMenu(), true);
+        SetVisibleIfAny(ScreenOf(mHost, &GameScreens::menu), true);
         SetVisible(true);
         if (mProfileClose)
             RaiseToTop(mProfileClose);
@@ -413,7 +419,7 @@ void KtBoard_MainMenu::TurnPage(KtDialog* page, bool backward, int target)
             RaiseToTop(mProfileOpen);
         break;
     case kHelp:
-        if (KtBoard_Help* help = mEngine ? mEngine->GetHelp() : nullptr) {
+        if (KtBoard_Help* help = ScreenOf(mHost, &GameScreens::help)) {
             help->SetVisible(true);
             help->HideArrows();
         }
@@ -487,14 +493,14 @@ void KtBoard_MainMenu::EndTurn()
     const int target = mTurn.target;
     SetVisible(target == kMainMenu);
     SetVisibleIfAny(mSeam.careerMap, target == kCareer);
-    SetVisibleIfAny(mEngine ? mEngine->GetHelp() : nullptr, target == kHelp);
-    SetVisibleIfAny(mEngine ? mEngine->GetHiScores() : nullptr, target == kHiScores);
+    SetVisibleIfAny(ScreenOf(mHost, &GameScreens::help), target == kHelp);
+    SetVisibleIfAny(ScreenOf(mHost, &GameScreens::hiScores), target == kHiScores);
     SetVisibleIfAny(mSeam.survivalChooser, target == kSurvival);
     if (target == kMainMenu) {
         if (mProfileOpen && !(mProfileClose && mProfileClose->IsVisibleInTree()))
             mProfileOpen->SetVisible(true);
     } else if (target == kHelp) {
-        if (KtBoard_Help* help = mEngine ? mEngine->GetHelp() : nullptr)
+        if (KtBoard_Help* help = ScreenOf(mHost, &GameScreens::help))
             help->ShowArrows();
     } else if (target == kCareer) {
         if (mSeam.careerTurnEnded)

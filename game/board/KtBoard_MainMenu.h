@@ -13,7 +13,7 @@
 
 class KtButton;
 class KtEditWidget;
-class KtEngine3;
+class ScreensHost;
 class KtList;
 
 // Book screens that live elsewhere: the application joins the career map, the survival chooser
@@ -49,7 +49,7 @@ public:
     };
 
     // Loads the element "main_menu" below the root of "cfg\ui.xml".
-    KtBoard_MainMenu(KtEngine3* engine, const KtUiServices* services, XmlNode root);
+    KtBoard_MainMenu(ScreensHost* host, const KtUiServices* services, XmlNode root);
 
     void Update() override;
     // Escape and Enter from the name panel (its field hands them on).
@@ -101,7 +101,7 @@ private:
     // Shows a screen of the book by target with no effect (null screens are skipped).
     Kesto::Widget* ScreenOfTarget(int target) const;
 
-    KtEngine3* mEngine;
+    ScreensHost* mHost;
     KtDialog* mBook = nullptr;
     KtButton* mCareer = nullptr;
     KtButton* mSurvival = nullptr;

@@ -1,6 +1,6 @@
 #include "game/board/KtBoard_Menu.h"
 
-KtBoard_Menu::KtBoard_Menu(KtEngine3* /*engine*/, const KtUiServices* services, XmlNode root)
+KtBoard_Menu::KtBoard_Menu(const KtUiServices* services, XmlNode root)
     : KtDialog(nullptr, services)
 {
     LoadByName(root, "global_bkg");

@@ -3,11 +3,9 @@
 // dialog (both backgrounds drawn in that order, the children of both).
 #include "game/ui/KtDialog.h"
 
-class KtEngine3;
-
 class KtBoard_Menu : public KtDialog
 {
 public:
-    // The engine is not kept: the backdrop only draws and holds its children.
-    KtBoard_Menu(KtEngine3* engine, const KtUiServices* services, XmlNode root);
+    // The backdrop only draws and holds its children: it needs nothing of the application.
+    KtBoard_Menu(const KtUiServices* services, XmlNode root);
 };

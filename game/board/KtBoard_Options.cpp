@@ -1,11 +1,12 @@
 #include "game/board/KtBoard_Options.h"
 
 #include "engine/widgets/WidgetManager.h"
-#include "game/board/KtBoard_Game3.h"
-#include "game/board/KtEngine3.h"
+#include "game/screens/PlayedLevel.h"
+#include "game/screens/ScreensHost.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtMusic.h"
 #include "game/shell/KtSoundManager.h"
+#include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtCheckBox.h"
 #include "game/ui/KtSlider.h"
@@ -16,8 +17,8 @@ constexpr int kMaxVolume = 100;
 
 } // namespace
 
-KtBoard_Options::KtBoard_Options(KtEngine3* engine, const KtUiServices* services, XmlNode root)
-    : KtDialog(nullptr, services), mEngine(engine)
+KtBoard_Options::KtBoard_Options(ScreensHost* host, const KtUiServices* services, XmlNode root)
+    : KtDialog(nullptr, services), mHost(host)
 {
     LoadByName(root, "options");
     if (!GetNamedChildren().empty()) {
@@ -63,20 +64,21 @@ void KtBoard_Options::AddNamedChild(const std::string& name, KtCandyWidget* chil
 // What the full-screen box shows: the mode the player chose. Where the desktop is too small
 // for a window, full screen is forced for this run; the box still shows the stored choice, so
 // switching it off sticks (the window comes on a desktop that has room for it).
-bool KtBoard_Options::ChosenFullScreen() const
+bool KtBoard_Options::ChosenFullScreen(const ProfileHeader& header) const
 {
-    if (mEngine->mFullScreenForced)
-        return mEngine->GetProfiles().GetHeader().windowed == 0;
-    return !mEngine->mWindowed;
+    if (mHost->IsFullScreenForced())
+        return header.windowed == 0;
+    return !mHost->IsWindowed();
 }
 
 void KtBoard_Options::Activate()
 {
     KtDialog::Activate();
-    if (!mEngine)
+    ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+    if (!profiles)
         return;
-    const ProfileHeader& header = mEngine->GetProfiles().GetHeader();
-    mSavedFullScreen = ChosenFullScreen();
+    const ProfileHeader& header = profiles->GetHeader();
+    mSavedFullScreen = ChosenFullScreen(header);
     mSavedMute = header.muted != 0;
     mSavedSound = header.soundVolume;
     mSavedMusic = header.musicVolume;
@@ -88,11 +90,12 @@ void KtBoard_Options::BeforeShow()
         GetParent()->RaiseToTop(this);
     if (Kesto::WidgetManager* manager = GetServices().widgets)
         manager->SetFocus(this);
-    if (!mEngine)
+    ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+    if (!profiles)
         return;
-    const ProfileHeader& header = mEngine->GetProfiles().GetHeader();
+    const ProfileHeader& header = profiles->GetHeader();
     if (mFullScreen)
-        mFullScreen->SetChecked(ChosenFullScreen());
+        mFullScreen->SetChecked(ChosenFullScreen(header));
     if (mMute)
         mMute->SetChecked(header.muted != 0);
     if (mSound)
@@ -101,18 +104,18 @@ void KtBoard_Options::BeforeShow()
         mMusic->SetValue(header.musicVolume);
     mSavedMusic = mMusic ? mMusic->GetValue() : header.musicVolume;
     mSavedSound = mSound ? mSound->GetValue() : header.soundVolume;
-    mSavedFullScreen = mFullScreen ? mFullScreen->IsChecked() : ChosenFullScreen();
+    mSavedFullScreen = mFullScreen ? mFullScreen->IsChecked() : ChosenFullScreen(header);
     mSavedMute = mMute ? mMute->IsChecked() : header.muted != 0;
-    if (KtSoundManager* sounds = mEngine->GetSounds())
+    if (KtSoundManager* sounds = mHost->Sounds())
         sounds->PlaySound("window_open");
 }
 
 void KtBoard_Options::BeforeHide()
 {
-    const KtBoard_Game3* board = mEngine ? mEngine->GetBoard() : nullptr;
-    if (board && board->IsPlaying()) {
+    PlayedLevel* level = LevelOf(mHost);
+    if (level && level->IsPlaying()) {
         if (Kesto::WidgetManager* manager = GetServices().widgets)
-            manager->SetFocus(mEngine->GetBoard());
+            manager->SetFocus(level->GetWidget());
     }
 }
 
@@ -124,7 +127,7 @@ void KtBoard_Options::Update()
 
 void KtBoard_Options::SetSoundVolume(int volume)
 {
-    if (KtSoundManager* sounds = mEngine->GetSounds())
+    if (KtSoundManager* sounds = mHost->Sounds())
         sounds->SetVolume(volume);
 }
 
@@ -135,9 +138,10 @@ void KtBoard_Options::SetMusicVolume(int volume)
 
 void KtBoard_Options::ApplyControls()
 {
-    if (!mVisible || !mEngine)
+    ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+    if (!mVisible || !profiles)
         return;
-    ProfileHeader& header = mEngine->GetProfiles().GetHeader();
+    ProfileHeader& header = profiles->GetHeader();
     if (mMute && mMute->IsChecked() != (header.muted != 0)) {
         header.muted = mMute->IsChecked() ? 1 : 0;
         SetSoundVolume(header.muted ? 0 : header.soundVolume);
@@ -167,8 +171,8 @@ void KtBoard_Options::OnButton(int id)
         if (mMute)
             mMute->SetChecked(mSavedMute);
         ApplyControls();
-    } else if (mApply && id == mApply->GetId() && mEngine) {
-        ProfileStore& profiles = mEngine->GetProfiles();
+    } else if (mApply && id == mApply->GetId() && mHost && mHost->Profiles()) {
+        ProfileStore& profiles = *mHost->Profiles();
         ProfileHeader& header = profiles.GetHeader();
         if (mMusic)
             mSavedMusic = header.musicVolume = mMusic->GetValue();

@@ -9,14 +9,15 @@
 
 class KtButton;
 class KtCheckBox;
-class KtEngine3;
+class ScreensHost;
+struct ProfileHeader;
 class KtSlider;
 
 class KtBoard_Options : public KtDialog
 {
 public:
     // Loads the element "options" below the root of "cfg\ui.xml"; both sliders run to 100.
-    KtBoard_Options(KtEngine3* engine, const KtUiServices* services, XmlNode root);
+    KtBoard_Options(ScreensHost* host, const KtUiServices* services, XmlNode root);
 
     void Update() override;
     void BeforeShow() override;
@@ -38,11 +39,12 @@ public:
     std::vector<std::string> MissingParts() const;
 
 private:
-    bool ChosenFullScreen() const;
+    // The full-screen box's state from the stored options (header) and the mode in use.
+    bool ChosenFullScreen(const ProfileHeader& header) const;
     void SetSoundVolume(int volume);
     void SetMusicVolume(int volume);
 
-    KtEngine3* mEngine;
+    ScreensHost* mHost;
     KtCheckBox* mMute = nullptr;
     KtCheckBox* mFullScreen = nullptr;
     KtButton* mCancel = nullptr;

@@ -1,15 +1,14 @@
 #include "game/board/KtBoard_PauseMenu.h"
 
 #include "engine/widgets/WidgetManager.h"
-#include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_Help.h"
 #include "game/board/KtBoard_MainMenu.h"
 #include "game/board/KtBoard_Menu.h"
 #include "game/board/KtBoard_Options.h"
 #include "game/board/KtBoard_Shop.h"
-#include "game/board/KtConfirmBoxes.h"
-#include "game/board/KtEngine3.h"
 #include "game/board/ScreenWidgets.h"
+#include "game/screens/PlayedLevel.h"
+#include "game/screens/ScreensHost.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/ui/KtButton.h"
@@ -20,8 +19,8 @@ constexpr const char* kButtons[] = {"restart", "resume", "settings", "help", "qu
 
 } // namespace
 
-KtBoard_EscapeMenu::KtBoard_EscapeMenu(KtEngine3* engine, const KtUiServices* services, XmlNode root)
-    : KtDialog(nullptr, services), mEngine(engine)
+KtBoard_EscapeMenu::KtBoard_EscapeMenu(ScreensHost* host, const KtUiServices* services, XmlNode root)
+    : KtDialog(nullptr, services), mHost(host)
 {
     LoadByName(root, "escape_menu");
     if (!GetNamedChildren().empty()) {
@@ -69,12 +68,12 @@ void KtBoard_EscapeMenu::AddNamedChild(const std::string& name, KtCandyWidget* c
 void KtBoard_EscapeMenu::BeforeShow()
 {
     // One pause count per opening, however often Show runs while open.
-    KtBoard_Game3* board = mEngine ? mEngine->GetBoard() : nullptr;
-    if (board && !mPauseHeld) {
-        board->Pause();
+    PlayedLevel* level = LevelOf(mHost);
+    if (level && !mPauseHeld) {
+        level->Pause();
         mPauseHeld = true;
     }
-    if (KtSoundManager* sounds = mEngine ? mEngine->GetSounds() : nullptr)
+    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
         sounds->PlaySound("window_open");
     if (Kesto::WidgetManager* manager = GetServices().widgets)
         manager->SetFocus(this);
@@ -82,12 +81,12 @@ void KtBoard_EscapeMenu::BeforeShow()
 
 void KtBoard_EscapeMenu::BeforeHide()
 {
-    KtBoard_Game3* board = mEngine ? mEngine->GetBoard() : nullptr;
+    PlayedLevel* level = LevelOf(mHost);
     if (Kesto::WidgetManager* manager = GetServices().widgets)
-        manager->SetFocus(board);
-    if (board && mPauseHeld) {
+        manager->SetFocus(level ? level->GetWidget() : nullptr);
+    if (level && mPauseHeld) {
         mPauseHeld = false;
-        board->Resume();
+        level->Resume();
     }
 }
 
@@ -134,7 +133,7 @@ void KtBoard_EscapeMenu::OnButton(int id)
         Hide();
     } else if (is(mSettings)) {
         // The menu stays open behind the options.
-        if (KtBoard_Options* options = mEngine ? mEngine->GetOptions() : nullptr)
+        if (KtBoard_Options* options = ScreenOf(mHost, &GameScreens::options))
             options->Show();
     } else if (is(mHelp)) {
         OpenHelp();
@@ -145,44 +144,44 @@ void KtBoard_EscapeMenu::OnButton(int id)
 
 void KtBoard_EscapeMenu::Restart()
 {
-    if (RunConfirm("restlvl") != 1)
+    if (!mHost || mHost->Confirm("restlvl") != 1)
         return;
-    KtBoard_Game3* board = mEngine ? mEngine->GetBoard() : nullptr;
+    PlayedLevel* level = mHost->Level();
     // The abandoned attempt shows no result when its shop closes.
-    if (board)
-        board->SetLevelAbandoned(true);
+    if (level)
+        level->SetAbandoned(true);
     Hide();
     HideShop();
-    if (board)
-        board->RestartLevel();
+    if (level)
+        level->Restart();
 }
 
 void KtBoard_EscapeMenu::Quit()
 {
-    if (RunConfirm("exitmenu") != 1)
+    if (!mHost || mHost->Confirm("exitmenu") != 1)
         return;
-    KtBoard_Game3* board = mEngine ? mEngine->GetBoard() : nullptr;
-    if (board)
-        board->SetLevelAbandoned(true);
+    PlayedLevel* level = mHost->Level();
+    if (level)
+        level->SetAbandoned(true);
     Hide();
     HideShop();
-    if (board)
-        board->Hide();
+    if (level)
+        level->Hide();
     // The menu shows while the board still plays: its BeforeShow hides it again, and Show then
     // makes it visible.
-    if (mEngine && mEngine->GetMenu())
-        mEngine->GetMenu()->Show();
-    if (mEngine && mEngine->GetMainMenu())
-        mEngine->GetMainMenu()->Show();
-    if (board)
-        board->StopPlaying();
-    if (KtSoundManager* sounds = mEngine ? mEngine->GetSounds() : nullptr)
+    if (KtBoard_Menu* menu = ScreenOf(mHost, &GameScreens::menu))
+        menu->Show();
+    if (KtBoard_MainMenu* mainMenu = ScreenOf(mHost, &GameScreens::mainMenu))
+        mainMenu->Show();
+    if (level)
+        level->StopPlaying();
+    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
         sounds->StopGroup("game");
 }
 
 void KtBoard_EscapeMenu::OpenHelp()
 {
-    KtBoard_Help* help = mEngine ? mEngine->GetHelp() : nullptr;
+    KtBoard_Help* help = ScreenOf(mHost, &GameScreens::help);
     if (!help)
         return;
     SendEffectMessage("onshiftright");
@@ -192,8 +191,7 @@ void KtBoard_EscapeMenu::OpenHelp()
 
 void KtBoard_EscapeMenu::HideShop()
 {
-    KtBoard_Game3* board = mEngine ? mEngine->GetBoard() : nullptr;
-    KtBoard_Upgrade* shop = board ? board->GetUpgradeShop() : nullptr;
+    KtBoard_Upgrade* shop = LevelOf(mHost) ? ScreenOf(mHost, &GameScreens::shop) : nullptr;
     // Its own flag decides, before the board hides: a shop left open inside the hidden board
     // would keep its pause count and come back with the next level.
     if (shop && shop->mVisible)

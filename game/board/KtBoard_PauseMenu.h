@@ -9,13 +9,13 @@
 #include <vector>
 
 class KtButton;
-class KtEngine3;
+class ScreensHost;
 
 class KtBoard_EscapeMenu : public KtDialog
 {
 public:
     // Loads the element "escape_menu" below the root of "cfg\ui.xml".
-    KtBoard_EscapeMenu(KtEngine3* engine, const KtUiServices* services, XmlNode root);
+    KtBoard_EscapeMenu(ScreensHost* host, const KtUiServices* services, XmlNode root);
 
     // Escape closes the menu.
     void KeyUp(int key) override;
@@ -52,7 +52,7 @@ private:
     // Hides the board's upgrade shop when it shows (a left level shows no shop).
     void HideShop();
 
-    KtEngine3* mEngine;
+    ScreensHost* mHost;
     KtButton* mRestart = nullptr;
     KtButton* mResume = nullptr;
     KtButton* mSettings = nullptr;

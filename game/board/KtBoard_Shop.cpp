@@ -1,6 +1,6 @@
 #include "game/board/KtBoard_Shop.h"
 
-#include "game/board/KtBoard_Game3.h"
+#include "game/screens/PlayedLevel.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/TextureLibrary.h"
@@ -32,8 +32,8 @@ void ShowIfAny(KtCandyWidget* widget)
 
 } // namespace
 
-KtBoard_Upgrade::KtBoard_Upgrade(KtCandyWidget* board, const KtUiServices* services, XmlNode root)
-    : KtDialog(board, services)
+KtBoard_Upgrade::KtBoard_Upgrade(PlayedLevel* level, const KtUiServices* services, XmlNode root)
+    : KtDialog(level ? level->GetWidget() : nullptr, services), mLevel(level)
 {
     LoadByName(root, "upgrade_menu");
     if (!GetNamedChildren().empty()) {
@@ -111,9 +111,8 @@ void KtBoard_Upgrade::BeforeShow()
     }
     if (!mOffers.empty())
         ShowDescription(0);
-    KtBoard_Game3* board = GetGameBoard3();
-    if (board && !mPauseHeld) {
-        board->Pause();
+    if (mLevel && !mPauseHeld) {
+        mLevel->Pause();
         mPauseHeld = true;
     }
     if (GetParent())
@@ -144,12 +143,11 @@ void KtBoard_Upgrade::BeforeHide()
         mTrays[i]->Hide();
     }
     // Only an open shop hands on: hiding it again does nothing more.
-    KtBoard_Game3* board = GetGameBoard3();
-    if (!board || !mPauseHeld)
+    if (!mLevel || !mPauseHeld)
         return;
     mPauseHeld = false;
-    board->Resume();
-    if (!board->IsLevelAbandoned() && !board->IsSurvival())
+    mLevel->Resume();
+    if (!mLevel->IsAbandoned() && !mLevel->IsSurvival())
         GetSource().ShowLevelResult();
 }
 

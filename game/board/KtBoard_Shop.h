@@ -11,6 +11,7 @@
 
 class KtButton;
 class KtText;
+class PlayedLevel;
 
 // One offer as the shop shows it: the textures and texts are named after its object and name.
 struct ShopOffer
@@ -39,8 +40,9 @@ class KtBoard_Upgrade : public KtDialog
 public:
     static constexpr int kMaxOffers = 6;
 
-    // Loads the element "upgrade_menu" below the root of "cfg\ui.xml"; the board is its parent.
-    KtBoard_Upgrade(KtCandyWidget* board, const KtUiServices* services, XmlNode root);
+    // Loads the element "upgrade_menu" below the root of "cfg\ui.xml"; the level's board is its
+    // parent, and the level is what it pauses while open.
+    KtBoard_Upgrade(PlayedLevel* level, const KtUiServices* services, XmlNode root);
 
     // Lists and shows the offers; the first one is selected (and bought) at once.
     void BeforeShow() override;
@@ -85,4 +87,5 @@ private:
     KtShopSource mNoSource;
     KtShopSource* mSource = nullptr;
     bool mPauseHeld = false;
+    PlayedLevel* mLevel;
 };

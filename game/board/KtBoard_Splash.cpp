@@ -2,14 +2,14 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/widgets/WidgetManager.h"
-#include "game/board/KtEngine3.h"
+#include "game/screens/ScreensHost.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/ui/CursorManager.h"
 #include "game/ui/KtTexture.h"
 #include "platform/DebugOutput.h"
 
-KtBoard_Splash::KtBoard_Splash(KtEngine3* engine, const KtUiServices* services, XmlNode root)
-    : KtDialog(nullptr, services), mEngine(engine)
+KtBoard_Splash::KtBoard_Splash(ScreensHost* host, const KtUiServices* services, XmlNode root)
+    : KtDialog(nullptr, services), mHost(host)
 {
     LoadByName(root, "splash");
 }
@@ -37,7 +37,7 @@ void KtBoard_Splash::Activate()
     if (Kesto::WidgetManager* manager = GetServices().widgets)
         manager->SetFocus(this);
     // A short jingle greets the player while the first picture fades in.
-    if (KtSoundManager* sounds = mEngine ? mEngine->GetSounds() : nullptr)
+    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
         sounds->PlaySound("splash_jingle");
 }
 
@@ -52,8 +52,8 @@ void KtBoard_Splash::Deactivate()
         cursors->Enable();
     if (Kesto::WidgetManager* manager = GetServices().widgets)
         manager->SetFocus(nullptr);
-    if (mEngine)
-        mEngine->ShowMenus();
+    if (mHost)
+        mHost->ShowMenus();
     Kesto::Platform::OutputDebugText("Start-up: the splash ends\r\n");
 }
 

@@ -7,13 +7,13 @@
 
 #include <vector>
 
-class KtEngine3;
+class ScreensHost;
 
 class KtBoard_Splash : public KtDialog
 {
 public:
     // Loads the element "splash" below the root of "cfg\ui.xml".
-    KtBoard_Splash(KtEngine3* engine, const KtUiServices* services, XmlNode root);
+    KtBoard_Splash(ScreensHost* host, const KtUiServices* services, XmlNode root);
 
     void Update() override;
     void Draw(Kesto::Graphics* g) override;
@@ -34,7 +34,7 @@ protected:
     bool HashDrawState(DrawStateHash&) override { return false; }
 
 private:
-    KtEngine3* mEngine;
+    ScreensHost* mHost;
     SplashTimeline mTimeline;
     std::vector<KtDialog*> mPictures;
     bool mEnded = false;

@@ -1,11 +1,12 @@
 #include "game/board/KtBoard_SurvivalChooser.h"
 
-#include "game/board/KtBoard_Game3.h"
 #include "game/board/KtBoard_MainMenu.h"
-#include "game/board/KtEngine3.h"
 #include "game/board/ScreenWidgets.h"
+#include "game/screens/PlayedLevel.h"
+#include "game/screens/ScreensHost.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtSoundManager.h"
+#include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"
 
 namespace {
@@ -17,8 +18,8 @@ std::string CafeChild(int n, const char* suffix)
 
 } // namespace
 
-KtBoard_Survival::KtBoard_Survival(KtEngine3* engine, const KtUiServices* services, XmlNode root)
-    : KtDialog(nullptr, services), mEngine(engine)
+KtBoard_Survival::KtBoard_Survival(ScreensHost* host, const KtUiServices* services, XmlNode root)
+    : KtDialog(nullptr, services), mHost(host)
 {
     LoadByName(root, "survival_menu");
     if (!GetNamedChildren().empty()) {
@@ -75,18 +76,18 @@ void KtBoard_Survival::AddNamedChild(const std::string& name, KtCandyWidget* chi
 
 int KtBoard_Survival::Progress() const
 {
-    if (!mEngine)
+    ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+    if (!profiles)
         return 1;
-    ProfileStore& profiles = mEngine->GetProfiles();
-    return profiles.HasProfile() ? profiles.GetProfile().progress : 1;
+    return profiles->HasProfile() ? profiles->GetProfile().progress : 1;
 }
 
 void KtBoard_Survival::BeforeShow()
 {
     SelectCafe();
-    if (KtSoundManager* sounds = mEngine ? mEngine->GetSounds() : nullptr)
+    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
         sounds->PlaySound("briefing_show");
-    if (KtBoard_MainMenu* menu = mEngine ? mEngine->GetMainMenu() : nullptr)
+    if (KtBoard_MainMenu* menu = ScreenOf(mHost, &GameScreens::mainMenu))
         menu->TurnPage(mPage, false, KtBoard_MainMenu::kSurvival);
 }
 
@@ -136,7 +137,7 @@ void KtBoard_Survival::SelectCafe()
 void KtBoard_Survival::OnButton(int id)
 {
     auto is = [id](const KtButton* button) { return button && button->GetId() == id; };
-    KtBoard_MainMenu* menu = mEngine ? mEngine->GetMainMenu() : nullptr;
+    KtBoard_MainMenu* menu = ScreenOf(mHost, &GameScreens::mainMenu);
     if (is(mCancel)) {
         if (menu)
             menu->TurnPage(nullptr, true, KtBoard_MainMenu::kNone);
@@ -144,8 +145,8 @@ void KtBoard_Survival::OnButton(int id)
     }
     if (is(mPlay)) {
         Hide();
-        if (KtBoard_Game3* board = mEngine ? mEngine->GetBoard() : nullptr)
-            board->StartLevel(mChosenCafe, true);
+        if (PlayedLevel* level = LevelOf(mHost))
+            level->Start(mChosenCafe, true);
         return;
     }
     for (int n = 1; n <= 3; ++n) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 class KtButton;
-class KtEngine3;
+class ScreensHost;
 
 class KtBoard_Survival : public KtDialog
 {
@@ -20,7 +20,7 @@ public:
     static constexpr int kCafe3Progress = 35;
 
     // Loads the element "survival_menu" below the root of "cfg\ui.xml".
-    KtBoard_Survival(KtEngine3* engine, const KtUiServices* services, XmlNode root);
+    KtBoard_Survival(ScreensHost* host, const KtUiServices* services, XmlNode root);
 
     // Shows the chosen cafe and turns the book to the chooser.
     void BeforeShow() override;
@@ -50,7 +50,7 @@ private:
     // The current player's career progress (1 without a player).
     int Progress() const;
 
-    KtEngine3* mEngine;
+    ScreensHost* mHost;
     KtButton* mCancel = nullptr;
     KtButton* mPlay = nullptr;
     std::array<KtButton*, 3> mCafeButtons{};

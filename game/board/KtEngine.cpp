@@ -10,7 +10,6 @@
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game.h"
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/PlayUrl.h"
 #include "game/board/TutorialDirector.h"
 #include "game/effects/EffectDocument.h"
 #include "game/effects/EffectServices.h"
@@ -52,25 +51,6 @@ Kesto::WidgetManager* ManagerOf(const Kesto::KestoAppBase* app)
 KtEngine* GetKtEngine()
 {
     return gEngine.load();
-}
-
-bool GameFileExists(const std::string& path)
-{
-    KtEngine* engine = GetKtEngine();
-    return engine ? engine->PlainFileExists(path) : Kesto::FileExists(path);
-}
-
-std::string GameReadPlainFile(const std::string& path, size_t maxBytes)
-{
-    KtEngine* engine = GetKtEngine();
-    if (!engine) {
-        std::string text = ReadSmallPlainFile(path);
-        return text.size() > maxBytes ? text.substr(0, maxBytes) : text;
-    }
-    std::vector<uint8_t> data;
-    if (!engine->ReadPlainFileToBuffer(path, data, maxBytes))
-        return "";
-    return std::string(data.begin(), data.end());
 }
 
 KtEngine::KtEngine(KtEngineSetup setup)

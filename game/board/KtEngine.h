@@ -178,10 +178,3 @@ private:
 
 // The application object while it exists, else null.
 KtEngine* GetKtEngine();
-// The game's test for a file beside the program: through the running engine, so that a demo
-// records and replays the answer; the plain test when no engine runs.
-bool GameFileExists(const std::string& path);
-// The first maxBytes bytes of a file beside the program, read through the running engine so that
-// a demo records and replays them; the plain read when no engine runs. "" when it is missing or
-// unreadable.
-std::string GameReadPlainFile(const std::string& path, size_t maxBytes);

@@ -16,11 +16,12 @@
 #include "game/board/KtBoard_Splash.h"
 #include "game/board/KtBoard_SurvivalChooser.h"
 #include "game/board/KtConfirmBoxes.h"
-#include "game/board/PlayUrl.h"
+#include "game/shell/GameFiles.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtMusic.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/LocTable.h"
+#include "game/shell/PlayUrl.h"
 #include "platform/DebugOutput.h"
 #include "platform/PlainFile.h"
 
@@ -99,28 +100,21 @@ void KtEngine3::OnBeforeWindow()
 void KtEngine3::DeleteScreensNotAdded()
 {
     if (!mScreensAdded) {
-        delete mMenu;
-        delete mMainMenu;
-        delete mOptions;
-        delete mHelp;
-        delete mHiScores;
-        delete mCareerMap;
-        delete mPauseMenu;
-        delete mSurvival;
-        delete mLoadScreen;
-        delete mSplash;
+        delete mScreens.menu;
+        delete mScreens.mainMenu;
+        delete mScreens.options;
+        delete mScreens.help;
+        delete mScreens.hiScores;
+        delete mScreens.careerMap;
+        delete mScreens.pauseMenu;
+        delete mScreens.survival;
+        delete mScreens.loadScreen;
+        delete mScreens.splash;
         delete mBoard;
     }
-    mMenu = nullptr;
-    mMainMenu = nullptr;
-    mOptions = nullptr;
-    mHelp = nullptr;
-    mHiScores = nullptr;
-    mCareerMap = nullptr;
-    mPauseMenu = nullptr;
-    mSurvival = nullptr;
-    mLoadScreen = nullptr;
-    mSplash = nullptr;
+    // The level's panels went with the board (its children).
+    mScreens = GameScreens{};
+    mLevel.SetBoard(nullptr);
     mBoard = nullptr;
 }
 
@@ -138,57 +132,65 @@ void KtEngine3::LoadResources()
     if (IsLoadingCancelled())
         return;
     mBoard = new KtBoard_Game3(services, root);
+    mLevel.SetBoard(mBoard);
+    // The level's panels, built by the board as its children.
+    mScreens.shop = mBoard->GetUpgradeShop();
+    mScreens.briefing = mBoard->GetBriefing();
+    mScreens.debriefing = mBoard->GetDebriefing(false);
+    mScreens.failureDebriefing = mBoard->GetFailureDebriefing();
     mBoard->LoadGameConfig();
     // The screens, each from its element; the loading stops between them once the program is
     // asked to end.
     if (IsLoadingCancelled())
         return;
-    mLoadScreen = new KtBoard_LoadScreen(services, root);
+    mScreens.loadScreen = new KtBoard_LoadScreen(services, root);
     if (IsLoadingCancelled())
         return;
-    mMenu = new KtBoard_Menu(this, services, root);
+    mScreens.menu = new KtBoard_Menu(services, root);
     if (IsLoadingCancelled())
         return;
-    mMainMenu = new KtBoard_MainMenu(this, services, root);
+    mScreens.mainMenu = new KtBoard_MainMenu(&mScreensHost, services, root);
     if (IsLoadingCancelled())
         return;
-    mOptions = new KtBoard_Options(this, services, root);
+    mScreens.options = new KtBoard_Options(&mScreensHost, services, root);
     if (IsLoadingCancelled())
         return;
-    mHelp = new KtBoard_Help(this, services, root);
+    mScreens.help = new KtBoard_Help(&mScreensHost, services, root);
     if (IsLoadingCancelled())
         return;
-    mHiScores = new KtBoard_HiScores(this, services, root);
+    mScreens.hiScores = new KtBoard_HiScores(&mScreensHost, services, root);
     if (IsLoadingCancelled())
         return;
-    mCareerMap = new KtBoard_Career(this, services, root);
+    mScreens.careerMap = new KtBoard_Career(&mScreensHost, services, root);
     JoinCareerMap();
     // The level's pause menu and the survival chooser, joined to the board and the book.
-    mPauseMenu = new KtBoard_EscapeMenu(this, services, root);
-    mSurvival = new KtBoard_Survival(this, services, root);
-    mBoard->SetEscapeMenu(mPauseMenu);
-    KtBookSeam& seam = mMainMenu->Seam();
-    seam.survivalChooser = mSurvival;
-    seam.pauseMenu = mPauseMenu;
-    seam.pausePage = mPauseMenu->GetPage();
+    mScreens.pauseMenu = new KtBoard_EscapeMenu(&mScreensHost, services, root);
+    mScreens.survival = new KtBoard_Survival(&mScreensHost, services, root);
+    mBoard->SetEscapeMenu(mScreens.pauseMenu);
+    KtBookSeam& seam = mScreens.mainMenu->Seam();
+    seam.survivalChooser = mScreens.survival;
+    seam.pauseMenu = mScreens.pauseMenu;
+    seam.pausePage = mScreens.pauseMenu->GetPage();
     if (IsLoadingCancelled())
         return;
-    mSplash = new KtBoard_Splash(this, services, root);
+    mScreens.splash = new KtBoard_Splash(&mScreensHost, services, root);
     // The book's screens other than the main menu (whose update turns the pages) stay out of
     // the update walk while they are closed: hundreds of widgets nobody sees.
-    for (KtCandyWidget* screen : std::initializer_list<KtCandyWidget*>{mOptions, mHelp, mHiScores, mCareerMap, mPauseMenu, mSurvival})
+    for (KtCandyWidget* screen : std::initializer_list<KtCandyWidget*>{mScreens.options, mScreens.help,
+                                                                        mScreens.hiScores, mScreens.careerMap,
+                                                                        mScreens.pauseMenu, mScreens.survival})
         screen->SetRestWhileHidden(true);
     mBoard->SetCareerScreens(&mScreensLink);
-    if (KtBoard_Upgrade* shop = mBoard->GetUpgradeShop())
-        shop->SetSource(&mScreensLink);
+    if (mScreens.shop)
+        mScreens.shop->SetSource(&mScreensLink);
 }
 
 void KtEngine3::JoinCareerMap()
 {
-    if (!mMainMenu || !mCareerMap)
+    if (!mScreens.mainMenu || !mScreens.careerMap)
         return;
-    KtBookSeam& seam = mMainMenu->Seam();
-    KtBoard_Career* map = mCareerMap;
+    KtBookSeam& seam = mScreens.mainMenu->Seam();
+    KtBoard_Career* map = mScreens.careerMap;
     seam.careerMap = map;
     seam.forgetCareerDay = [map] { map->ForgetDay(); };
     seam.careerTurnEnded = [map] {
@@ -203,29 +205,31 @@ void KtEngine3::OnResourcesLoaded()
         return;
     KtEngine::OnResourcesLoaded();
     Kesto::WidgetManager* manager = Kesto::WidgetManager::OfApp(this);
-    if (!manager || !mSplash || IsLoadingCancelled())
+    if (!manager || !mScreens.splash || IsLoadingCancelled())
         return;
     // Each one added later lies above the earlier ones.
     AddConfirmBoxes(*manager);
-    manager->AddChild(mMenu);
-    manager->AddChild(mLoadScreen);
-    for (Kesto::Widget* screen : std::initializer_list<Kesto::Widget*>{mMainMenu, mOptions, mHelp, mHiScores, mCareerMap})
+    manager->AddChild(mScreens.menu);
+    manager->AddChild(mScreens.loadScreen);
+    for (Kesto::Widget* screen : std::initializer_list<Kesto::Widget*>{mScreens.mainMenu, mScreens.options,
+                                                                        mScreens.help, mScreens.hiScores,
+                                                                        mScreens.careerMap})
         if (screen)
             manager->AddChild(screen);
-    if (mSurvival)
-        manager->AddChild(mSurvival);
+    if (mScreens.survival)
+        manager->AddChild(mScreens.survival);
     if (mBoard)
         manager->AddChild(mBoard);
     // Above the board it pauses.
-    if (mPauseMenu)
-        manager->AddChild(mPauseMenu);
-    manager->AddChild(mSplash);
+    if (mScreens.pauseMenu)
+        manager->AddChild(mScreens.pauseMenu);
+    manager->AddChild(mScreens.splash);
     mScreensAdded = true;
     if (DebugSettings::IsEnabled() && DebugSettings::NoMainMenu() && mBoard) {
         StartDebugScene();
         return;
     }
-    mSplash->Show();
+    mScreens.splash->Show();
     Kesto::Platform::OutputDebugText("Start-up: the splash shows\r\n");
 }
 
@@ -241,18 +245,18 @@ void KtEngine3::StartDebugScene()
     // Developer start: no splash and no menus, straight into the chosen level.
     const int level = DebugSettings::DbgScene();
     mDebugSceneDay = DebugSceneDay(level);
-    if (mCareerMap)
-        mCareerMap->SetDay(mDebugSceneDay);
+    if (mScreens.careerMap)
+        mScreens.careerMap->SetDay(mDebugSceneDay);
     Log("Developer start: level %d%s", level, DebugSettings::InfinityGame() ? " (survival)" : "");
     mBoard->StartLevel(level, DebugSettings::InfinityGame());
 }
 
 void KtEngine3::ShowMenus()
 {
-    if (mMenu)
-        mMenu->Show();
-    if (mMainMenu)
-        mMainMenu->Show();
+    if (mScreens.menu)
+        mScreens.menu->Show();
+    if (mScreens.mainMenu)
+        mScreens.mainMenu->Show();
 }
 
 void KtEngine3::Shutdown()
@@ -288,7 +292,7 @@ int KtEngine3::RunQuitQuestion()
 
 bool KtEngine3::IsSplashShowing() const
 {
-    return mSplash && mSplash->mVisible;
+    return mScreens.splash && mScreens.splash->mVisible;
 }
 
 void KtEngine3::Quit(bool openFiles)
@@ -327,24 +331,24 @@ void KtEngine3::SwitchScreenMode(bool windowed, bool is3D, bool force)
 void KtEngine3::ShowLoadScreen(int picture, int level)
 {
     Kesto::WidgetManager* manager = Kesto::WidgetManager::OfApp(this);
-    if (!mLoadScreen || !manager)
+    if (!mScreens.loadScreen || !manager)
         return;
-    manager->SetFocus(mLoadScreen);
-    manager->RaiseToTop(mLoadScreen);
-    mLoadScreen->SelectPicture(picture, level);
+    manager->SetFocus(mScreens.loadScreen);
+    manager->RaiseToTop(mScreens.loadScreen);
+    mScreens.loadScreen->SelectPicture(picture, level);
     // The screens the level is started from go with their hide effects.
-    if (mMenu)
-        mMenu->Hide();
-    if (mCareerMap)
-        mCareerMap->Hide();
+    if (mScreens.menu)
+        mScreens.menu->Hide();
+    if (mScreens.careerMap)
+        mScreens.careerMap->Hide();
     if (mBoard)
         mBoard->Hide();
 }
 
 void KtEngine3::HideLoadScreen()
 {
-    if (mLoadScreen)
-        mLoadScreen->Hide();
+    if (mScreens.loadScreen)
+        mScreens.loadScreen->Hide();
 }
 
 void KtEngine3::ProfileTarget::SetSoundVolume(int volume)

@@ -2,8 +2,11 @@
 // The game's application object: the product's names, its texts and profile file, every
 // screen built on the loading thread and added on the main thread, the splash as the first
 // thing shown, and the quit question.
+#include "game/board/AppScreensHost.h"
+#include "game/board/BoardLevel.h"
 #include "game/board/GameScreensLink.h"
 #include "game/board/KtEngine.h"
+#include "game/screens/GameScreens.h"
 #include "game/shell/ProfileStore.h"
 
 #include <string>
@@ -55,17 +58,21 @@ public:
     int GetDebugSceneDay() const { return mDebugSceneDay; }
 
     // The screens (null until loaded; the widget manager owns them once added).
-    KtBoard_Menu* GetMenu() const { return mMenu; }
-    KtBoard_LoadScreen* GetLoadScreen() const { return mLoadScreen; }
-    KtBoard_Splash* GetSplash() const { return mSplash; }
+    KtBoard_Menu* GetMenu() const { return mScreens.menu; }
+    KtBoard_LoadScreen* GetLoadScreen() const { return mScreens.loadScreen; }
+    KtBoard_Splash* GetSplash() const { return mScreens.splash; }
     KtBoard_Game3* GetBoard() const { return mBoard; }
-    KtBoard_MainMenu* GetMainMenu() const { return mMainMenu; }
-    KtBoard_Options* GetOptions() const { return mOptions; }
-    KtBoard_Help* GetHelp() const { return mHelp; }
-    KtBoard_HiScores* GetHiScores() const { return mHiScores; }
-    KtBoard_Career* GetCareerMap() const { return mCareerMap; }
-    KtBoard_EscapeMenu* GetPauseMenu() const { return mPauseMenu; }
-    KtBoard_Survival* GetSurvivalChooser() const { return mSurvival; }
+    KtBoard_MainMenu* GetMainMenu() const { return mScreens.mainMenu; }
+    KtBoard_Options* GetOptions() const { return mScreens.options; }
+    KtBoard_Help* GetHelp() const { return mScreens.help; }
+    KtBoard_HiScores* GetHiScores() const { return mScreens.hiScores; }
+    KtBoard_Career* GetCareerMap() const { return mScreens.careerMap; }
+    KtBoard_EscapeMenu* GetPauseMenu() const { return mScreens.pauseMenu; }
+    KtBoard_Survival* GetSurvivalChooser() const { return mScreens.survival; }
+    GameScreens& Screens() { return mScreens; }
+    // What the screens see of the application and of the board's level.
+    ScreensHost& GetScreensHost() { return mScreensHost; }
+    PlayedLevel& GetPlayedLevel() { return mLevel; }
 
 protected:
     // Asks "quit" and returns 1 for yes (0 no; 2147483647 when the program stopped first).
@@ -102,19 +109,13 @@ private:
 
     ProfileTarget mProfileTarget{*this};
     bool mProfileRead = false;
-    KtBoard_Menu* mMenu = nullptr;
-    KtBoard_LoadScreen* mLoadScreen = nullptr;
-    KtBoard_Splash* mSplash = nullptr;
+    GameScreens mScreens;
     KtBoard_Game3* mBoard = nullptr;
-    KtBoard_MainMenu* mMainMenu = nullptr;
-    KtBoard_Options* mOptions = nullptr;
-    KtBoard_Help* mHelp = nullptr;
-    KtBoard_HiScores* mHiScores = nullptr;
-    KtBoard_Career* mCareerMap = nullptr;
-    KtBoard_EscapeMenu* mPauseMenu = nullptr;
-    KtBoard_Survival* mSurvival = nullptr;
     bool mScreensAdded = false;
     int mDebugSceneDay = 0;
+    // The screens reach the board's level and the application through these.
+    BoardLevel mLevel{this};
+    AppScreensHost mScreensHost{*this};
     // The board's career and survival bookkeeping reaches the screens through it.
     GameScreensLink mScreensLink{*this};
 };

@@ -20,5 +20,5 @@ std::string ReadSmallPlainFile(const std::string& path);
 
 // The address of the "URL=" line of a shortcut file in the working folder; "" when the file is
 // missing or unreadable. Only its first 64 KiB are read. The read goes through the running
-// engine (GameReadPlainFile), so a demo records and replays the file's contents.
+// application (GameReadPlainFile), so a demo records and replays the file's contents.
 std::string ReadShortcutFileUrl(const std::string& path);

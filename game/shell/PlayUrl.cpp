@@ -1,6 +1,6 @@
-#include "game/board/PlayUrl.h"
+#include "game/shell/PlayUrl.h"
 
-#include "game/board/KtEngine.h"
+#include "game/shell/GameFiles.h"
 #include "platform/PlainFile.h"
 
 #include <cctype>
