@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     screens.push_back(std::make_unique<KtBoard_EscapeMenu>(engine, services, root));
     screens.push_back(std::make_unique<KtBoard_Survival>(engine, services, root));
     auto shop = std::make_unique<KtBoard_Upgrade>(engine->GetBoard(), services, root);
-    if (KtBoard_Upgrade* own = engine->GetBoard() ? engine->GetBoard()->GetUpgradeShop() : nullptr)
+    if (KtBoard_Upgrade* own = engine->GetUpgradeShop())
         shop->SetSource(&own->GetSource());
     screens.push_back(std::move(shop));
     screens.push_back(std::make_unique<KtBoard_Menu>(engine, services, root));

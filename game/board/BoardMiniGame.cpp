@@ -2,7 +2,6 @@
 // the rush counter, the task counters and the mini-game, and wires them to each other, to the
 // chain bonus and to the tutorial.
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/KtBoard_PauseMenu.h"
 #include "game/board/KtMiniGame.h"
 #include "game/floor/LevelRules.h"
 #include "game/shell/GameClock.h"
@@ -84,18 +83,6 @@ void KtBoard_Game3::AddDebugToken()
 {
     if (mMiniGame)
         mMiniGame->AddRandomToken();
-}
-
-void AddBoardDebugHooks(DebugSettings::Hooks& hooks)
-{
-    hooks.addMiniGameToken = [] {
-        if (KtBoard_Game3* board = GetGameBoard3())
-            board->AddDebugToken();
-    };
-    hooks.restartTasks = [] {
-        if (KtBoard_Game3* board = GetGameBoard3())
-            board->GetTaskCounters().Restart();
-    };
 }
 
 void KtBoard_Game3::LoadBonusRushLevel(XmlNode level)

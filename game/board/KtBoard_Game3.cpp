@@ -5,15 +5,8 @@
 #include "game/board/CafeDay.h"
 #include "game/board/KBoard_Hud.h"
 #include "game/board/ClientPictures.h"
-#include "game/board/KtConfirmBoxes.h"
-#include "game/board/KtBoard_Briefing.h"
-#include "game/board/KtBoard_Debriefing.h"
-#include "game/board/KtBoard_PauseMenu.h"
-#include "game/board/KtBoard_Shop.h"
-#include "game/board/KtEngine.h"
 #include "game/board/LevelEnd.h"
 #include "game/board/LevelOverrides.h"
-#include "game/board/ScreenWidgets.h"
 #include "game/floor/BossParams.h"
 #include "game/floor/CharacterDef.h"
 #include "game/floor/ClientEvent.h"
@@ -37,6 +30,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -47,6 +42,7 @@ constexpr int kTutorialClicks = 7;
 constexpr int kTutorialClickHanded = 2;
 
 // Virtual-key codes of the keys the board acts on.
+constexpr int kKeyEsc = 27;
 constexpr int kKeyN = 'N';
 constexpr int kKeyF8 = 0x77;
 constexpr int kKeyF9 = 0x78;
@@ -55,6 +51,27 @@ constexpr int kKeyF11 = 0x7A;
 
 // The developer key N: money that passes every goal.
 constexpr int kDeveloperMoney = 10000;
+
+// Escape during a level: with none of the level's dialogs open (openDialogs: the shop, the
+// cutscene player, the briefing, the debriefings) the pause menu opens; otherwise the menu closes
+// when open and each of closeDialogs is hidden when visible.
+void EscapeDuringLevel(KtCandyWidget* menu, std::initializer_list<KtCandyWidget*> openDialogs,
+                       std::initializer_list<KtCandyWidget*> closeDialogs)
+{
+    bool dialogOpen = menu && menu->mVisible;
+    for (const KtCandyWidget* dialog : openDialogs)
+        dialogOpen = dialogOpen || (dialog && dialog->mVisible);
+    if (!dialogOpen) {
+        if (menu)
+            menu->Show();
+        return;
+    }
+    if (menu && menu->mVisible)
+        menu->Hide();
+    for (KtCandyWidget* dialog : closeDialogs)
+        if (dialog && dialog->mVisible)
+            dialog->Hide();
+}
 
 void TraceBoard(const std::string& event)
 {
@@ -97,6 +114,39 @@ KtPickItem* GetBoardHoveredItem()
     return board ? board->GetHoveredItem() : nullptr;
 }
 
+KtCandyWidget* GetHudTutorialDialog(int n)
+{
+    const KtBoard_Game3* board = GetGameBoard3();
+    const KBoard_Hud* hud = board ? board->GetHudDialog() : nullptr;
+    if (!hud || n < 1 || n > int(hud->GetHints().size()))
+        return nullptr;
+    return hud->GetHints()[size_t(n - 1)];
+}
+
+void OnTutorialButtonClicked()
+{
+    if (KtBoard_Game3* board = GetGameBoard3())
+        board->GetTutorial().FireEvent(TutorialEventKey::HintButton);
+}
+
+void SkipTutorial()
+{
+    if (KtBoard_Game3* board = GetGameBoard3())
+        board->GetTutorial().Skip();
+}
+
+void AddBoardDebugHooks(DebugSettings::Hooks& hooks)
+{
+    hooks.addMiniGameToken = [] {
+        if (KtBoard_Game3* board = GetGameBoard3())
+            board->AddDebugToken();
+    };
+    hooks.restartTasks = [] {
+        if (KtBoard_Game3* board = GetGameBoard3())
+            board->GetTaskCounters().Restart();
+    };
+}
+
 TextVarTable& GetTextVariables()
 {
     return GetTextVarTable();
@@ -107,7 +157,8 @@ bool IsValueZero(const int32_t* value)
     return value == nullptr || *value == 0;
 }
 
-KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtBoard_Game(services)
+KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot, LevelPanelMaker* panels)
+    : KtBoard_Game(services)
 {
     gBoard3.store(this);
     mPreviousRules = SetLevelRules(&mRules);
@@ -139,7 +190,7 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
         mHudLink.showUpgradeShop = [this] { ShowUpgradeShop(); };
         mHudTutorialTargets.SetHud(mHudDialog);
         SetTutorialTargets(&mHudTutorialTargets);
-        CreateScreens(services, uiRoot);
+        CreateScreens(services, uiRoot, panels);
     }
     // The tutorial forces the kinds of the first rush tokens.
     SetForcedTokenSource([this] { return mTutorial.NextForcedToken(); });
@@ -147,27 +198,26 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     SetTaskQuery([this](int type) { return mTasks.IsTaskDone(type, mMoney, mLevelParams.expertGoal); });
 }
 
-void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)
+void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot, LevelPanelMaker* panels)
 {
     mComix = new KtComix(this);
     mComix->SetOwner(&mComixOwner);
     mComix->LoadByName(uiRoot, "comix_ui");
-    mShop = new KtBoard_Upgrade(this, services, uiRoot);
-    mBriefing = new KtBoard_Briefing(this, services, uiRoot);
-    KtDebriefingLinks links;
-    links.finishCutscene = [this] { return mOnFinishComix; };
-    links.vipLost = [this] { return mVipLost; };
-    links.playCutscene = [this](const std::string& name) { PlayBoardCutscene(name); };
-    links.taskDone = [this](int type) { return mTasks.IsTaskDone(type, mMoney, mLevelParams.expertGoal); };
-    mDebriefing = new KtBoard_Debriefing(this, services, uiRoot, false, links);
-    mFailureDebriefing = new KtBoard_Debriefing(this, services, uiRoot, true, links);
-    // Closed, the board's own screens need no updates (see KtCandyWidget::SetRestWhileHidden).
-    for (KtCandyWidget* screen : std::initializer_list<KtCandyWidget*>{mShop, mBriefing, mDebriefing, mFailureDebriefing})
-        screen->SetRestWhileHidden(true);
-    AddNamedChild("upgrade", mShop);
-    AddNamedChild("briefingdlg", mBriefing);
-    AddNamedChild("debriefing_dialog", mDebriefing);
-    AddNamedChild("debriefing_dialog_fail", mFailureDebriefing);
+    if (panels)
+        mPanels = panels->MakePanels(*this, services, uiRoot);
+    const std::pair<const char*, KtCandyWidget*> children[] = {
+        {"upgrade", mPanels.shop},
+        {"briefingdlg", mPanels.briefing},
+        {"debriefing_dialog", mPanels.debriefing},
+        {"debriefing_dialog_fail", mPanels.failureDebriefing},
+    };
+    // Closed, the panels need no updates (see KtCandyWidget::SetRestWhileHidden).
+    for (const auto& [name, panel] : children)
+        if (panel)
+            panel->SetRestWhileHidden(true);
+    for (const auto& [name, panel] : children)
+        if (panel)
+            AddNamedChild(name, panel);
     // The cutscene player comes last, so it is drawn above everything. The pause menu lies
     // outside the board; the application hands it over.
     AddNamedChild("comix", mComix);
@@ -345,8 +395,8 @@ void KtBoard_Game3::OnLevelStart()
 void KtBoard_Game3::ShowBriefing()
 {
     GetHud().Show();
-    if (mBriefing)
-        mBriefing->Show();
+    if (mPanels.briefing)
+        mPanels.briefing->Show();
     static const char* const kMusic[] = {"level1", "level2", "level3"};
     const int cafe = DetectCafe();
     if (cafe >= 1 && cafe <= 3) {
@@ -418,12 +468,12 @@ void KtBoard_Game3::OnStopPlaying()
 void KtBoard_Game3::KeyUp(int key)
 {
     KtBoard_Game::KeyUp(key);
-    if (key == kKeyEscape) {
+    if (key == kKeyEsc) {
         // With a screen of the level open the pause menu stays shut; Escape closes the briefing.
         // The shop, the cutscene and the debriefings close only by their own buttons.
-        KtBoard_EscapeMenu::OnLevelEscape(mEscapeMenu,
-                                          {mShop, mComix, mBriefing, mDebriefing, mFailureDebriefing},
-                                          {mBriefing});
+        EscapeDuringLevel(mEscapeMenu,
+                          {mPanels.shop, mComix, mPanels.briefing, mPanels.debriefing, mPanels.failureDebriefing},
+                          {mPanels.briefing});
         return;
     }
     if (!DebugSettings::IsEnabled())
@@ -440,9 +490,9 @@ void KtBoard_Game3::KeyUp(int key)
         if (DebugSettings::DbgUpgradeType() == "None")
             break;
         mShopUpgradeKind = DebugSettings::DbgUpgradeType() == "Vis" ? 2 : 1;
-        RunMessage("upgrade");
-        if (mShop)
-            mShop->Show();
+        GetCareerScreens().RunMessage("upgrade");
+        if (mPanels.shop)
+            mPanels.shop->Show();
         break;
     case kKeyF9:
         ApplyMiniGameBonus(1, 1);
@@ -510,14 +560,13 @@ void KtBoard_Game3::ComixOwner::ContinueCareer()
     mBoard.Resume();
     // The finishing cutscene has ended: the debriefing starts the next level.
     TraceBoard("continue career");
-    if (KtBoard_Debriefing* debriefing = mBoard.GetDebriefing())
-        debriefing->ContinueAfterCutscene();
+    mBoard.GetCareerScreens().FinishingCutsceneEnded();
 }
 
 bool KtBoard_Game3::ComixOwner::IsBoxRunning() const
 {
-    const KtEngine* engine = GetKtEngine();
-    return engine && engine->boxRunning;
+    const BoardHost* host = mBoard.GetHost();
+    return host && host->IsBoxRunning();
 }
 
 bool KtBoard_Game3::SpawnClient(ClientEvent& event)

@@ -2,7 +2,6 @@
 // the mode of the loaded level, the shop's offers, the survival lives and stage offers, and the
 // result of a finished level.
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/KtEngine.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/PlayTrace.h"
 #include "game/shell/ProfileStore.h"
@@ -11,11 +10,7 @@
 
 ProfileStore* KtBoard_Game3::Profiles() const
 {
-    if (mProfiles)
-        return mProfiles;
-    if (const KtEngine* engine = GetKtEngine())
-        return &engine->GetProfiles();
-    return nullptr;
+    return mProfiles;
 }
 
 // ---- Level load and start -----------------------------------------------------------------------

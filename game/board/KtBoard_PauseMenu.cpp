@@ -104,25 +104,6 @@ void KtBoard_EscapeMenu::KeyUp(int key)
         Hide();
 }
 
-void KtBoard_EscapeMenu::OnLevelEscape(KtBoard_EscapeMenu* menu,
-                                       std::initializer_list<KtCandyWidget*> openDialogs,
-                                       std::initializer_list<KtCandyWidget*> closeDialogs)
-{
-    bool dialogOpen = menu && menu->mVisible;
-    for (const KtCandyWidget* dialog : openDialogs)
-        dialogOpen = dialogOpen || (dialog && dialog->mVisible);
-    if (!dialogOpen) {
-        if (menu)
-            menu->Show();
-        return;
-    }
-    if (menu && menu->mVisible)
-        menu->Hide();
-    for (KtCandyWidget* dialog : closeDialogs)
-        if (dialog && dialog->mVisible)
-            dialog->Hide();
-}
-
 // ---- Buttons -----------------------------------------------------------------------------------
 
 void KtBoard_EscapeMenu::OnButton(int id)
@@ -193,7 +174,7 @@ void KtBoard_EscapeMenu::OpenHelp()
 void KtBoard_EscapeMenu::HideShop()
 {
     KtBoard_Game3* board = mEngine ? mEngine->GetBoard() : nullptr;
-    KtBoard_Upgrade* shop = board ? board->GetUpgradeShop() : nullptr;
+    KtCandyWidget* shop = board ? board->GetUpgradeShop() : nullptr;
     // Its own flag decides, before the board hides: a shop left open inside the hidden board
     // would keep its pause count and come back with the next level.
     if (shop && shop->mVisible)

@@ -122,6 +122,11 @@ void KtEngine3::DeleteScreensNotAdded()
     mLoadScreen = nullptr;
     mSplash = nullptr;
     mBoard = nullptr;
+    // The panels went with the board.
+    mScreens.shop = nullptr;
+    mScreens.briefing = nullptr;
+    mScreens.debriefing = nullptr;
+    mScreens.failureDebriefing = nullptr;
 }
 
 void KtEngine3::LoadResources()
@@ -137,7 +142,10 @@ void KtEngine3::LoadResources()
     CreateConfirmBoxes(services, root);
     if (IsLoadingCancelled())
         return;
-    mBoard = new KtBoard_Game3(services, root);
+    // The board builds its panels through the factory while it is constructed.
+    mBoard = new KtBoard_Game3(services, root, &mPanelFactory);
+    mBoard->SetHost(this);
+    mBoard->SetProfiles(&GetProfiles());
     mBoard->LoadGameConfig();
     // The screens, each from its element; the loading stops between them once the program is
     // asked to end.
@@ -179,8 +187,8 @@ void KtEngine3::LoadResources()
     for (KtCandyWidget* screen : std::initializer_list<KtCandyWidget*>{mOptions, mHelp, mHiScores, mCareerMap, mPauseMenu, mSurvival})
         screen->SetRestWhileHidden(true);
     mBoard->SetCareerScreens(&mScreensLink);
-    if (KtBoard_Upgrade* shop = mBoard->GetUpgradeShop())
-        shop->SetSource(&mScreensLink);
+    if (mScreens.shop)
+        mScreens.shop->SetSource(&mScreensLink);
 }
 
 void KtEngine3::JoinCareerMap()

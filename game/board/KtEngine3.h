@@ -4,11 +4,15 @@
 // thing shown, and the quit question.
 #include "game/board/GameScreensLink.h"
 #include "game/board/KtEngine.h"
+#include "game/board/LevelPanelFactory.h"
+#include "game/screens/GameScreens.h"
 #include "game/shell/ProfileStore.h"
 
 #include <string>
 
+class KtBoard_Briefing;
 class KtBoard_Career;
+class KtBoard_Debriefing;
 class KtBoard_EscapeMenu;
 class KtBoard_Game3;
 class KtBoard_Help;
@@ -19,6 +23,7 @@ class KtBoard_Menu;
 class KtBoard_Options;
 class KtBoard_Splash;
 class KtBoard_Survival;
+class KtBoard_Upgrade;
 
 class KtEngine3 : public KtEngine
 {
@@ -66,6 +71,13 @@ public:
     KtBoard_Career* GetCareerMap() const { return mCareerMap; }
     KtBoard_EscapeMenu* GetPauseMenu() const { return mPauseMenu; }
     KtBoard_Survival* GetSurvivalChooser() const { return mSurvival; }
+    // The panels around a level, children of the board (null until it is built).
+    KtBoard_Briefing* GetBriefing() const { return mScreens.briefing; }
+    KtBoard_Debriefing* GetDebriefing(bool failure = false) const
+    {
+        return failure ? mScreens.failureDebriefing : mScreens.debriefing;
+    }
+    KtBoard_Upgrade* GetUpgradeShop() const { return mScreens.shop; }
 
 protected:
     // Asks "quit" and returns 1 for yes (0 no; 2147483647 when the program stopped first).
@@ -115,6 +127,9 @@ private:
     KtBoard_Survival* mSurvival = nullptr;
     bool mScreensAdded = false;
     int mDebugSceneDay = 0;
+    // The typed panels the factory builds on the board.
+    GameScreens mScreens;
+    LevelPanelFactory mPanelFactory{mScreens, [this] { return GetCareerMap(); }, [this] { ShowMenus(); }};
     // The board's career and survival bookkeeping reaches the screens through it.
     GameScreensLink mScreensLink{*this};
 };

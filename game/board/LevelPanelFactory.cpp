@@ -1,0 +1,46 @@
+#include "game/board/LevelPanelFactory.h"
+
+#include "game/board/KtBoard_Briefing.h"
+#include "game/board/KtBoard_Debriefing.h"
+#include "game/board/KtBoard_Game3.h"
+#include "game/board/KtBoard_Shop.h"
+#include "game/screens/GameScreens.h"
+
+#include <string>
+#include <utility>
+
+LevelPanelFactory::LevelPanelFactory(GameScreens& screens, std::function<KtBoard_Career*()> careerMap,
+                                     std::function<void()> showMenus)
+    : mScreens(screens), mCareerMap(std::move(careerMap)), mShowMenus(std::move(showMenus))
+{
+}
+
+LevelPanels LevelPanelFactory::MakePanels(KtBoard_Game3& board, const KtUiServices* services, XmlNode uiRoot)
+{
+    // The board is still being constructed: the links only keep it, and ask it once it plays.
+    KtDebriefingLinks links;
+    links.finishCutscene = [&board] { return board.GetOnFinishComix(); };
+    links.vipLost = [&board] { return board.IsVipLost(); };
+    links.playCutscene = [&board](const std::string& name) { board.PlayBoardCutscene(name); };
+    links.taskDone = [&board](int type) {
+        return board.GetTaskCounters().IsTaskDone(type, board.GetMoney(), board.GetGoals().expertGoal);
+    };
+    links.careerMap = mCareerMap;
+    links.showMenus = mShowMenus;
+    BuildPanels(board, services, uiRoot, links);
+    LevelPanels panels;
+    panels.shop = mScreens.shop;
+    panels.briefing = mScreens.briefing;
+    panels.debriefing = mScreens.debriefing;
+    panels.failureDebriefing = mScreens.failureDebriefing;
+    return panels;
+}
+
+void LevelPanelFactory::BuildPanels(KtBoard_Game3& board, const KtUiServices* services, XmlNode uiRoot,
+                                    const KtDebriefingLinks& links)
+{
+    mScreens.shop = new KtBoard_Upgrade(&board, services, uiRoot);
+    mScreens.briefing = new KtBoard_Briefing(&board, services, uiRoot);
+    mScreens.debriefing = new KtBoard_Debriefing(&board, services, uiRoot, false, links);
+    mScreens.failureDebriefing = new KtBoard_Debriefing(&board, services, uiRoot, true, links);
+}
