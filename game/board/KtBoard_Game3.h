@@ -105,7 +105,7 @@ public:
     bool IsLevelOver() override;
     // The splash that ends the level.
     void OnLevelOver() override;
-    // ---- Bonus rush, mini-game and level tasks (BoardMiniGame.cpp) ---------------------------------
+    // ---- Bonus rush, mini-game and level tasks -------------------------------------------------------
     RushCounter& GetRushCounter() { return mRush; }
     TaskCounters& GetTaskCounters() { return mTasks; }
     // The mini-game: built with the board from the ui root's "minigame" (null without one).
@@ -122,7 +122,7 @@ public:
     // The HUD's redraw of its task icons, called whenever a counter changes.
     void SetTaskIconsRedraw(std::function<void()> redraw) { mTaskIconsRedraw = std::move(redraw); }
 
-    // ---- Career, survival and upgrades (KtBoard_Game3Career.cpp) ------------------------------
+    // ---- Career, survival and upgrades ---------------------------------------------------------
     // The first functional catalogue entry of the object and name, else the first visual one,
     // is bought (in the flags of the mode of the loaded level).
     bool HasUpgrade(std::string_view object, std::string_view name) const;
