@@ -127,7 +127,7 @@ public:
     bool Load(int level)
     {
         // A level played to its end left its debriefing open, which holds the board.
-        for (KtBoard_Debriefing* debriefing : {board->GetDebriefing(false), board->GetDebriefing(true)})
+        for (KtBoard_Debriefing* debriefing : {engine->GetDebriefing(false), engine->GetDebriefing(true)})
             if (debriefing && debriefing->mVisible)
                 debriefing->Hide();
         board->StartLevel(level, false);
@@ -144,7 +144,7 @@ public:
                 engine->DoUpdateFrames();
         }
         // The briefing that opens the level holds play until it is closed.
-        if (KtBoard_Briefing* briefing = board->GetBriefing(); briefing && briefing->mVisible)
+        if (KtBoard_Briefing* briefing = engine->GetBriefing(); briefing && briefing->mVisible)
             briefing->Hide();
         return board->CanPlay();
     }

@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     screens.push_back(std::make_unique<KtBoard_EscapeMenu>(host, services, root));
     screens.push_back(std::make_unique<KtBoard_Survival>(host, services, root));
     auto shop = std::make_unique<KtBoard_Upgrade>(host->Level(), services, root);
-    if (KtBoard_Upgrade* own = engine->GetBoard() ? engine->GetBoard()->GetUpgradeShop() : nullptr)
+    if (KtBoard_Upgrade* own = engine->GetUpgradeShop())
         shop->SetSource(&own->GetSource());
     screens.push_back(std::move(shop));
     screens.push_back(std::make_unique<KtBoard_Menu>(services, root));

@@ -2,7 +2,8 @@
 
 // What the career and survival bookkeeping shows on screens owned by others: the HUD's upgrade
 // button, lives and goal splash, the "upgrade" notice, the upgrade shop, the career map's record
-// update, the debriefings and the screens after a survival run. The board calls these; the
+// update, the debriefings (and their going on after the finishing cutscene) and the screens
+// after a survival run. The board calls these; the
 // defaults write what would be shown to the play trace ("career ..."), apply the career record
 // without a screen, and open no shop, so a board without those screens keeps running.
 
@@ -36,6 +37,9 @@ public:
     // The debriefing after a career level: the success variant for codes 0 and 1, the failure
     // variant for 2 and 3.
     virtual void ShowDebriefing(int code);
+    // The level's finishing cutscene, which the debriefing started, has ended: the debriefing
+    // goes on to the next level. The default does nothing.
+    virtual void FinishingCutsceneEnded() {}
     // After a survival run: the board hidden, the menu background shown, then the hi-scores
     // screen when the run took row 0..13, else the survival chooser.
     virtual void ShowSurvivalResult(int row);

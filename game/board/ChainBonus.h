@@ -21,4 +21,6 @@ int CoinBonusMoney(int strength, bool upgraded);
 // The bonus lessons already started in this run of the program, one mark per kind; they are
 // neither saved nor reset.
 bool IsBonusExplained(int kind);
+// Marks the kind's lesson as started; false when it already was (or for a kind out of range).
+bool MarkBonusExplained(int kind);
 void ForgetExplainedBonuses();

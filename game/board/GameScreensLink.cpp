@@ -32,8 +32,7 @@ void GameScreensLink::RunMessage(const char* key)
 
 bool GameScreensLink::ShowUpgradeShop()
 {
-    KtBoard_Game3* board = mEngine.GetBoard();
-    KtBoard_Upgrade* shop = board ? board->GetUpgradeShop() : nullptr;
+    KtBoard_Upgrade* shop = mEngine.GetUpgradeShop();
     if (!shop)
         return false;
     shop->Show();
@@ -51,9 +50,14 @@ void GameScreensLink::RecordLevelResult(ProfileStore& store, const CareerLevelRe
 void GameScreensLink::ShowDebriefing(int code)
 {
     CareerScreens::ShowDebriefing(code);
-    KtBoard_Game3* board = mEngine.GetBoard();
-    if (KtBoard_Debriefing* debriefing = board ? board->GetDebriefing(code >= 2) : nullptr)
+    if (KtBoard_Debriefing* debriefing = mEngine.GetDebriefing(code >= 2))
         debriefing->Show();
+}
+
+void GameScreensLink::FinishingCutsceneEnded()
+{
+    if (KtBoard_Debriefing* debriefing = mEngine.GetDebriefing(false))
+        debriefing->ContinueAfterCutscene();
 }
 
 void GameScreensLink::ShowSurvivalResult(int row)

@@ -26,6 +26,7 @@ public:
     void RecordLevelResult(ProfileStore& store, const CareerLevelResult& result,
                            TextVarTable& textVars) override;
     void ShowDebriefing(int code) override;
+    void FinishingCutsceneEnded() override;
     void ShowSurvivalResult(int row) override;
     void ShowLevelLoadFailure(bool survival, const std::string& error) override;
 

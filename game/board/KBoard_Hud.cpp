@@ -2,7 +2,6 @@
 
 #include "engine/graphics/MemoryImage.h"
 #include "game/board/HudBoardLink.h"
-#include "game/board/KtBoard_Game3.h"
 #include "game/board/TaskCounters.h"
 #include "game/board/TaskSheetCells.h"
 #include "game/effects/EffectDocument.h"
@@ -678,13 +677,4 @@ void KBoard_Hud::UpdateClocks()
     } else {
         HideShown(mAlarm);
     }
-}
-
-KtCandyWidget* GetHudTutorialDialog(int n)
-{
-    const KtBoard_Game3* board = GetGameBoard3();
-    const KBoard_Hud* hud = board ? board->GetHudDialog() : nullptr;
-    if (!hud || n < 1 || n > int(hud->GetHints().size()))
-        return nullptr;
-    return hud->GetHints()[size_t(n - 1)];
 }

@@ -201,7 +201,3 @@ private:
     // The ids of the buttons named "skip" anywhere in the HUD.
     std::vector<int> mSkipButtons;
 };
-
-// The n-th tutorial hint dialog of the board's HUD counted from 1; null without a board, a HUD,
-// or for n outside 1..count (developer tools).
-KtCandyWidget* GetHudTutorialDialog(int n);

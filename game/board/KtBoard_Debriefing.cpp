@@ -3,7 +3,6 @@
 #include "engine/diag/DebugSettings.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_CareerMap.h"
-#include "game/board/KtEngine3.h"
 #include "game/board/ScreenTexts.h"
 #include "game/board/ScreenWidgets.h"
 #include "game/effects/EffectDocument.h"
@@ -118,10 +117,7 @@ void KtBoard_Debriefing::SetAchievementLabels()
 
 KtBoard_Career* KtBoard_Debriefing::CareerMap() const
 {
-    if (mLinks.careerMap)
-        return mLinks.careerMap();
-    KtEngine3* engine = GetKtEngine3();
-    return engine ? engine->GetCareerMap() : nullptr;
+    return mLinks.careerMap ? mLinks.careerMap() : nullptr;
 }
 
 std::string KtBoard_Debriefing::FinishCutscene() const
@@ -266,11 +262,8 @@ void KtBoard_Debriefing::ReturnToMenu()
     Hide();
     if (mLevel)
         mLevel->Hide();
-    if (mLinks.showMenus) {
+    if (mLinks.showMenus)
         mLinks.showMenus();
-    } else if (KtEngine3* engine = GetKtEngine3()) {
-        engine->ShowMenus();
-    }
     if (mLevel)
         mLevel->StopPlaying();
     if (KtSoundManager* sounds = GetServices().sounds)

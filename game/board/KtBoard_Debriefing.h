@@ -17,7 +17,7 @@ class KtText;
 class PlayedLevel;
 
 // What the debriefing asks of the level and the screens around it. Empty entries: no task done,
-// no VIP lost, no finishing cutscene, the application's career map and menus.
+// no VIP lost, no finishing cutscene, no career map and no menus to return to.
 struct KtDebriefingLinks
 {
     // The level's task of that index (flash, clean, expert, match, mega) is done.

@@ -8,7 +8,6 @@
 #include "engine/raster/TriangleRaster.h"
 #include "engine/widgets/DebugSettingsView.h"
 #include "engine/widgets/WidgetContainer.h"
-#include "game/board/KtEngine.h"
 #include "game/effects/ParticleSystem.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtItem.h"
@@ -160,9 +159,8 @@ void KtBoard_Game::StartLevel(int level, bool survival)
     TraceFlag("loading", true);
 
     Hide();
-    KtEngine* engine = GetKtEngine();
-    if (engine)
-        engine->ShowLoadScreen(LevelLoadingPicture(level, survival), level);
+    if (mHost)
+        mHost->ShowLoadScreen(LevelLoadingPicture(level, survival), level);
     // The main loop yields to the worker while it builds.
     if (Kesto::KestoAppBase* app = GetServices().app)
         app->mYieldMode.store(true);
@@ -217,8 +215,8 @@ void KtBoard_Game::FinishLoading()
     JoinLoadingThread();
     if (Kesto::KestoAppBase* app = GetServices().app)
         app->mYieldMode.store(false);
-    if (KtEngine* engine = GetKtEngine())
-        engine->HideLoadScreen();
+    if (mHost)
+        mHost->HideLoadScreen();
     if (!mLoadError.empty()) {
         // A level built from damaged documents would play as nonsense (no goal, no floor) or
         // never start: it does not play at all.
@@ -426,10 +424,8 @@ bool KtBoard_Game::CanPlay() const
         if (!app->mActive)
             return false;
     }
-    if (const KtEngine* engine = GetKtEngine()) {
-        if (engine->boxRunning)
-            return false;
-    }
+    if (mHost && mHost->IsBoxRunning())
+        return false;
     return true;
 }
 

@@ -13,6 +13,7 @@
 // A start during a load and the board's shutdown wait for the worker first.
 
 #include "engine/graphics/SharedImage.h"
+#include "game/board/BoardHost.h"
 #include "game/board/ClientFlow.h"
 #include "game/floor/ItemBoard.h"
 #include "game/floor/ZOrderSolver.h"
@@ -147,6 +148,9 @@ public:
     RouteMover* GetRouteMover(const std::string& name) const override;
     // At application exit: the level, the released images and the configuration go.
     void Shutdown();
+    // The application running the board (the load screen, its boxes); null: none, the board
+    // shows no load screen and no box holds it. Not owned.
+    void SetHost(BoardHost* host) { mHost = host; }
 
     // ---- State ----------------------------------------------------------------------------------
     // A level start is in progress (from StartLevel to the end of FinishLoading).
@@ -181,6 +185,7 @@ public:
     bool IsZOrderDirty() const { return mZOrderDirty; }
 
 protected:
+    BoardHost* GetHost() const { return mHost; }
     // Not summed up: repainted every time.
     bool HashDrawState(DrawStateHash&) override { return false; }
     // The per-update step of the level (from Update).
@@ -237,6 +242,7 @@ protected:
     std::map<std::string, std::unique_ptr<RouteMover>> mRouteMovers;
 
 private:
+    BoardHost* mHost = nullptr;
     std::atomic<bool> mLoading{false};
     std::atomic<bool> mLoadDone{false};
     // Why the level being built cannot be played ("" when it can); written by the build before

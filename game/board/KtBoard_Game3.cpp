@@ -3,17 +3,12 @@
 #include "engine/app/KestoAppBase.h"
 #include "engine/diag/DebugSettings.h"
 #include "game/board/CafeDay.h"
-#include "game/board/KBoard_Hud.h"
+#include "game/board/ChainBonus.h"
 #include "game/board/ClientPictures.h"
-#include "game/board/KtConfirmBoxes.h"
-#include "game/board/KtBoard_Briefing.h"
-#include "game/board/KtBoard_Debriefing.h"
-#include "game/board/KtBoard_PauseMenu.h"
-#include "game/board/KtBoard_Shop.h"
-#include "game/board/KtEngine.h"
+#include "game/board/KBoard_Hud.h"
+#include "game/board/KtMiniGame.h"
 #include "game/board/LevelEnd.h"
 #include "game/board/LevelOverrides.h"
-#include "game/board/ScreenWidgets.h"
 #include "game/floor/BossParams.h"
 #include "game/floor/CharacterDef.h"
 #include "game/floor/ClientEvent.h"
@@ -24,11 +19,14 @@
 #include "game/floor/KtMoveItem.h"
 #include "game/floor/KtPickItem.h"
 #include "game/floor/LevelBonusValues.h"
+#include "game/floor/LevelRules.h"
 #include "game/floor/PeriodTimeouts.h"
 #include "game/floor/ProductCode.h"
 #include "game/floor/WorkerParams.h"
+#include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/KtMusic.h"
+#include "game/shell/KtSoundManager.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/PlayTrace.h"
 #include "game/shell/ProfileStore.h"
@@ -37,6 +35,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,7 @@ constexpr int kTutorialClicks = 7;
 constexpr int kTutorialClickHanded = 2;
 
 // Virtual-key codes of the keys the board acts on.
+constexpr int kKeyEsc = 27;
 constexpr int kKeyN = 'N';
 constexpr int kKeyF8 = 0x77;
 constexpr int kKeyF9 = 0x78;
@@ -55,6 +57,32 @@ constexpr int kKeyF11 = 0x7A;
 
 // The developer key N: money that passes every goal.
 constexpr int kDeveloperMoney = 10000;
+
+// The tutorial's event that gates the conveyor and the rush tokens, and the one a chain bonus
+// fires.
+constexpr int kTutorialKeyConveyor = 6;
+constexpr int kTutorialKeyChainBonus = 6;
+
+// Escape during a level: with none of the level's dialogs open (openDialogs: the shop, the
+// cutscene player, the briefing, the debriefings) the pause menu opens; otherwise the menu closes
+// when open and each of closeDialogs is hidden when visible.
+void EscapeDuringLevel(KtCandyWidget* menu, std::initializer_list<KtCandyWidget*> openDialogs,
+                       std::initializer_list<KtCandyWidget*> closeDialogs)
+{
+    bool dialogOpen = menu && menu->mVisible;
+    for (const KtCandyWidget* dialog : openDialogs)
+        dialogOpen = dialogOpen || (dialog && dialog->mVisible);
+    if (!dialogOpen) {
+        if (menu)
+            menu->Show();
+        return;
+    }
+    if (menu && menu->mVisible)
+        menu->Hide();
+    for (KtCandyWidget* dialog : closeDialogs)
+        if (dialog && dialog->mVisible)
+            dialog->Hide();
+}
 
 void TraceBoard(const std::string& event)
 {
@@ -97,6 +125,39 @@ KtPickItem* GetBoardHoveredItem()
     return board ? board->GetHoveredItem() : nullptr;
 }
 
+KtCandyWidget* GetHudTutorialDialog(int n)
+{
+    const KtBoard_Game3* board = GetGameBoard3();
+    const KBoard_Hud* hud = board ? board->GetHudDialog() : nullptr;
+    if (!hud || n < 1 || n > int(hud->GetHints().size()))
+        return nullptr;
+    return hud->GetHints()[size_t(n - 1)];
+}
+
+void OnTutorialButtonClicked()
+{
+    if (KtBoard_Game3* board = GetGameBoard3())
+        board->GetTutorial().FireEvent(TutorialEventKey::HintButton);
+}
+
+void SkipTutorial()
+{
+    if (KtBoard_Game3* board = GetGameBoard3())
+        board->GetTutorial().Skip();
+}
+
+void AddBoardDebugHooks(DebugSettings::Hooks& hooks)
+{
+    hooks.addMiniGameToken = [] {
+        if (KtBoard_Game3* board = GetGameBoard3())
+            board->AddDebugToken();
+    };
+    hooks.restartTasks = [] {
+        if (KtBoard_Game3* board = GetGameBoard3())
+            board->GetTaskCounters().Restart();
+    };
+}
+
 TextVarTable& GetTextVariables()
 {
     return GetTextVarTable();
@@ -107,7 +168,8 @@ bool IsValueZero(const int32_t* value)
     return value == nullptr || *value == 0;
 }
 
-KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtBoard_Game(services)
+KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot, LevelPanelMaker* panels)
+    : KtBoard_Game(services)
 {
     gBoard3.store(this);
     mPreviousRules = SetLevelRules(&mRules);
@@ -139,7 +201,7 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
         mHudLink.showUpgradeShop = [this] { ShowUpgradeShop(); };
         mHudTutorialTargets.SetHud(mHudDialog);
         SetTutorialTargets(&mHudTutorialTargets);
-        CreateScreens(services, uiRoot);
+        CreateScreens(services, uiRoot, panels);
     }
     // The tutorial forces the kinds of the first rush tokens.
     SetForcedTokenSource([this] { return mTutorial.NextForcedToken(); });
@@ -147,27 +209,26 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot) : KtB
     SetTaskQuery([this](int type) { return mTasks.IsTaskDone(type, mMoney, mLevelParams.expertGoal); });
 }
 
-void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot)
+void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot, LevelPanelMaker* panels)
 {
     mComix = new KtComix(this);
     mComix->SetOwner(&mComixOwner);
     mComix->LoadByName(uiRoot, "comix_ui");
-    mShop = new KtBoard_Upgrade(&mPanelLevel, services, uiRoot);
-    mBriefing = new KtBoard_Briefing(&mPanelLevel, services, uiRoot);
-    KtDebriefingLinks links;
-    links.finishCutscene = [this] { return mOnFinishComix; };
-    links.vipLost = [this] { return mVipLost; };
-    links.playCutscene = [this](const std::string& name) { PlayBoardCutscene(name); };
-    links.taskDone = [this](int type) { return mTasks.IsTaskDone(type, mMoney, mLevelParams.expertGoal); };
-    mDebriefing = new KtBoard_Debriefing(&mPanelLevel, services, uiRoot, false, links);
-    mFailureDebriefing = new KtBoard_Debriefing(&mPanelLevel, services, uiRoot, true, links);
-    // Closed, the board's own screens need no updates (see KtCandyWidget::SetRestWhileHidden).
-    for (KtCandyWidget* screen : std::initializer_list<KtCandyWidget*>{mShop, mBriefing, mDebriefing, mFailureDebriefing})
-        screen->SetRestWhileHidden(true);
-    AddNamedChild("upgrade", mShop);
-    AddNamedChild("briefingdlg", mBriefing);
-    AddNamedChild("debriefing_dialog", mDebriefing);
-    AddNamedChild("debriefing_dialog_fail", mFailureDebriefing);
+    if (panels)
+        mPanels = panels->MakePanels(*this, services, uiRoot);
+    const std::pair<const char*, KtCandyWidget*> children[] = {
+        {"upgrade", mPanels.shop},
+        {"briefingdlg", mPanels.briefing},
+        {"debriefing_dialog", mPanels.debriefing},
+        {"debriefing_dialog_fail", mPanels.failureDebriefing},
+    };
+    // Closed, the panels need no updates (see KtCandyWidget::SetRestWhileHidden).
+    for (const auto& [name, panel] : children)
+        if (panel)
+            panel->SetRestWhileHidden(true);
+    for (const auto& [name, panel] : children)
+        if (panel)
+            AddNamedChild(name, panel);
     // The cutscene player comes last, so it is drawn above everything. The pause menu lies
     // outside the board; the application hands it over.
     AddNamedChild("comix", mComix);
@@ -345,8 +406,8 @@ void KtBoard_Game3::OnLevelStart()
 void KtBoard_Game3::ShowBriefing()
 {
     GetHud().Show();
-    if (mBriefing)
-        mBriefing->Show();
+    if (mPanels.briefing)
+        mPanels.briefing->Show();
     static const char* const kMusic[] = {"level1", "level2", "level3"};
     const int cafe = DetectCafe();
     if (cafe >= 1 && cafe <= 3) {
@@ -418,12 +479,12 @@ void KtBoard_Game3::OnStopPlaying()
 void KtBoard_Game3::KeyUp(int key)
 {
     KtBoard_Game::KeyUp(key);
-    if (key == kKeyEscape) {
+    if (key == kKeyEsc) {
         // With a screen of the level open the pause menu stays shut; Escape closes the briefing.
         // The shop, the cutscene and the debriefings close only by their own buttons.
-        KtBoard_EscapeMenu::OnLevelEscape(mEscapeMenu,
-                                          {mShop, mComix, mBriefing, mDebriefing, mFailureDebriefing},
-                                          {mBriefing});
+        EscapeDuringLevel(mEscapeMenu,
+                          {mPanels.shop, mComix, mPanels.briefing, mPanels.debriefing, mPanels.failureDebriefing},
+                          {mPanels.briefing});
         return;
     }
     if (!DebugSettings::IsEnabled())
@@ -440,9 +501,9 @@ void KtBoard_Game3::KeyUp(int key)
         if (DebugSettings::DbgUpgradeType() == "None")
             break;
         mShopUpgradeKind = DebugSettings::DbgUpgradeType() == "Vis" ? 2 : 1;
-        RunMessage("upgrade");
-        if (mShop)
-            mShop->Show();
+        GetCareerScreens().RunMessage("upgrade");
+        if (mPanels.shop)
+            mPanels.shop->Show();
         break;
     case kKeyF9:
         ApplyMiniGameBonus(1, 1);
@@ -510,14 +571,13 @@ void KtBoard_Game3::ComixOwner::ContinueCareer()
     mBoard.Resume();
     // The finishing cutscene has ended: the debriefing starts the next level.
     TraceBoard("continue career");
-    if (KtBoard_Debriefing* debriefing = mBoard.GetDebriefing())
-        debriefing->ContinueAfterCutscene();
+    mBoard.GetCareerScreens().FinishingCutsceneEnded();
 }
 
 bool KtBoard_Game3::ComixOwner::IsBoxRunning() const
 {
-    const KtEngine* engine = GetKtEngine();
-    return engine && engine->boxRunning;
+    const BoardHost* host = mBoard.GetHost();
+    return host && host->IsBoxRunning();
 }
 
 bool KtBoard_Game3::SpawnClient(ClientEvent& event)
@@ -549,4 +609,300 @@ bool KtBoard_Game3::SpawnClient(ClientEvent& event)
     }
     last = &event;
     return false;
+}
+
+// ---- Bonus rush, mini-game and level tasks ------------------------------------------------------
+// The board owns the rush counter, the task counters and the mini-game, and wires them to each
+// other, to the chain bonus and to the tutorial.
+
+void KtBoard_Game3::InitBonusRush(XmlNode uiRoot)
+{
+    RushCounter::Hooks rush;
+    rush.addRushToken = [this] { AddRushToken(); };
+    rush.fireTutorialEvent = [](int key) { GetLevelRules().FireTutorialEvent(key); };
+    mRush.SetHooks(std::move(rush));
+
+    TaskCounters::Hooks tasks;
+    tasks.taskComplete = [this] {
+        if (PlayTraceOn())
+            PlayTrace("board", "task complete");
+        if (KtSoundManager* sounds = GetServices().sounds)
+            sounds->PlaySound("task_complete");
+    };
+    tasks.iconsChanged = [this] {
+        if (mTaskIconsRedraw)
+            mTaskIconsRedraw();
+    };
+    mTasks.SetHooks(std::move(tasks));
+
+    // A ui document without the dialog plays without a mini-game, as the HUD skips the
+    // children its document lacks.
+    if (!uiRoot || !uiRoot.find_child_by_attribute("element", "name", "minigame"))
+        return;
+    // The mini-game lives in the HUD when the board has one, else on the board itself; the widget
+    // tree owns it either way.
+    KtCandyWidget* host = GetChild("hud");
+    if (!host)
+        host = this;
+    auto* miniGame = new KtMiniGame(host, nullptr, uiRoot);
+    host->AddNamedChild("minigame", miniGame);
+    AttachMiniGame(miniGame);
+}
+
+void KtBoard_Game3::AttachMiniGame(KtMiniGame* miniGame)
+{
+    mMiniGame = miniGame;
+    if (!miniGame)
+        return;
+    KtMiniGame::Hooks hooks;
+    hooks.applyBonus = [this](int kind, int strength) { ApplyMiniGameBonus(kind, strength); };
+    hooks.taskRemaining = [this](int kind) { return mTasks.GetRemaining(kind); };
+    hooks.taskLoaded = [this](int kind) { return mTasks.GetLoaded(kind); };
+    hooks.countDownTask = [this](int kind) { mTasks.CountDown(kind); };
+    // Tokens take no click while the pause menu is on screen.
+    hooks.escapeMenuVisible = [this] { return mEscapeMenu && mEscapeMenu->mVisible; };
+    miniGame->SetHooks(std::move(hooks));
+}
+
+void KtBoard_Game3::AddRushToken()
+{
+    if (!mMiniGame || !GetLevelRules().IsTutorialEventAllowed(kTutorialKeyConveyor))
+        return;
+    const int forced = mNextForcedToken ? mNextForcedToken() : -1;
+    if (PlayTraceOn())
+        PlayTrace("board", forced >= 0 ? "rush token " + std::to_string(forced) + " forced" : "rush token");
+    if (forced >= 0)
+        mMiniGame->AddToken(forced, false, false);
+    else
+        mMiniGame->AddRandomToken();
+}
+
+void KtBoard_Game3::AddDebugToken()
+{
+    if (mMiniGame)
+        mMiniGame->AddRandomToken();
+}
+
+void KtBoard_Game3::LoadBonusRushLevel(XmlNode level)
+{
+    // Survival keeps the last career level's counters.
+    if (!mSurvival)
+        mTasks.Load(level);
+    mMiniGameParams = ReadMiniGameParams(level);
+}
+
+void KtBoard_Game3::StartBonusRush()
+{
+    mTasks.ResetFlags();
+    mRush.Reset();
+    if (mMiniGame) {
+        // The parameters were read on the loading thread; the widgets change here, on the main
+        // thread.
+        mMiniGame->ApplyLevelParams(mMiniGameParams);
+        mMiniGame->Show();
+    }
+    if (mTaskIconsRedraw)
+        mTaskIconsRedraw();
+}
+
+void KtBoard_Game3::UpdateBonusRush()
+{
+    mRush.Update(frameTime);
+}
+
+// A chain of the mini-game: the bonus of its kind, the sound, and the bonus lesson the first time.
+void KtBoard_Game3::ApplyMiniGameBonus(int kind, int strength)
+{
+    if (kind < 0 || kind >= kMiniGameKindCount || strength < 1)
+        return;
+    GetLevelRules().FireTutorialEvent(kTutorialKeyChainBonus);
+    if (PlayTraceOn())
+        PlayTrace("board", "chain bonus " + std::to_string(kind) + " strength " + std::to_string(strength));
+    KtSoundManager* sounds = GetServices().sounds;
+    const auto play = [sounds](const char* sound) {
+        if (sounds)
+            sounds->PlaySound(sound);
+    };
+    const LevelBonusValues& values = GetLevelBonusValues();
+    BonusTargets& targets = GetBonusTargets();
+    switch (kind) {
+    case kMiniGameCoin:
+        AddMoney(CoinBonusMoney(strength, GetLevelRules().HasUpgrade("bonus", "money")));
+        play("minigame_coin");
+        break;
+    case kMiniGameHappy:
+        targets.SpreadPatience(float(strength) * values.clientStamina);
+        play("minigame_happy");
+        targets.ShowHappyBonus();
+        break;
+    case kMiniGameClean:
+        targets.CleanAllWorkers(1, float(strength) * values.workerStamina);
+        play("minigame_clean");
+        targets.ShowCleaningBonus();
+        break;
+    case kMiniGameSpeed:
+        targets.StartSpeedBonus(strength);
+        play("minigame_momentready");
+        break;
+    case kMiniGameIce: {
+        const float seconds = float(strength) * values.freezeTimeout;
+        mFreezeTimeout.Start(seconds);
+        play("minigame_ice");
+        targets.ShowFreeze(seconds);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!mSurvival && MarkBonusExplained(kind)) {
+        mTutorial.StartBonus(kind);
+        targets.StartBonusTutorial(kind);
+    }
+}
+
+// ---- Career, survival and upgrades --------------------------------------------------------------
+// The catalogue's flags bound to the mode of the loaded level, the shop's offers, the survival
+// lives and stage offers, and the result of a finished level.
+
+ProfileStore* KtBoard_Game3::Profiles() const
+{
+    return mProfiles;
+}
+
+// ---- Level load and start -----------------------------------------------------------------------
+
+void KtBoard_Game3::LoadSurvivalStages(XmlNode level)
+{
+    if (mSurvival) {
+        mSurvivalRun.LoadStages(level);
+    } else {
+        // Any other value than "func" or "vis" means no shop after this level.
+        const char* upgrade = level ? level.attribute("upgrade").value() : "";
+        mShopUpgradeKind = std::strcmp(upgrade, "func") == 0 ? 1 : std::strcmp(upgrade, "vis") == 0 ? 2 : 0;
+    }
+    ApplyBoughtUpgrades();
+}
+
+void KtBoard_Game3::ApplyBoughtUpgrades()
+{
+    UpgradeFlags* flags = nullptr;
+    if (mSurvival) {
+        flags = &mSurvivalRun.GetFlags();
+    } else if (ProfileStore* profiles = Profiles()) {
+        flags = &profiles->GetProfile().upgrades;
+    }
+    mUpgrades.Bind(flags);
+    // The cafe is asked only when there is a skin to put on (an odd level number logs a warning).
+    if (mUpgrades.AnyVisualBought())
+        mUpgrades.ApplyBought(DetectCafe(), mLevelParams.upgradeSkin);
+}
+
+void KtBoard_Game3::StartModeState()
+{
+    if (!mSurvival)
+        return;
+    mSurvivalRun.Start();
+    GetHud().SetLives(mSurvivalRun.GetLives());
+    GetCareerScreens().SetLives(mSurvivalRun.GetLives());
+}
+
+// ---- Upgrades -----------------------------------------------------------------------------------
+
+bool KtBoard_Game3::HasUpgrade(std::string_view object, std::string_view name) const
+{
+    return mUpgrades.HasUpgrade(object, name);
+}
+
+int KtBoard_Game3::GetUpgradeOffers(std::vector<UpgradeInfo*>& offers)
+{
+    if (mSurvival) {
+        // A shop opened with nothing pending has kind 0 and offers nothing.
+        mShopUpgradeKind = mSurvivalRun.TakePendingOffer();
+        if (!mSurvivalRun.HasPendingOffer())
+            GetCareerScreens().ShowUpgradeButton(false);
+    }
+    return mUpgrades.GetOffers(mShopUpgradeKind, DetectCafe(), offers);
+}
+
+void KtBoard_Game3::ApplyVisualUpgrade(const UpgradeInfo& entry, bool bought)
+{
+    mUpgrades.ApplyVisualUpgrade(entry, bought, mLevelParams.upgradeSkin, mLevelParams.defaultSkin);
+}
+
+void KtBoard_Game3::ShowUpgradeShop()
+{
+    if (!GetCareerScreens().ShowUpgradeShop())
+        OnUpgradeShopHidden();
+}
+
+void KtBoard_Game3::OnUpgradeShopHidden()
+{
+    if (!mLevelAbandoned && !mSurvival)
+        ShowLevelResult();
+}
+
+// ---- Survival -----------------------------------------------------------------------------------
+
+void KtBoard_Game3::ApplySurvivalLifeLoss()
+{
+    if (!mSurvival)
+        return;
+    const int lives = mSurvivalRun.LoseLife();
+    if (lives >= 0) {
+        GetHud().SetLives(lives);
+        GetCareerScreens().SetLives(lives);
+    }
+}
+
+void KtBoard_Game3::OnStageAdvanced()
+{
+    if (PlayTraceOn())
+        PlayTrace("board", "stage advanced " + std::to_string(mStage));
+    if (!mSurvival)
+        return;
+    CareerScreens& screens = GetCareerScreens();
+    screens.ShowGoalSplash();
+    TextVariables().SetInt("day", DetectDay());
+    if (mSurvivalRun.OnStageReached(mStage))
+        screens.ShowUpgradeButton(true);
+}
+
+// ---- The end of a level -------------------------------------------------------------------------
+
+void KtBoard_Game3::OnLevelFinished()
+{
+    if (PlayTraceOn())
+        PlayTrace("board", "result of level " + std::to_string(mLevelNumber));
+    // Only a level won on the newest day grants an upgrade: a VIP lost fails it whatever the money.
+    if (!mSurvival && !mVipLost && IsNewestCareerLevel() && mMoney >= mLevelParams.normalGoal) {
+        GetCareerScreens().RunMessage("upgrade");
+        ShowUpgradeShop();
+        return;
+    }
+    ShowLevelResult();
+}
+
+void KtBoard_Game3::ShowLevelResult()
+{
+    ProfileStore* profiles = Profiles();
+    CareerScreens& screens = GetCareerScreens();
+    if (mSurvival) {
+        const int row = profiles ? RecordSurvivalResult(*profiles, mMoney) : kHiScoreRows;
+        screens.ShowSurvivalResult(row);
+    } else {
+        CareerLevelResult result;
+        result.money = mMoney;
+        result.code =
+            ComputeLevelResultCode(mVipLost, mMoney, mLevelParams.normalGoal, mLevelParams.expertGoal);
+        result.level = mLevelNumber;
+        for (int type = 0; type < kTasksPerLevel; ++type)
+            result.tasksDone[size_t(type)] = mTaskQuery && mTaskQuery(type);
+        if (profiles)
+            screens.RecordLevelResult(*profiles, result, TextVariables());
+        else
+            TextVariables().SetInt("debrief_money", mMoney);
+        screens.ShowDebriefing(result.code);
+    }
+    if (profiles)
+        profiles->Save();
 }

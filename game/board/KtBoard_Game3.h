@@ -1,15 +1,15 @@
 #pragma once
 
-// The concrete game board: the game's rules in the board's hooks. It owns the screens around a
-// level (the cutscene player, the escape menu, the upgrade shop, the briefing and the two
-// debriefings, built from "cfg\ui.xml"), starts a level with its cutscene or the briefing, holds
+// The concrete game board: the game's rules in the board's hooks. It owns the cutscene player
+// and holds as children the panels around a level that the application builds for it (the
+// upgrade shop, the briefing and the two debriefings, from "cfg\ui.xml"); the application hands
+// it the pause menu. It starts a level with its cutscene or the briefing, holds
 // the customer pictures the level's schedule names while it plays, announces the goals, decides
 // when a level is over and shows the splash that ends it.
 
 #include "engine/diag/DebugSettings.h"
 #include "game/board/BoardClientLink.h"
 #include "game/board/BoardHudLink.h"
-#include "game/board/BoardLevel.h"
 #include "game/board/BoardLevelRules.h"
 #include "game/board/BoardTutorialTargets.h"
 #include "game/board/BonusTargets.h"
@@ -18,6 +18,7 @@
 #include "game/board/HudTutorialTargets.h"
 #include "game/board/KtBoard_Game.h"
 #include "game/board/LevelHud.h"
+#include "game/board/LevelPanels.h"
 #include "game/board/MiniGameParams.h"
 #include "game/board/RushCounter.h"
 #include "game/board/SurvivalRun.h"
@@ -36,10 +37,6 @@
 class KtComix;
 class KtDialog;
 class KtMiniGame;
-class KtBoard_Briefing;
-class KtBoard_Debriefing;
-class KtBoard_EscapeMenu;
-class KtBoard_Upgrade;
 class ProfileStore;
 class TextVarTable;
 
@@ -57,8 +54,9 @@ class KBoard_Hud;
 class KtBoard_Game3 : public KtBoard_Game
 {
 public:
-    // uiRoot: the root of "cfg\ui.xml", for the dialogs the board owns.
-    KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot);
+    // uiRoot: the root of "cfg\ui.xml", for the HUD, the mini-game and the cutscene player.
+    // panels: builds the panels around a level as the board's children (null: none).
+    KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot, LevelPanelMaker* panels = nullptr);
     ~KtBoard_Game3() override;
 
     int GetLevel() const { return mLevelNumber; }
@@ -70,7 +68,7 @@ public:
     const LevelParams& GetGoals() const { return mLevelParams; }
     // The level names an upgrade kind and is the player's newest unlocked career level.
     bool IsNewestCareerLevel() const;
-    // The profiles the career reads: the application's unless set (tests).
+    // The profiles the career reads (the application sets its own; tests theirs; null: none).
     void SetProfiles(ProfileStore* profiles) { mProfiles = profiles; }
     // The kind of upgrade the shop shows next: 1 functional, 2 visual, 0 none.
     int GetShopUpgradeKind() const { return mShopUpgradeKind; }
@@ -107,7 +105,7 @@ public:
     bool IsLevelOver() override;
     // The splash that ends the level.
     void OnLevelOver() override;
-    // ---- Bonus rush, mini-game and level tasks (BoardMiniGame.cpp) ---------------------------------
+    // ---- Bonus rush, mini-game and level tasks -------------------------------------------------------
     RushCounter& GetRushCounter() { return mRush; }
     TaskCounters& GetTaskCounters() { return mTasks; }
     // The mini-game: built with the board from the ui root's "minigame" (null without one).
@@ -124,7 +122,7 @@ public:
     // The HUD's redraw of its task icons, called whenever a counter changes.
     void SetTaskIconsRedraw(std::function<void()> redraw) { mTaskIconsRedraw = std::move(redraw); }
 
-    // ---- Career, survival and upgrades (KtBoard_Game3Career.cpp) ------------------------------
+    // ---- Career, survival and upgrades ---------------------------------------------------------
     // The first functional catalogue entry of the object and name, else the first visual one,
     // is bought (in the flags of the mode of the loaded level).
     bool HasUpgrade(std::string_view object, std::string_view name) const;
@@ -197,25 +195,26 @@ public:
     // nudger; null without a HUD or out of range.
     KtCandyWidget* GetHudAchievementIcon(int index) const;
     BoardHudLink& GetHudLink() { return mHudLink; }
-    // The screens the board owns (null when "cfg\ui.xml" was not given).
+    // The cutscene player the board owns (null when "cfg\ui.xml" was not given).
     KtComix* GetCutscenePlayer() const { return mComix; }
-    // The panels around a level: the briefing before it, the debriefings after it.
-    KtBoard_Briefing* GetBriefing() const { return mBriefing; }
-    KtBoard_Debriefing* GetDebriefing(bool failure = false) const
+    // The panels around a level, the board's children (null when not built): the briefing
+    // before it, the debriefings after it.
+    KtCandyWidget* GetBriefing() const { return mPanels.briefing; }
+    KtCandyWidget* GetDebriefing(bool failure = false) const
     {
-        return failure ? mFailureDebriefing : mDebriefing;
+        return failure ? mPanels.failureDebriefing : mPanels.debriefing;
     }
-    KtBoard_Debriefing* GetFailureDebriefing() const { return mFailureDebriefing; }
+    KtCandyWidget* GetFailureDebriefing() const { return mPanels.failureDebriefing; }
     // The customer pictures held for the level.
     size_t GetPreloadedPictureCount() const { return mPreloadedPictures.size(); }
     // The player restarted or left the level from the pause menu.
     void SetLevelAbandoned(bool abandoned = true) { mLevelAbandoned = abandoned; }
     bool IsLevelAbandoned() const { return mLevelAbandoned; }
-    // The upgrade shop, the board's named child "upgrade" (null without a ui.xml root).
-    KtBoard_Upgrade* GetUpgradeShop() const { return mShop; }
+    // The upgrade shop, the board's named child "upgrade" (null when not built).
+    KtCandyWidget* GetUpgradeShop() const { return mPanels.shop; }
     // The pause menu lies above the board, outside it; the application hands it over.
-    void SetEscapeMenu(KtBoard_EscapeMenu* menu) { mEscapeMenu = menu; }
-    KtBoard_EscapeMenu* GetEscapeMenu() const { return mEscapeMenu; }
+    void SetEscapeMenu(KtCandyWidget* menu) { mEscapeMenu = menu; }
+    KtCandyWidget* GetEscapeMenu() const { return mEscapeMenu; }
 
 private:
     // The cutscene player's calls into the board.
@@ -234,8 +233,8 @@ private:
         KtBoard_Game3& mBoard;
     };
 
-    // The screens of "cfg\ui.xml" as children of the board.
-    void CreateScreens(const KtUiServices* services, XmlNode uiRoot);
+    // The cutscene player and the panels the maker builds, as children of the board.
+    void CreateScreens(const KtUiServices* services, XmlNode uiRoot, LevelPanelMaker* panels);
     // Career: every picture of the customers the schedule names, held until the level goes.
     void PreloadClientTextures(XmlNode level);
     TextVarTable& TextVariables();
@@ -243,8 +242,6 @@ private:
     std::vector<Kesto::SharedImageHandle> mPreloadedPictures;
     ComixOwner mComixOwner{*this};
     KtComix* mComix = nullptr;
-    // What the panels the board builds see of its level.
-    BoardLevel mPanelLevel{nullptr, this};
     LevelHud mNoHud;
     LevelHud* mHud = nullptr;
     TutorialDirector mTutorial;
@@ -283,9 +280,7 @@ private:
     // The arrival last refused per kind (standing, seated), so each is traced once.
     std::array<const ClientEvent*, 2> mLastRefused{};
     ProfileStore* mProfiles = nullptr;
-    KtBoard_Briefing* mBriefing = nullptr;
-    KtBoard_Debriefing* mDebriefing = nullptr;
-    KtBoard_Debriefing* mFailureDebriefing = nullptr;
+    LevelPanels mPanels;
 
     // Career, survival and upgrades.
     ProfileStore* Profiles() const;
@@ -299,8 +294,7 @@ private:
     CareerScreens mNoCareerScreens;
     CareerScreens* mCareerScreens = nullptr;
     std::function<bool(int type)> mTaskQuery;
-    KtBoard_Upgrade* mShop = nullptr;
-    KtBoard_EscapeMenu* mEscapeMenu = nullptr;
+    KtCandyWidget* mEscapeMenu = nullptr;
 };
 
 // The concrete board while it exists, else null.
@@ -308,9 +302,15 @@ KtBoard_Game3* GetGameBoard3();
 // The developer keys that reach the concrete board's mini-game (a random token) and level tasks
 // (restart); they do nothing while no board exists.
 void AddBoardDebugHooks(DebugSettings::Hooks& hooks);
-// For the developer tools: the item under the mouse on the board (the HUD's n-th tutorial hint
-// dialog is GetHudTutorialDialog, with the HUD).
+// For the developer tools: the item under the mouse on the board.
 KtPickItem* GetBoardHoveredItem();
+// The n-th tutorial hint dialog of the board's HUD counted from 1; null without a board, a HUD,
+// or for n outside 1..count (developer tools).
+KtCandyWidget* GetHudTutorialDialog(int n);
+// The hint dialogs' buttons: key 11 on the board's director. The HUD's skip button (and the
+// developer key) skip the board's tutorial. Nothing without a board.
+void OnTutorialButtonClicked();
+void SkipTutorial();
 // The application's text-variable table.
 TextVarTable& GetTextVariables();
 // The value is 0 (a missing value counts as 0).

@@ -103,25 +103,6 @@ void KtBoard_EscapeMenu::KeyUp(int key)
         Hide();
 }
 
-void KtBoard_EscapeMenu::OnLevelEscape(KtBoard_EscapeMenu* menu,
-                                       std::initializer_list<KtCandyWidget*> openDialogs,
-                                       std::initializer_list<KtCandyWidget*> closeDialogs)
-{
-    bool dialogOpen = menu && menu->mVisible;
-    for (const KtCandyWidget* dialog : openDialogs)
-        dialogOpen = dialogOpen || (dialog && dialog->mVisible);
-    if (!dialogOpen) {
-        if (menu)
-            menu->Show();
-        return;
-    }
-    if (menu && menu->mVisible)
-        menu->Hide();
-    for (KtCandyWidget* dialog : closeDialogs)
-        if (dialog && dialog->mVisible)
-            dialog->Hide();
-}
-
 // ---- Buttons -----------------------------------------------------------------------------------
 
 void KtBoard_EscapeMenu::OnButton(int id)

@@ -4,7 +4,6 @@
 // screens above it, and the help turns back to its page when closed.
 #include "game/ui/KtDialog.h"
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,6 @@ public:
     void Activate() override;
     void AddNamedChild(const std::string& name, KtCandyWidget* child) override;
     void OnButton(int id) override;
-
-    // Escape during a level: with none of the level's dialogs open (openDialogs: the shop, the
-    // cutscene player, the briefing, the debriefings) the menu opens; otherwise the menu closes
-    // when open and each of closeDialogs is hidden when visible.
-    static void OnLevelEscape(KtBoard_EscapeMenu* menu, std::initializer_list<KtCandyWidget*> openDialogs,
-                              std::initializer_list<KtCandyWidget*> closeDialogs);
 
     KtDialog* GetPage() const { return mPage; }
     KtButton* GetRestart() const { return mRestart; }

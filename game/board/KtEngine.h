@@ -2,8 +2,9 @@
 // The game's shell on the engine's application base: it mounts the three archives, owns the
 // game's managers (cursors, sound, music, textures, fonts, texts, particle systems), loads the
 // shared resources on the loading thread and keeps the root input blocker. The concrete game
-// (KtEngine3) builds its screens on top of it.
+// (KtEngine3) builds its screens on top of it. It is also what its board asks of the application.
 #include "engine/app/KestoAppBase.h"
+#include "game/board/BoardHost.h"
 #include "game/shell/XmlHelpers.h"
 #include "game/ui/KtUiServices.h"
 #include "platform/sound/SoundLibrary.h"
@@ -45,7 +46,7 @@ struct KtEngineSetup
     uint32_t exitAfterMs = 0;
 };
 
-class KtEngine : public Kesto::KestoAppBase
+class KtEngine : public Kesto::KestoAppBase, public BoardHost
 {
 public:
     explicit KtEngine(KtEngineSetup setup);
@@ -67,9 +68,11 @@ public:
     // The game's cursor moved or changed since the last repaint, or the developer graphs show.
     bool OverlayChanged() override;
 
+    // ---- What the board asks --------------------------------------------------------------
     // A level load starts and ends (the concrete game shows its load screen).
-    virtual void ShowLoadScreen(int picture, int level) {}
-    virtual void HideLoadScreen() {}
+    void ShowLoadScreen(int picture, int level) override {}
+    void HideLoadScreen() override {}
+    bool IsBoxRunning() const override { return boxRunning; }
 
     // ---- Input blocker ------------------------------------------------------------------
     // Raises the full-screen blocker to the top and shows it: every click lands on it.

@@ -131,13 +131,10 @@ void KtEngine3::LoadResources()
     CreateConfirmBoxes(services, root);
     if (IsLoadingCancelled())
         return;
-    mBoard = new KtBoard_Game3(services, root);
-    mLevel.SetBoard(mBoard);
-    // The level's panels, built by the board as its children.
-    mScreens.shop = mBoard->GetUpgradeShop();
-    mScreens.briefing = mBoard->GetBriefing();
-    mScreens.debriefing = mBoard->GetDebriefing(false);
-    mScreens.failureDebriefing = mBoard->GetFailureDebriefing();
+    // The board builds its panels through the factory while it is constructed.
+    mBoard = new KtBoard_Game3(services, root, &mPanelFactory);
+    mBoard->SetHost(this);
+    mBoard->SetProfiles(&GetProfiles());
     mBoard->LoadGameConfig();
     // The screens, each from its element; the loading stops between them once the program is
     // asked to end.

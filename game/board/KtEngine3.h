@@ -6,12 +6,15 @@
 #include "game/board/BoardLevel.h"
 #include "game/board/GameScreensLink.h"
 #include "game/board/KtEngine.h"
+#include "game/board/LevelPanelFactory.h"
 #include "game/screens/GameScreens.h"
 #include "game/shell/ProfileStore.h"
 
 #include <string>
 
+class KtBoard_Briefing;
 class KtBoard_Career;
+class KtBoard_Debriefing;
 class KtBoard_EscapeMenu;
 class KtBoard_Game3;
 class KtBoard_Help;
@@ -22,6 +25,7 @@ class KtBoard_Menu;
 class KtBoard_Options;
 class KtBoard_Splash;
 class KtBoard_Survival;
+class KtBoard_Upgrade;
 
 class KtEngine3 : public KtEngine
 {
@@ -69,6 +73,13 @@ public:
     KtBoard_Career* GetCareerMap() const { return mScreens.careerMap; }
     KtBoard_EscapeMenu* GetPauseMenu() const { return mScreens.pauseMenu; }
     KtBoard_Survival* GetSurvivalChooser() const { return mScreens.survival; }
+    // The panels around a level, children of the board (null until it is built).
+    KtBoard_Briefing* GetBriefing() const { return mScreens.briefing; }
+    KtBoard_Debriefing* GetDebriefing(bool failure = false) const
+    {
+        return failure ? mScreens.failureDebriefing : mScreens.debriefing;
+    }
+    KtBoard_Upgrade* GetUpgradeShop() const { return mScreens.shop; }
     GameScreens& Screens() { return mScreens; }
     // What the screens see of the application and of the board's level.
     ScreensHost& GetScreensHost() { return mScreensHost; }
@@ -116,6 +127,8 @@ private:
     // The screens reach the board's level and the application through these.
     BoardLevel mLevel{this};
     AppScreensHost mScreensHost{*this};
+    // Builds the level's panels on the board while it is constructed.
+    LevelPanelFactory mPanelFactory{mScreens, mLevel, [this] { return GetCareerMap(); }, [this] { ShowMenus(); }};
     // The board's career and survival bookkeeping reaches the screens through it.
     GameScreensLink mScreensLink{*this};
 };

@@ -2,7 +2,6 @@
 
 #include "engine/diag/DebugSettings.h"
 #include "game/board/ChainBonus.h"
-#include "game/board/KtBoard_Game3.h"
 #include "game/board/TutorialScripts.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
@@ -308,18 +307,4 @@ void TutorialCallbacks::ResetScene(TutorialDirector& director)
         if (auto* client = dynamic_cast<KtClient*>(FindItem(name)))
             client->RestartOrders();
     }
-}
-
-// ---- The board's director -----------------------------------------------------------------------
-
-void OnTutorialButtonClicked()
-{
-    if (KtBoard_Game3* board = GetGameBoard3())
-        board->GetTutorial().FireEvent(TutorialEventKey::HintButton);
-}
-
-void SkipTutorial()
-{
-    if (KtBoard_Game3* board = GetGameBoard3())
-        board->GetTutorial().Skip();
 }

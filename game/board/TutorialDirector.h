@@ -119,8 +119,3 @@ struct TutorialCallbacks
 
 // The pieces between the separators; empty pieces are dropped.
 std::vector<std::string> SplitString(std::string_view text, char separator);
-
-// The hint dialogs' buttons: key 11 on the board's director. The HUD's skip button (and the
-// developer key) skip the board's tutorial. Nothing without a board.
-void OnTutorialButtonClicked();
-void SkipTutorial();

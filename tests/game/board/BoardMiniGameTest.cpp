@@ -228,7 +228,8 @@ TEST(KtBoard_Game3MiniGame, AUiDocumentWithoutTheDialogPlaysWithoutAMiniGame)
     EXPECT_EQ(board.GetMiniGame(), nullptr);
     board.AddRushToken();
     board.AddDebugToken();
-    // The other screens report their missing parts; nothing is said of the mini-game.
+    // The HUD reports its missing parts (this bare board builds no panels around a level);
+    // nothing is said of the mini-game.
     for (const std::string& line : log.lines)
         EXPECT_EQ(line.find("minigame"), std::string::npos) << line;
 }

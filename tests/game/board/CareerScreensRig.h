@@ -1,12 +1,16 @@
 #pragma once
 // The career screens' tests: small "cfg\\ui.xml" documents (a whole career map, the briefing
 // and both debriefings, a few texts) and a rig with the map, a board placed on a level without
-// loading one, and every link of the panels recorded.
+// loading one, its panels built by the application's factory, and every link of the panels
+// recorded.
 #include "EngineTestSupport.h"
+#include "game/board/BoardLevel.h"
 #include "game/board/KtBoard_CareerMap.h"
 #include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/LevelPanelFactory.h"
 #include "game/effects/EffectDocument.h"
+#include "game/screens/GameScreens.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
@@ -210,13 +214,10 @@ struct ScreensRig
         links.turnPage = [](KtDialog*, bool, int) {};
         links.startLevel = [this](int level) { started.push_back(level); };
         map = std::make_unique<KtBoard_Career>(nullptr, &services, document.child("root"), std::move(links));
-        board = std::make_unique<PlacedBoard>(&services, document.child("root"));
+        board = std::make_unique<PlacedBoard>(&services, document.child("root"), &panelFactory);
         board->SetProfiles(&profiles);
         for (const bool failure : {false, true}) {
-            KtDebriefingLinks& debrief =
-                (failure ? board->GetFailureDebriefing() : board->GetDebriefing())->Links();
-            debrief.careerMap = [this] { return map.get(); };
-            debrief.showMenus = [this] { ++menusShown; };
+            KtDebriefingLinks& debrief = (failure ? panels.failureDebriefing : panels.debriefing)->Links();
             debrief.taskDone = [this](int task) { return done.count(task) != 0; };
             debrief.vipLost = [this] { return vipLost; };
             debrief.playCutscene = [this](const std::string& name) { cutscenes.push_back(name); };
@@ -246,12 +247,16 @@ struct ScreensRig
     TextVarTable vars;
     KtUiServices services;
     std::unique_ptr<KtBoard_Career> map;
+    // The board's panels, typed (the board owns them).
+    GameScreens panels;
+    int menusShown = 0;
+    BoardLevel level;
+    LevelPanelFactory panelFactory{panels, level, [this] { return map.get(); }, [this] { ++menusShown; }};
     std::unique_ptr<PlacedBoard> board;
     std::vector<int> started;
     std::vector<std::string> cutscenes;
     std::set<int> done;
     bool vipLost = false;
-    int menusShown = 0;
 };
 
 } // namespace BoardTest

@@ -3,7 +3,6 @@
 // the bonus displays, the task icons' cells and packing, the buttons, the HUD's missing parts,
 // and that a playing HUD reads no picture.
 #include "game/board/KBoard_Hud.h"
-#include "game/board/KtBoard_PauseMenu.h"
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
@@ -17,6 +16,7 @@
 #include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
 #include "game/ui/KtButton.h"
+#include "game/ui/KtDialog.h"
 #include "game/ui/KtTexture.h"
 #include "tests/game/shell/textures/TextureTestSupport.h"
 #include "tests/game/shell/LogLines.h"
@@ -760,8 +760,9 @@ TEST(KtBoard_Game3, TheBoardOwnsTheHudAndTheMoneyBringsTheGoalSplashes)
         EXPECT_FALSE(hud->GetHint("tutorial1")->mVisible);
         EXPECT_FALSE(hud->GetTutorialPanel()->mVisible);
 
-        // The menu button opens the pause menu the application hands the board.
-        KtBoard_EscapeMenu menu(nullptr, &services, ui.child("root"));
+        // The menu button opens the pause menu the application hands the board (the board only
+        // shows it: any dialog will do).
+        KtDialog menu(nullptr, &services);
         board.SetEscapeMenu(&menu);
         board.GetEscapeMenu()->SetVisible(false);
         hud->OnButton(static_cast<KtButton*>(hud->GetChild("menu_btn"))->GetId());

@@ -56,7 +56,7 @@ TEST(KtBoard_Briefing, CafeDayTextsAndPictureByLevel)
         SCOPED_TRACE(c.level);
         ScreensRig rig;
         rig.board->Place(c.level, c.survival, c.stage);
-        KtBoard_Briefing& briefing = *rig.board->GetBriefing();
+        KtBoard_Briefing& briefing = *rig.panels.briefing;
         EXPECT_TRUE(briefing.MissingParts().empty());
         briefing.Show();
         EXPECT_EQ(briefing.GetPictureId(), c.picture);
@@ -75,7 +75,7 @@ TEST(KtBoard_Briefing, HoldsOnePauseWhileOpenAndStartReturnsIt)
 {
     ScreensRig rig;
     rig.board->Place(3, false, 1);
-    KtBoard_Briefing& briefing = *rig.board->GetBriefing();
+    KtBoard_Briefing& briefing = *rig.panels.briefing;
     EXPECT_FALSE(briefing.mVisible);
     briefing.Show();
     EXPECT_TRUE(briefing.mVisible);
@@ -112,7 +112,7 @@ TEST(KtBoard_Briefing, TheGameClockStandsStillWhileItIsOpen)
     ASSERT_TRUE(board.CanPlay());
     Kesto::WidgetManager& manager = *Kesto::WidgetManager::OfApp(&engine);
 
-    KtBoard_Briefing& briefing = *board.GetBriefing();
+    KtBoard_Briefing& briefing = *engine.GetBriefing();
     briefing.Show();
     EXPECT_FALSE(board.CanPlay());
     EXPECT_TRUE(manager.HasModalLayers());
@@ -148,7 +148,7 @@ TEST(KtBoard_Debriefing, MedalsComeInTurnAfterTwoSecondsThenEverySecond)
     ScreensRig rig;
     rig.Play(5, 6);
     rig.done = {0, 3};
-    KtBoard_Debriefing& panel = *rig.board->GetDebriefing();
+    KtBoard_Debriefing& panel = *rig.panels.debriefing;
     ASSERT_TRUE(panel.AreMedalsReady());
     panel.Show();
     EXPECT_EQ(panel.GetAwardCount(), 2);
@@ -194,7 +194,7 @@ TEST(KtBoard_Debriefing, AMissingMedalIsReportedAndNoMedalIsAwarded)
     EXPECT_EQ(
         log.CountStartingWith("WARNING: Can not find element 'achiev_match_inactive' in debriefing dialog"),
         1);
-    KtBoard_Debriefing& panel = *rig.board->GetDebriefing();
+    KtBoard_Debriefing& panel = *rig.panels.debriefing;
     EXPECT_FALSE(panel.AreMedalsReady());
     rig.done = {0};
     panel.Show();
@@ -210,7 +210,7 @@ TEST(KtBoard_Debriefing, ReportsAMissingMenuButtonAndStillWorks)
     LogCapture log;
     ScreensRig rig("<root>" + xml + "</root>");
     EXPECT_EQ(log.CountStartingWith("ERROR: debriefing_dialog_fail lacks \"menu\""), 1);
-    KtBoard_Debriefing& panel = *rig.board->GetFailureDebriefing();
+    KtBoard_Debriefing& panel = *rig.panels.failureDebriefing;
     EXPECT_EQ(panel.GetMenu(), nullptr);
     rig.Play(3, 5);
     panel.Show();
@@ -224,7 +224,7 @@ TEST(KtBoard_Debriefing, TheFailureNamesItsCause)
         ScreensRig rig;
         rig.Play(4, 4);
         rig.vipLost = vip;
-        KtBoard_Debriefing& panel = *rig.board->GetFailureDebriefing();
+        KtBoard_Debriefing& panel = *rig.panels.failureDebriefing;
         panel.Show();
         EXPECT_EQ(panel.GetOutroText()->GetSourceText(), vip ? u"A VIP left" : u"Too little money");
         EXPECT_EQ(rig.Var("cafe"), u"1");
@@ -236,7 +236,7 @@ TEST(KtBoard_Debriefing, HoveringAMedalExplainsIt)
 {
     ScreensRig rig;
     rig.Play(2, 3);
-    KtBoard_Debriefing& panel = *rig.board->GetDebriefing();
+    KtBoard_Debriefing& panel = *rig.panels.debriefing;
     panel.Show();
     KtText* title = panel.GetChild("label_achiev")->AsText();
     KtText* about = panel.GetChild("label_achiev_about")->AsText();
@@ -294,7 +294,7 @@ TEST(KtBoard_Debriefing, ButtonsLeadToTheNextDayAReplayOrTheMenu)
         rig.board->SetFinishCutscene(c.cutscene);
         rig.board->SetVisible(true);
         KtBoard_Debriefing& panel =
-            *(c.failure ? rig.board->GetFailureDebriefing() : rig.board->GetDebriefing());
+            *(c.failure ? rig.panels.failureDebriefing : rig.panels.debriefing);
         panel.Show();
         const bool cutscenePath = !c.failure && std::string(c.cutscene) != "";
         EXPECT_EQ(panel.GetMenu()->mDisabled, cutscenePath);

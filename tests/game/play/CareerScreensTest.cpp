@@ -67,7 +67,7 @@ TEST(CareerScreens, ANewPlayerPlaysDayOneFromTheCareerMap)
     EXPECT_FALSE(map.mVisible);
     EXPECT_EQ(board.GetLevel(), 1);
     EXPECT_FALSE(board.IsSurvival());
-    KtBoard_Briefing& briefing = *board.GetBriefing();
+    KtBoard_Briefing& briefing = *play.Engine().GetBriefing();
     // Day 1 opens with its cutscene; the briefing follows when it closes.
     if (board.IsComixShown())
         board.GetCutscenePlayer()->Close();
@@ -261,7 +261,7 @@ TEST_P(CareerRecord, ANewcomersFirstResultPlacesOnceItIsAWinOrAFirstStage)
         play.AnswerBoxes({1});
     board.FinishLevel();
     KtEngine3& engine = play.Engine();
-    KtBoard_Upgrade& shop = *board.GetUpgradeShop();
+    KtBoard_Upgrade& shop = *engine.GetUpgradeShop();
     const auto recorded = [&] {
         return result.survival ? engine.GetHiScores()->mVisible || engine.GetSurvivalChooser()->mVisible
                                : board.GetDebriefing()->mVisible || board.GetFailureDebriefing()->mVisible;

@@ -36,7 +36,7 @@ TEST(KtEngine3, AFirstStartPlaysTheGameToItsEnd)
     EXPECT_EQ(play.Engine().GetCareerMap()->GetDay(), 1);
     ASSERT_NO_FATAL_FAILURE(PlayChosenDay(player, 1));
     KtBoard_Game3& board = player.Board();
-    KtDialog* briefing = board.GetBriefing();
+    KtDialog* briefing = play.Engine().GetBriefing();
     ASSERT_TRUE(play.StepUntil([&] { return !briefing->mVisible; }, 1000));
 
     // The tutorial's script played to its end, then the rest of the day served on the floor.

@@ -49,7 +49,7 @@ public:
     KtBoard_Game3& Board() { return *play.Board(); }
     KtBoard_EscapeMenu& Pause() { return *play.Engine().GetPauseMenu(); }
     KtBoard_Survival& Chooser() { return *play.Engine().GetSurvivalChooser(); }
-    KtBoard_Upgrade& Shop() { return *Board().GetUpgradeShop(); }
+    KtBoard_Upgrade& Shop() { return *play.Engine().GetUpgradeShop(); }
     KtBoard_MainMenu& MainMenu() { return *play.Engine().GetMainMenu(); }
     const Kesto::Widget* Focus() { return Kesto::WidgetManager::OfApp(&play.Engine())->mFocusWidget; }
 
@@ -653,7 +653,7 @@ TEST(KtBoard_Briefing, SurvivalCafeTwoShowsCafeTwoAndDayTwo)
 {
     Session session(40);
     KtBoard_Game3& board = session.Board();
-    KtBoard_Briefing& briefing = *board.GetBriefing();
+    KtBoard_Briefing& briefing = *session.play.Engine().GetBriefing();
     session.MainMenu().SetVisible(false);
     board.SetSynchronousLoading(true);
     board.StartLevel(2, true);

@@ -134,7 +134,7 @@ TEST(NoPlaceholders, ALostCareerDayAndItsDebriefing)
     ASSERT_EQ(board.GetPauseCount(), 0);
     // Nobody is served: the day runs out below its goal.
     ASSERT_TRUE(player.play.StepUntil([&] { return !board.IsPlaying(); }, 60000));
-    KtBoard_Debriefing& failure = *board.GetFailureDebriefing();
+    KtBoard_Debriefing& failure = *player.play.Engine().GetDebriefing(true);
     ASSERT_TRUE(player.play.StepUntil([&] { return failure.mVisible; }, 1000));
     player.Settle();
     EXPECT_TRUE(unfilled.lines.empty()) << ::testing::PrintToString(unfilled.lines);

@@ -117,7 +117,7 @@ TEST(WidgetManagerPlay, PartialRepaintsMatchAFreshDrawing)
         ExpectSameAsAfresh(play, "cutscene");
         board.GetCutscenePlayer()->Close();
     }
-    KtBoard_Briefing& briefing = *board.GetBriefing();
+    KtBoard_Briefing& briefing = *play.Engine().GetBriefing();
     ASSERT_TRUE(play.StepUntil([&] { return briefing.mVisible; }, 50));
     for (int i = 0; i < 8; ++i) {
         play.Steps(6);

@@ -45,7 +45,7 @@ void StartDayOne(Player& player, const Mark& mark)
 // The shop after a won day shows its offers, the first one selected.
 void WaitForTheShop(Player& player)
 {
-    KtBoard_Upgrade* shop = player.Board().GetUpgradeShop();
+    KtBoard_Upgrade* shop = player.play.Engine().GetUpgradeShop();
     ASSERT_NE(shop, nullptr);
     ASSERT_TRUE(player.play.StepUntil([&] { return shop->mVisible; }, 3000));
     player.Settle();
@@ -55,7 +55,7 @@ void WaitForTheShop(Player& player)
 // The debriefing after the shop closed, with its medals awarded in turn.
 void WaitForTheDebriefing(Player& player)
 {
-    KtBoard_Debriefing& debriefing = *player.Board().GetDebriefing();
+    KtBoard_Debriefing& debriefing = *player.play.Engine().GetDebriefing();
     ASSERT_TRUE(player.play.StepUntil([&] { return debriefing.mVisible; }, 1000));
     ASSERT_TRUE(player.play.Steps(600));
 }
@@ -271,7 +271,7 @@ void BuyAnUpgrade(Player& player, const Mark& mark)
     int takings = 0;
     ASSERT_NO_FATAL_FAILURE(WinTheDayOnTheFloor(player, 1, takings));
     ASSERT_NO_FATAL_FAILURE(WaitForTheShop(player));
-    KtBoard_Upgrade& shop = *board.GetUpgradeShop();
+    KtBoard_Upgrade& shop = *play.Engine().GetUpgradeShop();
     ASSERT_GE(shop.GetOfferCount(), 2);
     EXPECT_EQ(shop.GetSelectedIndex(), 0);
     mark("shop");

@@ -650,7 +650,7 @@ bool PlayHarness::EnterLevel()
 bool PlayHarness::StartBriefing()
 {
     KtBoard_Game3* board = Board();
-    KtDialog* briefing = board ? board->GetBriefing() : nullptr;
+    KtDialog* briefing = board ? mEngine->GetBriefing() : nullptr;
     if (briefing != nullptr && briefing->mVisible) {
         mTrace.Add("input", "start briefing");
         NotInput("StartBriefing");

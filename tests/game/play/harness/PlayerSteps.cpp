@@ -159,7 +159,7 @@ void FromTheWonDayToTheNextOne(Player& player, int day, int upgradeKind)
     PlayHarness& play = player.play;
     KtBoard_Game3& board = player.Board();
     if (upgradeKind != 0) {
-        KtBoard_Upgrade* shop = board.GetUpgradeShop();
+        KtBoard_Upgrade* shop = play.Engine().GetUpgradeShop();
         ASSERT_NE(shop, nullptr);
         ASSERT_TRUE(play.StepUntil([&] { return shop->mVisible; }, 3000));
         player.Settle();
@@ -169,7 +169,7 @@ void FromTheWonDayToTheNextOne(Player& player, int day, int upgradeKind)
         player.Note("day " + std::to_string(day) + " names no upgrade");
     }
 
-    KtBoard_Debriefing& debriefing = *board.GetDebriefing();
+    KtBoard_Debriefing& debriefing = *play.Engine().GetDebriefing();
     ASSERT_TRUE(play.StepUntil([&] { return debriefing.mVisible; }, 1000));
     ASSERT_TRUE(play.Steps(600));
     player.Press("debriefing", "start");
