@@ -35,14 +35,15 @@ KtMusic* GetMusic()
 bool KtMusic::LoadMusic(XmlNode root)
 {
     bool complete = true;
-    XmlForEachNode(root, "music/stream", [this, &complete](XmlNode element) {
+    std::map<std::string, std::unique_ptr<KtTracks>> streams;
+    XmlForEachNode(root, "music/stream", [this, &complete, &streams](XmlNode element) {
         char name[kAttributeBuffer] = {};
         if (!XmlGetAttr(element, "name", name, sizeof name)) {
             Log("KtMusic::LoadMusic failed. Stream node has no name");
             complete = false;
             return false;
         }
-        if (mStreams.count(name) != 0) {
+        if (streams.count(name) != 0 || FindStream(name) != nullptr) {
             Log("KtMusic::LoadMusic failed. Stream node with name '%s' already exists", name);
             complete = false;
             return false;
@@ -63,17 +64,20 @@ bool KtMusic::LoadMusic(XmlNode root)
             }
             stream->AddTrack(std::make_unique<KtMusicTrack>(path));
         }
-        mStreams[name] = std::move(stream);
+        streams.emplace(name, std::move(stream));
         return true;
     });
+    const std::lock_guard<std::mutex> lock(mStreamsLock);
+    mStreams.merge(streams);
     return complete;
 }
 
 void KtMusic::Change(const std::string& id)
 {
+    const std::lock_guard<std::mutex> lock(mStreamsLock);
     if (!id.empty() && mStreams.count(id) == 0)
         return;
-    if (KtTracks* current = FindStream(mCurrentId)) {
+    if (KtTracks* current = FindStreamLocked(mCurrentId)) {
         Log("KtMusic::Change: Stopping music with ID '%s'", mCurrentId.c_str());
         current->Stop();
     }
@@ -98,7 +102,8 @@ int KtMusic::GetVolume()
 
 KtMusicTrack* KtMusic::GetSingleTrack(const std::string& id) const
 {
-    KtTracks* stream = FindStream(id);
+    const std::lock_guard<std::mutex> lock(mStreamsLock);
+    KtTracks* stream = FindStreamLocked(id);
     if (stream == nullptr || stream->GetTracks().size() != 1)
         return nullptr;
     return stream->GetTracks().front().get();
@@ -106,11 +111,18 @@ KtMusicTrack* KtMusic::GetSingleTrack(const std::string& id) const
 
 void KtMusic::Update(int elapsedMs)
 {
+    const std::lock_guard<std::mutex> lock(mStreamsLock);
     for (const auto& [id, stream] : mStreams)
         stream->Update(elapsedMs);
 }
 
 KtTracks* KtMusic::FindStream(const std::string& id) const
+{
+    const std::lock_guard<std::mutex> lock(mStreamsLock);
+    return FindStreamLocked(id);
+}
+
+KtTracks* KtMusic::FindStreamLocked(const std::string& id) const
 {
     auto stream = mStreams.find(id);
     return stream == mStreams.end() ? nullptr : stream->second.get();

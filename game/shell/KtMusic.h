@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class KtMusic
@@ -21,7 +22,8 @@ public:
 
     // Reads every "music/stream" element below the root. False, with one log line, at the
     // first stream without a name, with a name already read, or with a track without a path
-    // (the streams read before it stay); a stream of an unknown type is skipped.
+    // (the streams read before it stay); a stream of an unknown type is skipped. It runs on the
+    // loading thread while the main loop updates: the streams join the manager only once read.
     bool LoadMusic(XmlNode root);
 
     // Stops the current stream and starts the stream ID; an unknown ID changes nothing, the
@@ -42,7 +44,12 @@ public:
     KtTracks* FindStream(const std::string& id) const;
 
 private:
+    // The stream ID, or null; the caller holds mStreamsLock.
+    KtTracks* FindStreamLocked(const std::string& id) const;
+
     std::string mCurrentId;
+    // Guards mStreams: the loading thread adds to it while the main loop updates the fades.
+    mutable std::mutex mStreamsLock;
     std::map<std::string, std::unique_ptr<KtTracks>> mStreams;
 };
 

@@ -3,7 +3,9 @@
 #include "game/shell/GameRandom.h"
 #include "tests/game/shell/sound/SoundTestFixture.h"
 
+#include <atomic>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -135,6 +137,26 @@ TEST_F(KtMusicTest, RandomOrderComesFromThePresentationGenerator)
     NextGameRandom();
     order(9);
     EXPECT_EQ(NextGameRandom(), expected[1]);
+}
+
+// The game reads its streams on the loading thread while the main loop advances the fades:
+// the updates never see a stream half added.
+TEST_F(KtMusicTest, StreamsReadOnTheLoadingThreadJoinWhileTheMainLoopUpdates)
+{
+    for (int run = 0; run < 20; ++run) {
+        KtMusic music;
+        XmlNode root = LoadConfig(kConfig);
+        std::atomic<bool> loaded{false};
+        std::thread loader([&] {
+            EXPECT_TRUE(music.LoadMusic(root));
+            loaded = true;
+        });
+        while (!loaded)
+            music.Update(10);
+        loader.join();
+        for (const char* id : {"main_menu", "level1", "pair", "trio", "layers", "empty"})
+            EXPECT_NE(music.FindStream(id), nullptr) << id;
+    }
 }
 
 TEST_F(KtMusicTest, RandomNeverRepeatsATrackAndCoversEachPass)
