@@ -2,9 +2,9 @@
 // the rush counter, the task counters and the mini-game, and wires them to each other, to the
 // chain bonus and to the tutorial.
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/KtBoard_PauseMenu.h"
 #include "game/board/KtMiniGame.h"
 #include "game/floor/LevelRules.h"
+#include "game/screens/KtBoard_PauseMenu.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/PlayTrace.h"

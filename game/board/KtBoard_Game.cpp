@@ -8,7 +8,7 @@
 #include "engine/raster/TriangleRaster.h"
 #include "engine/widgets/DebugSettingsView.h"
 #include "engine/widgets/WidgetContainer.h"
-#include "game/board/KtEngine.h"
+#include "game/app/KtEngine.h"
 #include "game/effects/ParticleSystem.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtItem.h"

@@ -1,8 +1,8 @@
 // The concrete board's career, survival and upgrade bookkeeping: the catalogue's flags bound to
 // the mode of the loaded level, the shop's offers, the survival lives and stage offers, and the
 // result of a finished level.
+#include "game/app/KtEngine.h"
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/KtEngine.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/PlayTrace.h"
 #include "game/shell/ProfileStore.h"

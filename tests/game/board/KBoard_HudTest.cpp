@@ -3,7 +3,7 @@
 // the bonus displays, the task icons' cells and packing, the buttons, the HUD's missing parts,
 // and that a playing HUD reads no picture.
 #include "game/board/KBoard_Hud.h"
-#include "game/board/KtBoard_PauseMenu.h"
+#include "game/screens/KtBoard_PauseMenu.h"
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
@@ -18,8 +18,8 @@
 #include "game/shell/GameLog.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtTexture.h"
-#include "tests/game/shell/textures/TextureTestSupport.h"
 #include "tests/game/shell/LogLines.h"
+#include "tests/game/shell/textures/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>
