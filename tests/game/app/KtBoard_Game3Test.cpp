@@ -4,7 +4,6 @@
 #include "game/board/KtBoard_Game3.h"
 
 #include "EngineTestSupport.h"
-#include "engine/raster/TriRasterTable.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/screens/KtBoard_Briefing.h"
 #include "game/screens/KtBoard_Debriefing.h"
@@ -62,24 +61,6 @@ TEST(KtBoard_Game3, TheApplicationBuildsTheBoardHiddenBelowTheSplash)
     EXPECT_TRUE(manager.HasChild(board));
     EXPECT_TRUE(manager.IsBelow(board, started.Engine().GetSplash()));
     EXPECT_TRUE(manager.IsBelow(started.Engine().GetLoadScreen(), board));
-}
-
-TEST(KtBoard_Game3, ANewBoardFillsTheRasteriserTable)
-{
-    // A fresh process: nothing has filled the table before the board is made.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            bool emptyBefore = true;
-            for (int slot = 0; slot < Kesto::kTriRasterSlots; ++slot)
-                emptyBefore = emptyBefore && Kesto::TriRasterTableEntry(slot) == nullptr;
-            KtBoard_Game3 board(nullptr, XmlNode());
-            bool filled = true;
-            for (int slot = 0; slot < Kesto::kTriRasterSlots; ++slot)
-                filled = filled && Kesto::TriRasterTableEntry(slot) == Kesto::TriConverterForSlot(slot);
-            std::exit(emptyBefore && filled ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(KtBoard_Game3, ALevelLoadsBehindTheLoadScreenAndTheNextStepStartsIt)

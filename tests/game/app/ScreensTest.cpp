@@ -1,11 +1,13 @@
 // The screens built at start-up: their order in the widget manager, the splash (pictures, fades,
-// skipping, drawing, the menu after it), the load screen's pictures and the menu background.
+// skipping, drawing, the menu after it), the load screen's pictures, the menu background, the
+// career map in the menu book and the game clock while a level's briefing is open.
 #include "EngineTestSupport.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/app/KtConfirmBoxes.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/screens/KtBoard_Briefing.h"
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_Help.h"
 #include "game/screens/KtBoard_HiScores.h"
@@ -16,7 +18,10 @@
 #include "game/screens/KtBoard_PauseMenu.h"
 #include "game/screens/KtBoard_Splash.h"
 #include "game/screens/KtBoard_SurvivalChooser.h"
+#include "game/shell/GameClock.h"
 #include "game/ui/CursorManager.h"
+#include "game/ui/KtButton.h"
+#include "game/ui/KtComix.h"
 #include "game/ui/KtTexture.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +233,62 @@ TEST(KtBoard_Menu, CarriesBothElementsInOneDialog)
     EXPECT_NE(menu.GetChild("book"), nullptr);
     // An attribute both give takes the second's value.
     EXPECT_EQ(menu.GetStoredRect().mX, 10);
+}
+
+// The map joins the application's menu book.
+TEST(KtBoard_Career, EveryChangeOfPlayerMakesTheMapReadTheProgressAgain)
+{
+    DataFolder folder;
+    EngineRig rig;
+    rig.engine->Init();
+    rig.engine->LoadAndHandOver();
+    KtBoard_Career* map = rig.engine->GetCareerMap();
+    ASSERT_NE(map, nullptr);
+    KtBoard_MainMenu* menu = rig.engine->GetMainMenu();
+    EXPECT_EQ(menu->Seam().careerMap, map);
+    map->SetDay(4);
+    ASSERT_TRUE(menu->Seam().forgetCareerDay);
+    menu->Seam().forgetCareerDay();
+    EXPECT_EQ(map->GetDay(), -1);
+}
+
+TEST(KtBoard_Briefing, TheGameClockStandsStillWhileItIsOpen)
+{
+    DataFolder folder;
+    fs::copy(fs::path(KESTO_TEST_FIXTURES) / "board" / "levels", folder.Path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    EngineRig rig;
+    TestEngine& engine = *rig.engine;
+    engine.Init();
+    engine.LoadAndHandOver();
+    engine.EndSplash();
+    KtBoard_Game3& board = *engine.GetBoard();
+    board.SetSynchronousLoading(true);
+    board.StartLevel(2, false);
+    engine.DoUpdateFrames();
+    // The level's start cutscene, then its briefing, come first.
+    if (board.IsComixShown())
+        board.GetCutscenePlayer()->Close();
+    board.GetBriefing()->Hide();
+    ASSERT_TRUE(board.CanPlay());
+    Kesto::WidgetManager& manager = *Kesto::WidgetManager::OfApp(&engine);
+
+    KtBoard_Briefing& briefing = *board.GetBriefing();
+    briefing.Show();
+    EXPECT_FALSE(board.CanPlay());
+    EXPECT_TRUE(manager.HasModalLayers());
+    EXPECT_EQ(manager.mFocusWidget, &briefing);
+    const float before = gameTime;
+    for (int i = 0; i < 5; ++i)
+        engine.DoUpdateFrames();
+    EXPECT_FLOAT_EQ(gameTime, before);
+
+    briefing.OnButton(briefing.GetStart()->GetId());
+    EXPECT_TRUE(board.CanPlay());
+    EXPECT_FALSE(manager.HasModalLayers());
+    EXPECT_EQ(manager.mFocusWidget, &board);
+    engine.DoUpdateFrames();
+    EXPECT_GT(gameTime, before);
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "game/shell/ProfileStore.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/KtUiServices.h"
-#include "tests/game/app/EngineTestSupport.h"
+#include "tests/game/board/DataFolder.h"
 
 #include <pugixml.hpp>
 #include <set>

@@ -4,21 +4,17 @@
 #include "game/screens/KtBoard_Briefing.h"
 
 #include "CareerScreensRig.h"
-#include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/effects/EffectDocument.h"
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_Debriefing.h"
-#include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/KtButton.h"
-#include "game/ui/KtComix.h"
 #include "game/ui/KtText.h"
 #include "game/ui/KtUiServices.h"
-#include "tests/game/app/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -89,45 +85,6 @@ TEST(KtBoard_Briefing, HoldsOnePauseWhileOpenAndStartReturnsIt)
     // Hidden again (the board's Escape): no pause is given back twice.
     briefing.Hide();
     EXPECT_EQ(rig.board->GetPauseCount(), 0);
-}
-
-TEST(KtBoard_Briefing, TheGameClockStandsStillWhileItIsOpen)
-{
-    DataFolder folder;
-    fs::copy(fs::path(KESTO_TEST_FIXTURES) / "board" / "levels", folder.Path(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    EngineRig rig;
-    TestEngine& engine = *rig.engine;
-    engine.Init();
-    engine.LoadAndHandOver();
-    engine.EndSplash();
-    KtBoard_Game3& board = *engine.GetBoard();
-    board.SetSynchronousLoading(true);
-    board.StartLevel(2, false);
-    engine.DoUpdateFrames();
-    // The level's start cutscene, then its briefing, come first.
-    if (board.IsComixShown())
-        board.GetCutscenePlayer()->Close();
-    board.GetBriefing()->Hide();
-    ASSERT_TRUE(board.CanPlay());
-    Kesto::WidgetManager& manager = *Kesto::WidgetManager::OfApp(&engine);
-
-    KtBoard_Briefing& briefing = *board.GetBriefing();
-    briefing.Show();
-    EXPECT_FALSE(board.CanPlay());
-    EXPECT_TRUE(manager.HasModalLayers());
-    EXPECT_EQ(manager.mFocusWidget, &briefing);
-    const float before = gameTime;
-    for (int i = 0; i < 5; ++i)
-        engine.DoUpdateFrames();
-    EXPECT_FLOAT_EQ(gameTime, before);
-
-    briefing.OnButton(briefing.GetStart()->GetId());
-    EXPECT_TRUE(board.CanPlay());
-    EXPECT_FALSE(manager.HasModalLayers());
-    EXPECT_EQ(manager.mFocusWidget, &board);
-    engine.DoUpdateFrames();
-    EXPECT_GT(gameTime, before);
 }
 
 TEST(KtBoard_Briefing, ReportsTheTextsAndPictureItLacks)

@@ -10,7 +10,6 @@
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtUiServices.h"
-#include "tests/game/app/EngineTestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -420,23 +419,6 @@ TEST(KtBoard_Career, ANewResultMarksTheLevelsCafe)
     EXPECT_FALSE(rig.map->GetDayButton(4)->mDisabled);
     EXPECT_EQ(rig.Var("debrief_money"), u"800");
     EXPECT_EQ(rig.map->GetLastScore(), 800);
-}
-
-// The map joins the application's menu book.
-TEST(KtBoard_Career, EveryChangeOfPlayerMakesTheMapReadTheProgressAgain)
-{
-    DataFolder folder;
-    EngineRig rig;
-    rig.engine->Init();
-    rig.engine->LoadAndHandOver();
-    KtBoard_Career* map = rig.engine->GetCareerMap();
-    ASSERT_NE(map, nullptr);
-    KtBoard_MainMenu* menu = rig.engine->GetMainMenu();
-    EXPECT_EQ(menu->Seam().careerMap, map);
-    map->SetDay(4);
-    ASSERT_TRUE(menu->Seam().forgetCareerDay);
-    menu->Seam().forgetCareerDay();
-    EXPECT_EQ(map->GetDay(), -1);
 }
 
 } // namespace
