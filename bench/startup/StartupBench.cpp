@@ -7,7 +7,7 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/pak/PakFile.h"
 #include "engine/pak/PakInterface.h"
-#include "game/board/KtEngine3.h"
+#include "game/app/KtEngine3.h"
 #include "game/effects/EffectDocument.h"
 #include "game/shell/NullSoundLibrary.h"
 #include "game/shell/ProfileStore.h"

@@ -85,6 +85,17 @@ std::set<std::string> ScreenNames(const Documents& docs)
     return names;
 }
 
+// The sources of the folders that build the screens and look up their children: the level, the
+// screens and the application.
+std::vector<SourceFile> ScreenCodeSources()
+{
+    std::vector<SourceFile> files;
+    for (const char* folder : {"board", "screens", "app"})
+        for (SourceFile& file : GameSources(folder))
+            files.push_back(std::move(file));
+    return files;
+}
+
 // The screens a board's source loads: the names it passes to LoadByName, or, where it passes a
 // name it chose, every screen name the source spells out.
 std::set<std::string> ScreensOf(const SourceFile& file, const std::set<std::string>& screens)
@@ -117,7 +128,7 @@ TEST(DataBindings, EveryScreenHasTheChildrenItsBoardLooksUp)
     const std::set<std::string> screens = ScreenNames(docs);
     // Children the code adds itself (AddNamedChild("...", ...)) come from no document.
     std::set<std::string> added;
-    for (const char* layer : {"ui", "board"})
+    for (const char* layer : {"ui", "board", "screens", "app"})
         for (const SourceFile& file : GameSources(layer))
             for (const auto& m : Matches(file.text, R"re(AddNamedChild\(\s*"(\w+)"\s*,)re"))
                 added.insert(m[0]);
@@ -129,7 +140,7 @@ TEST(DataBindings, EveryScreenHasTheChildrenItsBoardLooksUp)
 
     std::vector<std::string> missing;
     std::set<std::string> checked;
-    for (const SourceFile& file : GameSources("board")) {
+    for (const SourceFile& file : ScreenCodeSources()) {
         const std::set<std::string> own = ScreensOf(file, screens);
         std::vector<std::pair<std::string, std::string>> lookups; // receiver, name
         for (const auto& m : Matches(file.text, R"re((?:(\w+)\s*->\s*)?GetChild\(\s*"(\w+)"\s*\))re"))
@@ -166,7 +177,7 @@ TEST(DataBindings, EveryTurnedScreenHasWhatThePageTurnUses)
     const std::set<std::string> screens = ScreenNames(docs);
     PageTurnNames turn;
     std::set<std::string> turned = {"escape_menu"};
-    for (const SourceFile& file : GameSources("board")) {
+    for (const SourceFile& file : ScreenCodeSources()) {
         for (const auto& m : Matches(file.text, R"re(\b(holder|mTurnPage)\s*->\s*GetChild\(\s*"(\w+)"\s*\))re"))
             (m[0] == "holder" ? turn.holder : turn.page).insert(m[1]);
         if (!Matches(file.text, R"re(\bTurnPage\(\s*[\w\[\]\(\)\.]+\s*,)re").empty())
@@ -207,7 +218,7 @@ TEST(DataBindings, EveryCursorModeTheCodeSetsIsDeclared)
 {
     const Documents docs;
     std::set<std::string> asked;
-    for (const char* layer : {"ui", "board", "floor"})
+    for (const char* layer : {"ui", "board", "screens", "app", "floor"})
         for (const SourceFile& file : GameSources(layer))
             for (const auto& call : Matches(file.text, R"re(SetCursor(?:Mode)?\(([^;{)]*)\))re"))
                 for (const auto& m : Matches(call[0], R"re("(\w+)")re"))

@@ -18,8 +18,8 @@
 #include "game/ui/KtButton.h"
 #include "game/ui/KtDialog.h"
 #include "game/ui/KtTexture.h"
-#include "tests/game/shell/textures/TextureTestSupport.h"
 #include "tests/game/shell/LogLines.h"
+#include "tests/game/shell/textures/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,6 +1,7 @@
 // The concrete board's level rules: when a level is over and which splash ends it, the goal and
 // expert splashes, the Escape key over the level's screens, the customer pictures a schedule
-// names, and survival lives.
+// names, survival lives, and the rasteriser table a new board fills.
+#include "engine/raster/TriRasterTable.h"
 #include "game/board/ClientPictures.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/LevelEnd.h"
@@ -11,6 +12,7 @@
 #include "tests/game/board/BoardXml.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -279,6 +281,24 @@ TEST(KtBoard_Game3Level, LevelStartAndStopTellTheHud)
     career.Start(3, false, "<level/>");
     career.OnLevelStart();
     EXPECT_EQ(career.hud.calls, (std::vector<std::string>{"reset career", "show"}));
+}
+
+TEST(KtBoard_Game3, ANewBoardFillsTheRasteriserTable)
+{
+    // A fresh process: nothing has filled the table before the board is made.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool emptyBefore = true;
+            for (int slot = 0; slot < Kesto::kTriRasterSlots; ++slot)
+                emptyBefore = emptyBefore && Kesto::TriRasterTableEntry(slot) == nullptr;
+            KtBoard_Game3 board(nullptr, XmlNode());
+            bool filled = true;
+            for (int slot = 0; slot < Kesto::kTriRasterSlots; ++slot)
+                filled = filled && Kesto::TriRasterTableEntry(slot) == Kesto::TriConverterForSlot(slot);
+            std::exit(emptyBefore && filled ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "game/floor/KtPickItem.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/PlayTrace.h"
-#include "tests/game/board/EngineTestSupport.h"
+#include "tests/game/board/DataFolder.h"
 
 #include <algorithm>
 #include <mutex>

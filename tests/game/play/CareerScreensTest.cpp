@@ -1,15 +1,15 @@
 // The career from the menu book on the sample data, driven like a player drives it: a new
 // player opens the career map, plays day 1 and starts it from its briefing; a newcomer's first
 // result enters the hi-scores.
-#include "game/board/KtBoard_Briefing.h"
-#include "game/board/KtBoard_CareerMap.h"
-#include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/KtBoard_LoadScreen.h"
-#include "game/board/KtBoard_HiScores.h"
-#include "game/board/KtBoard_MainMenu.h"
-#include "game/board/KtBoard_Shop.h"
-#include "game/board/KtBoard_SurvivalChooser.h"
+#include "game/screens/KtBoard_Briefing.h"
+#include "game/screens/KtBoard_CareerMap.h"
+#include "game/screens/KtBoard_Debriefing.h"
+#include "game/screens/KtBoard_HiScores.h"
+#include "game/screens/KtBoard_LoadScreen.h"
+#include "game/screens/KtBoard_MainMenu.h"
+#include "game/screens/KtBoard_Shop.h"
+#include "game/screens/KtBoard_SurvivalChooser.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"

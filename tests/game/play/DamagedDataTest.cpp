@@ -1,10 +1,10 @@
 // The game on damaged files, driven like a player drives it: a profile file cut short keeps its
 // whole players and tells the player once; a level whose documents do not load says so and
 // leaves the player on the career map with the progress unchanged.
-#include "game/board/KtBoard_CareerMap.h"
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/KtBoard_LoadScreen.h"
-#include "game/board/KtBoard_MainMenu.h"
+#include "game/screens/KtBoard_CareerMap.h"
+#include "game/screens/KtBoard_LoadScreen.h"
+#include "game/screens/KtBoard_MainMenu.h"
 #include "game/shell/ProfileStore.h"
 #include "tests/game/play/harness/PlayHarness.h"
 

@@ -1,7 +1,7 @@
 // A session recorded on the play harness plays back to the same game: the same trace of game
 // events, the same profile file and the same last frame, with no input but the recording's.
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/KtBoard_Splash.h"
+#include "game/screens/KtBoard_Splash.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/PlayHarness.h"
 

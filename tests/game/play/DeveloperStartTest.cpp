@@ -2,12 +2,12 @@
 // Developer mode comes from the environment when the process starts, so these cases run in their
 // own test (PlayHarness.DeveloperStart, with ZAVETTE_DEV=1) and skip themselves otherwise.
 #include "engine/diag/DebugSettings.h"
-#include "game/board/KtBoard_CareerMap.h"
+#include "game/app/KtEngine3.h"
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/KtBoard_Splash.h"
-#include "game/board/KtEngine3.h"
-#include "tests/game/play/harness/PlayHarness.h"
+#include "game/screens/KtBoard_CareerMap.h"
+#include "game/screens/KtBoard_Splash.h"
 #include "tests/game/play/PlayTestSupport.h"
+#include "tests/game/play/harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // the pause menu with its options opened and cancelled, quitting the day, the survival chooser,
 // a survival run to its end, the hi-scores, and quitting on the title spread. The trace holds the
 // screens, the sounds, the results and, at its end, the bytes of the final pref.dat.
-#include "game/board/KtBoard_Briefing.h"
-#include "game/board/KtBoard_CareerMap.h"
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/KtBoard_MainMenu.h"
+#include "game/screens/KtBoard_Briefing.h"
+#include "game/screens/KtBoard_CareerMap.h"
+#include "game/screens/KtBoard_MainMenu.h"
 #include "tests/game/play/harness/DayOneTutorial.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayerSteps.h"

@@ -2,7 +2,7 @@
 // calls, logged as a script, played again from that script to the same game.
 #include "tests/game/play/harness/InputScript.h"
 
-#include "game/board/KtBoard_MainMenu.h"
+#include "game/screens/KtBoard_MainMenu.h"
 #include "platform/window/WindowMessages.h"
 
 #include <gtest/gtest-spi.h>

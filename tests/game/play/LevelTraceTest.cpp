@@ -1,22 +1,22 @@
 // Whole levels played through the harness, compared with their golden traces.
 #include "engine/app/KestoAppBase.h"
 #include "game/board/ClientPictures.h"
-#include "game/board/KtBoard_Briefing.h"
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/KtBoard_PauseMenu.h"
 #include "game/floor/ItemBoard.h"
 #include "game/floor/ItemRegistry.h"
-#include "game/floor/KtClient.h"
 #include "game/floor/KtBoss.h"
+#include "game/floor/KtClient.h"
 #include "game/floor/KtPeriodItem.h"
 #include "game/floor/KtPickItem.h"
 #include "game/floor/KtWorker.h"
+#include "game/screens/KtBoard_Briefing.h"
+#include "game/screens/KtBoard_PauseMenu.h"
 #include "game/ui/KtComix.h"
 #include "game/ui/KtDialog.h"
 #include "platform/window/WindowMessages.h"
+#include "tests/game/play/PlayTestSupport.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
-#include "tests/game/play/PlayTestSupport.h"
 
 #include <gtest/gtest.h>
 

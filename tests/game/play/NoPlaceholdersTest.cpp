@@ -4,10 +4,10 @@
 // every help page, the options, the players, the career map and the survival chooser with every
 // cafe open, a lost career day with its pause menu and its debriefing, day 1 won with its
 // tutorial to its debriefing, a survival run lost to the hi-scores) with every such line caught.
-#include "game/board/KtBoard_Debriefing.h"
 #include "game/board/KtBoard_Game3.h"
-#include "game/board/KtBoard_Help.h"
-#include "game/board/KtBoard_MainMenu.h"
+#include "game/screens/KtBoard_Debriefing.h"
+#include "game/screens/KtBoard_Help.h"
+#include "game/screens/KtBoard_MainMenu.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/LocTable.h"
 #include "game/ui/KtButton.h"

@@ -2,8 +2,8 @@
 // takes the window procedure's road, and the same session gives the same trace every time.
 #include "tests/game/play/harness/PlayHarness.h"
 
-#include "game/board/KtBoard_Menu.h"
-#include "game/board/KtBoard_Splash.h"
+#include "game/screens/KtBoard_Menu.h"
+#include "game/screens/KtBoard_Splash.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 

@@ -8,7 +8,7 @@
 // Every game event lands in an event trace (PlayTraceRecorder) for comparison with golden files.
 
 #include "engine/graphics/MemoryImage.h"
-#include "tests/game/board/EngineTestSupport.h"
+#include "tests/game/app/EngineTestSupport.h"
 #include "tests/game/play/harness/PlayTraceRecorder.h"
 
 #include <cstdint>

@@ -1,0 +1,48 @@
+#include "game/app/LevelPanelFactory.h"
+
+#include "game/app/BoardLevel.h"
+#include "game/board/KtBoard_Game3.h"
+#include "game/screens/GameScreens.h"
+#include "game/screens/KtBoard_Briefing.h"
+#include "game/screens/KtBoard_Debriefing.h"
+#include "game/screens/KtBoard_Shop.h"
+
+#include <string>
+#include <utility>
+
+LevelPanelFactory::LevelPanelFactory(GameScreens& screens, BoardLevel& level,
+                                     std::function<KtBoard_Career*()> careerMap, std::function<void()> showMenus)
+    : mScreens(screens), mLevel(level), mCareerMap(std::move(careerMap)), mShowMenus(std::move(showMenus))
+{
+}
+
+LevelPanels LevelPanelFactory::MakePanels(KtBoard_Game3& board, const KtUiServices* services, XmlNode uiRoot)
+{
+    // The panels take their parent from the level while they are built.
+    mLevel.SetBoard(&board);
+    // The board is still being constructed: the links only keep it, and ask it once it plays.
+    KtDebriefingLinks links;
+    links.finishCutscene = [&board] { return board.GetOnFinishComix(); };
+    links.vipLost = [&board] { return board.IsVipLost(); };
+    links.playCutscene = [&board](const std::string& name) { board.PlayBoardCutscene(name); };
+    links.taskDone = [&board](int type) {
+        return board.GetTaskCounters().IsTaskDone(type, board.GetMoney(), board.GetGoals().expertGoal);
+    };
+    links.careerMap = mCareerMap;
+    links.showMenus = mShowMenus;
+    BuildPanels(services, uiRoot, links);
+    LevelPanels panels;
+    panels.shop = mScreens.shop;
+    panels.briefing = mScreens.briefing;
+    panels.debriefing = mScreens.debriefing;
+    panels.failureDebriefing = mScreens.failureDebriefing;
+    return panels;
+}
+
+void LevelPanelFactory::BuildPanels(const KtUiServices* services, XmlNode uiRoot, const KtDebriefingLinks& links)
+{
+    mScreens.shop = new KtBoard_Upgrade(&mLevel, services, uiRoot);
+    mScreens.briefing = new KtBoard_Briefing(&mLevel, services, uiRoot);
+    mScreens.debriefing = new KtBoard_Debriefing(&mLevel, services, uiRoot, false, links);
+    mScreens.failureDebriefing = new KtBoard_Debriefing(&mLevel, services, uiRoot, true, links);
+}

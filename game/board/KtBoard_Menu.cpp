@@ -1,8 +1,0 @@
-#include "game/board/KtBoard_Menu.h"
-
-KtBoard_Menu::KtBoard_Menu(const KtUiServices* services, XmlNode root)
-    : KtDialog(nullptr, services)
-{
-    LoadByName(root, "global_bkg");
-    LoadByName(root, "menu_bg");
-}
