@@ -1,10 +1,8 @@
 #include "game/shell/PlayUrl.h"
 
 #include "game/shell/GameFiles.h"
-#include "platform/PlainFile.h"
 
 #include <cctype>
-#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -56,22 +54,6 @@ bool IsWebUrl(const std::string& url)
             return url.find_first_of(" \t\r\n\"") == std::string::npos;
     }
     return false;
-}
-
-std::string ReadSmallPlainFile(const std::string& path)
-{
-    std::FILE* file = Kesto::Platform::OpenPlainFile(path, "rb");
-    if (!file)
-        return "";
-    std::string text;
-    char buffer[1024];
-    size_t got = 0;
-    while (text.size() < kShortcutFileMaxBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    std::fclose(file);
-    if (text.size() > kShortcutFileMaxBytes)
-        text.resize(kShortcutFileMaxBytes);
-    return text;
 }
 
 std::string ReadShortcutFileUrl(const std::string& path)

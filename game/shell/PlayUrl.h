@@ -14,10 +14,6 @@ bool IsWebUrl(const std::string& url);
 // The most of a shortcut file that is read (a shortcut is a few lines).
 inline constexpr size_t kShortcutFileMaxBytes = 65536;
 
-// The whole of a small plain file in the working folder, at most its first 64 KiB; "" when it is
-// missing or unreadable.
-std::string ReadSmallPlainFile(const std::string& path);
-
 // The address of the "URL=" line of a shortcut file in the working folder; "" when the file is
 // missing or unreadable. Only its first 64 KiB are read. The read goes through the running
 // application (GameReadPlainFile), so a demo records and replays the file's contents.
