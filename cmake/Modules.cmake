@@ -190,6 +190,29 @@ function(kesto_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
 
+# kesto_level_loading_test(NAME LIBS lib...)
+# In the ThreadSanitizer tree (tools/tsan-loading.sh), the test files of the calling folder
+# that hold suites of the board (KtBoard_Game*), which load levels on the loading thread, also
+# make a binary of their own, so that tree compiles those files only. A file is picked by the
+# suites it defines, so a new suite of that name is never left out. Like the folder's own test
+# binary, it can run the real program (ZAVETTE_PROGRAM). Nothing outside that tree.
+function(kesto_level_loading_test name)
+  if(NOT KESTO_THREAD_SANITIZE)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(loading_sources)
+  foreach(file IN LISTS test_sources)
+    file(STRINGS ${file} board_suites REGEX "^TEST(_F|_P)?\\(KtBoard_Game")
+    if(board_suites)
+      list(APPEND loading_sources ${file})
+    endif()
+  endforeach()
+  kesto_test(${name} LIBS ${ARG_LIBS} SOURCES ${loading_sources})
+  target_compile_definitions(${name} PRIVATE ZAVETTE_PROGRAM="$<TARGET_FILE:zavette-cafe>")
+endfunction()
+
 # kesto_fuzz_corpus_test(NAME SOURCE file CORPUS dir LIBS lib...)
 # Runs a fuzz target's entry point over every file of its seed corpus as an ordinary test
 # (any compiler): the fuzz source is linked with a small driver instead of libFuzzer. The
