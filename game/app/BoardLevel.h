@@ -13,13 +13,9 @@ class BoardLevel final : public PlayedLevel
 {
 public:
     // app: whose widget manager raises the board (none: RaiseToTop does nothing).
-    explicit BoardLevel(const Kesto::KestoAppBase* app = nullptr, KtBoard_Game3* board = nullptr)
-        : mApp(app), mBoard(board)
-    {
-    }
+    explicit BoardLevel(const Kesto::KestoAppBase* app = nullptr) : mApp(app) {}
 
     void SetBoard(KtBoard_Game3* board) { mBoard = board; }
-    KtBoard_Game3* GetBoard() const { return mBoard; }
 
     KtCandyWidget* GetWidget() override;
     int GetLevel() const override;
@@ -37,5 +33,5 @@ public:
 
 private:
     const Kesto::KestoAppBase* mApp;
-    KtBoard_Game3* mBoard;
+    KtBoard_Game3* mBoard = nullptr;
 };

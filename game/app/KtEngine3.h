@@ -12,20 +12,7 @@
 
 #include <string>
 
-class KtBoard_Briefing;
-class KtBoard_Career;
-class KtBoard_Debriefing;
-class KtBoard_EscapeMenu;
 class KtBoard_Game3;
-class KtBoard_Help;
-class KtBoard_HiScores;
-class KtBoard_LoadScreen;
-class KtBoard_MainMenu;
-class KtBoard_Menu;
-class KtBoard_Options;
-class KtBoard_Splash;
-class KtBoard_Survival;
-class KtBoard_Upgrade;
 
 class KtEngine3 : public KtEngine
 {

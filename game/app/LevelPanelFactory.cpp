@@ -30,19 +30,9 @@ LevelPanels LevelPanelFactory::MakePanels(KtBoard_Game3& board, const KtUiServic
     };
     links.careerMap = mCareerMap;
     links.showMenus = mShowMenus;
-    BuildPanels(services, uiRoot, links);
-    LevelPanels panels;
-    panels.shop = mScreens.shop;
-    panels.briefing = mScreens.briefing;
-    panels.debriefing = mScreens.debriefing;
-    panels.failureDebriefing = mScreens.failureDebriefing;
-    return panels;
-}
-
-void LevelPanelFactory::BuildPanels(const KtUiServices* services, XmlNode uiRoot, const KtDebriefingLinks& links)
-{
     mScreens.shop = new KtBoard_Upgrade(&mLevel, services, uiRoot);
     mScreens.briefing = new KtBoard_Briefing(&mLevel, services, uiRoot);
     mScreens.debriefing = new KtBoard_Debriefing(&mLevel, services, uiRoot, false, links);
     mScreens.failureDebriefing = new KtBoard_Debriefing(&mLevel, services, uiRoot, true, links);
+    return {mScreens.shop, mScreens.briefing, mScreens.debriefing, mScreens.failureDebriefing};
 }

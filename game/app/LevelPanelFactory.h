@@ -12,7 +12,6 @@
 class BoardLevel;
 class KtBoard_Career;
 struct GameScreens;
-struct KtDebriefingLinks;
 
 class LevelPanelFactory final : public LevelPanelMaker
 {
@@ -26,9 +25,6 @@ public:
     LevelPanels MakePanels(KtBoard_Game3& board, const KtUiServices* services, XmlNode uiRoot) override;
 
 private:
-    // The panels' construction, in the order the board adds them.
-    void BuildPanels(const KtUiServices* services, XmlNode uiRoot, const KtDebriefingLinks& links);
-
     GameScreens& mScreens;
     BoardLevel& mLevel;
     std::function<KtBoard_Career*()> mCareerMap;

@@ -3,9 +3,9 @@
 // What the career and survival bookkeeping shows on screens owned by others: the HUD's upgrade
 // button, lives and goal splash, the "upgrade" notice, the upgrade shop, the career map's record
 // update, the debriefings (and their going on after the finishing cutscene) and the screens
-// after a survival run. The board calls these; the
-// defaults write what would be shown to the play trace ("career ..."), apply the career record
-// without a screen, and open no shop, so a board without those screens keeps running.
+// after a survival run. The board calls these; the defaults write what would be shown to the
+// play trace ("career ..."), apply the career record without a screen, and open no shop, so a
+// board without those screens keeps running.
 
 #include "game/board/CareerRecord.h"
 

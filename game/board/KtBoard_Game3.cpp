@@ -32,6 +32,7 @@
 #include "game/shell/ProfileStore.h"
 #include "game/ui/KtComix.h"
 #include "game/ui/KtDialog.h"
+#include "game/ui/ScreenWidgets.h"
 
 #include <atomic>
 #include <cstring>
@@ -48,7 +49,6 @@ constexpr int kTutorialClicks = 7;
 constexpr int kTutorialClickHanded = 2;
 
 // Virtual-key codes of the keys the board acts on.
-constexpr int kKeyEsc = 27;
 constexpr int kKeyN = 'N';
 constexpr int kKeyF8 = 0x77;
 constexpr int kKeyF9 = 0x78;
@@ -479,7 +479,7 @@ void KtBoard_Game3::OnStopPlaying()
 void KtBoard_Game3::KeyUp(int key)
 {
     KtBoard_Game::KeyUp(key);
-    if (key == kKeyEsc) {
+    if (key == kKeyEscape) {
         // With a screen of the level open the pause menu stays shut; Escape closes the briefing.
         // The shop, the cutscene and the debriefings close only by their own buttons.
         EscapeDuringLevel(mEscapeMenu,

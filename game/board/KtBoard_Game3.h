@@ -3,9 +3,9 @@
 // The concrete game board: the game's rules in the board's hooks. It owns the cutscene player
 // and holds as children the panels around a level that the application builds for it (the
 // upgrade shop, the briefing and the two debriefings, from "cfg\ui.xml"); the application hands
-// it the pause menu. It starts a level with its cutscene or the briefing, holds
-// the customer pictures the level's schedule names while it plays, announces the goals, decides
-// when a level is over and shows the splash that ends it.
+// it the pause menu. It starts a level with its cutscene or the briefing, holds the customer
+// pictures the level's schedule names while it plays, announces the goals, decides when a level
+// is over and shows the splash that ends it.
 
 #include "engine/diag/DebugSettings.h"
 #include "game/board/BoardClientLink.h"

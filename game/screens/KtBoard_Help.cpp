@@ -60,7 +60,7 @@ void KtBoard_Help::BeforeShow()
     }
     mBackward = false;
     ShowPage(0);
-    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
+    if (KtSoundManager* sounds = SoundsOf(mHost))
         sounds->PlaySound("window_open");
 }
 

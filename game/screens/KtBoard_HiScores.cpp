@@ -58,7 +58,7 @@ void KtBoard_HiScores::AddNamedChild(const std::string& name, KtCandyWidget* chi
 
 void KtBoard_HiScores::FillTables()
 {
-    ProfileStore* store = mHost ? mHost->Profiles() : nullptr;
+    ProfileStore* store = ProfilesOf(mHost);
     if (!store)
         return;
     ProfileStore& profiles = *store;
@@ -90,7 +90,7 @@ void KtBoard_HiScores::BeforeShow()
         menu->TurnPage(mPage, false, KtBoard_MainMenu::kHiScores);
     if (Kesto::WidgetManager* manager = GetServices().widgets)
         manager->SetFocus(this);
-    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
+    if (KtSoundManager* sounds = SoundsOf(mHost))
         sounds->PlaySound("window_open");
 }
 

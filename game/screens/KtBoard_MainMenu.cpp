@@ -138,7 +138,7 @@ void KtBoard_MainMenu::OnButton(int id)
     } else if (is(mSelect)) {
         if (mList) {
             const int index = mList->GetSelected();
-            ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+            ProfileStore* profiles = ProfilesOf(mHost);
             if (index >= 0 && profiles) {
                 profiles->Save();
                 profiles->ReadProfile(index);
@@ -152,7 +152,7 @@ void KtBoard_MainMenu::OnButton(int id)
         ShowMainPage();
         TurnPage(mBook, false, kMainMenu);
     } else if (is(mDelete)) {
-        ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+        ProfileStore* profiles = ProfilesOf(mHost);
         if (mList && profiles && mProfileNames.size() > 1 && mHost->Confirm("delprof") == 1) {
             const int index = mList->GetSelected();
             if (index >= 0 && profiles->DeleteProfile(index))
@@ -188,7 +188,7 @@ void KtBoard_MainMenu::KeyDown(int key)
 void KtBoard_MainMenu::CommitName()
 {
     const std::u16string name = mNameField ? mNameField->GetText() : std::u16string();
-    ProfileStore* store = mHost ? mHost->Profiles() : nullptr;
+    ProfileStore* store = ProfilesOf(mHost);
     if (!store)
         return;
     ProfileStore& profiles = *store;
@@ -244,7 +244,7 @@ void KtBoard_MainMenu::BeforeShow()
 {
     if (KtMusic* music = mHost ? mHost->Music() : nullptr)
         music->Change("main_menu");
-    ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+    ProfileStore* profiles = ProfilesOf(mHost);
     if (profiles && profiles->HasProfile())
         ShowMainPage();
     else
@@ -308,7 +308,7 @@ void KtBoard_MainMenu::OpenNamePanel(bool cancelDisabled)
 
 void KtBoard_MainMenu::RefreshProfiles()
 {
-    ProfileStore* store = mHost ? mHost->Profiles() : nullptr;
+    ProfileStore* store = ProfilesOf(mHost);
     if (!store)
         return;
     ProfileStore& profiles = *store;

@@ -74,7 +74,7 @@ bool KtBoard_Options::ChosenFullScreen(const ProfileHeader& header) const
 void KtBoard_Options::Activate()
 {
     KtDialog::Activate();
-    ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+    ProfileStore* profiles = ProfilesOf(mHost);
     if (!profiles)
         return;
     const ProfileHeader& header = profiles->GetHeader();
@@ -90,7 +90,7 @@ void KtBoard_Options::BeforeShow()
         GetParent()->RaiseToTop(this);
     if (Kesto::WidgetManager* manager = GetServices().widgets)
         manager->SetFocus(this);
-    ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+    ProfileStore* profiles = ProfilesOf(mHost);
     if (!profiles)
         return;
     const ProfileHeader& header = profiles->GetHeader();
@@ -138,7 +138,7 @@ void KtBoard_Options::SetMusicVolume(int volume)
 
 void KtBoard_Options::ApplyControls()
 {
-    ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+    ProfileStore* profiles = ProfilesOf(mHost);
     if (!mVisible || !profiles)
         return;
     ProfileHeader& header = profiles->GetHeader();

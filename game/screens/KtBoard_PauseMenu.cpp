@@ -73,7 +73,7 @@ void KtBoard_EscapeMenu::BeforeShow()
         level->Pause();
         mPauseHeld = true;
     }
-    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
+    if (KtSoundManager* sounds = SoundsOf(mHost))
         sounds->PlaySound("window_open");
     if (Kesto::WidgetManager* manager = GetServices().widgets)
         manager->SetFocus(this);
@@ -156,7 +156,7 @@ void KtBoard_EscapeMenu::Quit()
         mainMenu->Show();
     if (level)
         level->StopPlaying();
-    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
+    if (KtSoundManager* sounds = SoundsOf(mHost))
         sounds->StopGroup("game");
 }
 

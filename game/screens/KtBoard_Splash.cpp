@@ -37,7 +37,7 @@ void KtBoard_Splash::Activate()
     if (Kesto::WidgetManager* manager = GetServices().widgets)
         manager->SetFocus(this);
     // A short jingle greets the player while the first picture fades in.
-    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
+    if (KtSoundManager* sounds = SoundsOf(mHost))
         sounds->PlaySound("splash_jingle");
 }
 

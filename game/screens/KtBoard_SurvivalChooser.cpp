@@ -76,7 +76,7 @@ void KtBoard_Survival::AddNamedChild(const std::string& name, KtCandyWidget* chi
 
 int KtBoard_Survival::Progress() const
 {
-    ProfileStore* profiles = mHost ? mHost->Profiles() : nullptr;
+    ProfileStore* profiles = ProfilesOf(mHost);
     if (!profiles)
         return 1;
     return profiles->HasProfile() ? profiles->GetProfile().progress : 1;
@@ -85,7 +85,7 @@ int KtBoard_Survival::Progress() const
 void KtBoard_Survival::BeforeShow()
 {
     SelectCafe();
-    if (KtSoundManager* sounds = mHost ? mHost->Sounds() : nullptr)
+    if (KtSoundManager* sounds = SoundsOf(mHost))
         sounds->PlaySound("briefing_show");
     if (KtBoard_MainMenu* menu = ScreenOf(mHost, &GameScreens::mainMenu))
         menu->TurnPage(mPage, false, KtBoard_MainMenu::kSurvival);

@@ -38,7 +38,7 @@ public:
     virtual bool IsWindowed() const { return false; }
 };
 
-// The host's screens and level; null without a host.
+// The host's screens, level, profiles and sounds; null without a host.
 inline GameScreens* ScreensOf(ScreensHost* host)
 {
     return host ? host->Screens() : nullptr;
@@ -47,6 +47,16 @@ inline GameScreens* ScreensOf(ScreensHost* host)
 inline PlayedLevel* LevelOf(ScreensHost* host)
 {
     return host ? host->Level() : nullptr;
+}
+
+inline ProfileStore* ProfilesOf(ScreensHost* host)
+{
+    return host ? host->Profiles() : nullptr;
+}
+
+inline KtSoundManager* SoundsOf(ScreensHost* host)
+{
+    return host ? host->Sounds() : nullptr;
 }
 
 // One of the host's screens, e.g. ScreenOf(host, &GameScreens::mainMenu); null without a host

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers the board's screens share: a screen's parts are looked up by name and may be
-// missing from a damaged layout, so every step tolerates a null widget.
+// Small helpers the screens and the board share: a screen's parts are looked up by name and may
+// be missing from a damaged layout, so every step tolerates a null widget.
 #include "engine/widgets/Widget.h"
 #include "game/ui/KtCandyWidget.h"
 
