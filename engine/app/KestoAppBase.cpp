@@ -375,8 +375,8 @@ void KestoAppBase::PrepareForCrash()
 bool KestoAppBase::EndRecordingAtCrash(char* path, size_t capacity)
 {
     DemoState& demo = *mDemo;
-    const bool recording = demo.recording;
-    if (recording && capacity > 0) {
+    bool written = false;
+    if (demo.recording && capacity > 0) {
         const Buffer& stream = demo.stream.GetBuffer();
         DemoCrashEnd end;
         end.seed = mRandomSeed;
@@ -388,14 +388,17 @@ bool KestoAppBase::EndRecordingAtCrash(char* path, size_t capacity)
         end.stream = stream.GetData();
         end.streamBits = stream.GetSizeInBits();
         end.lastCommandUpdate = demo.stream.GetLastCommandUpdate();
-        WriteDemoFileAtCrash(demo.path.c_str(), end);
-        const size_t length = demo.path.size() < capacity ? demo.path.size() : capacity - 1;
-        demo.path.copy(path, length);
-        path[length] = '\0';
+        // Only a file that was written whole is named: the report must not claim a recording
+        // that is not there.
+        written = demo.path.size() < capacity && WriteDemoFileAtCrash(demo.path.c_str(), end);
+        if (written) {
+            demo.path.copy(path, demo.path.size());
+            path[demo.path.size()] = '\0';
+        }
     }
     demo.recording = false;
     demo.playing = false;
-    return recording;
+    return written;
 }
 
 std::string KestoAppBase::GetCrashInfo()

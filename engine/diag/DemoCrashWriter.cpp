@@ -60,6 +60,8 @@ private:
 
 bool WriteDemoFileAtCrash(const char* path, const DemoCrashEnd& end)
 {
+    // The recorder makes the folder when it starts; it may have gone since.
+    Platform::MakeParentFolders(path);
     Platform::CrashFileWriter file(path);
     if (!file.IsOpen())
         return false;

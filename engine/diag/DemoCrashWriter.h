@@ -26,8 +26,9 @@ struct DemoCrashEnd
     int32_t lastCommandUpdate = 0;
 };
 
-// Writes the demo file at path: the recording's stream, then the timing to the crash update
-// (15-update fillers as needed) and one filler command. False when it cannot be written.
+// Writes the demo file at path (its folder made when missing): the recording's stream, then the
+// timing to the crash update (15-update fillers as needed) and one filler command. False, and no
+// file, when it cannot be written.
 bool WriteDemoFileAtCrash(const char* path, const DemoCrashEnd& end);
 
 } // namespace Kesto

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 #include <cerrno>
+#include <cstdio>
+#include <initializer_list>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -23,7 +26,61 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
+// Copies text into a fixed buffer; false when it does not fit.
+bool CopyText(char* out, size_t capacity, const char* text, const char* suffix = "")
+{
+    size_t at = 0;
+    for (const char* part : {text, suffix}) {
+        for (; *part; ++part) {
+            if (at + 1 >= capacity)
+                return false;
+            out[at++] = *part;
+        }
+    }
+    out[at] = '\0';
+    return true;
+}
+
+bool IsFolder(const char* path)
+{
+    struct stat info
+    {};
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 } // namespace
+
+bool MakeParentFolders(const char* path)
+{
+    char folder[4096];
+    if (!CopyText(folder, sizeof folder, path))
+        return false;
+    char* slash = nullptr;
+    for (char* c = folder; *c; ++c) {
+        if (*c == '/')
+            slash = c;
+    }
+    if (!slash || slash == folder)
+        return true;
+    *slash = '\0';
+    // Each level from the top; one that exists already is fine.
+    for (char* c = folder + 1; *c; ++c) {
+        if (*c != '/')
+            continue;
+        *c = '\0';
+        mkdir(folder, 0755);
+        *c = '/';
+    }
+    mkdir(folder, 0755);
+    return IsFolder(folder);
+}
+
+bool IsReadableFile(const char* path)
+{
+    struct stat info
+    {};
+    return path && *path && stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, R_OK) == 0;
+}
 
 void AppendSystemVersion(CrashText& text)
 {
@@ -57,8 +114,11 @@ void WriteToStandardError(const char* data, size_t size)
 }
 
 CrashFileWriter::CrashFileWriter(const char* path)
-    : mFd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644))
 {
+    mPath[0] = '\0';
+    mTemporary[0] = '\0';
+    if (CopyText(mPath, sizeof mPath, path) && CopyText(mTemporary, sizeof mTemporary, path, ".part"))
+        mFd = open(mTemporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     mFailed = mFd < 0;
 }
 
@@ -94,8 +154,12 @@ bool CrashFileWriter::Close()
     if (mFd < 0)
         return false;
     Flush();
-    bool ok = close(mFd) == 0 && !mFailed;
+    bool ok = !mFailed && fsync(mFd) == 0;
+    ok = close(mFd) == 0 && ok;
     mFd = -1;
+    ok = ok && rename(mTemporary, mPath) == 0;
+    if (!ok)
+        unlink(mTemporary);
     mFailed = !ok;
     return ok;
 }

@@ -18,8 +18,15 @@ void AppendMediaLibraryVersion(CrashText& text);
 bool WriteCrashFile(const char* path, const char* data, size_t size);
 void WriteToStandardError(const char* data, size_t size);
 
+// Makes the folders above the file (as mkdir -p on the path's folder part), without allocating.
+// False when the folder is still missing afterwards.
+bool MakeParentFolders(const char* path);
+// True when the path names a regular file that can be read.
+bool IsReadableFile(const char* path);
+
 // A file written in pieces without allocating, through a fixed buffer: usable inside the crash
-// handler. Created or truncated on construction.
+// handler. The bytes go to a file beside it (the path and ".part"), which replaces the file only
+// when every byte was written: a write that fails (a full disk) leaves no file behind.
 class CrashFileWriter
 {
 public:
@@ -31,7 +38,8 @@ public:
     bool IsOpen() const { return mFd >= 0; }
     void Write(const void* data, size_t size);
     void WriteByte(uint8_t value) { Write(&value, 1); }
-    // Flushes and closes; false when the file could not be opened or any write failed.
+    // Flushes, closes and puts the file in place; false (and no file) when it could not be
+    // opened or any write failed.
     bool Close();
 
 private:
@@ -41,6 +49,8 @@ private:
     bool mFailed = false;
     size_t mUsed = 0;
     char mBuffer[4096];
+    char mPath[4096];
+    char mTemporary[4096 + 8];
 };
 
 } // namespace Kesto::Platform

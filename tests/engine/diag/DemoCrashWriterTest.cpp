@@ -82,10 +82,19 @@ TEST(DemoCrashWriter, WritesWhatTheNormalWriterWritesForTheClosedStream)
     std::filesystem::remove_all(folder);
 }
 
-TEST(DemoCrashWriter, AFolderThatCannotBeWrittenIsReported)
+TEST(DemoCrashWriter, MakesAMissingFolderAndReportsOneThatCannotBeMade)
 {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kesto-demo-crash-" + std::to_string(std::random_device()()));
     DemoCrashEnd end;
-    EXPECT_FALSE(WriteDemoFileAtCrash("/nonexistent-folder/for/sure/crash.dmo", end));
+    // A fresh user's data folder, not made yet.
+    EXPECT_TRUE(WriteDemoFileAtCrash((folder / "data/folder/crash.dmo").c_str(), end));
+    EXPECT_TRUE(fs::is_regular_file(folder / "data/folder/crash.dmo"));
+    // A file where the folder should be: nothing is written, and nothing is left beside it.
+    std::ofstream(folder / "plain") << "x";
+    EXPECT_FALSE(WriteDemoFileAtCrash((folder / "plain/crash.dmo").c_str(), end));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    fs::remove_all(folder);
 }
 
 } // namespace
