@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -64,6 +65,19 @@ bool Exists(const std::string& path)
 
 } // namespace
 
+bool IsFullDiskSimulated(const std::string& path)
+{
+    const char* folder = std::getenv("KESTO_TEST_FULL_DISK");
+    if (folder == nullptr || *folder == '\0') {
+        return false;
+    }
+    std::string wanted = folder;
+    while (wanted.size() > 1 && wanted.back() == '/') {
+        wanted.pop_back();
+    }
+    return FolderOf(path) == wanted;
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
 {
     if (path.empty() || (data == nullptr && size > 0)) {
@@ -79,7 +93,14 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
 
-    bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+    bool ok = false;
+    if (IsFullDiskSimulated(path)) {
+        // Part of the bytes reach the disk, then there is no room for the rest.
+        WriteAll(fd, data, size / 2);
+        errno = ENOSPC;
+    } else {
+        ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+    }
     ok = ::close(fd) == 0 && ok;
     if (ok) {
         if (const AtomicWriteHook& hook = Hook()) {

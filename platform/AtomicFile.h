@@ -43,6 +43,11 @@ std::optional<std::string> KeepCopyAside(const std::string& path, const std::str
 // Removes temporary files that a write interrupted by a crash left beside the path.
 void RemoveAtomicWriteLeftovers(const std::string& path);
 
+// The test switch KESTO_TEST_FULL_DISK=<folder> in the environment: every write of a file in that
+// folder (native path, not below it) runs out of room half-way as on a full disk, so the program's
+// handling of a full disk is tested on the real program without filling one.
+bool IsFullDiskSimulated(const std::string& path);
+
 // Test seam: called with the temporary file's name after it is complete and synced, right before
 // the rename. An empty function removes it. Returns the hook set before.
 using AtomicWriteHook = std::function<void(const std::string& temporaryPath)>;

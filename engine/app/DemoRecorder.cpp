@@ -57,6 +57,15 @@ bool ButtonOf(uint32_t message, bool* press, int* code)
     }
 }
 
+// The folder a demo file is written in; the application-data folder does not exist yet for a
+// fresh user.
+void MakeDemoFolder(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos && slash > 0)
+        MakeDirectories(path.substr(0, slash));
+}
+
 // A path of the demo files that is not absolute lives in the application-data folder.
 std::string InDataFolder(const std::string& path)
 {
@@ -385,8 +394,11 @@ void KestoAppBase::StartDemoAtInit()
     } else {
         demo.path = InDataFolder(demo.path);
     }
-    if (!demo.playing)
+    if (!demo.playing) {
+        // Made now, so a crash, which writes the file without allocating, finds it there.
+        MakeDemoFolder(demo.path);
         return;
+    }
     std::string error;
     if (!ReadDemoFile(error)) {
         // The run cannot be replayed: say so and end with a failure, never as a success.
@@ -486,10 +498,10 @@ bool KestoAppBase::DemoTakeHttpResult(int32_t transferId, int32_t* result, std::
 
 // ---- The demo file --------------------------------------------------------------------------
 
-void KestoAppBase::WriteDemoFile()
+bool KestoAppBase::WriteDemoFile()
 {
     if (!mDemo->recording)
-        return;
+        return true;
     // The stream ends with a filler at the last update, so playback runs as far as the
     // recording did rather than stopping at its last input.
     if (mDemo->stream.GetLastCommandUpdate() < mUpdateCount)
@@ -500,14 +512,24 @@ void KestoAppBase::WriteDemoFile()
     file.markers = mDemo->markers;
     file.updateCount = mUpdateCount;
     file.stream = mDemo->stream.GetBytes();
-    // The application-data folder may not exist yet on a fresh user: it is made on this first
-    // write. A recording that cannot be written is never lost silently.
+    // The folder was made when the recording started; it may have gone since. A recording
+    // that cannot be written is never lost silently.
     const std::string& path = mDemo->path;
-    const size_t slash = path.find_last_of("/\\");
-    if (slash != std::string::npos && slash > 0)
-        MakeDirectories(path.substr(0, slash));
-    if (!file.Write(path))
-        std::fprintf(stderr, "ERROR: cannot write the demo file %s\n", path.c_str());
+    MakeDemoFolder(path);
+    if (file.Write(path))
+        return true;
+    std::fprintf(stderr, "ERROR: cannot write the demo file %s\n", path.c_str());
+    return false;
+}
+
+bool KestoAppBase::FinishDemoRecording()
+{
+    if (!mDemo->recording)
+        return true;
+    const bool written = WriteDemoFile();
+    // Written once: the destructor has nothing left to write.
+    mDemo->recording = false;
+    return written;
 }
 
 bool KestoAppBase::ReadDemoFile(std::string& error)

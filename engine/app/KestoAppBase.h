@@ -86,6 +86,10 @@ public:
     virtual void OnDisplayTestNotice() {}
     virtual void OnSecondInstance();
     virtual bool KeepCurrentDirectory(const std::string& folder) { return false; }
+    // Reserved hooks: nothing calls them; the base does nothing and answers false.
+    virtual void ReservedHookC(int32_t first, int32_t second) {}
+    virtual void ReservedHookD(int32_t argument) {}
+    virtual bool ReservedQuery(int32_t first, int32_t second) { return false; }
     virtual std::string GetCrashAttachment() { return ""; }
     // Called by the widget manager after all widgets were drawn.
     virtual void DrawOverlay(Graphics* g) {}
@@ -240,7 +244,12 @@ public:
     // result of that transfer when it is the command due now (false otherwise).
     void DemoRecordHttpResult(int32_t transferId, int32_t result, const std::string& body);
     bool DemoTakeHttpResult(int32_t transferId, int32_t* result, std::string* body);
-    void WriteDemoFile();
+    // Writes the demo file while recording (written aside and renamed, so a failed write leaves
+    // no file); false, after one "ERROR: " line, when it could not be written.
+    bool WriteDemoFile();
+    // The end of a recording run, before the exit code is decided: the demo file written now and
+    // the recording ended. False when a recording ran and its file could not be written.
+    bool FinishDemoRecording();
     bool ReadDemoFile(std::string& error);
     // The player's keys (characters); true when the character was one of them.
     bool HandleDemoKey(uint32_t ch);
@@ -358,7 +367,8 @@ public:
     virtual void AddCrashReportFields(std::map<std::string, std::string>& fields) {}
     // The crash handler's end of a running recording: the stream closed at the crash's update,
     // the demo file written without allocating and its path copied into path (zero-terminated).
-    // Returns whether a recording ran; the recording and playback flags are cleared.
+    // Returns whether a recording's file was written; the recording and playback flags are
+    // cleared either way.
     bool EndRecordingAtCrash(char* path, size_t capacity);
     // Where a crash report may be sent: the setting "CrashReportHost" ("" when none is set, and
     // the crash window then offers no upload).

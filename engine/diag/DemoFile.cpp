@@ -1,6 +1,7 @@
 #include "engine/diag/DemoFile.h"
 
 #include "engine/core/Buffer.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PlainFile.h"
 
@@ -137,12 +138,9 @@ bool DemoFile::Parse(const uint8_t* data, size_t size, const std::string& expect
 
 bool DemoFile::Write(const std::string& path) const
 {
-    std::FILE* file = Platform::OpenPlainFile(path, "w+b");
-    if (file == nullptr)
-        return false;
+    // Written aside and renamed: a failed write (a full disk) leaves no empty or cut file.
     const std::vector<uint8_t> bytes = Serialize();
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return Platform::WriteFileAtomically(Platform::ResolvePlainPath(path), bytes.data(), bytes.size());
 }
 
 bool DemoFile::Read(const std::string& path, const std::string& expectedVersion, DemoFile* out,

@@ -38,7 +38,8 @@ struct DemoFile
     static bool Parse(const uint8_t* data, size_t size, const std::string& expectedVersion, DemoFile* out,
                       std::string* error);
 
-    // False when the file cannot be created or written completely.
+    // False, leaving any earlier file as it was and no new one, when the file cannot be created
+    // or written completely.
     bool Write(const std::string& path) const;
     // False with "Demo file not found: " and the path when it does not open, else as Parse.
     static bool Read(const std::string& path, const std::string& expectedVersion, DemoFile* out,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace Kesto {
@@ -61,7 +62,11 @@ std::string WriteScreenshot(const std::string& appDataFolder, int width, int hei
     std::vector<uint32_t> opaque(frame, frame + size_t(width) * size_t(height));
     for (uint32_t& pixel : opaque)
         pixel |= 0xFF000000u;
-    if (!writePng(path, width, height, opaque.data())) {
+    // Written aside and renamed: a write that fails (a full disk) leaves no empty or cut picture.
+    const std::string temporary = path + ".part";
+    std::error_code error;
+    if (!writePng(temporary, width, height, opaque.data()) || (std::filesystem::rename(temporary, path, error), error)) {
+        Platform::RemoveFile(temporary);
         std::fprintf(stderr, "WARNING: cannot write the screenshot %s\n", path.c_str());
         return "";
     }

@@ -4,7 +4,8 @@
 // application object, starts it and runs its main loop until the player quits. SIGINT and
 // SIGTERM end the game at any stage without the quit question (the profile file is saved once
 // it has been read); ZAVETTE_EXIT_AFTER_MS=<n> makes it end the same way by itself after n ms,
-// for demonstration runs. The exit code is 0, or 1 when the game could not start.
+// for demonstration runs. The exit code is 0, or 1 when the game could not start or a recording
+// (developer mode) could not be written.
 #include "engine/diag/AppCrashHooks.h"
 #include "engine/diag/DebugSettings.h"
 #include "engine/widgets/DebugSettingsView.h"
@@ -82,7 +83,10 @@ int main(int argc, char** argv)
     app->Run();
 
     Kesto::Platform::SetTerminationFlag(&gEarlyTermination);
-    const int exitCode = app->GetExitCode();
+    int exitCode = app->GetExitCode();
+    // A developer's recording that could not be written (a full disk) fails the run.
+    if (!app->FinishDemoRecording() && exitCode == 0)
+        exitCode = 1;
     app.reset();
     return exitCode;
 }

@@ -132,10 +132,29 @@ TEST(Screenshot, CreatesTheFolderAndWarnsWhenItCannot)
     EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1);
     EXPECT_EQ(png.written.size(), 1u);
 
+}
+
+TEST(Screenshot, AWriteThatFailsLeavesNoFile)
+{
+    // The writer fails as on a full disk: the file was created and nothing fitted in it.
+    TempFolder temp;
+    const uint32_t frame[1] = {0};
+    const DiagImageWriter failing = [](const std::string& path, int, int, const uint32_t*) {
+        std::ofstream{path};
+        return false;
+    };
     testing::internal::CaptureStderr();
-    const DiagImageWriter failing = [](const std::string&, int, int, const uint32_t*) { return false; };
     EXPECT_EQ(WriteScreenshot(temp.Prefix(), 1, 1, frame, failing), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("WARNING: ", 0), 0u);
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warning.rfind("WARNING: cannot write the screenshot ", 0), 0u) << warning;
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1);
+    EXPECT_EQ(FileNames(temp.Path() / "_screenshots"), std::vector<std::string>{});
+
+    // The next shot is numbered as if the failed one had never been tried.
+    RecordingWriter png;
+    EXPECT_EQ(WriteScreenshot(temp.Prefix(), 1, 1, frame, png.Writer()),
+              (temp.Path() / "_screenshots" / "image1.png").string());
+    EXPECT_EQ(FileNames(temp.Path() / "_screenshots"), std::vector<std::string>{"image1.png"});
 }
 
 // ---- Image-list dump --------------------------------------------------------------------

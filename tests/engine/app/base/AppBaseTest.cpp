@@ -88,6 +88,11 @@ TEST_F(AppBase, ConstructsWithItsDefaults)
         const uint8_t* table = app.GetAddClampTable();
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ(table[i], std::min(i, 255)) << i;
+        // The reserved hooks do nothing, and the reserved query answers no.
+        KestoAppBase& base = app;
+        base.ReservedHookC(1, 2);
+        base.ReservedHookD(3);
+        EXPECT_FALSE(base.ReservedQuery(4, 5));
     }
     EXPECT_EQ(GetApp(), nullptr);
     EXPECT_EQ(mFakes.video.started, 0);
