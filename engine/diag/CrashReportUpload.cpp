@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/crash/CrashUploadWindows.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -21,6 +22,8 @@ constexpr char kDetailsMessage[] =
 constexpr char kPleaseWait[] = "Please Wait";
 constexpr char kFailedText[] = "Failed to connect to server.";
 constexpr char kFailedCaption[] = "Connection Failed";
+// The crash window shown again when the player gave up on a failed upload.
+constexpr char kNotSentMessage[] = "An unexpected error has occured!\r\n\r\nThe report could not be sent.";
 // The details window's text field holds at most this many characters.
 constexpr size_t kMaxUserText = 8191;
 constexpr uint32_t kPollMs = 20;
@@ -76,20 +79,31 @@ private:
     std::thread mThread;
 };
 
-// The progress window's 20 ms poll: true when the windows are to close.
-bool PollUpload(Platform::CrashWindows& windows, Submissions& submissions)
+enum class UploadEnd
+{
+    Running,
+    Sent,
+    Aborted,
+    // Failed, and the player did not retry (or could not be asked).
+    NotSent,
+};
+
+// The progress window's 20 ms poll.
+UploadEnd PollUpload(Platform::CrashWindows& windows, Submissions& submissions)
 {
     HTTPTransfer& transfer = HTTPTransfer::Upload();
     int32_t result = transfer.GetResult();
     if (result == HTTPTransfer::kIdle || result == HTTPTransfer::kInProgress)
-        return false;
-    if (result == HTTPTransfer::kDone || result == HTTPTransfer::kAborted)
-        return true;
+        return UploadEnd::Running;
+    if (result == HTTPTransfer::kDone)
+        return UploadEnd::Sent;
+    if (result == HTTPTransfer::kAborted)
+        return UploadEnd::Aborted;
     transfer.Reset();
     if (!windows.AskRetry(kFailedText, kFailedCaption))
-        return true;
+        return UploadEnd::NotSent;
     submissions.Start();
-    return false;
+    return UploadEnd::Running;
 }
 
 std::string ProgressStatus(int ticks)
@@ -100,7 +114,7 @@ std::string ProgressStatus(int ticks)
     return status;
 }
 
-void RunProgressWindow(Platform::CrashWindows& windows, Platform::Clock& clock)
+UploadEnd RunProgressWindow(Platform::CrashWindows& windows, Platform::Clock& clock)
 {
     HTTPTransfer& transfer = HTTPTransfer::Upload();
     Submissions submissions;
@@ -118,13 +132,15 @@ void RunProgressWindow(Platform::CrashWindows& windows, Platform::Clock& clock)
         }
         if (int32_t(now - nextPoll) >= 0) {
             nextPoll = now + kPollMs;
-            if (PollUpload(windows, submissions))
-                break;
+            const UploadEnd end = PollUpload(windows, submissions);
+            if (end != UploadEnd::Running) {
+                windows.CloseProgressWindow();
+                return end;
+            }
         }
         int32_t wait = int32_t(nextPoll - clock.NowMs());
         clock.SleepMs(wait > 0 ? uint32_t(wait) : 0);
     }
-    windows.CloseProgressWindow();
 }
 
 } // namespace
@@ -188,7 +204,13 @@ void CrashReporter::ShowCrashWindow(Platform::CrashWindows& windows, Platform::C
     if (!details.proceed)
         return;
     SetUserText(details.userText);
-    RunProgressWindow(windows, clock);
+    if (RunProgressWindow(windows, clock) != UploadEnd::NotSent)
+        return;
+    // A report that could not be sent is never taken for one that was: said on stderr and on
+    // the crash window, shown once more with "Close Now" alone.
+    const std::string line = "ERROR: the crash report could not be sent to " + state.reportHost + "\n";
+    std::fputs(line.c_str(), stderr);
+    windows.ShowCrashWindow(kNotSentMessage, report, false, false);
 }
 
 std::string CrashReporter::BuildUploadRequest()

@@ -69,8 +69,8 @@ constexpr unsigned kSourceLineTimeoutMs = 10000;
 CrashAppHooks gHooks;
 bool gInstalled = false;
 
-// The test switch that answers the report windows as a user sending the report would
-// (developer tests of the whole upload without a person at the screen).
+// The test switch that has the report windows answered by a scripted user (tests of the whole
+// report and upload on the real program without a person at the screen).
 constexpr char kAnswerWindowsVariable[] = "KESTO_TEST_CRASH_WINDOWS";
 
 // The report lives in static storage: the crash may have come from a stack overflow or a
@@ -173,7 +173,8 @@ void EndRecording(void*)
 void CollectAttachment(void*)
 {
     std::string path = gHooks.getCrashAttachment();
-    if (path.empty() || path.size() >= sizeof gAttachmentPath)
+    // Only a file that is there is named as the report's attachment.
+    if (path.empty() || path.size() >= sizeof gAttachmentPath || !Platform::IsReadableFile(path.c_str()))
         return;
     path.copy(gAttachmentPath, path.size());
     gAttachmentPath[path.size()] = '\0';
@@ -201,37 +202,23 @@ void CollectUploadDescription(void* argument)
                                                                   description->capacity);
 }
 
-// The report windows answered as a user who sends the report with a short description.
-class AnsweringWindows final : public Platform::CrashWindows
+// The test switch's answers: the labels of the buttons a scripted user clicks in the report
+// windows, one per window in order, separated by commas; "send" is "Send Report,Continue".
+std::vector<std::string> ScriptedAnswers(const char* text)
 {
-public:
-    CrashChoice ShowCrashWindow(const std::string&, const std::string&, bool offerSend, bool sendEnabled) override
-    {
-        Say(offerSend ? (sendEnabled ? "Send Report offered" : "Send Report greyed out") : "Close Now alone");
-        return offerSend && sendEnabled ? CrashChoice::SendReport : CrashChoice::CloseNow;
+    std::vector<std::string> answers;
+    if (std::strcmp(text, "send") == 0)
+        return {"Send Report", "Continue"};
+    std::string rest = text;
+    for (size_t at = 0; at <= rest.size();) {
+        size_t comma = rest.find(',', at);
+        if (comma == std::string::npos)
+            comma = rest.size();
+        answers.push_back(rest.substr(at, comma - at));
+        at = comma + 1;
     }
-    Details ShowDetailsWindow(const std::string&, bool continueEnabled) override
-    {
-        Say("details asked");
-        return Details{continueEnabled, "Sent by the crash test."};
-    }
-    void OpenProgressWindow(const std::string&) override { Say("progress shown"); }
-    void SetProgressStatus(const std::string&) override {}
-    bool TakeProgressAbort() override { return false; }
-    void CloseProgressWindow() override { Say("progress closed"); }
-    bool AskRetry(const std::string&, const std::string&) override
-    {
-        Say("retry refused");
-        return false;
-    }
-
-private:
-    static void Say(const char* text)
-    {
-        std::string line = std::string("crash window: ") + text + "\n";
-        Platform::WriteToStandardError(line.data(), line.size());
-    }
-};
+    return answers;
+}
 
 void OnCrash(const Platform::CrashEvent& event)
 {
@@ -463,12 +450,14 @@ int CrashReporter::RunReportProcess()
     display.CopyToClipboard(unnamed);
     // The upload is offered only when a report host is set (a setting of the program's, empty
     // unless someone fills it).
-    const char* answer = std::getenv(kAnswerWindowsVariable);
-    if (answer && std::strcmp(answer, "send") == 0) {
-        AnsweringWindows windows;
-        ShowCrashWindow(windows, Platform::SystemClock(), TitleFromReport(report), report);
+    // The title names the faulting address, taken before the map replaced it by a name.
+    const std::string title = TitleFromReport(unnamed);
+    const char* script = std::getenv(kAnswerWindowsVariable);
+    if (script && *script) {
+        Platform::CrashDisplay scripted(ScriptedAnswers(script));
+        ShowCrashWindow(scripted, Platform::SystemClock(), title, report);
     } else {
-        ShowCrashWindow(display, Platform::SystemClock(), TitleFromReport(report), report);
+        ShowCrashWindow(display, Platform::SystemClock(), title, report);
     }
     return 0;
 }

@@ -373,6 +373,16 @@ CrashForm MakeProgressForm(const std::string& status, int* statusField, int* abo
     return form;
 }
 
+CrashForm MakeRetryForm(const std::string& caption, const std::string& text, int* retryButton, int* cancelButton)
+{
+    CrashForm form(caption, 280, 96);
+    form.Add({CrashFormControl::Kind::Text, 12, 12, 256, 40, text, true, 0});
+    *retryButton = form.Add({CrashFormControl::Kind::Button, 56, 62, 80, 24, "Retry", true, 3});
+    *cancelButton = form.Add({CrashFormControl::Kind::Button, 144, 62, 80, 24, "Cancel", true, 3});
+    form.SetCancelButton(*cancelButton);
+    return form;
+}
+
 std::vector<CrashForm::Font> LoadCrashFormFonts()
 {
     struct Wanted

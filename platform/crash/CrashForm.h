@@ -123,6 +123,9 @@ CrashForm MakeCrashForm(const std::string& message, const std::string& report, b
 CrashForm MakeDetailsForm(const std::string& message, bool continueEnabled, int* editField, int* continueButton,
                           int* abortButton);
 CrashForm MakeProgressForm(const std::string& status, int* statusField, int* abortButton);
+// The question after a failed upload, in a window of its own over the progress window: the text,
+// "Retry" and "Cancel" (closing it is Cancel).
+CrashForm MakeRetryForm(const std::string& caption, const std::string& text, int* retryButton, int* cancelButton);
 
 // The fonts the forms name, from the system's faces: 0 "Arial" 9 pt bold (messages and the crash
 // window's buttons), 1 "Courier New" 8 pt (the report and the user's text), 2 "Tahoma" 10 pt bold

@@ -159,6 +159,73 @@ CrashDisplay::CrashDisplay()
     mAvailable = true;
 }
 
+CrashDisplay::CrashDisplay(std::vector<std::string> scriptedAnswers)
+    : mScripted(true), mAnswers(std::move(scriptedAnswers))
+{
+    // The scripted user never waits for a person: any video driver will do.
+    mAvailable = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!mAvailable)
+        std::fprintf(stderr, "crash window: no video: %s\n", SDL_GetError());
+}
+
+void CrashDisplay::AnswerByScript(const CrashForm& form, uint32_t windowId)
+{
+    std::string line = "crash window: " + form.Title() + ":";
+    for (int i = 0; i < form.ControlCount(); ++i) {
+        const CrashFormControl& control = form.Control(i);
+        if (control.kind == CrashFormControl::Kind::Text) {
+            std::string text = control.text;
+            for (char& c : text)
+                c = c == '\r' || c == '\n' ? ' ' : c;
+            line += " " + text;
+        } else if (control.kind == CrashFormControl::Kind::Button) {
+            line += std::string(" [") + control.text + (control.enabled ? "]" : " (greyed out)]");
+        }
+    }
+    std::fprintf(stderr, "%s\n", Latin1ToUtf8(line).c_str());
+
+    SDL_Event event{};
+    if (mNextAnswer >= mAnswers.size()) {
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        event.window.windowID = windowId;
+        SDL_PushEvent(&event);
+        return;
+    }
+    const std::string& answer = mAnswers[mNextAnswer++];
+    for (int i = 0; i < form.ControlCount(); ++i) {
+        const CrashFormControl& control = form.Control(i);
+        if (control.kind != CrashFormControl::Kind::Edit)
+            continue;
+        event = SDL_Event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = windowId;
+        std::snprintf(event.text.text, sizeof event.text.text, "%s", kScriptedUserText);
+        SDL_PushEvent(&event);
+    }
+    for (int i = 0; i < form.ControlCount(); ++i) {
+        const CrashFormControl& control = form.Control(i);
+        if (control.kind != CrashFormControl::Kind::Button || control.text != answer)
+            continue;
+        event = SDL_Event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.windowID = windowId;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = SDL_PRESSED;
+        event.button.clicks = 1;
+        event.button.x = control.x + control.width / 2;
+        event.button.y = control.y + control.height / 2;
+        SDL_PushEvent(&event);
+        return;
+    }
+    std::fprintf(stderr, "crash window: no button \"%s\" to click\n", answer.c_str());
+    event = SDL_Event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = windowId;
+    SDL_PushEvent(&event);
+}
+
 CrashDisplay::~CrashDisplay()
 {
     CloseProgressWindow();
@@ -190,6 +257,8 @@ int CrashDisplay::RunForm(CrashForm& form, int x, int y)
     }
     SDL_StartTextInput();
     window.Redraw();
+    if (mScripted)
+        AnswerByScript(form, window.Id());
     int pressed = -1;
     while (pressed == -1) {
         SDL_Event event;
@@ -275,24 +344,11 @@ bool CrashDisplay::AskRetry(const std::string& text, const std::string& caption)
 {
     if (!mAvailable)
         return false;
-    std::string message = Latin1ToUtf8(text);
-    std::string title = Latin1ToUtf8(caption);
-    SDL_MessageBoxButtonData buttons[2]{};
-    buttons[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    buttons[0].buttonid = 1;
-    buttons[0].text = "Retry";
-    buttons[1].flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    buttons[1].buttonid = 0;
-    buttons[1].text = "Cancel";
-    SDL_MessageBoxData box{};
-    box.flags = SDL_MESSAGEBOX_WARNING;
-    box.window = nullptr;
-    box.title = title.c_str();
-    box.message = message.c_str();
-    box.numbuttons = 2;
-    box.buttons = buttons;
-    int pressed = 0;
-    return SDL_ShowMessageBox(&box, &pressed) == 0 && pressed == 1;
+    int retry = -1;
+    int cancel = -1;
+    CrashForm form = MakeRetryForm(caption, text, &retry, &cancel);
+    // Over the progress window, as its owner.
+    return RunForm(form, 88, 88) == retry;
 }
 
 } // namespace Kesto::Platform

@@ -7,7 +7,13 @@
 // draw their forms themselves (CrashForm): the report scrolls (wheel, arrow keys, Page Up and
 // Down, Home, End) so all of it can be read, the user's text is typed into its field inside the
 // window, and the buttons are clicked. Escape or closing a window is its cancel button. The
-// retry box is an SDL message box.
+// retry question after a failed upload is a form in a window of its own too (a system message
+// box cannot be shown everywhere, and a question not shown would read as Cancel).
+//
+// The test switch's scripted user (KESTO_TEST_CRASH_WINDOWS, see CrashReporter.cpp) works the
+// same windows on any video driver, the dummy one included: each window is announced on stderr
+// as "crash window: <title>: <message> [<button>]...", a text field gets kScriptedUserText typed
+// into it, and the next answer's button is clicked (no answer left: the window is closed).
 #include "platform/crash/CrashForm.h"
 #include "platform/crash/CrashUploadWindows.h"
 
@@ -25,7 +31,11 @@ bool IsHeadlessVideoDriver(const char* name);
 class CrashDisplay final : public CrashWindows
 {
 public:
+    static constexpr char kScriptedUserText[] = "Sent by the crash test.";
+
     CrashDisplay();
+    // With a scripted user answering: the labels of the buttons it clicks, one per window.
+    explicit CrashDisplay(std::vector<std::string> scriptedAnswers);
     ~CrashDisplay() override;
     CrashDisplay(const CrashDisplay&) = delete;
     CrashDisplay& operator=(const CrashDisplay&) = delete;
@@ -48,9 +58,14 @@ private:
     // The form's window until a button is pressed or it is closed: the button's index, or the
     // form's cancel button when closed (-1 when the window cannot be made).
     int RunForm(CrashForm& form, int x, int y);
+    // The scripted user's turn at a form just shown: its events are queued.
+    void AnswerByScript(const CrashForm& form, uint32_t windowId);
     std::vector<CrashForm::Font>& Fonts();
 
     bool mAvailable = false;
+    bool mScripted = false;
+    std::vector<std::string> mAnswers;
+    size_t mNextAnswer = 0;
     bool mFontsLoaded = false;
     std::vector<CrashForm::Font> mFonts;
     std::unique_ptr<FormWindow> mProgress;

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -129,6 +130,34 @@ protected:
                        uint32_t(value->data[3]) << 24);
     }
     std::optional<int32_t> InProgress() const { return Stored("InProgress"); }
+
+    // The report host is a setting; the tests name their own server on 127.0.0.1.
+    void StoreReportHost(uint16_t port)
+    {
+        Kesto::Platform::SettingsFile settings(mSettingsPath);
+        const std::string host = "127.0.0.1:" + std::to_string(port);
+        settings.Set("", "CrashReportHost",
+                     {Kesto::Platform::kSettingString, std::vector<uint8_t>(host.begin(), host.end())});
+        fs::create_directories(fs::path(mSettingsPath).parent_path());
+        ASSERT_TRUE(settings.Save());
+    }
+
+    // Waits (bounded) until the program's stderr holds the text: the report process writes there
+    // after the crashing process has ended.
+    std::string WaitForError(const std::string& text, int timeoutMs = 60000)
+    {
+        std::string err;
+        for (int waited = 0; waited < timeoutMs; waited += 20) {
+            std::ifstream in(mErrPath);
+            std::stringstream all;
+            all << in.rdbuf();
+            err = all.str();
+            if (err.find(text) != std::string::npos)
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        return err;
+    }
 
     KestoTest::TempConfigHome mHome;
     std::string mSettingsPath;
@@ -269,15 +298,7 @@ TEST_F(Program, CrashDuringARecordingKeepsTheRecordingAndSendsItWithTheReport)
 {
     Kesto::Testing::LoopbackServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nthanks"}}});
     ASSERT_TRUE(server.IsListening());
-    // The report host is a setting; here it names the test's own server.
-    {
-        Kesto::Platform::SettingsFile settings(mSettingsPath);
-        const std::string host = "127.0.0.1:" + std::to_string(server.Port());
-        settings.Set("", "CrashReportHost",
-                     {Kesto::Platform::kSettingString, std::vector<uint8_t>(host.begin(), host.end())});
-        fs::create_directories(fs::path(mSettingsPath).parent_path());
-        ASSERT_TRUE(settings.Save());
-    }
+    StoreReportHost(server.Port());
     const fs::path folder = mHome.Folder() / "program";
     const fs::path program = CopyProgram(folder, {"data.pak", "loc.pak", "mod.pak"});
     const fs::path demo = mHome.Folder() / "crashed.dmo";
@@ -329,6 +350,150 @@ TEST_F(Program, CrashDuringARecordingKeepsTheRecordingAndSendsItWithTheReport)
     EXPECT_NE(played.err.find("Demo: played to update " + std::to_string(recording.updateCount) + "\n"),
               std::string::npos)
         << played.err;
+}
+
+// The multipart form's "demofile" part of an upload: its bytes, or nullopt when there is none.
+std::optional<std::string> UploadedDemo(const std::string& request)
+{
+    const std::string head = "filename=\"tumblix.dmo\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    const size_t at = request.find(head);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const size_t start = at + head.size();
+    const size_t end = request.find("\r\n-----------------------------7d3e1f30eec", start);
+    return request.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST_F(Program, CrashDuringARecordingOfAFreshUserKeepsTheRecording)
+{
+    const fs::path program = CopyProgram(mHome.Folder() / "program", {"data.pak", "loc.pak", "mod.pak"});
+    // A user who never ran the game: the data folder is not there yet.
+    const fs::path dataHome = mHome.Folder() / "fresh-data";
+    const fs::path engineData = dataHome / "Zavette Cafe.Gloamtide";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        // The file the recording is written to; empty when the folder cannot be made.
+        const char* written;
+    } cases[] = {
+        {"-record", {"-record", "-crash"}, "kestoapp.dmo"},
+        {"-recnum 3", {"-recnum", "3", "-crash"}, "kestoapp1.dmo"},
+        {"a file where the folder should be", {"-record", "-crash"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dataHome);
+        if (!*c.written) {
+            fs::create_directories(dataHome);
+            std::ofstream(engineData) << "a file where the folder should be";
+        }
+        Kesto::Testing::LoopbackServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nthanks"}}});
+        ASSERT_TRUE(server.IsListening());
+        StoreReportHost(server.Port());
+        Outcome crashed = Wait(Start({"ZAVETTE_DEV=1", "KESTO_TEST_CRASH_WINDOWS=send",
+                                      "XDG_DATA_HOME=" + dataHome.string()},
+                                     program.string(), c.arguments));
+        EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
+        ASSERT_TRUE(server.WaitForRequests(1, 60000)) << crashed.err;
+        const std::optional<std::string> sent = UploadedDemo(server.Requests()[0]);
+        if (!*c.written) {
+            // Nothing was written, and the report does not claim a recording.
+            EXPECT_FALSE(sent.has_value()) << server.Requests()[0].substr(0, 2000);
+            EXPECT_TRUE(fs::is_regular_file(engineData));
+            continue;
+        }
+        const fs::path demo = engineData / c.written;
+        ASSERT_TRUE(fs::exists(demo)) << crashed.err;
+        Kesto::DemoFile recording;
+        std::string error;
+        const std::string report = ReadWhole(program.parent_path() / "crash.txt");
+        EXPECT_TRUE(Kesto::DemoFile::Read(demo.string(), ReportField(report, "Version"), &recording, &error))
+            << error;
+        EXPECT_GT(recording.updateCount, 0);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(*sent, ReadWhole(demo));
+    }
+}
+
+TEST_F(Program, TheUploadTitleNamesTheFaultingAddressWhenTheMapNamesIt)
+{
+    // With the program's map beside it, the report names the crashing function instead of its
+    // address; the upload's title still carries the address.
+    const fs::path folder = mHome.Folder() / "program";
+    const fs::path program = CopyProgram(folder, {"data.pak", "loc.pak", "mod.pak"});
+    fs::copy_file(fs::path(ZAVETTE_PROGRAM).parent_path() / "zavette-cafe.map", folder / "zavette-cafe.map");
+    Kesto::Testing::LoopbackServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nthanks"}}});
+    ASSERT_TRUE(server.IsListening());
+    StoreReportHost(server.Port());
+    Outcome crashed = Wait(Start({"ZAVETTE_DEV=1", "KESTO_TEST_CRASH_WINDOWS=send"}, program.string(), {"-crash"}));
+    EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
+    ASSERT_TRUE(server.WaitForRequests(1, 60000)) << crashed.err;
+    const std::string request = server.Requests()[0];
+    const std::string head = "name=\"errortitle\"\r\n\r\n";
+    const size_t at = request.find(head);
+    ASSERT_NE(at, std::string::npos);
+    const std::string title = request.substr(at + head.size(), request.find("\r\n", at + head.size()) - at - head.size());
+
+    // The title is the crash's logical address in the program (module 0001), as the report
+    // had it before the map replaced it.
+    const std::string report = ReadWhole(folder / "crash.txt");
+    ASSERT_EQ(ReportField(report, "Logical Address").rfind("0001:", 0), std::string::npos)
+        << "the map did not name the address:\n" << report;
+    ASSERT_EQ(title.size(), 26u) << title;
+    EXPECT_EQ(title.substr(0, 18), "Exception at 0001:") << title;
+    EXPECT_NE(title, "Exception at 0001:00000000");
+    EXPECT_EQ(title.find_first_not_of("0123456789ABCDEF", 18), std::string::npos) << title;
+}
+
+TEST_F(Program, AFailedUploadAsksToRetryInTheCrashWindowsAndSaysItWasNotSent)
+{
+    // The server fails both tries; the scripted player retries once, then cancels.
+    const std::string failure = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+    Kesto::Testing::LoopbackServer server({{{failure}}, {{failure}}});
+    ASSERT_TRUE(server.IsListening());
+    StoreReportHost(server.Port());
+    const fs::path program = CopyProgram(mHome.Folder() / "program", {"data.pak", "loc.pak", "mod.pak"});
+    Outcome crashed = Wait(Start({"ZAVETTE_DEV=1", "KESTO_TEST_CRASH_WINDOWS=Send Report,Continue,Retry,Cancel"},
+                                 program.string(), {"-crash"}));
+    EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
+    const std::string notSent = "crash window: Fatal Error!: An unexpected error has occured!    The report could "
+                                "not be sent. [Close Now]\n";
+    const std::string err = WaitForError(notSent);
+
+    // Each failure asked in a window of the crash report's own, and Retry sent the same request.
+    const std::string asked = "crash window: Connection Failed: Failed to connect to server. [Retry] [Cancel]\n";
+    size_t first = err.find(asked);
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_NE(err.find(asked, first + 1), std::string::npos) << err;
+    ASSERT_TRUE(server.WaitForRequests(2, 1000));
+    EXPECT_EQ(server.Requests()[0], server.Requests()[1]);
+    // Given up: said on stderr and on the crash window.
+    EXPECT_NE(err.find("ERROR: the crash report could not be sent to 127.0.0.1:" + std::to_string(server.Port()) +
+                       "\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(notSent), std::string::npos) << err;
+}
+
+TEST_F(Program, ARecordingThatCannotBeWrittenLeavesNoFileAndFailsTheRun)
+{
+    const fs::path dataHome = mHome.Folder() / "data";
+    const fs::path engineData = dataHome / "Zavette Cafe.Gloamtide";
+    // The disk is full where the recording goes: the write runs out of room half-way.
+    Outcome outcome = Wait(Start({"ZAVETTE_DEV=1", "ZAVETTE_EXIT_AFTER_MS=300", "XDG_DATA_HOME=" + dataHome.string(),
+                                  "KESTO_TEST_FULL_DISK=" + engineData.string()},
+                                 ZAVETTE_PROGRAM, {"-recnum", "3"}));
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.code, 1) << outcome.err;
+    const std::string error = "ERROR: cannot write the demo file " + engineData.string() + "/kestoapp1.dmo\n";
+    const size_t said = outcome.err.find(error);
+    EXPECT_NE(said, std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("ERROR: cannot write the demo file", said + 1), std::string::npos) << outcome.err;
+    ASSERT_TRUE(fs::is_directory(engineData));
+    EXPECT_TRUE(fs::is_empty(engineData)) << fs::directory_iterator(engineData)->path();
+    // The settings, elsewhere on the disk, were still saved.
+    EXPECT_EQ(InProgress(), 0);
 }
 
 TEST_F(Program, AnUnknownCommandLineParameterIsRefused)
@@ -410,7 +575,8 @@ TEST_F(Program, NumberedRecordingsOfAFreshUserAreWritten)
     fs::create_directories(engineData.parent_path());
     std::ofstream(engineData) << "a file where the folder should be";
     outcome = Wait(Start({"ZAVETTE_DEV=1", "ZAVETTE_EXIT_AFTER_MS=300"}, ZAVETTE_PROGRAM, {"-recnum", "3"}));
-    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    // The recording is lost: the run does not end as a success.
+    EXPECT_EQ(outcome.code, 1) << outcome.err;
     EXPECT_NE(outcome.err.find("ERROR: cannot write the demo file " + engineData.string()), std::string::npos)
         << outcome.err;
 }

@@ -277,11 +277,20 @@ TEST_F(CrashReportUploadTest, CancelInTheRetryBoxEnds)
     UseApplication(false);
     ScriptedWindows windows;
     windows.retryAnswers = {false};
+    testing::internal::CaptureStderr();
     Run(windows);
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(windows.retryBoxes.size(), 1u);
     // The failed transfer was reset before the box.
     EXPECT_EQ(HTTPTransfer::Upload().GetResult(), HTTPTransfer::kIdle);
     EXPECT_EQ(server.Requests().size(), 1u);
+    // The report was not sent: said once on stderr, and the crash window comes back saying so,
+    // with the report and "Close Now" alone.
+    EXPECT_EQ(err, "ERROR: the crash report could not be sent to " + HostOf(server) + "\n");
+    ASSERT_EQ(windows.crashWindows.size(), 2u);
+    EXPECT_NE(windows.crashWindows[1].message.find("The report could not be sent."), std::string::npos);
+    EXPECT_EQ(windows.crashWindows[1].report, windows.crashWindows[0].report);
+    EXPECT_FALSE(windows.crashWindows[1].offerSend);
 }
 
 TEST_F(CrashReportUploadTest, AbortingTheProgressWindowEndsWithoutARetryBox)
