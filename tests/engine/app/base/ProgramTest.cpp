@@ -2,10 +2,12 @@
 // (This test drives a child process, so it uses POSIX directly.)
 #include "ChildExit.h"
 #include "TestApp.h"
+#include "XWindows.h"
 #include "engine/diag/DemoFile.h"
 #include "platform/SettingsFile.h"
 #include "tests/platform/net/LoopbackServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -494,6 +496,98 @@ TEST_F(Program, ARecordingThatCannotBeWrittenLeavesNoFileAndFailsTheRun)
     EXPECT_TRUE(fs::is_empty(engineData)) << fs::directory_iterator(engineData)->path();
     // The settings, elsewhere on the disk, were still saved.
     EXPECT_EQ(InProgress(), 0);
+}
+
+// An X server of the test's own (Xvfb), for what only a real display shows.
+class XServer
+{
+public:
+    XServer()
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> texts = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                          "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&mPid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            mPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        char c = 0;
+        while (mPid > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (!number.empty())
+            mDisplay = ":" + number;
+    }
+    ~XServer()
+    {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":N", or empty when the server did not start.
+    const std::string& Display() const { return mDisplay; }
+
+private:
+    pid_t mPid = -1;
+    std::string mDisplay;
+};
+
+TEST_F(Program, TheGameWindowIsHiddenBeforeTheCrashWindowShows)
+{
+    XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const fs::path folder = mHome.Folder() / "program";
+    const fs::path program = CopyProgram(folder, {"data.pak", "loc.pak", "mod.pak"});
+    fs::copy_file(fs::path(ZAVETTE_PROGRAM).parent_path() / "zavette-cafe.map", folder / "zavette-cafe.map");
+    // The report process looks up source lines with addr2line before the crashing process may
+    // end; this one says it was reached and waits, so the crashed game stays as the crash left it.
+    const fs::path tools = mHome.Folder() / "tools";
+    const fs::path reached = mHome.Folder() / "addr2line-reached";
+    fs::create_directories(tools);
+    std::ofstream(tools / "addr2line") << "#!/bin/sh\necho $$ > '" << reached.string() << ".new'\nmv '"
+                                       << reached.string() << ".new' '" << reached.string() << "'\nexec sleep 60\n";
+    fs::permissions(tools / "addr2line", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+
+    pid_t pid = Start({"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "ZAVETTE_DEV=1",
+                       "KESTO_TEST_CRASH_WINDOWS=Close Now",
+                       "PATH=" + tools.string() + ":" + (path ? path : "/usr/bin:/bin")},
+                      program.string(), {"-crash"});
+    ASSERT_GT(pid, 0);
+    pid_t holder = 0;
+    for (KestoTest::ChildProgress progress(pid); progress.Plausible() && holder == 0;) {
+        std::ifstream(reached) >> holder;
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GT(holder, 0) << "the report never looked up source lines";
+    // The crashed game still runs its crash handler: its window is there, and not shown.
+    const std::vector<bool> windows = KestoTest::WindowsOfProcess(server.Display(), pid);
+    kill(holder, SIGKILL);
+    EXPECT_FALSE(windows.empty());
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), true), 0) << "the game window is still shown";
+
+    Outcome crashed = Wait(pid);
+    EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
+    const std::string err = WaitForError("crash window: Fatal Error!");
+    EXPECT_NE(err.find("crash window: Fatal Error!: An unexpected error has occured! [Close Now]"), std::string::npos)
+        << err;
 }
 
 TEST_F(Program, AnUnknownCommandLineParameterIsRefused)
