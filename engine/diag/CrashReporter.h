@@ -109,7 +109,8 @@ public:
     static void SetUploadApplication(const CrashUploadApplication& application);
     static void ClearUploadApplication();
     static void SetUserText(const std::string& text);
-    // "Exception at MMMM:OOOOOOOO" from the report's logical-address line.
+    // "Exception at MMMM:OOOOOOOO" from the report's logical-address line: give it the report as
+    // the crashing process built it, before the map replaced the address by a name.
     static std::string TitleFromReport(const std::string& report);
 
     // The crash window, then, when the upload is offered and chosen, the details window and the

@@ -354,6 +354,12 @@ TEST_F(Program, CrashDuringARecordingKeepsTheRecordingAndSendsItWithTheReport)
         << played.err;
 }
 
+// The crash report of the real program: each case crashes it on purpose (a suite of its own, so
+// its long runs go beside the other program tests).
+class ProgramCrash : public Program
+{
+};
+
 // The multipart form's "demofile" part of an upload: its bytes, or nullopt when there is none.
 std::optional<std::string> UploadedDemo(const std::string& request)
 {
@@ -366,7 +372,7 @@ std::optional<std::string> UploadedDemo(const std::string& request)
     return request.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-TEST_F(Program, CrashDuringARecordingOfAFreshUserKeepsTheRecording)
+TEST_F(ProgramCrash, CrashDuringARecordingOfAFreshUserKeepsTheRecording)
 {
     const fs::path program = CopyProgram(mHome.Folder() / "program", {"data.pak", "loc.pak", "mod.pak"});
     // A user who never ran the game: the data folder is not there yet.
@@ -418,7 +424,7 @@ TEST_F(Program, CrashDuringARecordingOfAFreshUserKeepsTheRecording)
     }
 }
 
-TEST_F(Program, TheUploadTitleNamesTheFaultingAddressWhenTheMapNamesIt)
+TEST_F(ProgramCrash, TheUploadTitleNamesTheFaultingAddressWhenTheMapNamesIt)
 {
     // With the program's map beside it, the report names the crashing function instead of its
     // address; the upload's title still carries the address.
@@ -448,7 +454,7 @@ TEST_F(Program, TheUploadTitleNamesTheFaultingAddressWhenTheMapNamesIt)
     EXPECT_EQ(title.find_first_not_of("0123456789ABCDEF", 18), std::string::npos) << title;
 }
 
-TEST_F(Program, AFailedUploadAsksToRetryInTheCrashWindowsAndSaysItWasNotSent)
+TEST_F(ProgramCrash, AFailedUploadAsksToRetryInTheCrashWindowsAndSaysItWasNotSent)
 {
     // The server fails both tries; the scripted player retries once, then cancels.
     const std::string failure = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
@@ -549,7 +555,7 @@ private:
     std::string mDisplay;
 };
 
-TEST_F(Program, TheGameWindowIsHiddenBeforeTheCrashWindowShows)
+TEST_F(ProgramCrash, TheGameWindowIsHiddenBeforeTheCrashWindowShows)
 {
     XServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
