@@ -2,6 +2,7 @@
 // application as the program builds it (the play harness): each case goes through the player's
 // buttons to what the player sees at the end, so a link left out shows as a wrong screen, text
 // or page. Started at the level that matters, with a prepared profile where a later day is needed.
+#include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/screens/KtBoard_Briefing.h"
 #include "game/screens/KtBoard_CareerMap.h"
@@ -18,6 +19,7 @@
 #include "tests/game/play/harness/PlayHarness.h"
 #include "tests/game/play/harness/PlayerSteps.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -211,4 +213,28 @@ TEST(KestoAppBase, TheGameStandsStillBeforeTheScreenSaver)
     }
     ASSERT_NE(stillSince, 0u) << "the game kept running";
     EXPECT_GE(engine.GetClock().NowMs() - stillSince, 3000u) << "the game did not stand still";
+}
+
+// A day started from the career map has its board stacked over the map's screen, so that
+// whatever of the map still shows while the day runs lies behind the day, not in front of it.
+// (The map has finished hiding by the time the board shows; the order is what is checked.)
+TEST(BoardLevel, ACareerDayStartsOverTheCareerMap)
+{
+    Player player(PlayOptions{});
+    ASSERT_NO_FATAL_FAILURE(StartWithPlayerAt(player, 1));
+    player.Press("main_menu", "career");
+    KtBoard_Game3& board = player.Board();
+    board.SetSynchronousLoading(true);
+    KtBoard_Career& map = *player.play.Engine().GetCareerMap();
+    ASSERT_TRUE(player.play.PressButton("career_map", "play_button"));
+    ASSERT_TRUE(player.play.StepUntil([&] { return board.mVisible; }, 300));
+    auto* manager = Kesto::WidgetManager::OfApp(&player.play.Engine());
+    ASSERT_NE(manager, nullptr);
+    const auto& screens = manager->GetChildren();
+    const auto boardAt = std::find(screens.begin(), screens.end(), &board);
+    const auto mapAt = std::find(screens.begin(), screens.end(), &map);
+    ASSERT_NE(boardAt, screens.end());
+    ASSERT_NE(mapAt, screens.end());
+    EXPECT_GT(std::distance(screens.begin(), boardAt), std::distance(screens.begin(), mapAt))
+        << "the career map lies over the day's board";
 }
