@@ -9,7 +9,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -89,11 +88,13 @@ protected:
 
     pid_t Start(const std::vector<std::string>& args = {})
     {
-        std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1",
-                                         "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
-                                         "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
-                                         "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
-                                         "HOME=" + mHome.Folder().string()};
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=x11",
+                                        "SDL_AUDIODRIVER=dummy",
+                                        "KESTO_DEBUG_OUTPUT=1",
+                                        "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
+                                        "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
+                                        "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
+                                        "HOME=" + mHome.Folder().string()};
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.rfind("SDL_", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&

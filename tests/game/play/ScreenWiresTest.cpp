@@ -54,7 +54,9 @@ void WinTheChosenDay(Player& player, int level)
     play.AnswerBoxes({1});
     board.FinishLevel();
     KtBoard_Upgrade& shop = *play.Engine().GetUpgradeShop();
-    const auto debriefed = [&] { return board.GetDebriefing()->mVisible || board.GetFailureDebriefing()->mVisible; };
+    const auto debriefed = [&] {
+        return board.GetDebriefing()->mVisible || board.GetFailureDebriefing()->mVisible;
+    };
     ASSERT_TRUE(play.StepUntil([&] { return shop.mVisible || debriefed(); }, 3000));
     if (shop.mVisible) {
         player.Settle();
@@ -168,7 +170,8 @@ TEST(KtBoard_MainMenu, TheWebLinkAndTheQuitOpenThePagesBesideTheProgram)
     player.Press("main_menu", "url_btn");
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/cafe"}));
     ASSERT_NO_FATAL_FAILURE(QuitOnTheTitleSpread(player));
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/cafe", "http://example.org/more-games"}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://example.org/cafe", "http://example.org/more-games"}));
 }
 
 // In a window, the game stands still while the desktop's screen saver is about to start (no
