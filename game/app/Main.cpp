@@ -44,10 +44,11 @@ uint32_t ExitAfterMs()
 } // namespace
 
 // Leak checking in sanitizer builds: fontconfig keeps a few blocks of its own past FcFini in some
-// runs (its cache set-up for a fresh home folder); they are not the program's.
+// runs (its cache set-up for a fresh home folder), and SDL's video on an X server leaves one of
+// the D-Bus library's; they are not the program's.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
 int main(int argc, char** argv)

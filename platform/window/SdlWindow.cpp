@@ -164,12 +164,25 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
         return nullptr;
     // A window may be resized (the picture scales into it, aspect kept), down to half its size.
     uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    int outerWidth = width;
+    int outerHeight = height;
     if (fullScreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
-        x = SDL_WINDOWPOS_UNDEFINED;
-        y = SDL_WINDOWPOS_UNDEFINED;
+        // The window is made as large as the screen, where the screen is: a window manager
+        // honours the full-screen state, but an X server without one keeps the size and place
+        // the window was made with, and the game would show in a window of its own size.
+        SDL_Rect screen;
+        if (SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+            x = screen.x;
+            y = screen.y;
+            outerWidth = screen.w;
+            outerHeight = screen.h;
+        } else {
+            x = SDL_WINDOWPOS_UNDEFINED;
+            y = SDL_WINDOWPOS_UNDEFINED;
+        }
     }
-    SDL_Window* window = SDL_CreateWindow(ToUtf8(title).c_str(), x, y, width, height, flags);
+    SDL_Window* window = SDL_CreateWindow(ToUtf8(title).c_str(), x, y, outerWidth, outerHeight, flags);
     if (window == nullptr)
         return nullptr;
     // SDL 2 has no aspect hint for the window manager; the bars keep the aspect instead.

@@ -14,7 +14,8 @@ namespace Kesto::Platform {
 class SdlWindow
 {
 public:
-    // Null when SDL cannot make the window. x, y: the outer position (ignored in full screen).
+    // Null when SDL cannot make the window. x, y: the outer position; in full screen the window
+    // covers the first display whatever the position and size given.
     static std::unique_ptr<SdlWindow> Create(const std::u16string& title, int x, int y, int width, int height,
                                              bool fullScreen);
     ~SdlWindow();

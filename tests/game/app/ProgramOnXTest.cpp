@@ -1,0 +1,272 @@
+// The real program on a real X server (Xvfb, 1280 x 1024: larger than the game), looked at from
+// outside through Xlib as a desktop sees it: the window mode the profile file holds opens after a
+// restart, and a screen saver ends when the real pointer moves. These run only in the CTest entry
+// that starts them under xvfb-run (KESTO_XVFB_TEST=1); elsewhere they skip. (They drive a child
+// process, so they use POSIX directly.)
+#include "game/shell/ProfileStore.h"
+#include "tests/engine/app/base/ChildExit.h"
+#include "tests/engine/app/base/TestApp.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kGameTitle = "Zavette Cafe: Gloamtide";
+
+// Where a mapped top-level window of the X server lies.
+struct XWindowPlace
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class ProgramOnX : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* wanted = std::getenv("KESTO_XVFB_TEST");
+        if (!wanted || std::strcmp(wanted, "1") != 0)
+            GTEST_SKIP() << "runs in the CTest entry under xvfb-run";
+        if (!fs::exists(ZAVETTE_PROGRAM))
+            GTEST_FAIL() << "build zavette-cafe first: " << ZAVETTE_PROGRAM;
+        mDisplay = XOpenDisplay(nullptr);
+        ASSERT_NE(mDisplay, nullptr) << "no X server";
+        mScreenWidth = DisplayWidth(mDisplay, DefaultScreen(mDisplay));
+        mScreenHeight = DisplayHeight(mDisplay, DefaultScreen(mDisplay));
+        ASSERT_GT(mScreenWidth, 1024) << "the screen must be larger than the game";
+        ASSERT_GT(mScreenHeight, 768) << "the screen must be larger than the game";
+        mProfileFolder = mHome.Folder() / "data" / "Ostrel Games" / "Zavette Cafe Gloamtide";
+        mErrPath = mHome.Folder() / "stderr.txt";
+    }
+
+    void TearDown() override
+    {
+        if (mDisplay)
+            XCloseDisplay(mDisplay);
+    }
+
+    // A profile file with one player and the window mode given (windowed 0: full screen).
+    void PrepareProfileFile(uint8_t windowed)
+    {
+        fs::remove_all(mProfileFolder);
+        ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
+        store.Load();
+        store.GetHeader().windowed = windowed;
+        store.CreateProfile(u"Anna", nullptr);
+        store.Save();
+    }
+
+    uint8_t StoredWindowed() const
+    {
+        ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
+        store.Load();
+        return store.GetHeader().windowed;
+    }
+
+    pid_t Start(const std::vector<std::string>& args = {})
+    {
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=x11",
+                                        "SDL_AUDIODRIVER=dummy",
+                                        "KESTO_DEBUG_OUTPUT=1",
+                                        "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
+                                        "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
+                                        "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
+                                        "HOME=" + mHome.Folder().string()};
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("SDL_", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
+                entry.rfind("ZAVETTE_", 0) != 0 && entry.rfind("KESTO_", 0) != 0)
+                env.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, mErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string program = ZAVETTE_PROGRAM;
+        std::vector<std::string> words = args;
+        std::vector<char*> argv{program.data()};
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    std::string ErrText() const
+    {
+        std::ifstream in(mErrPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static bool Ended(pid_t pid)
+    {
+        siginfo_t info{};
+        return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    }
+
+    // Waits until the program's diagnostic output holds the text (no wall-clock bound: see
+    // ChildProgress); false when it ends or stops making progress first.
+    bool WaitForOutput(pid_t pid, const std::string& text)
+    {
+        KestoTest::ChildProgress progress(pid);
+        while (progress.Plausible()) {
+            if (ErrText().find(text) != std::string::npos)
+                return true;
+            if (Ended(pid)) {
+                ADD_FAILURE() << "the program ended before \"" << text << "\"";
+                return false;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        ADD_FAILURE() << "no \"" << text << "\" from the program: " << progress.Why();
+        return false;
+    }
+
+    // The game's mapped window, as the X server has it.
+    std::optional<XWindowPlace> GameWindow()
+    {
+        XSync(mDisplay, False);
+        Window root = DefaultRootWindow(mDisplay);
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        std::optional<XWindowPlace> found;
+        if (!XQueryTree(mDisplay, root, &root, &parent, &children, &count))
+            return found;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (!XFetchName(mDisplay, children[i], &name) || !name)
+                continue;
+            const bool game = std::strcmp(name, kGameTitle) == 0;
+            XFree(name);
+            XWindowAttributes attributes;
+            if (game && XGetWindowAttributes(mDisplay, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = XWindowPlace{attributes.x, attributes.y, attributes.width, attributes.height};
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    KestoTest::ChildExit EndBySignal(pid_t pid)
+    {
+        kill(pid, SIGTERM);
+        return KestoTest::WaitForChild(pid, 5ms);
+    }
+
+    Display* mDisplay = nullptr;
+    int mScreenWidth = 0;
+    int mScreenHeight = 0;
+    KestoTest::TempConfigHome mHome;
+    fs::path mProfileFolder;
+    fs::path mErrPath;
+};
+
+// The window mode chosen (the profile file's windowed byte) is the one the program opens in, and
+// it still is after a restart: full screen covers the whole screen, a window keeps the game's
+// size.
+TEST_F(ProgramOnX, TheChosenWindowModeOpensAndStaysAfterARestart)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t windowed;
+    };
+    const Case cases[] = {{"full screen chosen", 0}, {"a window chosen", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrepareProfileFile(c.windowed);
+        for (const char* run : {"first start", "restart"}) {
+            SCOPED_TRACE(run);
+            const pid_t pid = Start();
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(WaitForOutput(pid, "the first splash frame is drawn")) << ErrText();
+            const std::optional<XWindowPlace> place = GameWindow();
+            const KestoTest::ChildExit exit = EndBySignal(pid);
+            EXPECT_EQ(exit.code, 0) << ErrText();
+            ASSERT_TRUE(place.has_value()) << "no game window on the screen";
+            if (c.windowed == 0) {
+                EXPECT_EQ(place->x, 0);
+                EXPECT_EQ(place->y, 0);
+                EXPECT_EQ(place->width, mScreenWidth);
+                EXPECT_EQ(place->height, mScreenHeight);
+            } else {
+                EXPECT_EQ(place->width, 1024);
+                EXPECT_EQ(place->height, 768);
+            }
+            EXPECT_EQ(StoredWindowed(), c.windowed);
+        }
+    }
+}
+
+// A screen saver swallows the small shakes of a resting mouse: it ends once the real pointer has
+// stood at four distinct places over its window, with no question asked.
+TEST_F(ProgramOnX, AScreenSaverEndsWhenTheRealPointerMoves)
+{
+    PrepareProfileFile(0);
+    const pid_t pid = Start({"-screensaver"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForOutput(pid, "the first splash frame is drawn")) << ErrText();
+    ASSERT_TRUE(GameWindow().has_value());
+    const Window root = DefaultRootWindow(mDisplay);
+    // Each position is held until the program could have seen it: the X server reports only the
+    // pointer's latest place to a program that has not read the earlier ones.
+    const int places[][2] = {{300, 300}, {340, 320}, {380, 340}, {420, 360}, {460, 380}, {500, 400}};
+    int moves = 0;
+    KestoTest::ChildProgress progress(pid, 20s);
+    for (const auto& place : places) {
+        if (Ended(pid))
+            break;
+        XWarpPointer(mDisplay, None, root, 0, 0, 0, 0, place[0], place[1]);
+        XSync(mDisplay, False);
+        ++moves;
+        // The program reads its events at least once a frame; a moment's pause lets it.
+        for (int i = 0; i < 40 && !Ended(pid) && progress.Plausible(); ++i)
+            std::this_thread::sleep_for(25ms);
+    }
+    while (!Ended(pid) && progress.Plausible())
+        std::this_thread::sleep_for(25ms);
+    const bool ended = Ended(pid);
+    if (!ended)
+        kill(pid, SIGTERM);
+    const KestoTest::ChildExit exit = KestoTest::WaitForChild(pid, 5ms);
+    EXPECT_TRUE(ended) << "the screen saver kept running after " << moves << " pointer moves";
+    EXPECT_TRUE(exit.exited);
+    EXPECT_EQ(exit.code, 0) << ErrText();
+    EXPECT_GE(moves, 4) << "it ended before the fourth place";
+    EXPECT_EQ(ErrText().find("waits for its answer"), std::string::npos);
+}
+
+} // namespace
