@@ -1,7 +1,7 @@
 // Every screen of ui.xml looks finished as the data lays it out: each control the player clicks
 // shows at least 24 x 24 pixels on the screen that nothing drawn after it covers (a list all of
 // its lines), each label's text fits its box at its font (a label on a button or a plate keeps a
-// margin to its edges; each story the game fills in fits the box it is shown in), and no panel of
+// margin to its edges, a tenth of a wide plate's width; each story the game fills in fits the box it is shown in), and no panel of
 // the level's HUD covers a clickable place of a cafe's floor or a bubble or patience bar over a
 // guest or a cook, all of which stay whole on the screen; nor do the task badges at their
 // greatest number, and no tutorial hint covers a cook's bubble or meter, a badge or a panel.
@@ -29,6 +29,7 @@ constexpr int kScreenHeight = 768;
 constexpr int kSmallestTarget = 24;
 // The least room between a label and each side edge of the button or plate it is written on.
 constexpr int kLabelMargin = 6;
+constexpr int kWidePlate = 150;
 
 struct Box
 {
@@ -253,10 +254,13 @@ std::optional<std::string> FitProblem(const Placed& element, const Fonts& fonts,
                std::to_string(width) + "x" + std::to_string(element.box.h);
     // Written on a picture of its own (a button, a tab, a sign), the text stays clear of the
     // picture's side edges; a bare text may fill its box.
+    // A wide plate (a tab, a book button) keeps a tenth of its width clear on each side, so a
+    // long name does not fill it from edge to edge.
     const bool onPlate = Clickable(element.node) || element.node.child("texture");
-    if (onPlate && std::max(widest, widestLine) + 2 * kLabelMargin > width)
+    const int margin = width >= kWidePlate ? std::max(kLabelMargin, width / 10) : kLabelMargin;
+    if (onPlate && std::max(widest, widestLine) + 2 * margin > width)
         return "a line " + std::to_string(std::max(widest, widestLine)) + " wide leaves less than " +
-               std::to_string(kLabelMargin) + " px to the sides of " + std::to_string(width);
+               std::to_string(margin) + " px to the sides of " + std::to_string(width);
     return std::string();
 }
 
