@@ -244,12 +244,14 @@ public:
                 ++mPlaces;
         // Day 1's arrivals come over its first 80 s and the last of them takes the last free
         // place; kept patient and unserved, nobody leaves, so the floor fills whatever the
-        // schedule's pace: the wait is for that state, bounded at three game minutes.
+        // schedule's pace: the wait is for that state, bounded at three game minutes. The board
+        // steps alone, as in the measured loop: the application's own frame (its widgets'
+        // update and change checks) would make the wait cost many times the game's work.
         for (int update = 0; update < kMostFillUpdates && GetPresentClients().size() < mPlaces &&
                             session.board->IsPlaying();
              ++update) {
             KeepBusy();
-            session.engine->DoUpdateFrames();
+            session.board->Update();
         }
         if (GetPresentClients().size() < mPlaces) {
             static char why[160];
