@@ -10,8 +10,9 @@
 // stand and the trash bin, the three cooks working, cash pop-ups running; its update stays within
 // 5 % of the step (beside it the level freshly loaded, standing still), its floor within 30 % and
 // at most 1.5 times pixman; the busy floor is reached by playing the day until its arrivals take
-// every place. HeadlessLevel: 60 s of the first level played by the harness's floor player, the
-// whole game updating without drawing, within 2 s.
+// every place. HeadlessLevel: the first 90 s of the first level (all seven of its arrivals, the
+// last at 80 s) played by the harness's floor player, the whole game updating without drawing,
+// within 3 s.
 // One update and software draw of the HUD over the level (HudFrame) against plain alpha blits of
 // the same pictures at the same places: 15 % of the step and at most 1.5 times the blits.
 #include "bench/common/HeadlessServices.h"
@@ -390,8 +391,13 @@ void DrawFloorBusyOurs(benchmark::State& state)
 
 void DrawFloorBusyPixman(benchmark::State& state);
 
-// 60 s of the first level played by the floor player through the board's click queue: the whole
-// game updates (board, HUD, mini-game), nothing is drawn. The load is not timed.
+// The first 90 s of the first level played by the floor player through the board's click queue:
+// day 1's arrivals come from 2 s to 80 s, so the stretch holds all seven of them, as busy as the
+// first minute of the day was before its arrivals were spread out. The whole game updates (board,
+// HUD, mini-game), nothing is drawn. The load is not timed. A day that ends before (it cannot
+// with its last arrival at 80 s) would measure less and fails.
+constexpr int kStretchUpdates = 9000;
+
 void HeadlessLevelOurs(benchmark::State& state)
 {
     if (!Ready(state))
@@ -411,7 +417,8 @@ void HeadlessLevelOurs(benchmark::State& state)
             break;
         }
         PlayTest::FloorPolicy policy(*heroine);
-        for (int update = 0; update < 6000 && board.IsPlaying(); ++update) {
+        int update = 0;
+        for (; update < kStretchUpdates && board.IsPlaying(); ++update) {
             if (KtItem* target = policy.Tick(board.CanPlay())) {
                 if (auto* item = dynamic_cast<KtPickItem*>(target))
                     board.QueueClick(item);
@@ -423,6 +430,10 @@ void HeadlessLevelOurs(benchmark::State& state)
         served = policy.Served();
         money = board.GetMoney();
         clicks = policy.Clicks();
+        if (update < kStretchUpdates) {
+            state.SkipWithError("the first level ended before 90 s");
+            break;
+        }
     }
     state.counters["clicks"] = clicks;
     state.counters["served"] = served;
