@@ -80,11 +80,8 @@ int RunBenchmarks(int argc, char** argv)
         SkipCounting<benchmark::JSONReporter> reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         status = SkipStatus(reporter.skipped);
-    } else if (format == "csv") {
-        SkipCounting<benchmark::CSVReporter> reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        status = SkipStatus(reporter.skipped);
     } else {
+        // CSV, deprecated in Google Benchmark, is written as it always was.
         benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();
