@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds every benchmark in Release and runs each binary briefly the way the README recommends
 # measuring (repetitions, random interleaving), so a benchmark that crashes or keeps state across
-# its runs fails CI. The figures of this run mean nothing; only a failure does.
-# The SDL references of bench_raster's full-screen quad are left out: SDL 2.26's software
-# renderer crashes inside SDL_RenderGeometry when that work runs a second time in one process.
+# its runs fails CI. The figures of this run mean nothing; only a failure does. A benchmark that
+# skips (cannot reach the state it measures) makes its binary exit with 1, which fails here too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${KESTO_JOBS:-$(nproc)}
@@ -17,11 +16,10 @@ rm -f "$out"/*.status
 
 # One binary, its output in <name>.log and its exit status in <name>.status.
 run_one() {
-  local bench=$1 name filter=() status=0 start=$SECONDS
+  local bench=$1 name status=0 start=$SECONDS
   name=$(basename "$bench")
-  [ "$name" = bench_raster ] && filter=(--benchmark_filter='-FullScreenQuad.*/sdl$')
   timeout 600 "$bench" --benchmark_repetitions=2 --benchmark_enable_random_interleaving=true \
-    --benchmark_min_time=0.01 "${filter[@]}" >"$out/$name.log" 2>&1 || status=$?
+    --benchmark_min_time=0.01 >"$out/$name.log" 2>&1 || status=$?
   echo "$status $((SECONDS - start))" >"$out/$name.status"
 }
 

@@ -9,10 +9,12 @@
 // customer place taken, their meters and bubbles showing, the heroine walking between the wash
 // stand and the trash bin, the three cooks working, cash pop-ups running; its update stays within
 // 5 % of the step (beside it the level freshly loaded, standing still), its floor within 30 % and
-// at most 1.5 times pixman. HeadlessLevel: 60 s of the first level played by the harness's floor
-// player, the whole game updating without drawing, within 2 s.
+// at most 1.5 times pixman; the busy floor is reached by playing the day until its arrivals take
+// every place. HeadlessLevel: the first 90 s of the first level (all seven of its arrivals, the
+// last at 80 s) played by the harness's floor player, the whole game updating without drawing,
+// within 3 s.
 // One update and software draw of the HUD over the level (HudFrame) against plain alpha blits of
-// the same pictures at the same places: 15 % of the step and at most twice the blits.
+// the same pictures at the same places: 15 % of the step and at most 1.5 times the blits.
 #include "bench/common/HeadlessServices.h"
 #include "engine/diag/DebugSettings.h"
 #include "engine/graphics/Graphics.h"
@@ -44,6 +46,7 @@
 #include "tests/game/play/harness/FloorPolicy.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -214,6 +217,9 @@ void BoardUpdateOurs(benchmark::State& state)
 class BusyFloor
 {
 public:
+    // Three minutes of game time: twice the span of day 1's arrivals.
+    static constexpr int kMostFillUpdates = 18000;
+
     // Loads the level and runs the game until every place is taken; false (with the reason in
     // `error`) when the level does not get there.
     bool Start(Session& session, const char** error)
@@ -237,13 +243,22 @@ public:
         for (const auto& [name, client] : GetClientMap())
             if (client->IsEnabled())
                 ++mPlaces;
-        // The schedule's first arrivals fill the floor within a few seconds.
-        for (int update = 0; update < 3000 && GetPresentClients().size() < mPlaces; ++update) {
+        // Day 1's arrivals come over its first 80 s and the last of them takes the last free
+        // place; kept patient and unserved, nobody leaves, so the floor fills whatever the
+        // schedule's pace: the wait is for that state, bounded at three game minutes. The board
+        // steps alone, as in the measured loop: the application's own frame (its widgets'
+        // update and change checks) would make the wait cost many times the game's work.
+        for (int update = 0; update < kMostFillUpdates && GetPresentClients().size() < mPlaces &&
+                            session.board->IsPlaying();
+             ++update) {
             KeepBusy();
-            session.engine->DoUpdateFrames();
+            session.board->Update();
         }
         if (GetPresentClients().size() < mPlaces) {
-            *error = "the first level's customers do not take every place";
+            static char why[160];
+            std::snprintf(why, sizeof why, "the first level's customers took %zu of %zu places in %d s",
+                          GetPresentClients().size(), mPlaces, kMostFillUpdates / 100);
+            *error = why;
             return false;
         }
         return true;
@@ -376,8 +391,13 @@ void DrawFloorBusyOurs(benchmark::State& state)
 
 void DrawFloorBusyPixman(benchmark::State& state);
 
-// 60 s of the first level played by the floor player through the board's click queue: the whole
-// game updates (board, HUD, mini-game), nothing is drawn. The load is not timed.
+// The first 90 s of the first level played by the floor player through the board's click queue:
+// day 1's arrivals come from 2 s to 80 s, so the stretch holds all seven of them, as busy as the
+// first minute of the day was before its arrivals were spread out. The whole game updates (board,
+// HUD, mini-game), nothing is drawn. The load is not timed. A day that ends before (it cannot
+// with its last arrival at 80 s) would measure less and fails.
+constexpr int kStretchUpdates = 9000;
+
 void HeadlessLevelOurs(benchmark::State& state)
 {
     if (!Ready(state))
@@ -397,7 +417,8 @@ void HeadlessLevelOurs(benchmark::State& state)
             break;
         }
         PlayTest::FloorPolicy policy(*heroine);
-        for (int update = 0; update < 6000 && board.IsPlaying(); ++update) {
+        int update = 0;
+        for (; update < kStretchUpdates && board.IsPlaying(); ++update) {
             if (KtItem* target = policy.Tick(board.CanPlay())) {
                 if (auto* item = dynamic_cast<KtPickItem*>(target))
                     board.QueueClick(item);
@@ -409,6 +430,10 @@ void HeadlessLevelOurs(benchmark::State& state)
         served = policy.Served();
         money = board.GetMoney();
         clicks = policy.Clicks();
+        if (update < kStretchUpdates) {
+            state.SkipWithError("the first level ended before 90 s");
+            break;
+        }
     }
     state.counters["clicks"] = clicks;
     state.counters["served"] = served;

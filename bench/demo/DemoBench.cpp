@@ -2,7 +2,12 @@
 // checks (the digest's lines and the pictures at its markers, the only frames drawn), against
 // the same session run live from its script, as a player's updates and draws would run it.
 #include "engine/widgets/PartialRepaints.h"
+#include "engine/widgets/WidgetManager.h"
+#include "game/app/KtEngine3.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/screens/KtBoard_MainMenu.h"
+#include "game/screens/KtBoard_PauseMenu.h"
+#include "platform/window/WindowMessages.h"
 #include "tests/e2e/E2ESession.h"
 
 #include <algorithm>
@@ -11,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -83,10 +89,11 @@ const bool kRegistered = [] {
 namespace {
 
 // The real program on the play harness, headless: 500 updates (5 s of game time) in the idle
-// main menu and in the first level with its guests coming in, drawing into a memory screen
-// whenever the main loop draws (/ours, painting only the changed areas) against the same run
-// with drawing off (/nodraw) and with every dirty widget painted whole (/whole). The time per
-// iteration over 5 is the CPU time per second of game time.
+// main menu, in the first level with its guests coming in, and in that level paused under the
+// pause menu (Escape pressed, the menu open and still), drawing into a memory screen whenever the
+// main loop draws (/ours, painting only the changed areas) against the same run with drawing off
+// (/nodraw) and with the whole screen painted at every draw, everything marked changed before it
+// (/whole). The time per iteration over 5 is the CPU time per second of game time.
 constexpr int kProgramUpdates = 500;
 
 enum class Drawing
@@ -96,7 +103,43 @@ enum class Drawing
     Whole,
 };
 
-void RunProgram(benchmark::State& state, bool level, Drawing drawing)
+enum class Place
+{
+    Menu,
+    Level,
+    Pause,
+};
+
+// Steps the fresh program from its splash to the state measured, the player's way; false when
+// it does not get there.
+bool ReachPlace(PlayTest::PlayHarness& play, Place place)
+{
+    if (!play.SkipSplash() || !play.Steps(300))
+        return false;
+    if (place == Place::Menu)
+        return true;
+    // Into day 1 the player's way (career map, Play, the cutscene and briefing passed), so that
+    // the menu book is closed as in the game.
+    KtBoard_Game3* board = play.Board();
+    if (board == nullptr || !play.PressButton("main_menu", "career") || !play.Steps(300))
+        return false;
+    board->SetSynchronousLoading(true);
+    if (!play.PressButton("career_map", "play_button") ||
+        !play.StepUntil([board] { return !board->IsLoading() && board->IsPlaying(); }, 3000) ||
+        !play.EnterLevel() || !play.Steps(1000))
+        return false;
+    if (place == Place::Level)
+        return true;
+    // Escape opens the pause menu over the level; the steps after it let the menu finish
+    // appearing, so what is measured is the paused level under a still menu.
+    KtBoard_EscapeMenu* menu = play.Engine().GetPauseMenu();
+    play.PressKey(Kesto::Platform::VK_ESCAPE);
+    return menu != nullptr && play.StepUntil([menu] { return menu->mVisible; }, 100) &&
+           play.StepUntil([&play] { return !play.Engine().GetMainMenu()->IsTurning(); }, 300) &&
+           play.Steps(300) && menu->mVisible && !board->CanPlay();
+}
+
+void RunProgram(benchmark::State& state, Place place, Drawing drawing)
 {
     const bool draw = drawing != Drawing::Off;
     const bool previous = Kesto::PartialRepaintsOn();
@@ -110,22 +153,15 @@ void RunProgram(benchmark::State& state, bool level, Drawing drawing)
         play->Profiles().Load();
         play->Profiles().CreateProfile(u"Bench");
         play->Start();
-        bool ready = play->SkipSplash() && play->Steps(300);
-        if (ready && level) {
-            // Into day 1 the player's way (career map, Play, the cutscene and briefing passed),
-            // so that the menu book is closed as in the game.
-            KtBoard_Game3* board = play->Board();
-            ready = board != nullptr && play->PressButton("main_menu", "career") && play->Steps(300);
-            if (ready) {
-                board->SetSynchronousLoading(true);
-                ready = play->PressButton("career_map", "play_button") &&
-                        play->StepUntil([board] { return !board->IsLoading() && board->IsPlaying(); }, 3000) &&
-                        play->EnterLevel() && play->Steps(1000);
-            }
-        }
-        if (!ready) {
+        if (!ReachPlace(*play, place)) {
             state.SkipWithError("the program did not reach the state to measure");
             return;
+        }
+        if (drawing == Drawing::Whole) {
+            // Every top-level widget dirty after each update: the main loop's next draw paints
+            // the whole screen, whatever changed.
+            Kesto::WidgetManager* manager = Kesto::WidgetManager::OfApp(&play->Engine());
+            play->AddUpdateHook([manager] { manager->MarkAllDirty(); });
         }
         state.ResumeTiming();
         play->Steps(kProgramUpdates);
@@ -138,13 +174,14 @@ void RunProgram(benchmark::State& state, bool level, Drawing drawing)
 }
 
 const bool kProgramRegistered = [] {
-    for (const bool level : {false, true}) {
-        const std::string name = std::string("Program/") + (level ? "level" : "menu");
-        benchmark::RegisterBenchmark((name + "/ours").c_str(), RunProgram, level, Drawing::Partial)
+    for (const auto& [place, label] :
+         {std::pair{Place::Menu, "menu"}, std::pair{Place::Level, "level"}, std::pair{Place::Pause, "pause"}}) {
+        const std::string name = std::string("Program/") + label;
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), RunProgram, place, Drawing::Partial)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/nodraw").c_str(), RunProgram, level, Drawing::Off)
+        benchmark::RegisterBenchmark((name + "/nodraw").c_str(), RunProgram, place, Drawing::Off)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((name + "/whole").c_str(), RunProgram, level, Drawing::Whole)
+        benchmark::RegisterBenchmark((name + "/whole").c_str(), RunProgram, place, Drawing::Whole)
             ->Unit(benchmark::kMillisecond);
     }
     return true;

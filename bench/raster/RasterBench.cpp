@@ -304,6 +304,10 @@ void PixmanShortStep(benchmark::State& state, Case c)
     Pixman(state, c, PixmanMapping::kShortStep);
 }
 
+// Bands of 256 rows: each triangle's doubled area in half pixels (about 1024 x 512 x 2) times
+// 1024 texels stays below 2^31.
+constexpr int kSdlBands = 3;
+
 void Sdl(benchmark::State& state, Case c)
 {
     const int w = c.size != 0 ? c.size : kScreenWidth;
@@ -335,18 +339,33 @@ void Sdl(benchmark::State& state, Case c)
         std::vector<SDL_Vertex> vertices;
         const SDL_Color color{Uint8(c.color.mRed), Uint8(c.color.mGreen), Uint8(c.color.mBlue),
                               Uint8(c.color.mAlpha)};
-        const std::vector<Corner> corners = c.size != 0 ? Corners(c.size, true) : Corners(0, false);
-        for (int i = 0; i < 4; ++i) {
-            Corner k = corners[size_t(i)];
-            if (c.size == 0) {
-                k = {float((i & 1) != 0 ? w : 0), float((i & 2) != 0 ? h : 0), float(i & 1),
-                     float((i & 2) >> 1)};
+        std::vector<int> indices;
+        if (c.size != 0) {
+            for (const Corner& k : Corners(c.size, true)) {
+                vertices.push_back({{k.x, k.y}, color, {k.u, k.v}});
             }
-            vertices.push_back({{k.x, k.y}, color, {k.u, k.v}});
+            indices = {0, 1, 2, 1, 3, 2};
+        } else {
+            // SDL 2.26's software geometry keeps a triangle's third texel coordinate times its
+            // doubled area (in half pixels) in a 32-bit int: a screen-sized triangle whose third
+            // corner lies more than about 680 texels down or across overflows it, and its pixels
+            // then read texels at wrapped-around places, past the end of SDL's copy of the
+            // picture too (valgrind shows it; where the allocator puts that copy decides whether
+            // it crashes). The picture goes to SDL as horizontal bands, each two triangles small
+            // enough to stay in range, all in one call: the same quad, the same work.
+            for (int band = 0; band <= kSdlBands; ++band) {
+                const float v = float(band) / kSdlBands;
+                vertices.push_back({{0.0f, v * float(h)}, color, {0.0f, v}});
+                vertices.push_back({{float(w), v * float(h)}, color, {1.0f, v}});
+            }
+            for (int band = 0; band < kSdlBands; ++band) {
+                const int top = 2 * band;
+                indices.insert(indices.end(), {top, top + 1, top + 2, top + 1, top + 3, top + 2});
+            }
         }
-        const int indices[6] = {0, 1, 2, 1, 3, 2};
         for (auto _ : state) {
-            SDL_RenderGeometry(renderer, texture, vertices.data(), 4, indices, 6);
+            SDL_RenderGeometry(renderer, texture, vertices.data(), int(vertices.size()), indices.data(),
+                               int(indices.size()));
             SDL_RenderFlush(renderer);
             benchmark::DoNotOptimize(screen.data.data());
             benchmark::ClobberMemory();
