@@ -1,14 +1,19 @@
 #include "game/board/ClientFlow.h"
 
+#include "game/board/LevelLimits.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/GameRandom.h"
+#include "game/shell/XmlStrictNumbers.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 namespace {
+
+// The latest a level's arrival may come, in seconds: a day lasts a few minutes.
+constexpr float kMaxEventTime = 100000.0f;
 
 // A weight below 0 would make the draws walk past every choice: it counts as 0.
 float ReadWeight(XmlNode element)
@@ -111,6 +116,17 @@ bool ClientFlow::SkinsKnown(const std::array<std::string, 4>& persons) const
     return true;
 }
 
+void ClientFlow::ReportUnknownSkins(XmlNode point, const std::array<std::string, 4>& persons) const
+{
+    for (size_t i = 0; i < persons.size(); ++i) {
+        if (!persons[i].empty() && mSkinCheck && !mSkinCheck(persons[i])) {
+            const std::string attribute = "person" + std::to_string(i + 1);
+            XmlStrictNumbers::Report(point, XmlDescribeAttribute(point, attribute.c_str()) + " names no customer");
+            return;
+        }
+    }
+}
+
 void ClientFlow::LoadTimePoints(XmlNode queue)
 {
     for (XmlNode point : queue.children("time_point")) {
@@ -124,15 +140,18 @@ void ClientFlow::LoadTimePoints(XmlNode queue)
             continue;
         std::array<std::string, 4> persons;
         ReadPersons(point, persons);
-        // A customer without its parameter record could not run: the arrival is left out.
-        if (!SkinsKnown(persons))
+        // A customer without its parameter record could not run: the arrival is left out (and
+        // a level being loaded is damaged).
+        if (!SkinsKnown(persons)) {
+            ReportUnknownSkins(point, persons);
             continue;
+        }
         ClientEvent* event = NewEvent();
         event->type = type;
         event->persons = std::move(persons);
-        XmlGetAttrFloat(point, "time", event->time);
+        XmlGetAttrFloatInRange(point, "time", event->time, 0.0f, kMaxEventTime);
         int vip = 0;
-        XmlGetAttrIntSigned(point, "isVip", vip);
+        XmlGetAttrIntInRange(point, "isVip", vip, 0, 1);
         event->vip = vip != 0;
         for (XmlNode param : point.children("param"))
             event->AddOrder(ReadText(param, "name"));
@@ -157,15 +176,17 @@ void ClientFlow::LoadTemplates(XmlNode queue)
         }
         for (XmlNode stageNode : queue.child("stages").children("stage")) {
             StageTemplate stage;
-            XmlGetAttrIntSigned(stageNode, "points", stage.points);
+            XmlGetAttrIntInRange(stageNode, "points", stage.points, 0, kMaxLevelMoney);
             for (XmlNode point : stageNode.children("time_point_template")) {
                 EventTemplate pattern;
                 pattern.type = ReadText(point, "type");
                 ReadPersons(point, pattern.persons);
                 if (pattern.persons[0].empty())
                     Log("WARNING: Client skin not defined!");
-                if (!SkinsKnown(pattern.persons))
+                if (!SkinsKnown(pattern.persons)) {
+                    ReportUnknownSkins(point, pattern.persons);
                     continue;
+                }
                 pattern.weight = ReadWeight(point);
                 XmlGetAttrFloat(point, "time_min", pattern.timeMin);
                 XmlGetAttrFloat(point, "time_max", pattern.timeMax);
