@@ -116,17 +116,6 @@ bool ClientFlow::SkinsKnown(const std::array<std::string, 4>& persons) const
     return true;
 }
 
-void ClientFlow::ReportUnknownSkins(XmlNode point, const std::array<std::string, 4>& persons) const
-{
-    for (size_t i = 0; i < persons.size(); ++i) {
-        if (!persons[i].empty() && mSkinCheck && !mSkinCheck(persons[i])) {
-            const std::string attribute = "person" + std::to_string(i + 1);
-            XmlStrictNumbers::Report(point, XmlDescribeAttribute(point, attribute.c_str()) + " names no customer");
-            return;
-        }
-    }
-}
-
 void ClientFlow::LoadTimePoints(XmlNode queue)
 {
     for (XmlNode point : queue.children("time_point")) {
@@ -140,12 +129,9 @@ void ClientFlow::LoadTimePoints(XmlNode queue)
             continue;
         std::array<std::string, 4> persons;
         ReadPersons(point, persons);
-        // A customer without its parameter record could not run: the arrival is left out (and
-        // a level being loaded is damaged).
-        if (!SkinsKnown(persons)) {
-            ReportUnknownSkins(point, persons);
+        // A customer without its parameter record could not run: the arrival is left out.
+        if (!SkinsKnown(persons))
             continue;
-        }
         ClientEvent* event = NewEvent();
         event->type = type;
         event->persons = std::move(persons);
@@ -183,10 +169,8 @@ void ClientFlow::LoadTemplates(XmlNode queue)
                 ReadPersons(point, pattern.persons);
                 if (pattern.persons[0].empty())
                     Log("WARNING: Client skin not defined!");
-                if (!SkinsKnown(pattern.persons)) {
-                    ReportUnknownSkins(point, pattern.persons);
+                if (!SkinsKnown(pattern.persons))
                     continue;
-                }
                 pattern.weight = ReadWeight(point);
                 XmlGetAttrFloat(point, "time_min", pattern.timeMin);
                 XmlGetAttrFloat(point, "time_max", pattern.timeMax);

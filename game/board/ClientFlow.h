@@ -146,8 +146,6 @@ private:
     void LoadTimePoints(XmlNode queue);
     void LoadTemplates(XmlNode queue);
     bool SkinsKnown(const std::array<std::string, 4>& persons) const;
-    // Inside a strict reading (see XmlStrictNumbers): the first person that names no customer.
-    void ReportUnknownSkins(XmlNode point, const std::array<std::string, 4>& persons) const;
     ClientEvent* NewEvent();
     void ToPool(ClientEvent* event);
     void Destroy(ClientEvent* event);

@@ -165,7 +165,6 @@ TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
                 "<object name=\"material01\" skin=\"0499\"", "skin=\"0499\""),
         inLevel("skin that names nothing", "<object name=\"floor\" skin=\"c2\"", "<object name=\"floor\" skin=\"c9\"",
                 "skin=\"c9\""),
-        inLevel("customer that names nothing", "person1=\"", "person1=\"ghost", "person1=\"ghost"),
         {"scene position not a number", "levels\\cafe2.xml", Replaced(scene, "offs_x=\"", "offs_x=\"x"), 30,
          {"levels\\cafe2.xml", "offs_x=\"x"}},
     };
