@@ -1,7 +1,8 @@
 // The real program, headless, with a prepared profile file: the file survives a start that a
-// signal (SIGTERM, or SIGHUP from a closed terminal) ends while the program loads, while its splash shows and while the quit question
-// waits for its answer, and one the demo timer ends; a first start writes the default file. (This test drives
-// a child process, so it uses POSIX directly.)
+// signal (SIGTERM, or SIGHUP from a closed terminal) ends while the program loads, while its
+// splash shows and while the quit question waits for its answer, and one the demo timer ends,
+// and the exit save clears the running mark; a first start writes the default file. (This test
+// drives a child process, so it uses POSIX directly.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "platform/SettingsFile.h"

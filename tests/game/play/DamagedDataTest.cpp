@@ -2,11 +2,11 @@
 // whole players and tells the player once; a level whose documents do not load, or give a
 // number that is not one or lies outside its range, or an id that names nothing, says so and
 // leaves the player on the career map with the progress unchanged.
+#include "engine/pak/PakInterface.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_LoadScreen.h"
 #include "game/screens/KtBoard_MainMenu.h"
-#include "engine/pak/PakInterface.h"
 #include "game/shell/ProfileStore.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
@@ -127,10 +127,16 @@ TEST(DamagedData, ALevelThatDoesNotLoadLeavesThePlayerOnTheCareerMap)
 {
     const DamagedDay cases[] = {
         // The day's own document: once it played with a goal of $0, won at once and saved 31.
-        {"level document", "cfg\\l030.xml", "<?xml version=\"1.0\"?><level doc=\"levels\\cafe2.xml\"", 30,
+        {"level document",
+         "cfg\\l030.xml",
+         "<?xml version=\"1.0\"?><level doc=\"levels\\cafe2.xml\"",
+         30,
          {"cfg\\l030.xml"}},
         // The second cafe's scene: once it stood on the load screen for ever.
-        {"scene document", "levels\\cafe2.xml", "<?xml version=\"1.0\"?><level doc=\"levels\\cafe2.xml\"", 20,
+        {"scene document",
+         "levels\\cafe2.xml",
+         "<?xml version=\"1.0\"?><level doc=\"levels\\cafe2.xml\"",
+         20,
          {"levels\\cafe2.xml"}},
     };
     for (const DamagedDay& c : cases)
@@ -160,12 +166,16 @@ TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
         inLevel("goal with a tail", goal, "<params normal=\"187 dollars\" x=\"", "normal=\"187 dollars\""),
         inLevel("arrival time not a number", "time=\"", "time=\"soon", "time=\"soon"),
         inLevel("VIP flag out of range", "isVip=\"0\"", "isVip=\"7\"", "isVip=\"7\""),
-        inLevel("loss below zero", "client_losses_money=\"", "client_losses_money=\"-", "client_losses_money=\"-"),
+        inLevel("loss below zero", "client_losses_money=\"", "client_losses_money=\"-",
+                "client_losses_money=\"-"),
         inLevel("ingredient that names nothing", "<object name=\"material01\" skin=\"0400\"",
                 "<object name=\"material01\" skin=\"0499\"", "skin=\"0499\""),
-        inLevel("skin that names nothing", "<object name=\"floor\" skin=\"c2\"", "<object name=\"floor\" skin=\"c9\"",
-                "skin=\"c9\""),
-        {"scene position not a number", "levels\\cafe2.xml", Replaced(scene, "offs_x=\"", "offs_x=\"x"), 30,
+        inLevel("skin that names nothing", "<object name=\"floor\" skin=\"c2\"",
+                "<object name=\"floor\" skin=\"c9\"", "skin=\"c9\""),
+        {"scene position not a number",
+         "levels\\cafe2.xml",
+         Replaced(scene, "offs_x=\"", "offs_x=\"x"),
+         30,
          {"levels\\cafe2.xml", "offs_x=\"x"}},
     };
     for (const DamagedDay& c : cases)

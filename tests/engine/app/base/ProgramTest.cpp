@@ -266,8 +266,8 @@ TEST_F(Program, AnArchiveCutShortStopsItWithTheDamagedDataMessage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path copy =
-            CopyProgram(mHome.Folder() / (std::string("cut-") + std::to_string(c.size)), {"data.pak", "loc.pak", "mod.pak"});
+        const fs::path copy = CopyProgram(mHome.Folder() / (std::string("cut-") + std::to_string(c.size)),
+                                          {"data.pak", "loc.pak", "mod.pak"});
         fs::resize_file(copy.parent_path() / "data.pak", c.size);
         Outcome outcome = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=20000"}, copy.string()));
         EXPECT_TRUE(outcome.exited);

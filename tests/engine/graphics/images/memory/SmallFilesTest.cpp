@@ -125,10 +125,12 @@ Bytes Png(uint32_t width, uint32_t height)
 
 Bytes J2k(uint32_t width, uint32_t height)
 {
-    Bytes bytes = ImageFixtures::ReadFile(std::filesystem::path(KESTO_TEST_FIXTURES) / "images" / "j2k" / "grey.j2k");
+    Bytes bytes =
+        ImageFixtures::ReadFile(std::filesystem::path(KESTO_TEST_FIXTURES) / "images" / "j2k" / "grey.j2k");
     const uint8_t start[] = {0xFF, 0x4F, 0xFF, 0x51};
-    const size_t at = size_t(std::search(bytes.begin(), bytes.end(), std::begin(start), std::end(start)) -
-                             bytes.begin()) + 8;
+    const size_t at =
+        size_t(std::search(bytes.begin(), bytes.end(), std::begin(start), std::end(start)) - bytes.begin()) +
+        8;
     const uint32_t values[] = {width, height, 0, 0, width, height, 0, 0};
     for (size_t i = 0; i < 8 && at + 32 <= bytes.size(); ++i)
         for (int b = 0; b < 4; ++b)
@@ -152,7 +154,8 @@ TEST(ImageLib, SmallFilesTakeLittleMemory)
          Gif(9747, 5177, 64, true, 66), 293},
         {"GIF 16384 x 4096, interlaced", ImageLib::DecodeGif, Gif(16384, 4096, 4, false, 200, true), 0},
         {"GIF 8000 x 8000, 1000 bytes of data", ImageLib::DecodeGif, Gif(8000, 8000, 2, false, 950), 0},
-        {"JPEG 8192 x 8192 baseline, no image data", ImageLib::DecodeJpeg, Jpeg(8192, 8192, 3, false, 627), 627},
+        {"JPEG 8192 x 8192 baseline, no image data", ImageLib::DecodeJpeg, Jpeg(8192, 8192, 3, false, 627),
+         627},
         {"JPEG 8192 x 8192 progressive, no image data", ImageLib::DecodeJpeg, Jpeg(8192, 8192, 3, true, 627),
          627},
         {"JPEG 4096 x 16384 grey progressive", ImageLib::DecodeJpeg, Jpeg(4096, 16384, 1, true, 300), 0},
