@@ -26,6 +26,9 @@ bool SetTerminationFlag(std::atomic<bool>* flag)
     action.sa_handler = flag ? OnTerminationSignal : SIG_DFL;
     bool ok = sigaction(SIGTERM, &action, nullptr) == 0;
     ok = sigaction(SIGINT, &action, nullptr) == 0 && ok;
+    // A closed terminal (SIGHUP) would otherwise end the program at once, without its exit save
+    // and with the running mark left in the settings: it shuts down like SIGTERM.
+    ok = sigaction(SIGHUP, &action, nullptr) == 0 && ok;
     return ok;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// SIGINT and SIGTERM ask the program to shut down the normal way (no quit question), so a
-// terminal, a service manager or CI can stop it. The handler only raises the given flag;
+// SIGINT, SIGTERM and SIGHUP ask the program to shut down the normal way (no quit question), so
+// a terminal (also one that is closed), a service manager or CI can stop it. The handler only raises the given flag;
 // the main thread sees it at its next check and shuts down itself.
 #include <atomic>
 
 namespace Kesto::Platform {
 
-// Routes both signals to flag (which must outlive the handlers, or be unhooked first).
+// Routes the three signals to flag (which must outlive the handlers, or be unhooked first).
 // Passing null restores the default handling. Returns false when a handler cannot be set.
 bool SetTerminationFlag(std::atomic<bool>* flag);
 

@@ -2,7 +2,8 @@
 // graphic control block, and LZW-coded pixel indexes, plain or interlaced.
 //
 // Everything read from the file is checked against what it may be: indexes outside the colour
-// table (or with no table at all) and rows the data never reaches stay 0, fully transparent.
+// table (or with no table at all) and rows the data never reaches stay 0, fully transparent; a
+// picture larger than the file's bytes can describe is refused.
 #include "engine/graphics/ImageLibSource.h"
 
 #include <array>
@@ -345,6 +346,12 @@ ImagePtr DecodeGifFrom(ImageSource& source, const std::string& name)
         return nullptr;
     }
 
+    // The pixels are cleared before any data is read: a small file announcing a huge picture
+    // would take (and clear) its memory for nothing.
+    if (!PixelsFitBytes(width, height, source.Size())) {
+        WarnImage(name, "GIF of %ld bytes cannot hold %d x %d pixels", source.Size(), width, height);
+        return nullptr;
+    }
     auto image = std::make_unique<Image>();
     if (!image->Allocate(width, height)) {
         WarnImage(name, "no memory for %d x %d pixels", width, height);

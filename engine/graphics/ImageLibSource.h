@@ -82,6 +82,16 @@ inline constexpr uint64_t kJ2kBytesPerTile = 14;
 inline constexpr uint64_t kJ2kPixelsPerByte = 2048;
 inline constexpr uint64_t kJ2kFreePixels = uint64_t(1) << 16;
 
+// Whether a file of `bytes` bytes can describe a picture of width x height: a compressed stream
+// only expands so far per byte (kJ2kPixelsPerByte beyond the first kJ2kFreePixels, far more
+// than any LZW or JPEG stream reaches), so a small file announcing a huge picture is refused
+// before its memory is taken. An unknown length (-1) fits anything.
+inline bool PixelsFitBytes(int width, int height, long bytes)
+{
+    return bytes < 0 ||
+           uint64_t(width) * uint64_t(height) <= kJ2kFreePixels + kJ2kPixelsPerByte * uint64_t(bytes);
+}
+
 // The decoders behind ReadX/DecodeX.
 ImagePtr DecodeTgaFrom(ImageSource& source, const std::string& name);
 ImagePtr DecodeJpegFrom(ImageSource& source, const std::string& name);

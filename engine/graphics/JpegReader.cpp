@@ -1,6 +1,7 @@
 // JPEG through libjpeg: grey, RGB (from YCbCr) and CMYK files become opaque ARGB. A file that
 // ends early keeps the rows the decoder could still produce. The decoder's memory and the
-// number of progressive scans are bounded, so a hostile file cannot make it work without end.
+// number of progressive scans are bounded, and a picture larger than the file's bytes can
+// describe is refused, so a hostile file cannot make it work without end.
 //
 // libjpeg reports errors by a long jump. The functions that set the jump point hold no C++
 // objects of their own: everything they fill lives in a state record owned by the caller.
@@ -125,6 +126,8 @@ struct JpegReadState
     ImagePtr image;
     bool created = false;
     bool sizeRefused = false;
+    bool tooSmall = false;
+    long fileSize = -1;
     int width = 0;
     int height = 0;
 };
@@ -174,6 +177,13 @@ bool RunJpegRead(JpegReadState* state)
     state->height = int(info->image_height);
     if (!Image::IsSizeAllowed(state->width, state->height)) {
         state->sizeRefused = true;
+        return false;
+    }
+    // The decoder takes the memory of the whole picture (a progressive file: its coefficients,
+    // six bytes a pixel) before it finds the data missing.
+    state->fileSize = state->input->Size();
+    if (!PixelsFitBytes(state->width, state->height, state->fileSize)) {
+        state->tooSmall = true;
         return false;
     }
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
@@ -284,6 +294,9 @@ ImagePtr DecodeJpegFrom(ImageSource& source, const std::string& name)
     if (!done) {
         if (state->sizeRefused)
             WarnImage(name, "JPEG size %d x %d is refused", state->width, state->height);
+        else if (state->tooSmall)
+            WarnImage(name, "JPEG of %ld bytes cannot hold %d x %d pixels", state->fileSize, state->width,
+                      state->height);
         else
             WarnImage(name, "JPEG cannot be read: %s", state->errors.message);
         return nullptr;

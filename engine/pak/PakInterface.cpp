@@ -210,10 +210,15 @@ bool PakInterface::AddPakFile(const std::string& fileName)
         uint32_t timeHigh;
     };
     std::vector<Listed> listed;
+    bool directoryEnded = false;
     for (;;) {
         uint8_t flags = 0;
-        if (Read(&flags, 1, 1, &record) != 1 || (flags & kPakEndFlag) != 0)
+        if (Read(&flags, 1, 1, &record) != 1)
             break;
+        if ((flags & kPakEndFlag) != 0) {
+            directoryEnded = true;
+            break;
+        }
         uint8_t nameLength = 0;
         if (Read(&nameLength, 1, 1, &record) != 1)
             break;
@@ -248,6 +253,12 @@ bool PakInterface::AddPakFile(const std::string& fileName)
         std::fprintf(stderr,
                      "WARNING: archive \"%s\": %zu of its %zu entries reach past its end and are left out\n",
                      fileName.c_str(), leftOut, listed.size());
+    // Mounted with what it holds whole, yet an archive shorter than its own directory says was
+    // cut short (a broken copy or download): the caller decides whether it can go on.
+    if (!directoryEnded)
+        cutShort_.push_back(fileName + " ends inside its directory");
+    else if (leftOut > 0)
+        cutShort_.push_back(fileName + " is shorter than its directory says");
     return true;
 }
 

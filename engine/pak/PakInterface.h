@@ -61,7 +61,12 @@ public:
     PakInterface& operator=(const PakInterface&) = delete;
 
     // Maps and mounts the archive FILENAME; false when it cannot be mapped or is no archive.
+    // An archive cut short is mounted with its whole entries and listed in CutShortArchives.
     bool AddPakFile(const std::string& fileName);
+
+    // One line for each mounted archive that holds less than its directory says ("data.pak is
+    // shorter than its directory says"), in mounting order.
+    const std::vector<std::string>& CutShortArchives() const { return cutShort_; }
 
     int NoOp(int32_t first, int32_t second) override;
     PakFile* OpenFile(const std::string& path, const std::string& mode) override;
@@ -95,5 +100,6 @@ private:
 
     std::list<MountedPak> paks_;
     std::map<std::string, PakEntry> directory_;
+    std::vector<std::string> cutShort_;
     std::atomic<uint64_t> entryOpens_{0};
 };

@@ -42,6 +42,12 @@ std::atomic<KtEngine*> gEngine{nullptr};
 // picture of the sample data's book screens together, several times over).
 constexpr size_t kKeptPictureBytes = size_t(64) << 20;
 
+// " (and N more)" for a list of `count` faults of which the first is named.
+std::string MoreOf(size_t count)
+{
+    return count > 1 ? " (and " + std::to_string(count - 1) + " more)" : "";
+}
+
 Kesto::WidgetManager* ManagerOf(const Kesto::KestoAppBase* app)
 {
     return Kesto::WidgetManager::OfApp(app);
@@ -63,6 +69,11 @@ KtEngine::KtEngine(KtEngineSetup setup)
         mPak = std::make_unique<PakInterface>();
         for (const char* archive : {"data.pak", "loc.pak", "mod.pak"})
             mPak->AddPakFile(archive);
+        // Levels played from a cut archive miss pictures (customers drawn as a shadow): the
+        // start stops with the damaged-data message instead.
+        const std::vector<std::string>& cut = mPak->CutShortArchives();
+        if (!cut.empty())
+            mStartupError = "the archive " + cut.front() + MoreOf(cut.size());
     }
     mProductName = "Zavette.Gloamtide";
     mTitle = u"";
@@ -244,12 +255,6 @@ void KtEngine::OnResourcesLoaded()
 
 namespace {
 
-// " (and N more)" for a list of `count` faults of which the first is named.
-std::string MoreOf(size_t count)
-{
-    return count > 1 ? " (and " + std::to_string(count - 1) + " more)" : "";
-}
-
 std::string DamagedDataText(const std::string& what)
 {
     return "The game's data is damaged: " + what + ". Please reinstall the game.";
@@ -271,7 +276,8 @@ XmlNode KtEngine::OpenRequiredDocument(const char* fileName, std::unique_ptr<Xml
 
 void KtEngine::LoadResources()
 {
-    if (IsLoadingCancelled())
+    // A fault found before the loading (a cut archive) is the one reported.
+    if (IsLoadingCancelled() || !mStartupError.empty())
         return;
     LoadCallbackParamDecls();
     if (IsLoadingCancelled())

@@ -1,14 +1,19 @@
 #include "game/board/ClientFlow.h"
 
+#include "game/board/LevelLimits.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/GameRandom.h"
+#include "game/shell/XmlStrictNumbers.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 namespace {
+
+// The latest a level's arrival may come, in seconds: a day lasts a few minutes.
+constexpr float kMaxEventTime = 100000.0f;
 
 // A weight below 0 would make the draws walk past every choice: it counts as 0.
 float ReadWeight(XmlNode element)
@@ -130,9 +135,9 @@ void ClientFlow::LoadTimePoints(XmlNode queue)
         ClientEvent* event = NewEvent();
         event->type = type;
         event->persons = std::move(persons);
-        XmlGetAttrFloat(point, "time", event->time);
+        XmlGetAttrFloatInRange(point, "time", event->time, 0.0f, kMaxEventTime);
         int vip = 0;
-        XmlGetAttrIntSigned(point, "isVip", vip);
+        XmlGetAttrIntInRange(point, "isVip", vip, 0, 1);
         event->vip = vip != 0;
         for (XmlNode param : point.children("param"))
             event->AddOrder(ReadText(param, "name"));
@@ -157,7 +162,7 @@ void ClientFlow::LoadTemplates(XmlNode queue)
         }
         for (XmlNode stageNode : queue.child("stages").children("stage")) {
             StageTemplate stage;
-            XmlGetAttrIntSigned(stageNode, "points", stage.points);
+            XmlGetAttrIntInRange(stageNode, "points", stage.points, 0, kMaxLevelMoney);
             for (XmlNode point : stageNode.children("time_point_template")) {
                 EventTemplate pattern;
                 pattern.type = ReadText(point, "type");

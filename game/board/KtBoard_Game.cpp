@@ -20,6 +20,7 @@
 #include "game/shell/KtSoundManager.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/PlayTrace.h"
+#include "game/shell/XmlStrictNumbers.h"
 #include "game/ui/CursorManager.h"
 
 #include <algorithm>
@@ -30,6 +31,9 @@
 #include <utility>
 
 namespace {
+
+// The highest stage number a survival level may name: its stages come a minute or so apart.
+constexpr int kMaxStages = 1000;
 
 std::atomic<KtBoard_Game*> gBoard{nullptr};
 
@@ -264,6 +268,10 @@ void KtBoard_Game::LoadLevel(int level, bool survival)
     XmlGetAttrStringA(levelNode, "onstart_comix", mOnStartComix);
     XmlGetAttrStringA(levelNode, "onfinish_comix", mOnFinishComix);
 
+    // Every number the level and its scene give is read whole and checked against its range,
+    // and every id they give must name something: a fault is the damaged-data message for the
+    // day, as a missing document is, instead of a day played with a goal of $0.
+    XmlStrictNumbers strict;
     std::unique_ptr<XmlDocument> sceneDocument;
     XmlNode sceneRoot;
     if (levelNode) {
@@ -296,6 +304,15 @@ void KtBoard_Game::LoadLevel(int level, bool survival)
     mFlow.SetMode(survival ? ClientFlow::kSurvival : ClientFlow::kCareer);
     mFlow.Load(levelNode);
     LoadLevelData(sceneRoot, levelNode);
+    if (const std::vector<XmlStrictNumbers::Fault>& faults = strict.Faults(); !faults.empty()) {
+        const XmlStrictNumbers::Fault& first = faults.front();
+        const bool inScene = sceneDocument && first.root == sceneDocument->root();
+        mLoadError = (inScene ? std::string(sceneFile) : levelFile) + ": " + first.text;
+        if (faults.size() > 1)
+            mLoadError += " (and " + std::to_string(faults.size() - 1) + " more)";
+        Log("ERROR: Level data %s", mLoadError.c_str());
+        return;
+    }
     if (PlayTraceOn())
         TraceGameBoard("level loaded " + levelFile);
 }
@@ -306,7 +323,7 @@ void KtBoard_Game::LoadStages(XmlNode level)
         return;
     for (XmlNode stageNode : level.child("stages").children("stage")) {
         SurvivalStage stage;
-        XmlGetAttrIntSigned(stageNode, "num", stage.number);
+        XmlGetAttrIntInRange(stageNode, "num", stage.number, 0, kMaxStages);
         for (XmlNode object : stageNode.children("object")) {
             char name[129] = "";
             XmlGetAttr(object, "name", name, sizeof name);

@@ -8,6 +8,7 @@
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtMiniGame.h"
 #include "game/board/LevelEnd.h"
+#include "game/board/LevelLimits.h"
 #include "game/board/LevelOverrides.h"
 #include "game/floor/BossParams.h"
 #include "game/floor/CharacterDef.h"
@@ -30,6 +31,7 @@
 #include "game/shell/LocTable.h"
 #include "game/shell/PlayTrace.h"
 #include "game/shell/ProfileStore.h"
+#include "game/shell/XmlStrictNumbers.h"
 #include "game/ui/KtComix.h"
 #include "game/ui/KtDialog.h"
 #include "game/ui/ScreenWidgets.h"
@@ -311,8 +313,8 @@ void KtBoard_Game3::LoadLevelData(XmlNode sceneRoot, XmlNode level)
         XmlGetAttrStringA(param, "default_skin", mLevelParams.defaultSkin);
     }
     if (XmlNode params = level ? level.child("params") : XmlNode()) {
-        XmlGetAttrIntSigned(params, "normal", mLevelParams.normalGoal);
-        XmlGetAttrIntSigned(params, "expert", mLevelParams.expertGoal);
+        XmlGetAttrIntInRange(params, "normal", mLevelParams.normalGoal, 1, kMaxLevelMoney);
+        XmlGetAttrIntInRange(params, "expert", mLevelParams.expertGoal, 1, kMaxLevelMoney);
     }
     LoadSurvivalStages(level);
     LoadLevelOverrides(level, GetBonusTargets());

@@ -1,8 +1,10 @@
 #include "game/board/LevelOverrides.h"
 
 #include "game/board/BonusTargets.h"
+#include "game/board/LevelLimits.h"
 #include "game/floor/ClientParams.h"
 #include "game/shell/GameLog.h"
+#include "game/shell/XmlStrictNumbers.h"
 
 #include <map>
 #include <string>
@@ -19,6 +21,7 @@ void OverrideClient(XmlNode element)
     ClientParams* params = PeekClientParams(name);
     if (!params) {
         Log("WARNING: Client override '%s' names no client record; skipped", name.c_str());
+        XmlStrictNumbers::Report(element, XmlDescribeAttribute(element, "name") + " names no customer");
         return;
     }
     if (!params->overridden) {
@@ -29,11 +32,11 @@ void OverrideClient(XmlNode element)
         params->savedRedPrice = params->redPrice;
         params->savedLoss = params->loss;
     }
-    XmlGetAttrFloat(element, "client_patience_speed", params->patienceSpeed);
-    XmlGetAttrIntSigned(element, "client_money01_g", params->greenPrice);
-    XmlGetAttrIntSigned(element, "client_money01_y", params->yellowPrice);
-    XmlGetAttrIntSigned(element, "client_money01_r", params->redPrice);
-    XmlGetAttrIntSigned(element, "client_losses_money", params->loss);
+    XmlGetAttrFloatInRange(element, "client_patience_speed", params->patienceSpeed, 0.0f, 1000.0f);
+    XmlGetAttrIntInRange(element, "client_money01_g", params->greenPrice, 0, kMaxLevelMoney);
+    XmlGetAttrIntInRange(element, "client_money01_y", params->yellowPrice, 0, kMaxLevelMoney);
+    XmlGetAttrIntInRange(element, "client_money01_r", params->redPrice, 0, kMaxLevelMoney);
+    XmlGetAttrIntInRange(element, "client_losses_money", params->loss, 0, kMaxLevelMoney);
     params->startPatience = 100.0f;
     XmlGetAttrFloat(element, "client_start_stamina", params->startPatience);
 }
@@ -48,8 +51,10 @@ void LoadLevelOverrides(XmlNode level, BonusTargets& targets)
         std::string name;
         if (!XmlGetAttrStringA(worker, "name", name))
             Log("WARNING: Worker override without \"name\" skipped");
-        else if (!targets.OverrideWorker(name, worker))
+        else if (!targets.OverrideWorker(name, worker)) {
             Log("WARNING: Worker override '%s' names no worker record; skipped", name.c_str());
+            XmlStrictNumbers::Report(worker, XmlDescribeAttribute(worker, "name") + " names no worker");
+        }
     }
     for (XmlNode client : level.child("override_clients").children("client"))
         OverrideClient(client);

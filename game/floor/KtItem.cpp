@@ -8,6 +8,7 @@
 #include "game/shell/GameClock.h"
 #include "game/shell/GameRandom.h"
 #include "game/shell/PlayTrace.h"
+#include "game/shell/XmlStrictNumbers.h"
 
 #include <algorithm>
 
@@ -135,6 +136,19 @@ void KtItem::ApplyLevelSettings(XmlNode levelObject)
     SetSkin(skin, true);
     if (!mSkin.empty())
         PlayAnimation("");
+    // A skin (a cafe's look, a store's ingredient) that no part has pictures for would leave the
+    // item off the floor: a level being loaded is damaged.
+    if (!mSkin.empty() && XmlStrictNumbers::Active()) {
+        bool asked = false;
+        bool known = false;
+        for (const KtItemPart* part : mParts) {
+            const int knows = part->KnowsSkin();
+            asked = asked || knows >= 0;
+            known = known || knows > 0;
+        }
+        if (asked && !known)
+            XmlStrictNumbers::Report(levelObject, XmlDescribeAttribute(levelObject, "skin") + " names no picture");
+    }
     if (!anim.empty())
         StartAnimation(anim, false);
     bool stop = false;

@@ -176,6 +176,17 @@ void KtItemPart::SetSkin(const std::string& skin)
     mSkin = found == mSkinExchange.end() ? skin : found->second;
 }
 
+int KtItemPart::KnowsSkin() const
+{
+    if (!mController || !mController->IsLoaded())
+        return -1;
+    const std::string prefix = mName + mSkin;
+    for (const KtAnimClip& clip : mController->GetFile().clips)
+        if (clip.name.compare(0, prefix.size(), prefix) == 0)
+            return 1;
+    return 0;
+}
+
 void KtItemPart::SetOrientation(const std::string& orientation, bool replay)
 {
     if (!orientation.empty()) {

@@ -76,6 +76,9 @@ public:
     bool LoadClipsFromMemory(const uint8_t* data, size_t size, const std::string& sourceName);
     // The skin exchange's replacement when it has one.
     void SetSkin(const std::string& skin);
+    // Whether the part's animation has a clip of the current skin: 1 yes, 0 no, -1 when the part
+    // has no animation to ask.
+    int KnowsSkin() const;
     // A non-empty text sets the orientation (a leading "m" mirrors); with replay, a playing clip
     // starts again under the new orientation keeping its time.
     void SetOrientation(const std::string& orientation, bool replay);

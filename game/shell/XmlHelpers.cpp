@@ -1,6 +1,7 @@
 #include "game/shell/XmlHelpers.h"
 
 #include "game/shell/XmlFileReader.h"
+#include "game/shell/XmlStrictNumbers.h"
 
 #include <charconv>
 #include <cmath>
@@ -525,10 +526,66 @@ bool XmlGetAttrWide(XmlNode element, const char* name, std::u16string& value, si
     return true;
 }
 
+namespace {
+
+// The strict forms (see XmlStrictNumbers): the whole text is the number.
+// An optional '-' and digits whose magnitude is at most `limit`.
+bool IsWholeInteger(std::string_view text, uint64_t positiveLimit, uint64_t negativeLimit)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 19)
+        return false;
+    uint64_t magnitude = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        magnitude = magnitude * 10 + uint64_t(c - '0');
+    }
+    return magnitude <= (negative ? negativeLimit : positiveLimit);
+}
+
+// An optional '-', digits with an optional point and fraction digits (at least one digit in
+// all), whose value is finite.
+bool IsWholeDecimal(std::string_view text)
+{
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            ++digits;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0 && std::isfinite(XmlParseFloat(text));
+}
+
+// Inside a strict scope: whether the attribute's whole text passes the test; a text that does
+// not is reported.
+template <typename Test>
+bool PassesStrictReading(XmlNode element, const char* name, const std::string& text, const char* what, Test test)
+{
+    if (!XmlStrictNumbers::Active() || test(std::string_view(text)))
+        return true;
+    XmlStrictNumbers::Report(element, XmlDescribeAttribute(element, name) + " is not " + what);
+    return false;
+}
+
+} // namespace
+
 bool XmlGetAttrInt(XmlNode element, const char* name, unsigned int& value)
 {
     const std::optional<std::string> text = NarrowAttribute(element, name, 127);
     if (!text) {
+        return false;
+    }
+    // Strictly, unsigned reads keep their wrap of a leading '-' (-1 reads 0xFFFFFFFF) yet stay in
+    // 32 bits.
+    if (!PassesStrictReading(element, name, *text, "a whole number of 32 bits",
+                             [](std::string_view t) { return IsWholeInteger(t, 0xFFFFFFFFull, 0x80000000ull); })) {
         return false;
     }
     value = unsigned(XmlParseDecimal(*text));
@@ -537,11 +594,15 @@ bool XmlGetAttrInt(XmlNode element, const char* name, unsigned int& value)
 
 bool XmlGetAttrIntSigned(XmlNode element, const char* name, int& value)
 {
-    unsigned int read = 0;
-    if (!XmlGetAttrInt(element, name, read)) {
+    const std::optional<std::string> text = NarrowAttribute(element, name, 127);
+    if (!text) {
         return false;
     }
-    value = int(read);
+    if (!PassesStrictReading(element, name, *text, "a whole number of 32 bits",
+                             [](std::string_view t) { return IsWholeInteger(t, 0x7FFFFFFFull, 0x80000000ull); })) {
+        return false;
+    }
+    value = XmlParseDecimal(*text);
     return true;
 }
 
@@ -554,6 +615,9 @@ bool XmlGetAttrFloat(XmlNode element, const char* name, float& value)
 {
     const std::optional<std::string> text = NarrowAttribute(element, name, 127);
     if (!text) {
+        return false;
+    }
+    if (!PassesStrictReading(element, name, *text, "a finite decimal number", IsWholeDecimal)) {
         return false;
     }
     value = XmlParseFloat(*text);

@@ -389,6 +389,7 @@ TEST_F(PakInterfaceTest, EntriesReachingPastTheEndAreLeftOut)
         const char* name;
         std::vector<uint8_t> decoded;
         std::vector<std::string> kept;
+        const char* cutShort; // how CutShortArchives describes it
     };
     std::vector<Case> cases;
     {
@@ -401,7 +402,7 @@ TEST_F(PakInterfaceTest, EntriesReachingPastTheEndAreLeftOut)
         for (char c : std::string("AAAbb"))
             bytes.push_back(static_cast<uint8_t>(c));
         // c.txt begins after the 1000 bytes claimed, so it is past the end as well.
-        cases.push_back({"claims.pak", bytes, {"A.TXT"}});
+        cases.push_back({"claims.pak", bytes, {"A.TXT"}, "claims.pak is shorter than its directory says"});
     }
     {
         // Sizes whose sum wraps around 32 bits.
@@ -411,7 +412,7 @@ TEST_F(PakInterfaceTest, EntriesReachingPastTheEndAreLeftOut)
         bytes.push_back(0x80);
         bytes.push_back('x');
         bytes.push_back('y');
-        cases.push_back({"wrap.pak", bytes, {}});
+        cases.push_back({"wrap.pak", bytes, {}, "wrap.pak is shorter than its directory says"});
     }
     {
         // The directory ends in the middle of an entry and has no end marker.
@@ -419,7 +420,7 @@ TEST_F(PakInterfaceTest, EntriesReachingPastTheEndAreLeftOut)
         PutRawEntry(bytes, "zero.txt", 0);
         PutRawEntry(bytes, "cut.txt", 4);
         bytes.erase(bytes.end() - 5, bytes.end());
-        cases.push_back({"cutdir.pak", bytes, {"ZERO.TXT"}});
+        cases.push_back({"cutdir.pak", bytes, {"ZERO.TXT"}, "cutdir.pak ends inside its directory"});
     }
     {
         // A well-formed archive cut short inside its data.
@@ -429,7 +430,7 @@ TEST_F(PakInterfaceTest, EntriesReachingPastTheEndAreLeftOut)
         bytes.push_back(0x80);
         for (char c : std::string("1111222"))
             bytes.push_back(static_cast<uint8_t>(c));
-        cases.push_back({"cutdata.pak", bytes, {"FIRST"}});
+        cases.push_back({"cutdata.pak", bytes, {"FIRST"}, "cutdata.pak is shorter than its directory says"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,8 +442,14 @@ TEST_F(PakInterfaceTest, EntriesReachingPastTheEndAreLeftOut)
             if (!info.isWholeArchive)
                 kept.push_back(info.key);
         EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(own.CutShortArchives(), std::vector<std::string>{c.cutShort});
         ExpectEveryEntryReadable(own);
     }
+    // A whole archive is not listed.
+    PakInterface own;
+    WriteArchive("whole.pak", {Entry("a.txt", "AAA")});
+    ASSERT_TRUE(own.AddPakFile("whole.pak"));
+    EXPECT_TRUE(own.CutShortArchives().empty());
 }
 
 TEST_F(PakInterfaceTest, AnEntryLeftOutLeavesAnEarlierArchivesEntryInPlace)

@@ -1,9 +1,11 @@
 // The real program, headless, with a prepared profile file: the file survives a start that a
-// signal ends while the program loads, while its splash shows and while the quit question
-// waits for its answer, and one the demo timer ends; a first start writes the default file. (This test drives
-// a child process, so it uses POSIX directly.)
+// signal (SIGTERM, or SIGHUP from a closed terminal) ends while the program loads, while its
+// splash shows and while the quit question waits for its answer, and one the demo timer ends,
+// and the exit save clears the running mark; a first start writes the default file. (This test
+// drives a child process, so it uses POSIX directly.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
+#include "platform/SettingsFile.h"
 #include "tests/engine/app/base/TestApp.h"
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sstream>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -65,6 +69,28 @@ protected:
     {
         std::ifstream in(mProfileFolder / ProfileStore::kFileName, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // The file's identity: an atomic save replaces it with a new one.
+    ino_t ProfileFileInode() const
+    {
+        struct stat info
+        {};
+        return ::stat((mProfileFolder / ProfileStore::kFileName).c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+
+    // The running mark the program sets in its settings while it runs and clears at its exit.
+    std::optional<int32_t> InProgress() const
+    {
+        Kesto::Platform::SettingsFile file(
+            (mHome.Folder() / "config" / "Ostrel Games" / "Zavette Cafe Gloamtide" / "settings.ini").string());
+        if (file.Load() != Kesto::Platform::SettingsFile::LoadResult::Loaded)
+            return std::nullopt;
+        const Kesto::Platform::SettingValue* value = file.Find("", "InProgress");
+        if (!value || value->data.size() != 4)
+            return std::nullopt;
+        return int32_t(value->data[0] | value->data[1] << 8 | value->data[2] << 16 |
+                       uint32_t(value->data[3]) << 24);
     }
 
     pid_t Start(const std::vector<std::string>& extra, std::vector<std::string> args = {})
@@ -203,18 +229,22 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
         int signal;          // 0: the demo timer ends the run
         const char* waitFor; // diagnostic text to wait for before the signal; null: none
         bool askQuit;        // the splash is skipped and the window asked to close first
+        bool rewritten;      // the exit save has written the file anew (same bytes, new file)
     };
     const Case cases[] = {
         // The window opens before the loading thread starts: mostly the loading is still running.
-        {"once the window is open", SIGTERM, "Draw buffer is", false},
-        {"during the splash", SIGTERM, "the first splash frame is drawn", false},
-        {"with the quit question open", SIGTERM, "the first splash frame is drawn", true},
-        {"demo timer", 0, nullptr, false},
+        {"once the window is open", SIGTERM, "Draw buffer is", false, false},
+        {"during the splash", SIGTERM, "the first splash frame is drawn", false, true},
+        {"with the quit question open", SIGTERM, "the first splash frame is drawn", true, true},
+        // The terminal the game was started from is closed: once it died without its exit save.
+        {"terminal closed during the splash", SIGHUP, "the first splash frame is drawn", false, true},
+        {"demo timer", 0, nullptr, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(mProfileFolder);
         const std::vector<uint8_t> prepared = PrepareProfileFile();
+        const ino_t preparedFile = ProfileFileInode();
         std::vector<std::string> env;
         if (!c.signal)
             env.push_back("ZAVETTE_EXIT_AFTER_MS=300");
@@ -244,8 +274,12 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
         Outcome outcome = Wait(pid);
         EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
         EXPECT_EQ(outcome.code, 0) << ErrText();
-        // Saved as loaded: the same bytes.
+        // Saved as loaded: the same bytes, written aside and renamed over the old file.
         EXPECT_EQ(ReadProfileFile(), prepared);
+        if (c.rewritten) {
+            EXPECT_NE(ProfileFileInode(), preparedFile) << "no exit save";
+        }
+        EXPECT_EQ(InProgress(), 0) << "the running mark is left in the settings";
         ProfileStore reread(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
         reread.Load();
         std::vector<PlayerProfile> players;

@@ -1,6 +1,8 @@
 // The game on damaged files, driven like a player drives it: a profile file cut short keeps its
-// whole players and tells the player once; a level whose documents do not load says so and
+// whole players and tells the player once; a level whose documents do not load, or give a
+// number that is not one or lies outside its range, or an id that names nothing, says so and
 // leaves the player on the career map with the progress unchanged.
+#include "engine/pak/PakInterface.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_LoadScreen.h"
@@ -30,70 +32,154 @@ void CreatePlayer(PlayHarness& play, int progress)
     profiles.CreateProfile(u"Zoe", [progress](PlayerProfile& profile) { profile.progress = progress; });
 }
 
+// The built archive's text of a document.
+std::string BuiltDocument(const std::string& name)
+{
+    PakInterface pak;
+    EXPECT_TRUE(pak.AddPakFile(std::string(PLAY_ARCHIVES_DIR) + "/data.pak"));
+    PakFile* file = pak.OpenFile(name, "rb");
+    EXPECT_NE(file, nullptr) << name;
+    std::string text;
+    char buffer[4096];
+    for (size_t got; file && (got = pak.Read(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    if (file)
+        pak.CloseFile(file);
+    return text;
+}
+
+// The text with its first `from` replaced by `to` (which must be there).
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+struct DamagedDay
+{
+    const char* name;
+    std::string document; // the archive path it stands in for
+    std::string text;
+    int progress;
+    std::vector<std::string> named; // what the message names
+};
+
+// The player chooses the day on the career map: one message, the damaged-data one, naming what
+// is wrong; back on the career map, nothing played and nothing saved.
+void ExpectDayRefused(const DamagedDay& c)
+{
+    SCOPED_TRACE(c.name);
+    PlayOptions options;
+    options.modDocuments = {{c.document, c.text}};
+    PlayHarness play(options);
+    CreatePlayer(play, c.progress);
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    KtEngine3& engine = play.Engine();
+    KtBoard_MainMenu& menu = *engine.GetMainMenu();
+    auto settle = [&] {
+        EXPECT_TRUE(play.Step());
+        EXPECT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
+        EXPECT_TRUE(play.Steps(40));
+    };
+    settle();
+    ASSERT_TRUE(play.PressButton("main_menu", "career"));
+    settle();
+    KtBoard_Career& map = *engine.GetCareerMap();
+    ASSERT_TRUE(map.mVisible);
+    const size_t boxes = play.Fakes().boxes.shown.size();
+    const std::vector<uint8_t> beforeDay = play.ReadPrefDat();
+
+    ASSERT_TRUE(play.PressButton("career_map", "play_button"));
+    KtBoard_Game3& board = *play.Board();
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading(); }, 300));
+    settle();
+
+    ASSERT_EQ(play.Fakes().boxes.shown.size(), boxes + 1);
+    const std::string text = Narrow(play.Fakes().boxes.shown.back().text);
+    EXPECT_NE(text.find("The game's data is damaged"), std::string::npos) << text;
+    for (const std::string& named : c.named)
+        EXPECT_NE(text.find(named), std::string::npos) << text;
+    // Back on the career map; nothing plays and the load screen is gone.
+    EXPECT_TRUE(map.mVisible);
+    EXPECT_FALSE(board.IsPlaying());
+    EXPECT_FALSE(board.mVisible);
+    EXPECT_FALSE(engine.GetLoadScreen()->mVisible);
+    EXPECT_EQ(board.GetLevel(), 0);
+    EXPECT_EQ(engine.GetProfiles().GetProfile().progress, c.progress);
+    // The player's file is as it was before the day was chosen.
+    EXPECT_EQ(play.ReadPrefDat(), beforeDay);
+    ProfileStore reread(std::make_unique<MemoryProfileStorage>());
+    static_cast<MemoryProfileStorage&>(reread.GetStorage()).mBytes = play.ReadPrefDat();
+    reread.Load();
+    EXPECT_EQ(reread.GetProfile().progress, c.progress);
+
+    // The map still works.
+    EXPECT_TRUE(play.PressButton("career_map", "back_button"));
+    settle();
+    EXPECT_FALSE(map.mVisible);
+}
+
 TEST(DamagedData, ALevelThatDoesNotLoadLeavesThePlayerOnTheCareerMap)
 {
-    const struct
-    {
-        const char* name;
-        std::string document;
-        int progress;
-        const char* named; // what the message names
-    } cases[] = {
+    const DamagedDay cases[] = {
         // The day's own document: once it played with a goal of $0, won at once and saved 31.
-        {"level document", "cfg\\l030.xml", 30, "cfg\\l030.xml"},
+        {"level document",
+         "cfg\\l030.xml",
+         "<?xml version=\"1.0\"?><level doc=\"levels\\cafe2.xml\"",
+         30,
+         {"cfg\\l030.xml"}},
         // The second cafe's scene: once it stood on the load screen for ever.
-        {"scene document", "levels\\cafe2.xml", 20, "levels\\cafe2.xml"},
+        {"scene document",
+         "levels\\cafe2.xml",
+         "<?xml version=\"1.0\"?><level doc=\"levels\\cafe2.xml\"",
+         20,
+         {"levels\\cafe2.xml"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        PlayOptions options;
-        // Cut short inside its first element.
-        options.modDocuments = {{c.document, "<?xml version=\"1.0\"?><level doc=\"levels\\cafe2.xml\""}};
-        PlayHarness play(options);
-        CreatePlayer(play, c.progress);
-        play.Start();
-        ASSERT_TRUE(play.SkipSplash());
-        KtEngine3& engine = play.Engine();
-        KtBoard_MainMenu& menu = *engine.GetMainMenu();
-        auto settle = [&] {
-            EXPECT_TRUE(play.Step());
-            EXPECT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
-            EXPECT_TRUE(play.Steps(40));
-        };
-        settle();
-        ASSERT_TRUE(play.PressButton("main_menu", "career"));
-        settle();
-        KtBoard_Career& map = *engine.GetCareerMap();
-        ASSERT_TRUE(map.mVisible);
-        const size_t boxes = play.Fakes().boxes.shown.size();
+    for (const DamagedDay& c : cases)
+        ExpectDayRefused(c);
+}
 
-        ASSERT_TRUE(play.PressButton("career_map", "play_button"));
-        KtBoard_Game3& board = *play.Board();
-        ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading(); }, 300));
-        settle();
-
-        // One message, the damaged-data one, naming the document.
-        ASSERT_EQ(play.Fakes().boxes.shown.size(), boxes + 1);
-        const std::string text = Narrow(play.Fakes().boxes.shown.back().text);
-        EXPECT_NE(text.find("The game's data is damaged"), std::string::npos) << text;
-        EXPECT_NE(text.find(c.named), std::string::npos) << text;
-        // Back on the career map; nothing plays and the load screen is gone.
-        EXPECT_TRUE(map.mVisible);
-        EXPECT_FALSE(board.IsPlaying());
-        EXPECT_FALSE(board.mVisible);
-        EXPECT_FALSE(engine.GetLoadScreen()->mVisible);
-        EXPECT_EQ(board.GetLevel(), 0);
-        EXPECT_EQ(engine.GetProfiles().GetProfile().progress, c.progress);
-        ProfileStore reread(std::make_unique<MemoryProfileStorage>());
-        static_cast<MemoryProfileStorage&>(reread.GetStorage()).mBytes = play.ReadPrefDat();
-        reread.Load();
-        EXPECT_EQ(reread.GetProfile().progress, c.progress);
-
-        // The map still works: another day can be chosen and played.
-        EXPECT_TRUE(play.PressButton("career_map", "back_button"));
-        settle();
-        EXPECT_FALSE(map.mVisible);
-    }
+// Each number a level or its scene gives is read whole and within its range, and each id names
+// something; anything else is damaged data. Once a goal of "abc" read as $0 and the day was won
+// with no guest served (and saved), 2^31 showed "Goal: $-2147483648", -5 "$-5" and
+// 99999999999999 "$276447231"; a store whose ingredient or a floor whose skin named nothing was
+// left off the floor without a word.
+TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
+{
+    const std::string level = BuiltDocument("cfg\\l030.xml");
+    const std::string scene = BuiltDocument("levels\\cafe2.xml");
+    ASSERT_NE(level.find("<params normal=\""), std::string::npos);
+    const std::string goal = level.substr(level.find("<params normal=\""), 16);
+    auto inLevel = [&](const char* name, const std::string& from, const std::string& to, std::string named) {
+        return DamagedDay{name, "cfg\\l030.xml", Replaced(level, from, to), 30, {"cfg\\l030.xml", named}};
+    };
+    const DamagedDay cases[] = {
+        inLevel("goal not a number", goal, "<params normal=\"abc\" x=\"", "normal=\"abc\""),
+        inLevel("goal of 2^31", goal, "<params normal=\"2147483648\" x=\"", "normal=\"2147483648\""),
+        inLevel("goal below zero", goal, "<params normal=\"-5\" x=\"", "normal=\"-5\""),
+        inLevel("goal of fourteen digits", goal, "<params normal=\"99999999999999\" x=\"",
+                "normal=\"99999999999999\""),
+        inLevel("goal with a tail", goal, "<params normal=\"187 dollars\" x=\"", "normal=\"187 dollars\""),
+        inLevel("arrival time not a number", "time=\"", "time=\"soon", "time=\"soon"),
+        inLevel("VIP flag out of range", "isVip=\"0\"", "isVip=\"7\"", "isVip=\"7\""),
+        inLevel("loss below zero", "client_losses_money=\"", "client_losses_money=\"-",
+                "client_losses_money=\"-"),
+        inLevel("ingredient that names nothing", "<object name=\"material01\" skin=\"0400\"",
+                "<object name=\"material01\" skin=\"0499\"", "skin=\"0499\""),
+        inLevel("skin that names nothing", "<object name=\"floor\" skin=\"c2\"",
+                "<object name=\"floor\" skin=\"c9\"", "skin=\"c9\""),
+        {"scene position not a number",
+         "levels\\cafe2.xml",
+         Replaced(scene, "offs_x=\"", "offs_x=\"x"),
+         30,
+         {"levels\\cafe2.xml", "offs_x=\"x"}},
+    };
+    for (const DamagedDay& c : cases)
+        ExpectDayRefused(c);
 }
 
 TEST(DamagedData, AProfileFileCutShortKeepsItsWholePlayersAndTellsThePlayerOnce)

@@ -12,7 +12,7 @@ using namespace Kesto::Platform;
 
 TEST(Signals, TerminationSignalsOnlyRaiseTheFlag)
 {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         std::atomic<bool> flag{false};
         ASSERT_TRUE(SetTerminationFlag(&flag));
         std::raise(signal);

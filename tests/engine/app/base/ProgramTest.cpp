@@ -8,6 +8,8 @@
 #include "tests/platform/net/LoopbackServer.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -168,7 +170,8 @@ protected:
 
 TEST_F(Program, StopsCleanlyOnSignalsAndWritesItsSettings)
 {
-    for (int signal : {SIGTERM, SIGINT}) {
+    // SIGHUP: the terminal the game runs in is closed.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         fs::remove(mSettingsPath);
         pid_t pid = Start({});
@@ -275,6 +278,139 @@ TEST_F(Program, AMissingArchiveStopsItWithTheDamagedDataMessage)
         EXPECT_EQ(outcome.code, 1) << outcome.err;
         EXPECT_NE(outcome.err.find("The game's data is damaged: " + std::string(c.named)), std::string::npos)
             << outcome.err;
+    }
+}
+
+// A data.pak cut short (a broken copy or download) once started with one warning and played
+// its levels with the customers drawn as shadows.
+TEST_F(Program, AnArchiveCutShortStopsItWithTheDamagedDataMessage)
+{
+    const uintmax_t whole = fs::file_size(fs::path(ZAVETTE_PROGRAM).parent_path() / "data.pak");
+    const struct
+    {
+        const char* name;
+        uintmax_t size;
+    } cases[] = {
+        {"half", whole / 2},
+        {"nine tenths", whole / 10 * 9},
+        {"one byte short", whole - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = CopyProgram(mHome.Folder() / (std::string("cut-") + std::to_string(c.size)),
+                                          {"data.pak", "loc.pak", "mod.pak"});
+        fs::resize_file(copy.parent_path() / "data.pak", c.size);
+        Outcome outcome = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=20000"}, copy.string()));
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.code, 1) << outcome.err;
+        EXPECT_NE(outcome.err.find("The game's data is damaged: the archive data.pak "), std::string::npos)
+            << outcome.err;
+    }
+}
+
+// Copies of the program started at the same instant: of each group of copies that share their
+// settings and runtime folders (so their lock) exactly one goes on to open its window; the
+// others tell it and end with code 0. Every two copies of a group are a pair started at the same
+// instant (a group of six holds fifteen). All copies wait at one barrier (a pipe each child reads
+// before it replaces itself with the program) and are released together by closing it, which
+// also loads the machine the way the reports of two windows described.
+TEST_F(Program, OfCopiesStartedAtTheSameInstantOneOpensItsWindow)
+{
+    constexpr int kGroups = 3;
+    constexpr int kCopies = 6;
+    int barrier[2];
+    ASSERT_EQ(::pipe(barrier), 0);
+    struct Copy
+    {
+        pid_t pid = -1;
+        fs::path err;
+        bool window = false;
+        bool ended = false;
+    };
+    std::vector<std::array<Copy, kCopies>> groups(kGroups);
+    std::string program = ZAVETTE_PROGRAM;
+    for (int group = 0; group < kGroups; ++group) {
+        const fs::path home = mHome.Folder() / ("group" + std::to_string(group));
+        fs::create_directories(home / "run");
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1",
+                                        "XDG_CONFIG_HOME=" + home.string(),
+                                        "XDG_RUNTIME_DIR=" + (home / "run").string(), "HOME=" + home.string()};
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("SDL_", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
+                entry.rfind("ZAVETTE_", 0) != 0 && entry.rfind("KESTO_", 0) != 0)
+                env.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        char* argv[] = {program.data(), nullptr};
+        for (int copy = 0; copy < kCopies; ++copy) {
+            Copy& c = groups[size_t(group)][size_t(copy)];
+            c.err = home / ("stderr" + std::to_string(copy) + ".txt");
+            const int err = ::open(c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ASSERT_GE(err, 0);
+            c.pid = ::fork();
+            ASSERT_GE(c.pid, 0);
+            if (c.pid == 0) {
+                // Only async-signal-safe calls from here on.
+                ::close(barrier[1]);
+                char byte;
+                while (::read(barrier[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                ::dup2(err, 2);
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::execve(argv[0], argv, envp.data());
+                ::_exit(127);
+            }
+            ::close(err);
+        }
+    }
+    ::close(barrier[0]);
+    // Every copy starts now.
+    ::close(barrier[1]);
+
+    auto errText = [](const Copy& c) {
+        std::ifstream in(c.err);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    // Each copy either opens its window or ends; the one that opened it is then stopped.
+    for (auto& group : groups) {
+        for (Copy& c : group) {
+            for (KestoTest::ChildProgress progress(c.pid); progress.Plausible();) {
+                siginfo_t info{};
+                if (::waitid(P_PID, c.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == c.pid) {
+                    c.ended = true;
+                    break;
+                }
+                if (errText(c).find("Draw buffer is") != std::string::npos) {
+                    c.window = true;
+                    break;
+                }
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+    }
+    for (auto& group : groups)
+        for (Copy& c : group)
+            if (!c.ended)
+                ::kill(c.pid, SIGTERM);
+    for (int group = 0; group < kGroups; ++group) {
+        SCOPED_TRACE("group " + std::to_string(group));
+        int windows = 0;
+        std::string errors;
+        for (Copy& c : groups[size_t(group)]) {
+            const KestoTest::ChildExit exit = KestoTest::WaitForChild(c.pid, 10ms);
+            EXPECT_TRUE(exit.exited) << "signal " << exit.signal;
+            EXPECT_EQ(exit.code, 0) << errText(c);
+            windows += c.window ? 1 : 0;
+            errors += errText(c) + "\n---\n";
+        }
+        EXPECT_EQ(windows, 1) << errors;
     }
 }
 

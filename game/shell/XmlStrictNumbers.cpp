@@ -1,0 +1,79 @@
+#include "game/shell/XmlStrictNumbers.h"
+
+#include "game/shell/XmlHelpers.h"
+
+#include <cmath>
+
+namespace {
+
+thread_local XmlStrictNumbers* tScope = nullptr;
+
+std::string Trimmed(double value)
+{
+    std::string text = std::to_string(value);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+XmlStrictNumbers::XmlStrictNumbers() : mOuter(tScope)
+{
+    tScope = this;
+}
+
+XmlStrictNumbers::~XmlStrictNumbers()
+{
+    tScope = mOuter;
+}
+
+bool XmlStrictNumbers::Active()
+{
+    return tScope != nullptr;
+}
+
+void XmlStrictNumbers::Report(pugi::xml_node where, const std::string& text)
+{
+    if (tScope)
+        tScope->mFaults.push_back({text, where ? where.root() : pugi::xml_node()});
+}
+
+std::string XmlDescribeAttribute(pugi::xml_node element, const char* name)
+{
+    std::string text = XmlUtf8ToNarrow(element.name());
+    if (pugi::xml_attribute own = element.attribute("name"))
+        text += " \"" + XmlUtf8ToNarrow(own.value()) + "\"";
+    text += std::string(" ") + name + "=\"" + XmlUtf8ToNarrow(element.attribute(name).value()) + "\"";
+    return text;
+}
+
+bool XmlGetAttrIntInRange(pugi::xml_node element, const char* name, int& value, int low, int high)
+{
+    int read = value;
+    if (!XmlGetAttrIntSigned(element, name, read))
+        return false;
+    if (XmlStrictNumbers::Active() && (read < low || read > high)) {
+        XmlStrictNumbers::Report(element, XmlDescribeAttribute(element, name) + " is outside " +
+                                              std::to_string(low) + " to " + std::to_string(high));
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+bool XmlGetAttrFloatInRange(pugi::xml_node element, const char* name, float& value, float low, float high)
+{
+    float read = value;
+    if (!XmlGetAttrFloat(element, name, read))
+        return false;
+    if (XmlStrictNumbers::Active() && !(read >= low && read <= high)) {
+        XmlStrictNumbers::Report(element, XmlDescribeAttribute(element, name) + " is outside " +
+                                              Trimmed(low) + " to " + Trimmed(high));
+        return false;
+    }
+    value = read;
+    return true;
+}

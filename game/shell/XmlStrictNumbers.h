@@ -1,0 +1,50 @@
+#pragma once
+// Strict reading of the numbers of one set of documents (a level and its scene). While a scope
+// lives on a thread, the number getters of XmlHelpers on that thread take a text only when it
+// is the number whole: an optional '-' and digits within 32 bits (decimals: also a point and
+// fraction digits, a finite value). Any other text is recorded as a fault here and leaves the
+// caller's variable untouched. Loaders add their own faults through Report (a value outside
+// its range, an id that names nothing). Outside a scope nothing changes: the getters keep their
+// lenient rules and Report does nothing.
+//
+// Scopes nest; the innermost one collects.
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+class XmlStrictNumbers
+{
+public:
+    struct Fault
+    {
+        std::string text;    // what is wrong, e.g. params normal="abc" is not a number
+        pugi::xml_node root; // the document it was found in (null when not known)
+    };
+
+    XmlStrictNumbers();
+    ~XmlStrictNumbers();
+    XmlStrictNumbers(const XmlStrictNumbers&) = delete;
+    XmlStrictNumbers& operator=(const XmlStrictNumbers&) = delete;
+
+    // Whether a scope lives on this thread.
+    static bool Active();
+    // Records a fault in this thread's scope; nothing without one.
+    static void Report(pugi::xml_node where, const std::string& text);
+
+    const std::vector<Fault>& Faults() const { return mFaults; }
+
+private:
+    XmlStrictNumbers* mOuter;
+    std::vector<Fault> mFaults;
+};
+
+// How a fault names an attribute: the element, its "name" when it has one, and the attribute
+// with its text, e.g. object "material01" skin="0499".
+std::string XmlDescribeAttribute(pugi::xml_node element, const char* name);
+
+// Reads an integer that must lie in [low, high]. Inside a strict scope a value outside the range
+// is a fault and leaves the variable untouched (the result is then false); outside one it is
+// XmlGetAttrIntSigned.
+bool XmlGetAttrIntInRange(pugi::xml_node element, const char* name, int& value, int low, int high);
+// The same for a decimal.
+bool XmlGetAttrFloatInRange(pugi::xml_node element, const char* name, float& value, float low, float high);
