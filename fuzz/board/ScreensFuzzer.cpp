@@ -187,13 +187,28 @@ void FinishPageTurn(PlayHarness& app)
 }
 
 // The screens a document can hold, by the name of their dialog.
-enum class Screen { None, MainMenu, Options, Help, HiScores, Pause, Survival, Shop, Menu, LoadScreen, Splash };
+enum class Screen
+{
+    None,
+    MainMenu,
+    Options,
+    Help,
+    HiScores,
+    Pause,
+    Survival,
+    Shop,
+    Menu,
+    LoadScreen,
+    Splash
+};
 
 const std::pair<const char*, Screen> kScreenNames[] = {
-    {"main_menu", Screen::MainMenu},  {"options", Screen::Options},         {"help", Screen::Help},
-    {"hiscores", Screen::HiScores},   {"escape_menu", Screen::Pause},       {"survival_menu", Screen::Survival},
-    {"upgrade_menu", Screen::Shop},   {"global_bkg", Screen::Menu},         {"menu_bg", Screen::Menu},
-    {"load_screen", Screen::LoadScreen}, {"splash", Screen::Splash}};
+    {"main_menu", Screen::MainMenu},     {"options", Screen::Options},
+    {"help", Screen::Help},              {"hiscores", Screen::HiScores},
+    {"escape_menu", Screen::Pause},      {"survival_menu", Screen::Survival},
+    {"upgrade_menu", Screen::Shop},      {"global_bkg", Screen::Menu},
+    {"menu_bg", Screen::Menu},           {"load_screen", Screen::LoadScreen},
+    {"splash", Screen::Splash}};
 
 // The screen of the document's first dialog that names one.
 Screen FirstScreen(const XmlNode root)
