@@ -277,13 +277,15 @@ void PlayAsLevel(const char* sceneBytes, size_t sceneSize, XmlDocument& level)
     // The player's rounds, one for each item as the source: every other item is clicked (the
     // customers order), the source is clicked, and again a while later (a cook's table: the
     // work starts, then the dish is taken), every other item again (the dish is served), then
-    // a right click. The ingredient stores lead, then the cooks' tables, so the heroine's
-    // queue of clicks holds them early in each round. Null stands for the right click, kWait
-    // for a pause.
+    // a right click, which drops what she has not reached yet. The ingredient stores lead, then
+    // the customers' places (standing and seated), then the cooks' tables, so what she reaches
+    // in a round takes an ingredient, takes orders and serves. Null stands for the right click,
+    // kWait for a pause.
     std::vector<KtPickItem*> sources;
-    for (const auto& [name, item] : GetPickItemRegistry())
-        if (name.rfind("material", 0) == 0)
-            sources.push_back(item);
+    for (const char* prefix : {"material", "client_"})
+        for (const auto& [name, item] : GetPickItemRegistry())
+            if (name.rfind(prefix, 0) == 0)
+                sources.push_back(item);
     for (const auto& [name, worker] : GetWorkerMap())
         if (auto* table = dynamic_cast<KtPickItem*>(worker->GetTable()))
             sources.push_back(table);
