@@ -12,8 +12,8 @@
 // The screen is put under the application's widget manager, shown and stepped; then the input
 // plays on it through the window procedure, three bytes an event: its kind, and two operands
 // (x and y scaled to the screen for the pointer, a key or a character, a step count). Without
-// input, a grid of clicks goes over the screen and a few keys are pressed. The whole screen is
-// drawn once after the input. Questions that open are answered yes or no in turn. The screen is
+// input, a grid of clicks goes over the screen and a few keys are pressed. The screen is drawn
+// once after the input, alone. Questions that open are answered yes or no in turn. The screen is
 // hidden, stepped (a page turn of the book runs to its end), removed and deleted, and the
 // application is put back in its menu with a bounded list of players. The application keeps
 // what it caches between inputs, so run it with -detect_leaks=0: libFuzzer would otherwise run
@@ -186,6 +186,21 @@ void FinishPageTurn(PlayHarness& app)
         app.Step();
 }
 
+// Draws the fuzzed screen alone: the application's own screens are sample data, and drawing
+// them whole with every input took half of the input's time.
+void DrawScreenAlone(PlayHarness& app, const Kesto::Widget* screen)
+{
+    std::vector<Kesto::Widget*> hidden;
+    for (Kesto::Widget* widget : Manager(app).GetChildren())
+        if (widget != screen && widget->mVisible) {
+            widget->mVisible = false;
+            hidden.push_back(widget);
+        }
+    app.DrawFrame();
+    for (Kesto::Widget* widget : hidden)
+        widget->mVisible = true;
+}
+
 // The screens a document can hold, by the name of their dialog.
 enum class Screen
 {
@@ -288,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         PlayGrid(app);
     app.Steps(2);
-    app.DrawFrame();
+    DrawScreenAlone(app, screen.get());
     screen->Hide();
     app.Steps(4);
     FinishPageTurn(app);
