@@ -269,8 +269,13 @@ std::string SettingsFile::Serialize() const
     std::string text = std::string(kFirstLine) + "\n";
     // The key's own values first (section ""), then the sub-keys in order.
     for (const auto& [section, values] : mSections) {
-        if (!section.empty())
-            text += "[" + Escape(section) + "]\n";
+        if (!section.empty()) {
+            // Appended piece by piece: GCC 12 warns (-Wrestrict) of an overlap that cannot
+            // happen inside libstdc++ when a string is built as "[" + name + "]\n".
+            text += '[';
+            text += Escape(section);
+            text += "]\n";
+        }
         for (const auto& [name, value] : values)
             text += Escape(name) + "=" + FormatValue(value) + "\n";
     }

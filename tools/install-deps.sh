@@ -22,9 +22,18 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
+echo "Installing the Debian packages the build needs: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends -o Dpkg::Use-Pty=0 "${missing[@]}" >/dev/null
+# Quiet and without questions. apt's own chatter (debconf's "delaying package configuration",
+# invoke-rc.d's "policy-rc.d denied execution" in containers) is not an error: it goes to a log
+# that is shown only when the installation fails. The setting goes through env so that sudo,
+# which clears the environment, passes it on.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -qq -o Dpkg::Use-Pty=0)
+if ! { "${apt[@]}" update && "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "Installing the packages failed; apt-get's output is above." >&2
+  exit 1
+fi

@@ -44,8 +44,12 @@ void KestoAppBase::OnSecondInstance()
 {
     if (!mSingleInstanceEnforced)
         return;
-    Platform::SingleInstance::NotifyRunning(Platform::SingleInstance::DefaultFolder(),
-                                            InstanceName(mProductName));
+    // Said in one line, so a copy started from a terminal does not end in silence.
+    if (Platform::SingleInstance::NotifyRunning(Platform::SingleInstance::DefaultFolder(),
+                                                InstanceName(mProductName)))
+        std::fputs("The game is already running: its window was brought to the front.\n", stderr);
+    else
+        std::fputs("The game is already running; this copy ends.\n", stderr);
     DoExit(0);
 }
 

@@ -43,7 +43,9 @@ HTTPTransfer::UrlParts HTTPTransfer::SplitUrl(const std::string& url)
         parts.path = url.substr(pathStart);
     } else {
         parts.host = url.substr(hostStart);
-        parts.path = "/";
+        // A single character, not "/": GCC 12 warns (-Wrestrict) of an impossible overlap
+        // inside libstdc++ when a short literal replaces a string's contents.
+        parts.path = '/';
     }
     size_t colon = parts.host.find(':');
     if (colon != std::string::npos) {

@@ -10,11 +10,13 @@
 // Then the same two documents are played as a level of the game: written as the level's files
 // into a folder of the fuzzer's own, loaded by the game board on the sample configuration (its
 // cooks, machines and heroine made quick, so a few hundred steps see customers arrive, order,
-// get served and pay) and stepped 10 ms at a time while the player's clicks go round its
-// clickable items and customers, with a right click now and then.
+// get served and pay; a mini-game on the board takes the rush's tokens) and stepped 10 ms at a
+// time while the player's clicks go round its clickable items and customers, with a right click
+// now and then.
 #include "engine/graphics/Graphics.h"
 #include "fuzz/common/ScratchFolder.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KtMiniGame.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/floor/ItemBoard.h"
 #include "game/floor/ItemRegistry.h"
@@ -153,12 +155,43 @@ void UseWorkersAndPeriodItems()
     Step(3);
 }
 
+// The sample ui.xml's mini-game alone: the conveyor the bonus rush fills.
+XmlNode MiniGameDocument()
+{
+    static XmlDocument document;
+    static const bool loaded = [] {
+        XmlDocument ui;
+        const std::filesystem::path path =
+            std::filesystem::path(KESTO_SAMPLE_CONFIG).replace_filename("ui.xml");
+        if (!ui.load_file(path.c_str()))
+            return false;
+        const XmlNode miniGame = ui.child("root").find_child_by_attribute("element", "name", "minigame");
+        if (!miniGame)
+            return false;
+        document.append_child("root").append_copy(miniGame);
+        return true;
+    }();
+    return loaded ? document.child("root") : XmlNode();
+}
+
 // The game board of the fuzzer, made once (its depth grid is large), with its level clearing
-// within reach.
+// within reach. It has no HUD; the mini-game sits on the board itself, as on a board whose ui
+// document has no HUD, so the rush's tokens form chains and their bonuses apply (patience
+// spread, the heroine's speed bonus, cleaning, coins, ice).
 class PlayBoard final : public KtBoard_Game3
 {
 public:
-    PlayBoard() : KtBoard_Game3(nullptr, XmlNode()) { SetSynchronousLoading(true); }
+    PlayBoard() : KtBoard_Game3(nullptr, XmlNode())
+    {
+        SetSynchronousLoading(true);
+        if (const XmlNode ui = MiniGameDocument()) {
+            miniGame = new KtMiniGame(this, nullptr, ui);
+            AddNamedChild("minigame", miniGame);
+            AttachMiniGame(miniGame);
+        }
+    }
+    // The widget manager would update it in the game; here it is stepped with the board.
+    KtMiniGame* miniGame = nullptr;
     void Clear()
     {
         StopPlaying();
@@ -181,6 +214,8 @@ XmlNode QuickConfig()
         for (XmlNode client : root.child("clients").children("client")) {
             client.attribute("client_decision_timeout").set_value(0.05);
             client.attribute("client_eating_time").set_value(0.1);
+            // The pause after arrival before a first scandal, and between scandals.
+            client.attribute("client_scandal_timeout").set_value(0.3);
         }
         for (XmlNode item : root.child("period_items").children("period_item")) {
             item.attribute("timeout_min").set_value(0.02);
@@ -242,8 +277,15 @@ void PlayAsLevel(const char* sceneBytes, size_t sceneSize, XmlDocument& level)
     // The player's rounds, one for each item as the source: every other item is clicked (the
     // customers order), the source is clicked, and again a while later (a cook's table: the
     // work starts, then the dish is taken), every other item again (the dish is served), then
-    // a right click. The cooks' tables lead. Null stands for the right click, kWait for a pause.
+    // a right click, which drops what she has not reached yet. The ingredient stores lead, then
+    // the customers' places (standing and seated), then the cooks' tables, so what she reaches
+    // in a round takes an ingredient, takes orders and serves. Null stands for the right click,
+    // kWait for a pause.
     std::vector<KtPickItem*> sources;
+    for (const char* prefix : {"material", "client_"})
+        for (const auto& [name, item] : GetPickItemRegistry())
+            if (name.rfind(prefix, 0) == 0)
+                sources.push_back(item);
     for (const auto& [name, worker] : GetWorkerMap())
         if (auto* table = dynamic_cast<KtPickItem*>(worker->GetTable()))
             sources.push_back(table);
@@ -280,6 +322,8 @@ void PlayAsLevel(const char* sceneBytes, size_t sceneSize, XmlDocument& level)
             ++next;
         }
         board.Update();
+        if (board.miniGame)
+            board.miniGame->Update();
     }
     board.Clear();
     board.UnloadConfig();

@@ -1,18 +1,23 @@
 // Reads the input as "cfg\ui.xml", with the player's input after the first form feed (0x0C),
-// and builds every screen of the menu book and the level from it on the real application: the
-// main menu, options, help, hi-scores, the pause menu, the survival chooser, the upgrade shop,
-// the menu background, the load screen and the splash. The application is the game's own,
-// started once per process headless on SDL's dummy drivers with the built sample archives (the
-// play harness: fake clock, profile file in memory, fixed 10 ms steps), so the fuzzed screens'
+// and builds one screen of the menu book or the level from it on the real application: the
+// first dialog of the document that names one of the main menu (with its players list and name
+// prompt), options, help, hi-scores, the pause menu, the survival chooser, the upgrade shop, the
+// menu background, the load screen or the splash. A document of one screen is a few kilobytes
+// where the whole ui.xml is 130, and an input plays at most 160 steps of the application. The
+// application is the game's own, started once per process headless on SDL's dummy drivers with
+// the built sample archives (the play harness: fake clock, profile file in memory, fixed 10 ms
+// steps) and given a player, so no name prompt holds the screen's input: the fuzzed screen's
 // buttons and keys reach the real handlers: profiles are created, chosen and deleted, the
 // application's own options, help and hi-scores open, the quit question is asked.
-// Each screen is put under the application's widget manager, shown and stepped; then the input
+// The screen is put under the application's widget manager, shown and stepped; then the input
 // plays on it through the window procedure, three bytes an event: its kind, and two operands
 // (x and y scaled to the screen for the pointer, a key or a character, a step count). Without
-// input, a grid of clicks goes over the screen and a few keys are pressed. The whole screen is
-// drawn once after the input. Questions that open are answered yes or no in turn. The screen is
-// hidden, stepped, removed and deleted, and the application is put back in its menu with a
-// bounded list of players.
+// input, a grid of clicks goes over the screen and a few keys are pressed. The screen is drawn
+// once after the input, alone. Questions that open are answered yes or no in turn. The screen is
+// hidden, stepped (a page turn of the book runs to its end), removed and deleted, and the
+// application is put back in its menu with a bounded list of players. The application keeps
+// what it caches between inputs, so run it with -detect_leaks=0: libFuzzer would otherwise run
+// most inputs twice to look for leaks.
 #include "engine/widgets/WidgetManager.h"
 #include "fuzz/common/ScratchFolder.h"
 #include "game/app/KtConfirmBoxes.h"
@@ -33,6 +38,7 @@
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +82,10 @@ PlayHarness& Application()
                     made->AnswerBoxes({++asked % 2});
         });
         made->Steps(20);
+        // A player, so the first start's name prompt holds no screen's input.
+        made->TypeText(u"Fuzz");
+        made->PressKey(VK_RETURN);
+        made->Steps(20);
         std::filesystem::current_path(previous);
         return made;
     }();
@@ -89,8 +99,20 @@ Kesto::WidgetManager& Manager(PlayHarness& app)
 
 // Plays the input bytes on the application: pointer moves, left and right clicks, wheel turns,
 // keys, typed characters and steps.
+// A step of the whole application costs about half a millisecond in the fuzz build: an input
+// plays at most this many (1.6 s of game time, two page turns of the book), so an input stays
+// within a few tens of milliseconds.
+constexpr int kMaxInputSteps = 160;
+
 void PlayInput(PlayHarness& app, const uint8_t* input, size_t size)
 {
+    int budget = kMaxInputSteps;
+    const auto steps = [&app, &budget](int count) {
+        count = std::min(count, budget);
+        budget -= count;
+        if (count > 0)
+            app.Steps(count);
+    };
     for (size_t i = 0; i + 2 < size && i < 3 * 48; i += 3) {
         const int x = input[i + 1] * 4;
         const int y = input[i + 2] * 3;
@@ -113,12 +135,12 @@ void PlayInput(PlayHarness& app, const uint8_t* input, size_t size)
             break;
         default:
             Manager(app).MouseWheel(int(input[i + 1]) - 128);
-            app.Steps(1 + input[i + 2] % 40);
+            steps(1 + input[i + 2] % 40);
             break;
         }
         // Three events a step: a step dispatches everything queued before it.
         if (i % 9 == 6)
-            app.Step();
+            steps(1);
     }
     app.Step();
 }
@@ -154,6 +176,103 @@ void Restore(PlayHarness& app)
     app.Trace().Clear();
 }
 
+// The application's book may be turning one of the fuzzed screen's pages (the hi-scores and
+// options turn the book to themselves): the turn runs to its end before the screen is deleted,
+// as in the game, where no screen goes away while the book turns.
+void FinishPageTurn(PlayHarness& app)
+{
+    const KtBoard_MainMenu* menu = app.Engine().GetMainMenu();
+    for (int step = 0; menu && menu->IsTurning() && step < 400; ++step)
+        app.Step();
+}
+
+// Draws the fuzzed screen alone: the application's own screens are sample data, and drawing
+// them whole with every input took half of the input's time.
+void DrawScreenAlone(PlayHarness& app, const Kesto::Widget* screen)
+{
+    std::vector<Kesto::Widget*> hidden;
+    for (Kesto::Widget* widget : Manager(app).GetChildren())
+        if (widget != screen && widget->mVisible) {
+            widget->mVisible = false;
+            hidden.push_back(widget);
+        }
+    app.DrawFrame();
+    for (Kesto::Widget* widget : hidden)
+        widget->mVisible = true;
+}
+
+// The screens a document can hold, by the name of their dialog.
+enum class Screen
+{
+    None,
+    MainMenu,
+    Options,
+    Help,
+    HiScores,
+    Pause,
+    Survival,
+    Shop,
+    Menu,
+    LoadScreen,
+    Splash
+};
+
+const std::pair<const char*, Screen> kScreenNames[] = {
+    {"main_menu", Screen::MainMenu},     {"options", Screen::Options},
+    {"help", Screen::Help},              {"hiscores", Screen::HiScores},
+    {"escape_menu", Screen::Pause},      {"survival_menu", Screen::Survival},
+    {"upgrade_menu", Screen::Shop},      {"global_bkg", Screen::Menu},
+    {"menu_bg", Screen::Menu},           {"load_screen", Screen::LoadScreen},
+    {"splash", Screen::Splash}};
+
+// The screen of the document's first dialog that names one.
+Screen FirstScreen(const XmlNode root)
+{
+    for (const XmlNode element : root.children("element")) {
+        if (std::strcmp(element.attribute("type").value(), "ktdialog") != 0)
+            continue;
+        for (const auto& [name, screen] : kScreenNames)
+            if (std::strcmp(element.attribute("name").value(), name) == 0)
+                return screen;
+    }
+    return Screen::None;
+}
+
+std::unique_ptr<KtDialog> MakeScreen(Screen screen, KtEngine3& engine, const XmlNode root)
+{
+    ScreensHost* host = &engine.GetScreensHost();
+    const KtUiServices* services = engine.GetUiServices();
+    switch (screen) {
+    case Screen::MainMenu:
+        return std::make_unique<KtBoard_MainMenu>(host, services, root);
+    case Screen::Options:
+        return std::make_unique<KtBoard_Options>(host, services, root);
+    case Screen::Help:
+        return std::make_unique<KtBoard_Help>(host, services, root);
+    case Screen::HiScores:
+        return std::make_unique<KtBoard_HiScores>(host, services, root);
+    case Screen::Pause:
+        return std::make_unique<KtBoard_EscapeMenu>(host, services, root);
+    case Screen::Survival:
+        return std::make_unique<KtBoard_Survival>(host, services, root);
+    case Screen::Shop: {
+        auto shop = std::make_unique<KtBoard_Upgrade>(host->Level(), services, root);
+        if (KtBoard_Upgrade* own = engine.GetUpgradeShop())
+            shop->SetSource(&own->GetSource());
+        return shop;
+    }
+    case Screen::Menu:
+        return std::make_unique<KtBoard_Menu>(services, root);
+    case Screen::LoadScreen:
+        return std::make_unique<KtBoard_LoadScreen>(services, root);
+    case Screen::Splash:
+        return std::make_unique<KtBoard_Splash>(host, services, root);
+    case Screen::None:
+        break;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -172,38 +291,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!root)
         return 0;
     KtEngine3* engine = &app.Engine();
-    ScreensHost* host = &engine->GetScreensHost();
-    const KtUiServices* services = engine->GetUiServices();
-    std::vector<std::unique_ptr<KtDialog>> screens;
-    screens.push_back(std::make_unique<KtBoard_MainMenu>(host, services, root));
-    screens.push_back(std::make_unique<KtBoard_Options>(host, services, root));
-    screens.push_back(std::make_unique<KtBoard_Help>(host, services, root));
-    screens.push_back(std::make_unique<KtBoard_HiScores>(host, services, root));
-    screens.push_back(std::make_unique<KtBoard_EscapeMenu>(host, services, root));
-    screens.push_back(std::make_unique<KtBoard_Survival>(host, services, root));
-    auto shop = std::make_unique<KtBoard_Upgrade>(host->Level(), services, root);
-    if (KtBoard_Upgrade* own = engine->GetUpgradeShop())
-        shop->SetSource(&own->GetSource());
-    screens.push_back(std::move(shop));
-    screens.push_back(std::make_unique<KtBoard_Menu>(services, root));
-    screens.push_back(std::make_unique<KtBoard_LoadScreen>(services, root));
-    screens.push_back(std::make_unique<KtBoard_Splash>(host, services, root));
+    const std::unique_ptr<KtDialog> screen = MakeScreen(FirstScreen(root), *engine, root);
+    if (!screen)
+        return 0;
     Kesto::WidgetManager& manager = Manager(app);
-    for (const std::unique_ptr<KtDialog>& screen : screens) {
-        manager.AddChild(screen.get());
-        screen->Show();
-        app.Steps(4);
-        if (input)
-            PlayInput(app, input, inputSize);
-        else
-            PlayGrid(app);
-        app.Steps(2);
-        app.DrawFrame();
-        screen->Hide();
-        app.Steps(4);
-        manager.MouseExit(0, 0);
-        manager.RemoveChild(screen.get());
-        Restore(app);
-    }
+    manager.AddChild(screen.get());
+    screen->Show();
+    app.Steps(4);
+    if (input)
+        PlayInput(app, input, inputSize);
+    else
+        PlayGrid(app);
+    app.Steps(2);
+    DrawScreenAlone(app, screen.get());
+    screen->Hide();
+    app.Steps(4);
+    FinishPageTurn(app);
+    manager.MouseExit(0, 0);
+    manager.RemoveChild(screen.get());
+    Restore(app);
     return 0;
 }

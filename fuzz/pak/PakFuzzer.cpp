@@ -2,15 +2,16 @@
 // can: whole reads, seeks, byte, wide, line and wide-line reads. Then searches it as the
 // program searches its folders: each entry's folder with "*", with its extension, the whole
 // archive by extension, and the entry's own name. Each input runs in an empty folder of the
-// fuzzer's own, so searches that run past the archive into the plain file system find nothing.
+// fuzzer's own and the archive is written there under a relative name, so the whole-archive
+// key names no host folder; patterns that would leave that folder (a leading separator, a
+// parent step) are not searched, so searches that run past the archive into the plain file
+// system see only the scratch folder.
 #include "engine/pak/PakInterface.h"
 #include "engine/pak/PakWriter.h"
 #include "fuzz/common/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,25 @@ using namespace Kesto;
 
 namespace {
 
-const std::string& ScratchArchivePath()
+// Relative to the scratch folder the input runs in.
+constexpr const char* kScratchArchive = "fuzz.pak";
+
+// True when a search for PATTERN stays in the current folder and below it.
+bool StaysInScratch(const std::string& pattern)
 {
-    static const std::string path = [] {
-        std::random_device seed;
-        return (std::filesystem::temp_directory_path() /
-                ("kesto-pak-fuzz-" + std::to_string(seed()) + ".pak"))
-            .string();
-    }();
-    return path;
+    const std::string normalized = PakInterface::NormalizePath(pattern);
+    if (normalized.empty() || normalized[0] == '\\')
+        return false;
+    size_t start = 0;
+    while (start <= normalized.size()) {
+        size_t end = normalized.find('\\', start);
+        if (end == std::string::npos)
+            end = normalized.size();
+        if (normalized.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 void ReadEveryWay(PakInterface& pak, const std::string& key)
@@ -79,6 +90,8 @@ void SearchEveryWay(PakInterface& pak, const std::vector<PakEntryInfo>& entries)
         for (std::string& pattern : PatternsFor(entries[i].key))
             patterns.push_back(std::move(pattern));
     for (const std::string& pattern : patterns) {
+        if (!StaysInScratch(pattern))
+            continue;
         PakFindData found;
         PakSearchHandle search = pak.FindFirst(pattern, &found);
         if (search == nullptr)
@@ -95,7 +108,7 @@ void SearchEveryWay(PakInterface& pak, const std::vector<PakEntryInfo>& entries)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const FuzzScratch::InFolder inFolder(FuzzScratch::Folder("kesto-pak-fuzz-dir-"));
-    const std::string& path = ScratchArchivePath();
+    const std::string path = kScratchArchive;
     if (!WritePakBytes(path, std::vector<uint8_t>(data, data + size)))
         return 0;
     {

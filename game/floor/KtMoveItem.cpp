@@ -34,7 +34,9 @@ void KtMoveItem::SetActive(bool on)
         mMoving = false;
         mCurrentTarget = nullptr;
         ClearQueue();
-        mOrientation = "b";
+        // A single character, not "b": GCC 12 warns (-Wrestrict) of an impossible overlap
+        // inside libstdc++ when a short literal replaces a string's contents.
+        mOrientation = 'b';
     } else {
         ClearQueue();
         mCountdown = 0.0f;

@@ -162,8 +162,8 @@ public:
     std::vector<uint32_t> notifications;
 };
 
-// The application's path: a second copy's start-up tells the first and exits with 0; the
-// first hears it while it pumps its window's messages.
+// The application's path: a second copy's start-up tells the first, says so in one line and
+// exits with 0; the first hears it while it pumps its window's messages.
 TEST(SingleInstanceDeathTest, SecondApplicationExitsWithZero)
 {
     // The second copy must share this process's runtime folder: it is forked from here.
@@ -195,7 +195,7 @@ TEST(SingleInstanceDeathTest, SecondApplicationExitsWithZero)
                 second.CheckSingleInstance();
                 std::exit(3);
             },
-            ::testing::ExitedWithCode(0), "");
+            ::testing::ExitedWithCode(0), "already running: its window was brought to the front");
         bool updated = false;
         first.ProcessStep(&updated);
         EXPECT_EQ(first.notifications, std::vector<uint32_t>{0});
