@@ -1,6 +1,7 @@
 // The real program on a real X server (Xvfb, 1280 x 1024: larger than the game), looked at from
 // outside through Xlib as a desktop sees it: the window mode the profile file holds opens after a
-// restart, and a screen saver ends when the real pointer moves. These run only in the CTest entry
+// restart, a window the player makes smaller shows the whole book scaled into it and takes clicks
+// where its buttons are drawn, and a screen saver ends when the real pointer moves. These run only in the CTest entry
 // that starts them under xvfb-run (KESTO_XVFB_TEST=1); elsewhere they skip. (They drive a child
 // process, so they use POSIX directly.)
 #include "game/shell/ProfileStore.h"
@@ -9,6 +10,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -180,6 +182,30 @@ protected:
         return found;
     }
 
+    // The game's mapped top-level window itself.
+    Window GameWindowId()
+    {
+        XSync(mDisplay, False);
+        Window root = DefaultRootWindow(mDisplay);
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (!XQueryTree(mDisplay, root, &root, &parent, &children, &count))
+            return found;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(mDisplay, children[i], &name) && name) {
+                if (std::strcmp(name, kGameTitle) == 0)
+                    found = children[i];
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
     KestoTest::ChildExit EndBySignal(pid_t pid)
     {
         kill(pid, SIGTERM);
@@ -267,6 +293,74 @@ TEST_F(ProgramOnX, AScreenSaverEndsWhenTheRealPointerMoves)
     EXPECT_EQ(exit.code, 0) << ErrText();
     EXPECT_GE(moves, 4) << "it ended before the fourth place";
     EXPECT_EQ(ErrText().find("waits for its answer"), std::string::npos);
+}
+
+// A window the player resizes (here the X server resizes it, as a window manager would) shows the
+// whole picture scaled into it, not its top-left corner, and a click where a scaled button is
+// drawn reaches that button: a point of the main menu's Quit beside its label, (689, 623) in the
+// game's 1024 x 768, lies at (538, 486) in an 800 x 600 window, and a click there asks the quit
+// question.
+TEST_F(ProgramOnX, AResizedWindowShowsTheWholeBookScaledAndTakesClicksWhereItIsDrawn)
+{
+    PrepareProfileFile(1);
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForOutput(pid, "the splash ends")) << ErrText();
+    const Window window = GameWindowId();
+    ASSERT_NE(window, Window(0)) << "no game window";
+    XResizeWindow(mDisplay, window, 800, 600);
+    XSync(mDisplay, False);
+    // A still menu is presented again at least once a second; wait until the window's picture is
+    // the book scaled (its Quit button's orange at the scaled place), or the program stops.
+    const int quitX = 689 * 800 / 1024;
+    const int quitY = 623 * 600 / 768;
+    // Read from the screen itself (a window being resized may not hand out its own pixels).
+    auto orangeAt = [&](int x, int y) {
+        Window under = 0;
+        int screenX = 0;
+        int screenY = 0;
+        if (!XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), x, y, &screenX, &screenY,
+                                   &under))
+            return false;
+        XImage* image =
+            XGetImage(mDisplay, DefaultRootWindow(mDisplay), screenX, screenY, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        const int red = int((pixel >> 16) & 0xff);
+        const int green = int((pixel >> 8) & 0xff);
+        const int blue = int(pixel & 0xff);
+        return red > 150 && red > green + 50 && green > blue;
+    };
+    // A still menu is presented at least once a second of its own time: three more CPU seconds
+    // of the program are plenty, however loaded the machine.
+    bool scaled = false;
+    const auto spent = std::chrono::seconds(KestoTest::ChildCpuTicks(pid) / sysconf(_SC_CLK_TCK));
+    KestoTest::ChildProgress progress(pid, spent + 3s, 20s);
+    while (!scaled && !Ended(pid) && progress.Plausible()) {
+        std::this_thread::sleep_for(50ms);
+        XWindowAttributes attributes;
+        scaled = XGetWindowAttributes(mDisplay, window, &attributes) && attributes.width == 800 &&
+                 attributes.height == 600 && orangeAt(quitX, quitY);
+    }
+    EXPECT_TRUE(scaled) << "the window does not show the book scaled into 800 x 600";
+    // The unscaled picture would have the page's cream there: the book is not cropped.
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), quitX, quitY, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), rootX, rootY, CurrentTime);
+    XSync(mDisplay, False);
+    std::this_thread::sleep_for(100ms);
+    XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
+    XSync(mDisplay, False);
+    std::this_thread::sleep_for(50ms);
+    XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
+    XSync(mDisplay, False);
+    EXPECT_TRUE(WaitForOutput(pid, "Question \"quit\" waits for its answer")) << ErrText();
+    const KestoTest::ChildExit exit = EndBySignal(pid);
+    EXPECT_EQ(exit.code, 0) << ErrText();
 }
 
 } // namespace
