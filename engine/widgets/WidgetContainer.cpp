@@ -303,6 +303,28 @@ void WidgetContainer::NoteChange()
     }
 }
 
+namespace {
+
+// After a change a node noted: its top-level widget is dirty, even where a dirty flag left on a
+// node between (a partial repaint does not visit every node) stopped the dirty marking on its
+// way up.
+void MarkTopLevelDirty(WidgetContainer* node)
+{
+    WidgetManager* manager = node->mManager;
+    if (manager == nullptr || manager == node || manager->mBookkeepingMarks > 0) {
+        return;
+    }
+    WidgetContainer* top = node;
+    while (top->mParent != nullptr && top->mParent != manager) {
+        top = top->mParent;
+    }
+    if (top->mParent == manager) {
+        top->mDirty = true;
+    }
+}
+
+} // namespace
+
 void WidgetContainer::MarkDirty()
 {
     NoteChange();
@@ -311,6 +333,7 @@ void WidgetContainer::MarkDirty()
     } else {
         mDirty = true;
     }
+    MarkTopLevelDirty(this);
 }
 
 void WidgetContainer::MarkDirtyFull()
@@ -321,6 +344,7 @@ void WidgetContainer::MarkDirtyFull()
     } else {
         mDirty = true;
     }
+    MarkTopLevelDirty(this);
 }
 
 void WidgetContainer::MarkChildDirty(Widget* child)
