@@ -147,6 +147,9 @@ public:
 
     std::unique_ptr<uint32_t[]> mBits;
     int mBitsChangedCount = 0;
+    // Unique across the run's images: a new one at every change of the pixels and for every new
+    // image, so two pictures with the same stamp hold the same pixels.
+    uint64_t mContentStamp = 0;
     TexturePieceGrid* mTextureData = nullptr;
     int mTextureFlags = 8;
     std::unique_ptr<uint32_t[]> mPalette;

@@ -421,6 +421,31 @@ void WidgetContainer::MarkChildrenOverDirty(Widget* child)
     }
 }
 
+void WidgetContainer::NoteChangedArea(const IntRect& area)
+{
+    WidgetManager* manager = mManager;
+    if (manager == nullptr || manager == this || area.IsEmpty()) {
+        return;
+    }
+    manager->AddRepaintArea(area);
+    // The repaint walks visit the node wherever the area lies, also where it drew nothing
+    // before.
+    mDrawnOwnArea = mDrawnOwnArea.Union(area);
+    for (WidgetContainer* node = this; node != nullptr && node != manager; node = node->mParent) {
+        node->mDrawnArea = node->mDrawnArea.Union(area);
+    }
+    // Dirty, so that the repaint draws, but not changed as a whole.
+    BookkeepingMarks bookkeeping(manager);
+    if (!mDirty) {
+        MarkDirty();
+    }
+    WidgetContainer* top = this;
+    while (top->mParent != nullptr && top->mParent != manager) {
+        top = top->mParent;
+    }
+    top->mDirty = true;
+}
+
 void WidgetContainer::CheckDrawChangesAll()
 {
     CheckDrawChanges();
