@@ -265,8 +265,6 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
         }
         // A widget that changes while it draws is painted again at the next repaint.
         mRepaintedAreas.swap(areas);
-        // Walks that only measured painted nothing: there is nothing new to show.
-        drew = drew && !mRepaintedAreas.empty();
     }
     for (Widget* widget : mChildren) {
         if (widget->mVisible) {
