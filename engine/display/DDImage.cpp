@@ -698,6 +698,12 @@ void DDImage::BlitStretched(Image* source, const IntRect& destRect, const IntRec
     FinishSurfaceDrawing();
 }
 
+void DDImage::BlitUnscaled(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
+                           const ColorRgba& color, int drawMode)
+{
+    BlitStretched(source, destRect, sourceRect, clip, color, drawMode, true);
+}
+
 void DDImage::BlitStretchedMirrored(Image* source, const IntRect& destRect, const IntRect& sourceRect,
                                     const IntRect& clip, const ColorRgba& color, int drawMode,
                                     bool fastStretch)

@@ -41,6 +41,9 @@ public:
                      float centerY) override;
     void BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
                        const ColorRgba& color, int drawMode, bool fastStretch) override;
+    // The surface routes of BlitStretched (with the fast flag), not the memory image's rows.
+    void BlitUnscaled(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
+                      const ColorRgba& color, int drawMode) override;
     void BlitTransformed(Image* source, float x, float y, const Matrix3& matrix, const IntRect& clip,
                          const ColorRgba& color, int drawMode, const IntRect& sourceRect, bool linearFilter,
                          Image* secondTexture, const IntRect& secondRect1, const IntRect& secondRect2,

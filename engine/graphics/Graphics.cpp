@@ -278,6 +278,11 @@ void Graphics::DrawImage(Image* image, const IntRect& destRect, const IntRect& s
         return;
     }
     const IntRect wanted(TranslatedX(destRect.mX), TranslatedY(destRect.mY), destRect.mWidth, destRect.mHeight);
+    if (mFastStretch && destRect.mWidth == sourceRect.mWidth && destRect.mHeight == sourceRect.mHeight) {
+        // A nearest-pixel stretch that keeps the size is a plain blit.
+        mDestImage->BlitUnscaled(image, wanted, sourceRect, DrawingClip(wanted), ImageColor(), mDrawMode);
+        return;
+    }
     mDestImage->BlitStretched(image, wanted, sourceRect, DrawingClip(wanted), ImageColor(), mDrawMode,
                               mFastStretch);
 }

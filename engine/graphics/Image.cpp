@@ -75,6 +75,12 @@ void Image::BlitRotated(Image*, float, float, const IntRect&, const IntRect&, co
 void Image::BlitStretched(Image*, const IntRect&, const IntRect&, const IntRect&, const ColorRgba&, int, bool)
 {}
 
+void Image::BlitUnscaled(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
+                         const ColorRgba& color, int drawMode)
+{
+    BlitStretched(source, destRect, sourceRect, clip, color, drawMode, true);
+}
+
 void Image::BlitTransformed(Image*, float, float, const Matrix3&, const IntRect&, const ColorRgba&, int,
                             const IntRect&, bool, Image*, const IntRect&, const IntRect&, const Matrix3&)
 {}

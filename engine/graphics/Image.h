@@ -63,6 +63,11 @@ public:
                              float centerY);
     virtual void BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect,
                                const IntRect& clip, const ColorRgba& color, int drawMode, bool fastStretch);
+    // The nearest-pixel stretch of a source rectangle onto a destination rectangle of the same
+    // size: every pixel of it is the source pixel at the same offset, so it is a plain blit that
+    // blends as that stretch does. This base draws it as BlitStretched with the fast flag.
+    virtual void BlitUnscaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                              const IntRect& clip, const ColorRgba& color, int drawMode);
     // The second-texture arguments are used by the Direct3D path only.
     virtual void BlitTransformed(Image* source, float x, float y, const Matrix3& matrix, const IntRect& clip,
                                  const ColorRgba& color, int drawMode, const IntRect& sourceRect,

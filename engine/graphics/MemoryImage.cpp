@@ -5,6 +5,7 @@
 #include "engine/graphics/ImageLib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace Kesto {
@@ -38,13 +39,24 @@ int AlphaClass(uint32_t argb)
 MemoryImage::MemoryImage() : MemoryImage(nullptr)
 {}
 
-MemoryImage::MemoryImage(ImageHost* host) : mHost(host ? host : GetImageHost())
+namespace {
+
+uint64_t NextContentStamp()
+{
+    static std::atomic<uint64_t> stamps{0};
+    return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
+MemoryImage::MemoryImage(ImageHost* host) : mContentStamp(NextContentStamp()), mHost(host ? host : GetImageHost())
 {
     mHost->AddMemoryImage(this);
 }
 
 MemoryImage::MemoryImage(const MemoryImage& other)
-    : Image(other), mBitsChangedCount(other.mBitsChangedCount), mTextureFlags(other.mTextureFlags),
+    : Image(other), mBitsChangedCount(other.mBitsChangedCount), mContentStamp(NextContentStamp()),
+      mTextureFlags(other.mTextureFlags),
       mForcedFlags(other.mForcedFlags), mHasTrans(other.mHasTrans), mHasAlpha(other.mHasAlpha),
       mIsVolatile(other.mIsVolatile), mPurgeBits(other.mPurgeBits), mWantPal(other.mWantPal),
       mBitsChanged(other.mBitsChanged), mHost(other.mHost), mNativeFormat(other.mNativeFormat)
@@ -196,6 +208,7 @@ void MemoryImage::ClearAll()
 void MemoryImage::MarkBitsChanged()
 {
     ++mBitsChangedCount;
+    mContentStamp = NextContentStamp();
     mBitsChanged = true;
     ResetNativeData();
     mRunLengthAlpha.reset();

@@ -64,6 +64,9 @@ public:
                      float centerY) override;
     void BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
                        const ColorRgba& color, int drawMode, bool fastStretch) override;
+    // Row by row, normal blending whatever the mode, as the nearest-pixel stretch blends.
+    void BlitUnscaled(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
+                      const ColorRgba& color, int drawMode) override;
     // The stretch as it is drawn into a picture of the given bounds (in this image's
     // coordinates; the whole image for BlitStretched), writing only its pixels inside the clip
     // and this image: each written pixel is the one the stretch drawn unclipped into the
@@ -144,6 +147,9 @@ public:
 
     std::unique_ptr<uint32_t[]> mBits;
     int mBitsChangedCount = 0;
+    // Unique across the run's images: a new one at every change of the pixels and for every new
+    // image, so two pictures with the same stamp hold the same pixels.
+    uint64_t mContentStamp = 0;
     TexturePieceGrid* mTextureData = nullptr;
     int mTextureFlags = 8;
     std::unique_ptr<uint32_t[]> mPalette;

@@ -300,6 +300,45 @@ bool MemoryImage::ClipStretch(const IntRect& sourceRect, const IntRect& clip, co
 
 namespace {
 
+// The colour-modulated normal blend of source pixel s over d, as the colourised blits have it;
+// d unchanged where the modulated coverage is 0.
+struct ColoredBlend
+{
+    explicit ColoredBlend(const ColorRgba& color)
+        : table(AlphaWeightTable()), r(uint32_t(color.mRed)), g(uint32_t(color.mGreen)),
+          b(uint32_t(color.mBlue)), ca(uint32_t(color.mAlpha)), grey(r == g && g == b)
+    {}
+
+    uint32_t operator()(uint32_t d, uint32_t s) const
+    {
+        const uint32_t m = (s >> 24) * ca / 255;
+        if (m == 0) {
+            return d;
+        }
+        const AlphaWeight aw = LookUpAlphaWeight(table, m, d >> 24);
+        const uint32_t wt = aw.weight, inv = 256 - wt;
+        uint32_t rgb;
+        if (grey) {
+            const uint32_t rb = (((((((s & 0x00FF00FF) * r) >> 8) & 0x00FF00FF) * wt) >> 8) +
+                                 (((d & 0x00FF00FF) * inv) >> 8)) &
+                                0x00FF00FF;
+            const uint32_t gg = ((((s & 0xFF00) * wt * r) >> 16) + (((d & 0xFF00) * inv) >> 8)) & 0xFF00;
+            rgb = rb | gg;
+        } else {
+            const uint32_t red =
+                ((((((s & 0xFF0000) * wt) >> 8) * r) >> 8) + (((d & 0xFF0000) * inv) >> 8)) & 0xFF0000;
+            const uint32_t green = ((((s & 0xFF00) * wt * g) >> 16) + (((d & 0xFF00) * inv) >> 8)) & 0xFF00;
+            const uint32_t blue = ((((s & 0xFF) * wt * b) >> 16) + (((d & 0xFF) * inv) >> 8)) & 0xFF;
+            rgb = red | green | blue;
+        }
+        return (aw.alpha << 24) | rgb;
+    }
+
+    const uint16_t* table;
+    uint32_t r, g, b, ca;
+    bool grey;
+};
+
 // Nearest-pixel stretch of area onto whole, writing only the pixels inside dest (a part of
 // whole): each pixel's source is found from the whole stretch, so a clip only decides which
 // pixels are written. The colour modulates as in the normal blit.
@@ -317,41 +356,43 @@ void StretchNearest(uint32_t* dst, int dstWidth, const Rows& rows, const RealRec
     }
     const uint16_t* table = AlphaWeightTable();
     const bool white = color == ColorRgba::White;
-    const uint32_t ca = uint32_t(color.mAlpha);
-    const uint32_t r = uint32_t(color.mRed), g = uint32_t(color.mGreen), b = uint32_t(color.mBlue);
-    const bool grey = r == g && g == b;
+    const ColoredBlend colored(color);
     for (int i = 0; i < dest.mHeight; ++i) {
         const auto row = rows.Row(std::min(int(area.mY + (skipY + i) * ys), sourceHeight - 1));
         uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
         for (int j = 0; j < dest.mWidth; ++j) {
             const uint32_t s = row[columns[size_t(j)]];
-            const uint32_t d = out[j];
+            out[j] = white ? BlendNormal(table, out[j], s, s >> 24) : colored(out[j], s);
+        }
+    }
+}
+
+// The nearest-pixel stretch that keeps the size: destination pixel (x, y) of dest takes the
+// source pixel at the same offset from (sx, sy), so whole rows blend as they stand.
+template <typename Rows>
+void BlitRowsUnscaled(uint32_t* dst, int dstWidth, const Rows& rows, int sx, int sy, const IntRect& dest,
+                      const ColorRgba& color)
+{
+    const bool white = color == ColorRgba::White;
+    const ColoredBlend colored(color);
+    for (int i = 0; i < dest.mHeight; ++i) {
+        uint32_t* out = dst + size_t(dest.mY + i) * size_t(dstWidth) + size_t(dest.mX);
+        if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
+            const uint32_t* in = rows.RowPointer(sy + i) + sx;
             if (white) {
-                out[j] = BlendNormal(table, d, s, s >> 24);
-                continue;
-            }
-            const uint32_t m = (s >> 24) * ca / 255;
-            if (m == 0) {
-                continue;
-            }
-            const AlphaWeight aw = LookUpAlphaWeight(table, m, d >> 24);
-            const uint32_t wt = aw.weight, inv = 256 - wt;
-            uint32_t rgb;
-            if (grey) {
-                const uint32_t rb = (((((((s & 0x00FF00FF) * r) >> 8) & 0x00FF00FF) * wt) >> 8) +
-                                     (((d & 0x00FF00FF) * inv) >> 8)) &
-                                    0x00FF00FF;
-                const uint32_t gg = ((((s & 0xFF00) * wt * r) >> 16) + (((d & 0xFF00) * inv) >> 8)) & 0xFF00;
-                rgb = rb | gg;
+                BlendRows::Over(out, in, dest.mWidth);
             } else {
-                const uint32_t red =
-                    ((((((s & 0xFF0000) * wt) >> 8) * r) >> 8) + (((d & 0xFF0000) * inv) >> 8)) & 0xFF0000;
-                const uint32_t green =
-                    ((((s & 0xFF00) * wt * g) >> 16) + (((d & 0xFF00) * inv) >> 8)) & 0xFF00;
-                const uint32_t blue = ((((s & 0xFF) * wt * b) >> 16) + (((d & 0xFF) * inv) >> 8)) & 0xFF;
-                rgb = red | green | blue;
+                for (int j = 0; j < dest.mWidth; ++j) {
+                    out[j] = colored(out[j], in[j]);
+                }
             }
-            out[j] = (aw.alpha << 24) | rgb;
+        } else {
+            const auto row = rows.Row(sy + i);
+            const uint16_t* table = AlphaWeightTable();
+            for (int j = 0; j < dest.mWidth; ++j) {
+                const uint32_t s = row[sx + j];
+                out[j] = white ? BlendNormal(table, out[j], s, s >> 24) : colored(out[j], s);
+            }
         }
     }
 }
@@ -941,12 +982,46 @@ void MemoryImage::BlitStretched(Image* source, const IntRect& destRect, const In
                       fastStretch);
 }
 
+void MemoryImage::BlitUnscaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
+                               const IntRect& clip, const ColorRgba& color, int drawMode)
+{
+    if (destRect.mWidth != sourceRect.mWidth || destRect.mHeight != sourceRect.mHeight) {
+        BlitStretched(source, destRect, sourceRect, clip, color, drawMode, true);
+        return;
+    }
+    if (source != nullptr) {
+        source->mDrawn = true;
+    }
+    // Nothing of it inside the clip and this image (a partial repaint cuts most drawings away):
+    // the source need not even be read.
+    const IntRect dest = destRect.Intersection(clip).Intersection(IntRect(0, 0, mWidth, mHeight));
+    if (destRect.mWidth <= 0 || destRect.mHeight <= 0 || dest.mWidth <= 0 || dest.mHeight <= 0) {
+        return;
+    }
+    SourcePixels src;
+    if (!src.Load(source) || !SourceRectInside(sourceRect, src.width, src.height)) {
+        return;
+    }
+    uint32_t* bits = GetPixels();
+    if (bits == nullptr) {
+        return;
+    }
+    const int sx = sourceRect.mX + (dest.mX - destRect.mX);
+    const int sy = sourceRect.mY + (dest.mY - destRect.mY);
+    src.Visit([&](const auto& rows) { BlitRowsUnscaled(bits, mWidth, rows, sx, sy, dest, color); });
+    MarkBitsChanged();
+}
+
 void MemoryImage::BlitStretchedPart(Image* source, const IntRect& destRect, const IntRect& sourceRect,
                                     const IntRect& bounds, const IntRect& clip, const ColorRgba& color, int,
                                     bool fastStretch)
 {
     if (source != nullptr) {
         source->mDrawn = true;
+    }
+    // Nothing of it inside the clip and this image: nothing to read or write.
+    if (destRect.Intersection(bounds).Intersection(clip).Intersection(IntRect(0, 0, mWidth, mHeight)).IsEmpty()) {
+        return;
     }
     SourcePixels src;
     if (!src.Load(source) || !SourceRectInside(sourceRect, src.width, src.height)) {

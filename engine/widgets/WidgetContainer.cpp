@@ -303,6 +303,28 @@ void WidgetContainer::NoteChange()
     }
 }
 
+namespace {
+
+// After a change a node noted: its top-level widget is dirty, even where a dirty flag left on a
+// node between (a partial repaint does not visit every node) stopped the dirty marking on its
+// way up.
+void MarkTopLevelDirty(WidgetContainer* node)
+{
+    WidgetManager* manager = node->mManager;
+    if (manager == nullptr || manager == node || manager->mBookkeepingMarks > 0) {
+        return;
+    }
+    WidgetContainer* top = node;
+    while (top->mParent != nullptr && top->mParent != manager) {
+        top = top->mParent;
+    }
+    if (top->mParent == manager) {
+        top->mDirty = true;
+    }
+}
+
+} // namespace
+
 void WidgetContainer::MarkDirty()
 {
     NoteChange();
@@ -311,6 +333,7 @@ void WidgetContainer::MarkDirty()
     } else {
         mDirty = true;
     }
+    MarkTopLevelDirty(this);
 }
 
 void WidgetContainer::MarkDirtyFull()
@@ -321,6 +344,7 @@ void WidgetContainer::MarkDirtyFull()
     } else {
         mDirty = true;
     }
+    MarkTopLevelDirty(this);
 }
 
 void WidgetContainer::MarkChildDirty(Widget* child)
@@ -395,6 +419,31 @@ void WidgetContainer::MarkChildrenOverDirty(Widget* child)
             MarkChildDirty(sibling);
         }
     }
+}
+
+void WidgetContainer::NoteChangedArea(const IntRect& area)
+{
+    WidgetManager* manager = mManager;
+    if (manager == nullptr || manager == this || area.IsEmpty()) {
+        return;
+    }
+    manager->AddRepaintArea(area);
+    // The repaint walks visit the node wherever the area lies, also where it drew nothing
+    // before.
+    mDrawnOwnArea = mDrawnOwnArea.Union(area);
+    for (WidgetContainer* node = this; node != nullptr && node != manager; node = node->mParent) {
+        node->mDrawnArea = node->mDrawnArea.Union(area);
+    }
+    // Dirty, so that the repaint draws, but not changed as a whole.
+    BookkeepingMarks bookkeeping(manager);
+    if (!mDirty) {
+        MarkDirty();
+    }
+    WidgetContainer* top = this;
+    while (top->mParent != nullptr && top->mParent != manager) {
+        top = top->mParent;
+    }
+    top->mDirty = true;
 }
 
 void WidgetContainer::CheckDrawChangesAll()

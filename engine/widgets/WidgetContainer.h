@@ -82,6 +82,10 @@ public:
     virtual void CheckDrawChanges() {}
     // The same for this node and every visible node below it.
     void CheckDrawChangesAll();
+    // A node that knows which parts of its drawing changed names the screen area (destination-
+    // image coordinates) of one: it is painted again at the next repaint with everything that
+    // lies in it, and the node is not measured again as a changed node would be.
+    void NoteChangedArea(const IntRect& area);
 
     // ---- Manager links ---------------------------------------------------------------------
     virtual void AddedToManager(WidgetManager* manager);

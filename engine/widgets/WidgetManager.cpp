@@ -180,14 +180,18 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
     for (Widget* widget : mChildren) {
         if (widget->mVisible) {
             widget->CheckDrawChangesAll();
-            // Without partial repaints the overlay is repainted with everything below it.
-            if (overlayChanged && (accelerated || !PartialRepaintsOn())) {
+            // A changed overlay is drawn with the widgets under it: without partial repaints
+            // everything below it, with them only where the overlay was and is.
+            if (overlayChanged) {
                 widget->mDirty = true;
             }
         }
     }
-    const bool anyDirty =
-        std::any_of(mChildren.begin(), mChildren.end(), [](const Widget* widget) { return widget->mDirty; });
+    // Every change of a node marks its top-level widget dirty; with none dirty nothing is
+    // drawn, also when changes were recorded and their widgets then marked clean (they are
+    // painted with the next repaint that draws).
+    const bool anyDirty = std::any_of(mChildren.begin(), mChildren.end(),
+                                      [](const Widget* widget) { return widget->mDirty; });
 
     mDeferredOverlays.clear();
     mPendingOverlayPriority = INT_MAX;
@@ -217,14 +221,14 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
             drew = RepaintWalkOnce(app, logical, RepaintWalk::Full, bounds);
             mRepaintedAreas.push_back(bounds);
         }
+    } else if (!anyDirty) {
+        // Nothing to draw: the screen keeps what it shows.
     } else if (mRepaintAll) {
         mRepaintAll = false;
         mRepaintAreas.clear();
         drew = RepaintWalkOnce(app, logical, RepaintWalk::Full, bounds);
         mRepaintedAreas.push_back(bounds);
-    } else if (anyDirty || overlayChanged || !mRepaintAreas.empty() ||
-               std::any_of(mChildren.begin(), mChildren.end(),
-                           [](const Widget* widget) { return widget->mChanged || widget->mChangeBelow; })) {
+    } else {
         // The areas the changed nodes drew in are painted again, clipped to each, with all
         // that lies in them; the first walk also measures where the changed nodes draw now,
         // and what of that lies outside the painted areas is painted next.

@@ -4,10 +4,13 @@
 #include "engine/core/StringUtils.h"
 #include "engine/diag/DebugSettings.h"
 #include "engine/fonts/SysFont.h"
+#include "engine/graphics/DrawRecorder.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
 #include "engine/raster/TriangleRaster.h"
 #include "engine/widgets/DebugSettingsView.h"
 #include "engine/widgets/WidgetContainer.h"
+#include "engine/widgets/WidgetManager.h"
 #include "game/effects/ParticleSystem.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtItem.h"
@@ -651,21 +654,64 @@ void KtBoard_Game::QueueClick(KtPickItem* item)
 
 // ---- Drawing and focus ----------------------------------------------------------------------------
 
+template <typename Visit> void KtBoard_Game::ForEachDrawnPart(Visit visit)
+{
+    const std::vector<const ZOrderPart*>& entries = mZOrder.GetDrawList(mZOrderDirty);
+    mZOrderDirty = false;
+    for (const ZOrderPart* entry : entries) {
+        KtItemPart* part = entry->part;
+        if (part && part->GetOwner()->IsVisible() && part->IsVisible())
+            visit(*part);
+    }
+}
+
 void KtBoard_Game::Draw(Kesto::Graphics* g)
 {
     if (IsComixShown())
         return;
     if (!g)
         return;
-    const std::vector<const ZOrderPart*>& entries = mZOrder.GetDrawList(mZOrderDirty);
-    mZOrderDirty = false;
-    for (const ZOrderPart* entry : entries) {
-        KtItemPart* part = entry->part;
-        if (part && part->GetOwner()->IsVisible() && part->IsVisible())
-            part->Draw(*g);
-    }
+    ForEachDrawnPart([g](KtItemPart& part) { part.Draw(*g); });
     if (DebugSettings::IsEnabled())
         DrawDeveloperOverlay(*g, DebugSettings::DrawZOrderLines(), true);
+}
+
+void KtBoard_Game::CheckDrawChanges()
+{
+    Kesto::WidgetManager* manager = mManager;
+    const uint32_t check = manager ? manager->mChangeCheckCount : 0;
+    // Hidden at the last repaint (not asked then), the record is stale.
+    const bool continuous = mDrawnPieces.Known() && mPiecesCheck + 1 == check;
+    mPiecesCheck = check;
+    // Each part drawn into a recorder of the screen's size, placed as the repaint places the
+    // board, so the rectangles are the screen's.
+    const int width = manager && manager->mScreenImage ? manager->mScreenImage->GetWidth() : mWidth;
+    const int height = manager && manager->mScreenImage ? manager->mScreenImage->GetHeight() : mHeight;
+    Kesto::DrawRecorder recorder(width, height);
+    Kesto::Graphics g(&recorder);
+    g.SetFastStretch(true);
+    const Kesto::WidgetPoint at = GetAbsolutePos();
+    const Kesto::IntRect logical = manager ? manager->mLogicalRect : Kesto::IntRect();
+    g.Translate(at.mX - logical.mX, at.mY - logical.mY);
+    std::vector<Kesto::DrawnPieces::Piece> pieces;
+    if (!IsComixShown()) {
+        ForEachDrawnPart([&](KtItemPart& part) {
+            recorder.Begin();
+            part.Draw(g);
+            pieces.push_back({&part, recorder.Hash(), recorder.Reach()});
+        });
+    }
+    const std::vector<Kesto::IntRect> areas = mDrawnPieces.Update(std::move(pieces));
+    // The developer overlay's texts are not summed up: in developer mode the board is drawn
+    // whole every time.
+    if (!continuous || !manager || DebugSettings::IsEnabled()) {
+        // A dirty flag left over from a time the board was hidden would stop the marking here.
+        mDirty = false;
+        MarkDirty();
+        return;
+    }
+    for (const Kesto::IntRect& area : areas)
+        NoteChangedArea(area);
 }
 
 void KtBoard_Game::SetWatchValue(const char* name, const char* format, ...)

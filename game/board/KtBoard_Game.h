@@ -13,6 +13,7 @@
 // A start during a load and the board's shutdown wait for the worker first.
 
 #include "engine/graphics/SharedImage.h"
+#include "engine/widgets/DrawnPieces.h"
 #include "game/board/BoardHost.h"
 #include "game/board/ClientFlow.h"
 #include "game/floor/ItemBoard.h"
@@ -88,6 +89,10 @@ public:
     void Update() override;
     // The floor's parts in drawing order; the board draws nothing of its own.
     void Draw(Kesto::Graphics* g) override;
+    // Records what each part would draw now and names the screen areas of the parts that draw
+    // otherwise than at the last repaint (where they were and where they are), so a level
+    // repaints only those; the whole board when there is no record to compare with.
+    void CheckDrawChanges() override;
     void KeyDown(int key) override {}
     void KeyUp(int key) override {}
     void MouseMove(int x, int y) override { UpdateHover(x, y); }
@@ -186,10 +191,11 @@ public:
 
 protected:
     BoardHost* GetHost() const { return mHost; }
-    // Not summed up: repainted every time.
-    bool HashDrawState(DrawStateHash&) override { return false; }
     // The per-update step of the level (from Update).
     void UpdateGame();
+    // Calls visit for each part the floor draws, in drawing order (the order solved first when
+    // it is out of date).
+    template <typename Visit> void ForEachDrawnPart(Visit visit);
     // The clickable item under the mouse; highlights it and sets the cursor.
     void UpdateHover(int x, int y);
     // The hand over the hovered item while a click on it would be taken, the arrow otherwise;
@@ -252,6 +258,9 @@ private:
     std::thread mLoadingThread;
     // The developer overlay's font, made when first needed.
     std::unique_ptr<Kesto::Font> mWatchFont;
+    // What each part drew at the last repaint, and that repaint's change count.
+    Kesto::DrawnPieces mDrawnPieces;
+    uint32_t mPiecesCheck = 0;
 };
 
 // The board while it exists, else null.

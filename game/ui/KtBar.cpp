@@ -66,6 +66,16 @@ void KtBar::Deactivate()
     mEmpty.UnlockFrames();
 }
 
+bool KtBar::HashDrawState(DrawStateHash& hash)
+{
+    if (!KtCandyWidget::HashDrawState(hash))
+        return false;
+    hash.Add(mMax).Add(mValue);
+    mFill.HashDrawState(hash);
+    mEmpty.HashDrawState(hash);
+    return true;
+}
+
 void KtBar::Draw(Kesto::Graphics* g)
 {
     PrepareColor(g);

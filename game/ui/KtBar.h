@@ -33,8 +33,8 @@ public:
     KtTexture& GetEmptyTexture() { return mEmpty; }
 
 protected:
-    // Not summed up: repainted every time.
-    bool HashDrawState(DrawStateHash&) override { return false; }
+    // The base's inputs, the value, the maximum and both textures' frames.
+    bool HashDrawState(DrawStateHash& hash) override;
 
 private:
     int mMax = 0;

@@ -1,12 +1,20 @@
 #include "tests/engine/graphics/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <random>
 
 namespace Kesto {
 namespace {
 
 using namespace GraphicsTesting;
+
+struct DrawOffset
+{
+    int x;
+    int y;
+};
 
 TEST(Graphics, ContextOnNoImageDrawsNothingButMeasures)
 {
@@ -189,6 +197,130 @@ TEST(Graphics, ScaledDrawImageStretches)
 
     g.DrawImage(&source, IntRect(1, 1, 20, 20), IntRect(0, 0, 10, 6)); // not scaled, translated
     EXPECT_EQ(dest.stretches[1].dest, IntRect(6, 4, 20, 20));
+}
+
+// A memory image that counts the unscaled blits handed to it.
+class UnscaledCounter : public MemoryImage
+{
+public:
+    void BlitUnscaled(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
+                      const ColorRgba& color, int drawMode) override
+    {
+        ++unscaled;
+        MemoryImage::BlitUnscaled(source, destRect, sourceRect, clip, color, drawMode);
+    }
+    int unscaled = 0;
+};
+
+// A picture drawn at its own size goes through the plain blit, and every pixel it writes is
+// the one the nearest-pixel stretch wrote there: across sizes, parts of the source, clips and
+// redraw limits, the screen's edges, alphas of source and destination, colours and modes.
+TEST(Graphics, UnscaledDrawImageIsAPlainBlitWithTheStretchsPixels)
+{
+    constexpr int kW = 40;
+    constexpr int kH = 30;
+    std::mt19937 random(53);
+    const uint32_t alphas[] = {0, 1, 2, 127, 128, 254, 255};
+    auto randomPixels = [&](int width, int height, bool fewColours) {
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+        uint32_t alpha = 0;
+        int run = 0;
+        for (uint32_t& p : pixels) {
+            if (run-- == 0) {
+                run = int(random() % 9);
+                alpha = alphas[random() % std::size(alphas)];
+            }
+            p = (alpha << 24) | (random() & (fewColours ? 0x808080u : 0xFFFFFFu));
+        }
+        return pixels;
+    };
+    struct Case
+    {
+        const char* what;
+        IntRect dest;   // before the translation
+        IntRect source;
+        IntRect clip;   // the context's clip, before the translation
+        IntRect limit;  // a redraw limit (destination coordinates); empty: none
+    };
+    const IntRect all(0, 0, kW, kH);
+    const Case cases[] = {
+        {"whole sprite", IntRect(3, 2, 23, 17), IntRect(0, 0, 23, 17), all, IntRect()},
+        {"a part of it", IntRect(5, 4, 9, 6), IntRect(7, 5, 9, 6), all, IntRect()},
+        {"off the top left", IntRect(-4, -3, 23, 17), IntRect(0, 0, 23, 17), all, IntRect()},
+        {"off the bottom right", IntRect(30, 20, 23, 17), IntRect(0, 0, 23, 17), all, IntRect()},
+        {"clip inside", IntRect(3, 2, 23, 17), IntRect(0, 0, 23, 17), IntRect(6, 5, 11, 7), IntRect()},
+        {"clip past the screen", IntRect(3, 2, 23, 17), IntRect(0, 0, 23, 17), IntRect(-5, -5, 100, 9), IntRect()},
+        {"redraw limit", IntRect(3, 2, 23, 17), IntRect(0, 0, 23, 17), all, IntRect(9, 1, 6, 25)},
+        {"limit and clip", IntRect(1, 1, 20, 15), IntRect(2, 1, 20, 15), IntRect(4, 0, 30, 9), IntRect(0, 6, 40, 5)},
+        {"one pixel", IntRect(1, 1, 1, 1), IntRect(22, 16, 1, 1), all, IntRect()},
+        {"one odd row", IntRect(2, 9, 17, 1), IntRect(3, 4, 17, 1), all, IntRect()},
+        {"one column", IntRect(2, 9, 1, 13), IntRect(3, 4, 1, 13), all, IntRect()},
+        {"clipped away", IntRect(0, 0, 23, 17), IntRect(0, 0, 23, 17), IntRect(50, 50, 10, 10), IntRect()},
+        {"source past the picture", IntRect(0, 0, 23, 17), IntRect(1, 0, 23, 17), all, IntRect()},
+        {"empty", IntRect(4, 4, 0, 5), IntRect(0, 0, 0, 5), all, IntRect()},
+    };
+    const ColorRgba colours[] = {ColorRgba::White, ColorRgba(255, 255, 255, 128), ColorRgba(90, 90, 90, 255),
+                                 ColorRgba(200, 80, 30, 180), ColorRgba(10, 250, 60, 0)};
+    for (bool palette : {false, true}) {
+        const std::vector<uint32_t> sprite = randomPixels(23, 17, palette);
+        MemoryImage source;
+        source.SetPixels(sprite.data(), 23, 17, true);
+        if (palette) {
+            ASSERT_TRUE(source.Palettize());
+        }
+        for (const char* background : {"opaque", "translucent", "clear"}) {
+            std::vector<uint32_t> screen = randomPixels(kW, kH, false);
+            for (uint32_t& p : screen) {
+                p = background[0] == 'o' ? p | 0xFF000000u : background[0] == 'c' ? 0u : p;
+            }
+            for (const Case& c : cases) {
+                for (const ColorRgba& colour : colours) {
+                    for (int mode : {0, 1}) {
+                        for (const DrawOffset offset : {DrawOffset{0, 0}, DrawOffset{3, -2}}) {
+                            UnscaledCounter blitted;
+                            blitted.SetPixels(screen.data(), kW, kH, true);
+                            MemoryImage stretched;
+                            stretched.SetPixels(screen.data(), kW, kH, true);
+                            Graphics g(&blitted);
+                            g.SetFastStretch(true);
+                            g.Translate(offset.x, offset.y);
+                            g.SetClipRect(c.clip);
+                            g.SetColor(colour);
+                            g.SetColorizeImages(colour != ColorRgba::White);
+                            g.SetDrawMode(mode);
+                            if (!c.limit.IsEmpty()) {
+                                g.mLimited = true;
+                                g.mRedrawLimit = c.limit;
+                            }
+                            g.DrawImage(&source, c.dest, c.source);
+                            EXPECT_EQ(blitted.unscaled, 1) << c.what;
+                            // What the context handed the stretch for this drawing.
+                            const IntRect wanted(c.dest.mX + offset.x, c.dest.mY + offset.y, c.dest.mWidth,
+                                                 c.dest.mHeight);
+                            const IntRect clip = c.limit.IsEmpty() ? g.mClipRect : g.mClipRect.Intersection(c.limit);
+                            stretched.BlitStretched(&source, wanted, c.source, clip, colour, mode, true);
+                            for (int i = 0; i < kW * kH; ++i) {
+                                ASSERT_EQ(blitted.GetPixels()[i], stretched.GetPixels()[i])
+                                    << c.what << ", pixel " << i % kW << "," << i / kW << (palette ? ", palette" : "")
+                                    << ", " << background << " screen, colour " << std::hex << colour.ToArgb()
+                                    << std::dec << ", mode " << mode << ", offset " << offset.x << "," << offset.y;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // A scaled drawing, or a filtered one, still stretches.
+    UnscaledCounter screen;
+    screen.Create(kW, kH);
+    MemoryImage source = MakeImage(10, 6, 0x80FFFFFF);
+    Graphics g(&screen);
+    g.SetFastStretch(true);
+    g.DrawImage(&source, IntRect(0, 0, 20, 6), IntRect(0, 0, 10, 6));
+    g.SetFastStretch(false);
+    g.DrawImage(&source, IntRect(0, 0, 10, 6), IntRect(0, 0, 10, 6));
+    EXPECT_EQ(screen.unscaled, 0);
 }
 
 TEST(Graphics, NineCellBoxLayout)

@@ -280,6 +280,43 @@ TEST_F(ManagerRepaint, OnlyTheChangedAreasArePainted)
     EXPECT_TRUE(manager.GetRepaintedAreas().empty());
 }
 
+// The application presents a frame only when DrawScreen says it drew: with no dirty top-level
+// widget it draws nothing and says so, also on a new screen and with changes recorded on
+// widgets that were then marked clean. The changes are painted with the next repaint.
+TEST_F(ManagerRepaint, NoDirtyTopLevelWidgetDrawsNothing)
+{
+    for (const bool drawnBefore : {false, true}) {
+        SCOPED_TRACE(drawnBefore ? "after a repaint" : "children just added");
+        if (drawnBefore) {
+            manager.DrawScreen();
+            widgets[2]->mColour = ColorRgba(250, 10, 10, 255);
+            widgets[2]->MarkDirty();
+            widgets[4]->Move(widgets[4]->mX + 5, widgets[4]->mY + 3);
+        }
+        std::function<void(WidgetContainer*)> clean = [&](WidgetContainer* node) {
+            node->mDirty = false;
+            for (Widget* child : node->GetChildren()) {
+                clean(child);
+            }
+        };
+        clean(&manager);
+        const std::vector<uint32_t> shown(screen.GetPixels(), screen.GetPixels() + kScreenW * kScreenH);
+        std::vector<uint32_t> marker(size_t(kScreenW * kScreenH), 0xFF445566u);
+        screen.SetPixels(marker.data(), kScreenW, kScreenH, true);
+        EXPECT_FALSE(manager.DrawScreen());
+        EXPECT_TRUE(manager.GetRepaintedAreas().empty());
+        for (int i = 0; i < kScreenW * kScreenH; ++i) {
+            ASSERT_EQ(screen.GetPixels()[i], 0xFF445566u) << "pixel " << i % kScreenW << "," << i / kScreenW;
+        }
+        EXPECT_FALSE(manager.DrawScreen());
+        // Something dirty again: what was recorded before is painted with it.
+        screen.SetPixels(shown.data(), kScreenW, kScreenH, true);
+        widgets[1]->MarkDirty();
+        EXPECT_TRUE(manager.DrawScreen());
+        ExpectSameAsAfresh("the repaint after the clean ones");
+    }
+}
+
 TEST(WidgetManager, RepaintAreasMergeWhereThatCostsNoMorePixels)
 {
     struct Case

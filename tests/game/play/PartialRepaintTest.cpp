@@ -10,6 +10,7 @@
 #include "game/screens/KtBoard_MainMenu.h"
 #include "game/ui/KtComix.h"
 #include "platform/window/WindowMessages.h"
+#include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
@@ -126,21 +127,42 @@ TEST(WidgetManagerPlay, PartialRepaintsMatchAFreshDrawing)
     ASSERT_TRUE(play.PressButton("briefing", "start"));
     ASSERT_TRUE(play.StepUntil([&] { return board.CanPlay(); }, 200));
     // Customers walk in, wait, order; the mouse crosses the floor.
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 8; ++i) {
         play.MoveMouse(100 + 50 * i, 300 + 20 * (i % 5));
         play.Steps(60);
         ExpectSameAsAfresh(play, "day 1, update " + std::to_string(play.Updates()));
     }
+    // A busy day: the heroine takes orders and serves, the cooks work (steam over the tables),
+    // guests walk, eat and pay (coins), tokens come onto the belt and slide along it.
+    auto* manager = Kesto::WidgetManager::OfApp(&play.Engine());
+    ASSERT_NE(manager, nullptr);
+    FloorBot bot(play);
+    for (int i = 0; i < 24 && board.IsPlaying(); ++i) {
+        ASSERT_TRUE(bot.PlayFor(i % 2 ? 140 : 61));
+        ExpectSameAsAfresh(play, "serving, update " + std::to_string(play.Updates()));
+    }
+    EXPECT_GT(bot.Served(), 0);
     // The pause menu appears over the day and goes again.
     play.PressKey(Kesto::Platform::VK_ESCAPE);
     for (int i = 0; i < 10; ++i) {
         play.Steps(4);
         ExpectSameAsAfresh(play, "pause menu, update " + std::to_string(play.Updates()));
     }
+    // Once the menu stands still over the paused day, no frame paints anything.
+    ASSERT_TRUE(play.StepUntil([&] { return manager->GetRepaintedAreas().empty(); }, 300));
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(play.Step());
+        ASSERT_TRUE(manager->GetRepaintedAreas().empty()) << "paused, update " << play.Updates();
+    }
+    ExpectSameAsAfresh(play, "paused, update " + std::to_string(play.Updates()));
     play.PressKey(Kesto::Platform::VK_ESCAPE);
     for (int i = 0; i < 6; ++i) {
         play.Steps(10);
         ExpectSameAsAfresh(play, "after the pause menu, update " + std::to_string(play.Updates()));
+    }
+    for (int i = 0; i < 6 && board.IsPlaying(); ++i) {
+        ASSERT_TRUE(bot.PlayFor(53));
+        ExpectSameAsAfresh(play, "serving again, update " + std::to_string(play.Updates()));
     }
     Kesto::SetPartialRepaints(previous);
 }
