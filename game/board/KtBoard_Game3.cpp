@@ -677,6 +677,17 @@ void KtBoard_Game3::AddRushToken()
         mMiniGame->AddRandomToken();
 }
 
+void KtBoard_Game3::AddForcedTokens()
+{
+    if (!mMiniGame || !mNextForcedToken)
+        return;
+    for (int forced = mNextForcedToken(); forced >= 0; forced = mNextForcedToken()) {
+        if (PlayTraceOn())
+            PlayTrace("board", "forced token " + std::to_string(forced) + " added");
+        mMiniGame->AddToken(forced, false, false);
+    }
+}
+
 void KtBoard_Game3::AddDebugToken()
 {
     if (mMiniGame)

@@ -115,6 +115,8 @@ public:
     // A rush token: the running tutorial script's next forced kind, disabled, at the back;
     // without one a random token. Nothing while the tutorial blocks the conveyor (event 6).
     void AddRushToken();
+    // The running tutorial script's forced kinds not yet handed out, each disabled at the back.
+    void AddForcedTokens();
     // Developer key: a random token.
     void AddDebugToken();
     // The running tutorial script's next forced token kind, or -1 (the default: none).

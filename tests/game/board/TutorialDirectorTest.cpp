@@ -56,6 +56,7 @@ public:
     }
     void SetCurtainAlpha(float alpha) override { curtainAlpha = alpha; }
     void TriggerToken(int position) override { calls.push_back("token " + std::to_string(position)); }
+    void AddForcedTokens() override { calls.push_back("forced tokens"); }
     void ReleaseTokens() override { calls.push_back("release"); }
     void ClearMiniGame() override { calls.push_back("clear conveyor"); }
     void ClearRushTimer() override { calls.push_back("rush timer"); }
@@ -229,14 +230,14 @@ TEST(TutorialDirector, TinyScripts)
          "",
          "show h, show k, hide h",
          {"ApplyRule: 0"}},
-        {"a token rule enables the token at its position",
+        {"a token rule hands out the forced tokens still due, then enables the token at its position",
          Script({Rule(K::Time).Token(4), Rule(K::HintButton)}),
          {},
          true,
          1,
          "",
          "",
-         "token 4",
+         "forced tokens, token 4",
          {"ApplyRule: 0"}},
         {"a callback runs last",
          Script({Rule(K::Time).Show("h").Call(TutorialCallbacks::ClearRushTimer), Rule(K::HintButton)}),
