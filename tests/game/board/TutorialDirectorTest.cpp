@@ -547,6 +547,8 @@ TEST(TutorialScripts, MainScriptStepsThroughToItsEnd)
     }
     f.Fire(K::ClientArrived, 32);
     f.Wait(55, 33);
+    // One hint at a time: the guests' note goes when the rush is explained.
+    EXPECT_EQ(f.Shown(), "tutorial20");
     EXPECT_FALSE(d.IsEventAllowed(K::ChainBonus));
     f.Fire(K::HintButton, 34);
     EXPECT_TRUE(d.IsEventAllowed(K::ChainBonus));
@@ -577,6 +579,8 @@ TEST(TutorialScripts, MainScriptStepsThroughToItsEnd)
     f.Wait(390, 46);
     f.Wait(20, 47);
     EXPECT_EQ(f.targets.calls.back(), "token 4");
+    // The rush's praise goes when the chain lesson comes.
+    EXPECT_EQ(f.Shown(), "tutorial22");
     f.Fire(K::ChainBonus, 48);
     f.Fire(K::HintButton, 49);
     f.targets.calls.clear();
