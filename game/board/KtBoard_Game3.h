@@ -180,6 +180,10 @@ public:
     // table, with patience 100, while the tutorial lets customers in. Refused, the arrival stays
     // with the flow (the first refusal of each arrival is traced).
     bool SpawnClient(ClientEvent& event) override;
+    // While a tutorial script runs the schedule's clock stands, unless a lesson waits for guests
+    // and lets them in; one that does so in an empty cafe gets the next guest at once.
+    void UpdateClientFlow() override;
+    bool LessonWaitsForGuests() const;
     void OnPause() override {}
     void OnResume() override {}
 

@@ -145,6 +145,19 @@ void TutorialDirector::Skip()
 
 // ---- Rules --------------------------------------------------------------------------------------
 
+bool TutorialDirector::WaitsFor(int key) const
+{
+    if (!mScript || mRuleIndex < 0 || size_t(mRuleIndex) >= mScript->rules.size())
+        return false;
+    const TutorialRule& rule = mScript->rules[size_t(mRuleIndex)];
+    if (rule.key == key)
+        return true;
+    for (const TutorialRule& alternative : rule.alternatives)
+        if (alternative.key == key)
+            return true;
+    return false;
+}
+
 bool TutorialDirector::Matches(const TutorialRule& rule, int key) const
 {
     if (rule.key != TutorialEventKey::Time)
