@@ -223,7 +223,8 @@ bool PersonPlayer::CarryOut(const SeenHint& hint, const ScreenView& view)
         for (const SeenToken& token : view.tokens)
             if (token.kind == kind) {
                 ++mClicks;
-                return mPlay.PressWidget("token", token.button);
+                mPlay.Click(token.x, token.y);
+                return true;
             }
         return false;
     }
