@@ -163,7 +163,8 @@ ScreenView LookAtScreen(PlayHarness& play)
         view.guests.push_back(std::move(guest));
     }
     for (const auto& [name, worker] : GetWorkerMap()) {
-        if (!worker || !worker->IsEnabled() || !worker->IsVisible() || !worker->GetTable() || !worker->GetParams())
+        if (!worker || !worker->IsEnabled() || !worker->IsVisible() || !worker->GetTable() ||
+            !worker->GetParams())
             continue;
         SeenCook cook;
         cook.cook = worker;
@@ -215,8 +216,8 @@ ScreenView LookAtScreen(PlayHarness& play)
                 const Kesto::IntRect rect = TokenRect(*miniGame, *token.button);
                 // Only a token all on the screen is seen whole (one sliding in is still coming).
                 if (rect.mX >= 0 && rect.mX + rect.mWidth <= 1024)
-                    view.tokens.push_back({token.button, token.kind, rect.mX + rect.mWidth / 2,
-                                           rect.mY + rect.mHeight / 2});
+                    view.tokens.push_back(
+                        {token.button, token.kind, rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2});
             }
     return view;
 }

@@ -8,7 +8,6 @@
 #include "tests/game/play/harness/PersonPlayer.h"
 
 #include <gtest/gtest.h>
-
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -47,16 +46,17 @@ TEST_P(PersonPaceDay, DayOneEndsAndIsWon)
         // One hint at a time, and none over the place it points at. What the hints still hide
         // of the characters, bubbles and meters is listed (the hints' layout is not done yet).
         for (const std::string& finding : result.hintFindings) {
-            if (finding.find(" overlaps ") != std::string::npos || finding.find("where it points") != std::string::npos)
+            if (finding.find(" overlaps ") != std::string::npos ||
+                finding.find("where it points") != std::string::npos)
                 ADD_FAILURE() << "seed " << seed << ": " << finding;
             else
                 covered.insert(finding);
         }
-        report << "seed " << seed << ": " << result.Describe() << " after " << result.seconds << " s (tutorial "
-               << result.tutorialSeconds << " s)\n";
+        report << "seed " << seed << ": " << result.Describe() << " after " << result.seconds
+               << " s (tutorial " << result.tutorialSeconds << " s)\n";
         EXPECT_FALSE(result.stalled) << "seed " << seed << ": " << result.Describe();
-        EXPECT_TRUE(result.stalledHint.empty()) << "seed " << seed << ": the tutorial stalled at "
-                                                << result.stalledHint;
+        EXPECT_TRUE(result.stalledHint.empty())
+            << "seed " << seed << ": the tutorial stalled at " << result.stalledHint;
         wins += result.won ? 1 : 0;
     }
     EXPECT_GE(wins, day.wins) << report.str();
