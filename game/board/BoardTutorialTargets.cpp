@@ -9,6 +9,11 @@ void BoardTutorialTargets::TriggerToken(int position)
         miniGame->TriggerToken(position);
 }
 
+void BoardTutorialTargets::AddForcedTokens()
+{
+    mBoard.AddForcedTokens();
+}
+
 void BoardTutorialTargets::ReleaseTokens()
 {
     if (KtMiniGame* miniGame = mBoard.GetMiniGame())

@@ -14,6 +14,7 @@ public:
     explicit BoardTutorialTargets(KtBoard_Game3& board) : mBoard(board) {}
 
     void TriggerToken(int position) override;
+    void AddForcedTokens() override;
     void ReleaseTokens() override;
     void ClearMiniGame() override;
     void ClearRushTimer() override;

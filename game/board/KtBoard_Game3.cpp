@@ -178,6 +178,8 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot, Level
     mPreviousClientBoard = SetClientBoard(&mClientLink);
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
+    // The schedule waits for the lessons (see UpdateClientFlow).
+    mFlow.SetClockHold([this] { return mTutorial.IsRunning() && !LessonWaitsForGuests(); });
     mTutorial.SetTargets(&mTutorialTargets);
     if (uiRoot) {
         mHudDialog = new KBoard_Hud(this, services, uiRoot, &mHudLink);
@@ -580,6 +582,22 @@ bool KtBoard_Game3::ComixOwner::IsBoxRunning() const
     return host && host->IsBoxRunning();
 }
 
+bool KtBoard_Game3::LessonWaitsForGuests() const
+{
+    return mTutorial.WaitsFor(TutorialEventKey::ClientArrived) &&
+           GetLevelRules().IsTutorialEventAllowed(TutorialEventKey::TrayUsed);
+}
+
+void KtBoard_Game3::UpdateClientFlow()
+{
+    // The schedule runs during the lessons only while one waits for guests and lets them in, so
+    // the guests come at their own gaps and none crowd in during a lesson or after it; and a
+    // lesson that waits for a guest in an empty cafe gets the next one at once.
+    if (!mSurvival && LessonWaitsForGuests() && GetPresentClients().empty())
+        mFlow.MoveClockToNextArrival();
+    KtBoard_Game::UpdateClientFlow();
+}
+
 bool KtBoard_Game3::SpawnClient(ClientEvent& event)
 {
     LevelRules& rules = GetLevelRules();
@@ -675,6 +693,17 @@ void KtBoard_Game3::AddRushToken()
         mMiniGame->AddToken(forced, false, false);
     else
         mMiniGame->AddRandomToken();
+}
+
+void KtBoard_Game3::AddForcedTokens()
+{
+    if (!mMiniGame || !mNextForcedToken)
+        return;
+    for (int forced = mNextForcedToken(); forced >= 0; forced = mNextForcedToken()) {
+        if (PlayTraceOn())
+            PlayTrace("board", "forced token " + std::to_string(forced) + " added");
+        mMiniGame->AddToken(forced, false, false);
+    }
 }
 
 void KtBoard_Game3::AddDebugToken()

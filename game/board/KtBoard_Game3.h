@@ -115,6 +115,8 @@ public:
     // A rush token: the running tutorial script's next forced kind, disabled, at the back;
     // without one a random token. Nothing while the tutorial blocks the conveyor (event 6).
     void AddRushToken();
+    // The running tutorial script's forced kinds not yet handed out, each disabled at the back.
+    void AddForcedTokens();
     // Developer key: a random token.
     void AddDebugToken();
     // The running tutorial script's next forced token kind, or -1 (the default: none).
@@ -178,6 +180,10 @@ public:
     // table, with patience 100, while the tutorial lets customers in. Refused, the arrival stays
     // with the flow (the first refusal of each arrival is traced).
     bool SpawnClient(ClientEvent& event) override;
+    // While a tutorial script runs the schedule's clock stands, unless a lesson waits for guests
+    // and lets them in; one that does so in an empty cafe gets the next guest at once.
+    void UpdateClientFlow() override;
+    bool LessonWaitsForGuests() const;
     void OnPause() override {}
     void OnResume() override {}
 

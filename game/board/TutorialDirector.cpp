@@ -145,6 +145,19 @@ void TutorialDirector::Skip()
 
 // ---- Rules --------------------------------------------------------------------------------------
 
+bool TutorialDirector::WaitsFor(int key) const
+{
+    if (!mScript || mRuleIndex < 0 || size_t(mRuleIndex) >= mScript->rules.size())
+        return false;
+    const TutorialRule& rule = mScript->rules[size_t(mRuleIndex)];
+    if (rule.key == key)
+        return true;
+    for (const TutorialRule& alternative : rule.alternatives)
+        if (alternative.key == key)
+            return true;
+    return false;
+}
+
 bool TutorialDirector::Matches(const TutorialRule& rule, int key) const
 {
     if (rule.key != TutorialEventKey::Time)
@@ -206,7 +219,12 @@ void TutorialDirector::Apply(const TutorialRule& rule)
     ShowHints(rule.showHints, true);
     ShowHints(rule.hideHints, false);
     if (rule.token != 0) {
+        // The rule's token must be there to be enabled: the forced tokens come with the
+        // heroine's work, which may still be on its way when the rule applies (the player
+        // clicked the rush's places faster than she walks them), so those still due are put on
+        // the conveyor now; a position still beyond the conveyor is enabled once it fills.
         TraceTutorial("token " + std::to_string(rule.token));
+        GetTargets().AddForcedTokens();
         GetTargets().TriggerToken(rule.token);
     }
     if (rule.callback)

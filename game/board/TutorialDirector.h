@@ -70,6 +70,8 @@ public:
     void RestartForcedTokens() { mForcedTokenIndex = 0; }
 
     bool IsRunning() const { return mScript != nullptr; }
+    // A script runs and its current rule (or one of its alternatives) waits for this event.
+    bool WaitsFor(int key) const;
     const TutorialScript* GetScript() const { return mScript; }
     int GetRuleIndex() const { return mRuleIndex; }
     int GetForcedTokenIndex() const { return mForcedTokenIndex; }

@@ -25,6 +25,9 @@ public:
     // The mini-game: the button of the conveyor's n-th token (1 at the front) is enabled;
     // every token's button is enabled; every token is removed at once and nothing is pending.
     virtual void TriggerToken(int /*position*/) {}
+    // The running script's forced tokens not yet handed out go on the conveyor at once,
+    // disabled, at the back.
+    virtual void AddForcedTokens() {}
     virtual void ReleaseTokens() {}
     virtual void ClearMiniGame() {}
 

@@ -157,6 +157,35 @@ TEST(KtMiniGame, PicturesAndEnabledStateOfPlacedTokens)
     EXPECT_FALSE(rig.game->GetConveyor()[1].button->mDisabled);
 }
 
+// A token the tutorial enables before it is on the conveyor (her work puts it there later) is
+// enabled when it comes; one enabled position at a time, and clearing the conveyor forgets it.
+TEST(KtMiniGame, ATriggerBeyondTheConveyorEnablesTheTokenWhenItComes)
+{
+    Rig rig;
+    rig.SetLevel(0.0f);
+    rig.game->AddToken(kMiniGameCoin, false, false);
+    rig.game->AddToken(kMiniGameClean, false, false);
+    rig.game->TriggerToken(4);
+    EXPECT_EQ(rig.game->GetWaitingTrigger(), 4);
+    rig.game->AddToken(kMiniGameClean, false, false);
+    rig.game->AddToken(kMiniGameHappy, false, false);
+    rig.game->AddToken(kMiniGameClean, false, false);
+    ASSERT_EQ(rig.game->GetConveyor().size(), 5u);
+    std::string enabled;
+    for (const auto& token : rig.game->GetConveyor())
+        enabled += token.button->mDisabled ? '0' : '1';
+    EXPECT_EQ(enabled, "00010");
+    EXPECT_EQ(rig.game->GetWaitingTrigger(), 0);
+
+    rig.game->TriggerToken(7);
+    rig.game->Clear();
+    rig.game->AddToken(kMiniGameCoin, false, false);
+    for (int i = 0; i < 7; ++i)
+        rig.game->AddToken(kMiniGameClean, false, false);
+    for (const auto& token : rig.game->GetConveyor())
+        EXPECT_TRUE(token.button->mDisabled) << "a cleared conveyor keeps no waiting position";
+}
+
 TEST(KtMiniGame, PicturesStayLoadedWhileActive)
 {
     Rig rig;

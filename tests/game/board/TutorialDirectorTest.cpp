@@ -56,6 +56,7 @@ public:
     }
     void SetCurtainAlpha(float alpha) override { curtainAlpha = alpha; }
     void TriggerToken(int position) override { calls.push_back("token " + std::to_string(position)); }
+    void AddForcedTokens() override { calls.push_back("forced tokens"); }
     void ReleaseTokens() override { calls.push_back("release"); }
     void ClearMiniGame() override { calls.push_back("clear conveyor"); }
     void ClearRushTimer() override { calls.push_back("rush timer"); }
@@ -229,14 +230,14 @@ TEST(TutorialDirector, TinyScripts)
          "",
          "show h, show k, hide h",
          {"ApplyRule: 0"}},
-        {"a token rule enables the token at its position",
+        {"a token rule hands out the forced tokens still due, then enables the token at its position",
          Script({Rule(K::Time).Token(4), Rule(K::HintButton)}),
          {},
          true,
          1,
          "",
          "",
-         "token 4",
+         "forced tokens, token 4",
          {"ApplyRule: 0"}},
         {"a callback runs last",
          Script({Rule(K::Time).Show("h").Call(TutorialCallbacks::ClearRushTimer), Rule(K::HintButton)}),
@@ -546,6 +547,8 @@ TEST(TutorialScripts, MainScriptStepsThroughToItsEnd)
     }
     f.Fire(K::ClientArrived, 32);
     f.Wait(55, 33);
+    // One hint at a time: the guests' note goes when the rush is explained.
+    EXPECT_EQ(f.Shown(), "tutorial20");
     EXPECT_FALSE(d.IsEventAllowed(K::ChainBonus));
     f.Fire(K::HintButton, 34);
     EXPECT_TRUE(d.IsEventAllowed(K::ChainBonus));
@@ -576,6 +579,8 @@ TEST(TutorialScripts, MainScriptStepsThroughToItsEnd)
     f.Wait(390, 46);
     f.Wait(20, 47);
     EXPECT_EQ(f.targets.calls.back(), "token 4");
+    // The rush's praise goes when the chain lesson comes.
+    EXPECT_EQ(f.Shown(), "tutorial22");
     f.Fire(K::ChainBonus, 48);
     f.Fire(K::HintButton, 49);
     f.targets.calls.clear();

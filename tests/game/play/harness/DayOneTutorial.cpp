@@ -54,11 +54,12 @@ void PlayDayOneUpToTheRush(TutorialBot& bot)
     ASSERT_EQ(bot.Rule(), 34);
 }
 
-// The rush from rule 34: eight clicks in a row, the last one once her quick work has put four
-// tokens on the conveyor; four seconds later the fourth token (the happy one) is released, and
-// clicking it away joins three clean tokens into a chain; two hint buttons end the script. The
-// count of the rush carries over from her work just before it (the rule clears only its timer),
-// so random tokens follow the six forced ones.
+// The rush from rule 34: eight clicks in a row, as fast as the hints come, whatever her work has
+// put on the conveyor by then; four seconds after the last one the forced tokens still due join
+// the conveyor and the fourth token (the happy one) is released, and clicking it away joins
+// three clean tokens into a chain; two hint buttons end the script. The count of the rush carries
+// over from her work just before it (the rule clears only its timer), so random tokens follow
+// the six forced ones.
 void PlayDayOneRushToTheEnd(PlayHarness& play, TutorialBot& bot)
 {
     ASSERT_EQ(bot.Rule(), 34);
@@ -70,12 +71,12 @@ void PlayDayOneRushToTheEnd(PlayHarness& play, TutorialBot& bot)
         ASSERT_TRUE(bot.ClickReleased(item, ++rule));
     }
     ASSERT_EQ(bot.Rule(), 41);
-    ASSERT_TRUE(play.StepUntil([&bot] { return bot.ConveyorKinds().size() >= 4; }, 3000));
     ASSERT_TRUE(bot.ClickReleased("client_sit_place01", 46));
-    ASSERT_TRUE(play.StepUntil([&bot] { return bot.ConveyorKinds().size() >= 6; }, 3000));
-    EXPECT_EQ(bot.ConveyorKinds().substr(0, 6), "022120");
-    // Forced tokens enter disabled; rule 46 releases the fourth.
+    // Forced tokens enter disabled; rule 46 puts those still due on the conveyor and releases
+    // the fourth.
     ASSERT_TRUE(bot.WaitRule(47, 600));
+    ASSERT_GE(bot.ConveyorKinds().size(), 6u);
+    EXPECT_EQ(bot.ConveyorKinds().substr(0, 6), "022120");
     EXPECT_EQ(bot.EnabledTokens().substr(0, 6), "000100");
     ASSERT_TRUE(bot.ClickToken(4));
     EXPECT_EQ(bot.ConveyorKinds().substr(0, 5), "02220");

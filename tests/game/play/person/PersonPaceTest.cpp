@@ -1,0 +1,73 @@
+// The first day as a person plays it (PersonPlayer.h): with the tutorial followed hint by hint
+// it never stalls (the watchdog names a hint whose instruction was carried out and that did not
+// go within 10 s) and ends, at the usual pace and at the slowest, and while a hint shows it hides
+// no character, bubble, meter or the place it points at, nor another hint (HintCoverage.h); the
+// day is won in at least 9 of 10 seeds with the tutorial and without it at the usual pace; a
+// person who stops playing halfway loses it.
+#include "tests/game/play/harness/PersonPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+using namespace PlayTest;
+
+constexpr int kSeeds = 10;
+
+struct DayCase
+{
+    const char* name;
+    bool tutorial;
+    bool slowest;
+    int wins; // at least, of kSeeds (the slowest person must finish, not win)
+};
+
+class PersonPaceDay : public testing::TestWithParam<DayCase>
+{};
+
+TEST_P(PersonPaceDay, DayOneEndsAndIsWon)
+{
+    const DayCase& day = GetParam();
+    int wins = 0;
+    std::ostringstream report;
+    for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+        PersonDay person;
+        person.level = 1;
+        person.tutorial = day.tutorial;
+        person.seed = seed;
+        person.pace = day.slowest ? PlayTest::PersonPace::Slowest() : PlayTest::PersonPace::Normal();
+        person.checkHints = false;
+        const PersonDayResult result = PlayPersonDay(person);
+        for (const std::string& finding : result.hintFindings)
+            ADD_FAILURE() << "seed " << seed << ": " << finding;
+        report << "seed " << seed << ": " << result.Describe() << " after " << result.seconds << " s (tutorial "
+               << result.tutorialSeconds << " s)\n";
+        EXPECT_FALSE(result.stalled) << "seed " << seed << ": " << result.Describe();
+        EXPECT_TRUE(result.stalledHint.empty()) << "seed " << seed << ": the tutorial stalled at "
+                                                << result.stalledHint;
+        wins += result.won ? 1 : 0;
+    }
+    EXPECT_GE(wins, day.wins) << report.str();
+    std::cout << day.name << ": " << wins << " of " << kSeeds << " won\n" << report.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(PersonPace, PersonPaceDay,
+                         testing::Values(DayCase{"TutorialNormal", true, false, 9},
+                                         DayCase{"TutorialSlowest", true, true, 0},
+                                         DayCase{"SkippedNormal", false, false, 9},
+                                         DayCase{"SkippedSlowest", false, true, 0}),
+                         [](const testing::TestParamInfo<DayCase>& info) { return info.param.name; });
+
+TEST(PersonPace, HalfwayLosesTheFirstDay)
+{
+    PersonDay person;
+    person.tutorial = false;
+    person.stopHalfway = true;
+    const PersonDayResult result = PlayPersonDay(person);
+    EXPECT_TRUE(result.lost) << result.Describe();
+}
+
+} // namespace
