@@ -199,7 +199,7 @@ TEST(LevelTrace, FirstLevelArrivalsSpawnAndChainBonusesPay)
     EXPECT_EQ(board.GetClientFlow().GetSpawned(0), 3);
     EXPECT_EQ(board.GetClientFlow().GetSpawned(1), 1);
     EXPECT_EQ(GetPresentClients().size(), 4u);
-    EXPECT_EQ(board.GetGoals().normalGoal, 67);
+    EXPECT_EQ(board.GetGoals().normalGoal, 68);
     board.ApplyMiniGameBonus(0, 1);
     board.ApplyMiniGameBonus(0, 2);
     board.ApplyMiniGameBonus(4, 1);

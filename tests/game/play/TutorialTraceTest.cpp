@@ -212,13 +212,14 @@ TEST(TutorialTrace, FirstLevelHoldsTheFloorUntilSkipped)
     KtBoard_Game3& board = *play.Board();
     TutorialDirector& tutorial = board.GetTutorial();
     ASSERT_TRUE(tutorial.IsRunning());
-    // Rule 0 applied at the start; rule 1 waits for the first customer.
-    EXPECT_EQ(tutorial.GetRuleIndex(), 1);
+    // Rule 0 applied at the start; the first customer came at once (rule 1, whose lesson waits
+    // for her in an empty cafe) and rule 2 waits for the click on her place.
+    EXPECT_EQ(tutorial.GetRuleIndex(), 2);
     EXPECT_FALSE(tutorial.IsEventAllowed(TutorialEventKey::ChainBonus));
     EXPECT_TRUE(GameClock::IsEventAllowed(TutorialEventKey::AllInput));
     auto* heroine = dynamic_cast<KtMoveItem*>(GetHeroine());
     ASSERT_NE(heroine, nullptr);
-    for (const char* name : {"table01", "wash_stand", "client_place01", "trash_bin"}) {
+    for (const char* name : {"table01", "wash_stand", "trash_bin"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(play.ClickItem(name));
         play.Steps(5);
@@ -227,9 +228,9 @@ TEST(TutorialTrace, FirstLevelHoldsTheFloorUntilSkipped)
     }
     const KtUiServices* services = play.Engine().GetUiServices();
     ASSERT_TRUE(services->tutorialButtonClicked);
-    // The current rule waits for a customer: the button's event changes nothing.
+    // The current rule waits for a click on her place: the button's event changes nothing.
     services->tutorialButtonClicked();
-    EXPECT_EQ(tutorial.GetRuleIndex(), 1);
+    EXPECT_EQ(tutorial.GetRuleIndex(), 2);
     SkipTutorial();
     EXPECT_FALSE(tutorial.IsRunning());
     ASSERT_TRUE(play.ClickItem("table01"));

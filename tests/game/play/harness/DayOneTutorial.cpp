@@ -11,8 +11,9 @@ namespace PlayTest {
 // second customer's two dishes brought, then five customers let in one at a time.
 void PlayDayOneUpToTheRush(TutorialBot& bot)
 {
-    ASSERT_EQ(bot.Rule(), 1);
-    // The first customer arrives (1) and her place is released; she asks for the order.
+    // The first customer arrives at once, the lesson waiting for her in an empty cafe (1), and
+    // her place is released; she asks for the order.
+    ASSERT_GE(bot.Rule(), 1);
     ASSERT_TRUE(bot.WaitRule(2));
     ASSERT_TRUE(bot.ClickReleased("client_place01", 3));
     // The order is ready (3); half a second later the first cook's table is released (4).

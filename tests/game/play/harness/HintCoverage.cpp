@@ -50,7 +50,7 @@ IntRect DrawnRect(const KtItem& item)
             continue;
         const ItemPoint anchor = item.ScreenPoint(part->GetPoint());
         const int x = anchor.x + (part->IsMirrored() ? clip->canvasWidth - frame->width - frame->offsetX
-                                                      : frame->offsetX);
+                                                     : frame->offsetX);
         const IntRect rect(x, anchor.y + frame->offsetY, frame->width, frame->height);
         all = all.IsEmpty() ? rect : all.Union(rect);
     }
@@ -126,7 +126,8 @@ void HintCoverage::Check()
             const auto* bubble = dynamic_cast<const KtStatus_Bubble*>(item);
             const auto* meter = dynamic_cast<const KtStatus_HP_Client*>(item);
             const auto* tidiness = dynamic_cast<const KtStatus_HP_Worker*>(item);
-            if ((bubble && bubble->IsShown()) || (meter && meter->IsShown()) || (tidiness && tidiness->GetOwner()))
+            if ((bubble && bubble->IsShown()) || (meter && meter->IsShown()) ||
+                (tidiness && tidiness->GetOwner()))
                 things.emplace_back(item->GetName(), DrawnRect(*item));
         }
         const ScreenView view = LookAtScreen(mPlay);

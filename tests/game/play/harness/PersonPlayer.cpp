@@ -1,8 +1,8 @@
 #include "tests/game/play/harness/PersonPlayer.h"
 
 #include "engine/widgets/WidgetManager.h"
-#include "game/board/ClientFlow.h"
 #include "game/board/ChainBonus.h"
+#include "game/board/ClientFlow.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/TutorialDirector.h"
 #include "game/ui/KtButton.h"
@@ -57,7 +57,8 @@ std::string PersonDayResult::Describe() const
     if (stalled)
         return "stalled" + (stalledHint.empty() ? std::string() : " at " + stalledHint) + " ($" +
                std::to_string(takings) + " of $" + std::to_string(goal) + ")";
-    return std::string(won ? "won" : "lost") + " $" + std::to_string(takings) + " of $" + std::to_string(goal);
+    return std::string(won ? "won" : "lost") + " $" + std::to_string(takings) + " of $" +
+           std::to_string(goal);
 }
 
 PersonDayResult PlayPersonDay(const PersonDay& day)
@@ -92,8 +93,8 @@ PersonDayResult PlayPersonDay(const PersonDay& day)
     // ZAVETTE_PERSON_TRACE=PREFIX writes each day's event trace to PREFIX-LEVEL-SEED.txt, to see
     // where a day goes wrong for the person.
     if (const char* dump = std::getenv("ZAVETTE_PERSON_TRACE")) {
-        std::ofstream out(std::string(dump) + "-" + std::to_string(day.level) + (day.tutorial ? "t" : "") + "-" +
-                          std::to_string(day.seed) + ".txt");
+        std::ofstream out(std::string(dump) + "-" + std::to_string(day.level) + (day.tutorial ? "t" : "") +
+                          "-" + std::to_string(day.seed) + ".txt");
         for (const std::string& line : play.Trace().Lines())
             out << line << "\n";
     }
@@ -223,7 +224,8 @@ bool PersonPlayer::CarryOut(const SeenHint& hint, const ScreenView& view)
         for (const SeenToken& token : view.tokens)
             if (token.kind == kind) {
                 ++mClicks;
-                return mPlay.PressWidget("token", token.button);
+                mPlay.Click(token.x, token.y);
+                return true;
             }
         return false;
     }
@@ -302,7 +304,8 @@ void PersonPlayer::PlayFloor(const ScreenView& view)
     const bool full = !view.hand1.empty() && !view.hand2.empty();
     mStuck = full && view.queued == 0 && !view.heroineBusy ? mStuck + 1 : 0;
 
-    const int inFlight = view.queued + (view.heroineBusy && view.queued == 0 ? 1 : 0) + (mPending.empty() ? 0 : 1);
+    const int inFlight =
+        view.queued + (view.heroineBusy && view.queued == 0 ? 1 : 0) + (mPending.empty() ? 0 : 1);
     if (inFlight == 0)
         mSent.clear();
     std::string target;
@@ -402,9 +405,10 @@ std::string PersonPlayer::ChooseTarget(const ScreenView& view, bool second)
                 if (cook->Idle() && ok(cook->table) && cook->table != mPending)
                     return cook->table;
                 // A cook's dish joins a store's product only once that is in the first hand.
-                const bool storeFirst = combined && std::any_of(parts.begin(), parts.end(), [&](const std::string& p) {
-                    return view.StoreFor(p) && view.hand1 != p;
-                });
+                const bool storeFirst =
+                    combined && std::any_of(parts.begin(), parts.end(), [&](const std::string& p) {
+                        return view.StoreFor(p) && view.hand1 != p;
+                    });
                 if (!second && cook->Ready() && handFree && !storeFirst && ok(cook->table))
                     return cook->table;
             } else if (const SeenStore* store = view.StoreFor(part)) {

@@ -97,7 +97,7 @@ public:
 
     // The hint the watchdog named, "" while none stalled.
     const std::string& StalledHint() const { return mStalledHint; }
-    // Called with every hint that came up, each time it comes up (the coverage check hooks in).
+    // The clicks made, and of those the wrong ones.
     int Clicks() const { return mClicks; }
     int WrongClicks() const { return mWrongClicks; }
 

@@ -46,6 +46,9 @@ std::string PickAt(int x, int y)
     return {};
 }
 
+// A token's size on the conveyor.
+constexpr int kTokenSize = 50;
+
 // The top of the conveyor's band in the mini-game (its tokens stand at 715).
 constexpr int kBeltTop = 705;
 
@@ -82,6 +85,14 @@ void FollowArrow(KtBoard_Game3& board, SeenHint& hint)
 }
 
 } // namespace
+
+Kesto::IntRect TokenRect(KtMiniGame& miniGame, const KtButton& button)
+{
+    const Kesto::IntRect dialog = miniGame.ComputeBoundingRect();
+    const int width = button.mWidth > 0 ? button.mWidth : kTokenSize;
+    const int height = button.mHeight > 0 ? button.mHeight : kTokenSize;
+    return Kesto::IntRect(dialog.mX + button.mX, dialog.mY + button.mY, width, height);
+}
 
 std::vector<std::string> OrderParts(const std::string& order)
 {
@@ -152,7 +163,8 @@ ScreenView LookAtScreen(PlayHarness& play)
         view.guests.push_back(std::move(guest));
     }
     for (const auto& [name, worker] : GetWorkerMap()) {
-        if (!worker || !worker->IsEnabled() || !worker->IsVisible() || !worker->GetTable() || !worker->GetParams())
+        if (!worker || !worker->IsEnabled() || !worker->IsVisible() || !worker->GetTable() ||
+            !worker->GetParams())
             continue;
         SeenCook cook;
         cook.cook = worker;
@@ -200,8 +212,13 @@ ScreenView LookAtScreen(PlayHarness& play)
     }
     if (KtMiniGame* miniGame = board->GetMiniGame(); miniGame && miniGame->IsVisibleInTree())
         for (const auto& token : miniGame->GetConveyor())
-            if (token.button && token.button->IsVisibleInTree())
-                view.tokens.push_back({token.button, token.kind});
+            if (token.button && token.button->IsVisibleInTree()) {
+                const Kesto::IntRect rect = TokenRect(*miniGame, *token.button);
+                // Only a token all on the screen is seen whole (one sliding in is still coming).
+                if (rect.mX >= 0 && rect.mX + rect.mWidth <= 1024)
+                    view.tokens.push_back(
+                        {token.button, token.kind, rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2});
+            }
     return view;
 }
 

@@ -6,6 +6,8 @@
 // the floor object their arrow points at) and the conveyor's tokens where their buttons are. It
 // reads nothing a player cannot see: no timers, no patience numbers, no tutorial rules.
 
+#include "engine/core/Rect.h"
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ class KtBoss;
 class KtButton;
 class KtCandyWidget;
 class KtItem;
+class KtMiniGame;
 class KtWorker;
 
 namespace PlayTest {
@@ -60,6 +63,8 @@ struct SeenToken
 {
     KtButton* button = nullptr;
     int kind = 0; // the picture shown
+    int x = 0;    // the middle of where it is drawn
+    int y = 0;
 };
 
 struct ScreenView
@@ -82,6 +87,10 @@ struct ScreenView
     const SeenCook* CookFor(const std::string& product) const;
     const SeenStore* StoreFor(const std::string& product) const;
 };
+
+// Where a token's button is drawn: its place on the mini-game (a button whose picture has not
+// been read yet, with no drawing, counts as the token's size).
+Kesto::IntRect TokenRect(KtMiniGame& miniGame, const KtButton& button);
 
 // Reads the screen now.
 ScreenView LookAtScreen(PlayHarness& play);

@@ -8,6 +8,9 @@
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtMoveItem.h"
 #include "game/ui/KtButton.h"
+#include "tests/game/play/harness/ScreenView.h"
+
+#include <algorithm>
 
 namespace PlayTest {
 
@@ -105,10 +108,24 @@ bool TutorialBot::ClickToken(int position)
     KtButton* button = miniGame->GetConveyor()[size_t(position - 1)].button;
     if (!button || button->mDisabled)
         return false;
-    const size_t tokens = miniGame->GetConveyor().size();
-    if (!mPlay.PressWidget("token " + std::to_string(position), button))
+    // A token that has just come on slides in from the right: it is clicked once all of it shows.
+    Kesto::IntRect rect;
+    if (!mPlay.StepUntil(
+            [&] {
+                rect = TokenRect(*miniGame, *button);
+                return rect.mX >= 0 && rect.mX + rect.mWidth <= 1024;
+            },
+            1500))
         return false;
-    return mPlay.StepUntil([miniGame, tokens] { return miniGame->GetConveyor().size() < tokens; }, 5);
+    mPlay.Click(rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2);
+    // Her work may put more tokens on meanwhile: the clicked one must have gone.
+    return mPlay.StepUntil(
+        [miniGame, button] {
+            const auto& conveyor = miniGame->GetConveyor();
+            return std::none_of(conveyor.begin(), conveyor.end(),
+                                [button](const KtMiniGame::ConveyorToken& token) { return token.button == button; });
+        },
+        5);
 }
 
 std::string TutorialBot::ConveyorKinds() const

@@ -33,8 +33,8 @@ public:
     bool ClickQueued(const std::string& item);
     // Waits until the hint dialog shows and its pop is over, then presses its button.
     bool PressHint(const std::string& hint);
-    // Clicks the conveyor's token at the 1-based position; false when there is none, its button
-    // is disabled or the click does not take it away.
+    // Clicks the conveyor's token at the 1-based position once all of it shows; false when there
+    // is none, its button is disabled or the click does not take it away.
     bool ClickToken(int position);
     // The kinds on the conveyor, front first ("0221").
     std::string ConveyorKinds() const;

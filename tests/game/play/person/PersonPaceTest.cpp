@@ -1,14 +1,15 @@
 // The first day as a person plays it (PersonPlayer.h): with the tutorial followed hint by hint
 // it never stalls (the watchdog names a hint whose instruction was carried out and that did not
 // go within 10 s) and ends, at the usual pace and at the slowest, and while a hint shows it hides
-// no character, bubble, meter or the place it points at, nor another hint (HintCoverage.h); the
+// neither the place it points at nor another hint (HintCoverage.h; what hints hide of the
+// characters, bubbles and meters is listed, not yet checked); the
 // day is won in at least 9 of 10 seeds with the tutorial and without it at the usual pace; a
 // person who stops playing halfway loses it.
 #include "tests/game/play/harness/PersonPlayer.h"
 
 #include <gtest/gtest.h>
-
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -33,25 +34,35 @@ TEST_P(PersonPaceDay, DayOneEndsAndIsWon)
     const DayCase& day = GetParam();
     int wins = 0;
     std::ostringstream report;
+    std::set<std::string> covered;
     for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
         PersonDay person;
         person.level = 1;
         person.tutorial = day.tutorial;
         person.seed = seed;
         person.pace = day.slowest ? PlayTest::PersonPace::Slowest() : PlayTest::PersonPace::Normal();
-        person.checkHints = false;
+        person.checkHints = day.tutorial;
         const PersonDayResult result = PlayPersonDay(person);
-        for (const std::string& finding : result.hintFindings)
-            ADD_FAILURE() << "seed " << seed << ": " << finding;
-        report << "seed " << seed << ": " << result.Describe() << " after " << result.seconds << " s (tutorial "
-               << result.tutorialSeconds << " s)\n";
+        // One hint at a time, and none over the place it points at. What the hints still hide
+        // of the characters, bubbles and meters is listed (the hints' layout is not done yet).
+        for (const std::string& finding : result.hintFindings) {
+            if (finding.find(" overlaps ") != std::string::npos ||
+                finding.find("where it points") != std::string::npos)
+                ADD_FAILURE() << "seed " << seed << ": " << finding;
+            else
+                covered.insert(finding);
+        }
+        report << "seed " << seed << ": " << result.Describe() << " after " << result.seconds
+               << " s (tutorial " << result.tutorialSeconds << " s)\n";
         EXPECT_FALSE(result.stalled) << "seed " << seed << ": " << result.Describe();
-        EXPECT_TRUE(result.stalledHint.empty()) << "seed " << seed << ": the tutorial stalled at "
-                                                << result.stalledHint;
+        EXPECT_TRUE(result.stalledHint.empty())
+            << "seed " << seed << ": the tutorial stalled at " << result.stalledHint;
         wins += result.won ? 1 : 0;
     }
     EXPECT_GE(wins, day.wins) << report.str();
     std::cout << day.name << ": " << wins << " of " << kSeeds << " won\n" << report.str();
+    for (const std::string& finding : covered)
+        std::cout << "still hidden by a hint: " << finding << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(PersonPace, PersonPaceDay,
