@@ -4,7 +4,9 @@
 // margin to its edges; each story the game fills in fits the box it is shown in), and no panel of
 // the level's HUD covers a clickable place of a cafe's floor or a bubble or patience bar over a
 // guest or a cook, all of which stay whole on the screen; nor do the task badges at their
-// greatest number, and no tutorial hint covers a cook's bubble or meter, a badge or a panel.
+// greatest number; no tutorial hint covers a badge or a panel, nor anything the first cafe
+// shows (its places with the cooks and guests on them, their bubbles and meters), and no bonus
+// hint a cook's bubble or meter in any cafe.
 #include "engine/fonts/ImageFont.h"
 #include "engine/graphics/Graphics.h"
 #include "tests/data/DataDocuments.h"
