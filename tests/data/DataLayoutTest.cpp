@@ -4,7 +4,9 @@
 // margin to its edges, a tenth of a wide plate's width; each story the game fills in fits the box it is shown in), and no panel of
 // the level's HUD covers a clickable place of a cafe's floor or a bubble or patience bar over a
 // guest or a cook, all of which stay whole on the screen; nor do the task badges at their
-// greatest number, and no tutorial hint covers a cook's bubble or meter, a badge or a panel.
+// greatest number; no tutorial hint covers a badge or a panel, nor anything the first cafe
+// shows (its places with the cooks and guests on them, their bubbles and meters), and no bonus
+// hint a cook's bubble or meter in any cafe.
 #include "engine/fonts/ImageFont.h"
 #include "engine/graphics/Graphics.h"
 #include "tests/data/DataDocuments.h"
@@ -66,8 +68,8 @@ bool Clickable(pugi::xml_node node)
 // The element draws pixels of its own: a picture or a text.
 bool Draws(pugi::xml_node node)
 {
-    return node.child("texture") || node.attribute("label") ||
-           std::string(node.attribute("type").value()) != "ktdialog";
+    const std::string type = node.attribute("type").value();
+    return node.child("texture") || node.attribute("label") || (type != "ktdialog" && type != "kttutorial");
 }
 
 Box BoxOf(pugi::xml_node node, int originX, int originY)
@@ -620,9 +622,33 @@ TEST(DataLayout, TheTaskSheetDrawsInsideTheBadges)
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
-// A tutorial hint shows while the floor plays, in whichever cafe earns a bonus first: none covers
-// a cook's bubble or meter (what the cooks make and how tidy they are is read while the hints
-// stand), a task badge or a panel of the HUD.
+// The drawn parts of every tutorial hint of the HUD, each as "hint" and its box.
+std::vector<std::pair<std::string, Box>> HintParts(pugi::xml_node hud)
+{
+    std::vector<std::pair<std::string, Box>> drawn;
+    for (pugi::xml_node hint : hud.children("element")) {
+        const std::string name = hint.attribute("name").value();
+        if (name.rfind("tutorial", 0) != 0)
+            continue;
+        std::vector<Placed> parts;
+        const Box box = BoxOf(hint, 0, 0);
+        parts.push_back({hint, box, name, ""});
+        Walk(hint, box.x, box.y, name, "", parts);
+        for (const Placed& part : parts)
+            if (Draws(part.node))
+                drawn.emplace_back(name, part.box);
+    }
+    return drawn;
+}
+
+bool IsBonusHint(const std::string& name)
+{
+    return name.rfind("tutorial_bonus_", 0) == 0;
+}
+
+// A tutorial hint shows while the floor plays: none covers a task badge or a panel of the HUD,
+// and a bonus hint, which comes in whichever cafe earns a bonus first, covers no cook's bubble
+// or meter there (what the cooks make and how tidy they are is read while it stands).
 TEST(DataLayout, NoHintCoversACooksBubbleABadgeOrAPanel)
 {
     const Documents docs;
@@ -632,30 +658,52 @@ TEST(DataLayout, NoHintCoversACooksBubbleABadgeOrAPanel)
     std::vector<std::pair<std::string, Box>> covered = TaskBadges(docs);
     covered.insert(covered.end(), hudPanels.career.begin(), hudPanels.career.end());
     covered.insert(covered.end(), hudPanels.survival.begin(), hudPanels.survival.end());
+    std::vector<std::pair<std::string, Box>> cooks;
     for (const auto& [scene, things] : FloorThings())
         for (const FloorThing& thing : things)
             if (thing.what != "place" && thing.owner.rfind("worker", 0) == 0)
-                covered.emplace_back(scene + " " + thing.owner + " " + thing.what, thing.box);
-    std::set<std::string> problems;
-    int hints = 0;
-    for (pugi::xml_node hint : hud.children("element")) {
-        const std::string name = hint.attribute("name").value();
-        if (name.rfind("tutorial", 0) != 0)
-            continue;
-        ++hints;
-        std::vector<Placed> parts;
-        const Box box = BoxOf(hint, 0, 0);
-        parts.push_back({hint, box, name, ""});
-        Walk(hint, box.x, box.y, name, "", parts);
-        for (const Placed& part : parts) {
-            if (!Draws(part.node))
-                continue;
-            for (const auto& [what, whatBox] : covered)
-                if (!part.box.Intersect(whatBox).Empty())
+                cooks.emplace_back(scene + " " + thing.owner + " " + thing.what, thing.box);
+    std::set<std::string> problems, hints;
+    for (const auto& [name, part] : HintParts(hud)) {
+        hints.insert(name);
+        for (const auto& [what, whatBox] : covered)
+            if (!part.Intersect(whatBox).Empty())
+                problems.insert(name + " over " + what);
+        if (IsBonusHint(name))
+            for (const auto& [what, whatBox] : cooks)
+                if (!part.Intersect(whatBox).Empty())
                     problems.insert(name + " over " + what);
-        }
     }
-    EXPECT_GT(hints, 30);
+    EXPECT_GT(hints.size(), 30u);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// The first day's tutorial plays in the first cafe, and the first bonus hints come there too:
+// no hint covers any of its places (a cook's table with the cook behind it, a guest's place at
+// the bar or at a group table with the guests on it, the wash stand, the trash bin, the
+// stores), nor a bubble or a patience or tidiness meter over a guest or a cook. A hint's arrow
+// points at its place from beside it, so the place it points at stays in sight as well. The
+// heroine, who walks, is the play harness's to check (HintCoverage).
+TEST(DataLayout, NoHintCoversWhatTheFirstCafeShows)
+{
+    const Documents docs;
+    const pugi::xml_node hud = docs.Dialog("hud");
+    ASSERT_TRUE(hud);
+    const auto scenes = FloorThings();
+    const auto cafe = scenes.find("levels\\cafe1.xml");
+    ASSERT_NE(cafe, scenes.end());
+    int cooks = 0, guests = 0;
+    for (const FloorThing& thing : cafe->second) {
+        cooks += thing.what == "status_hp_worker" ? 1 : 0;
+        guests += thing.what == "status_hp_client" ? 1 : 0;
+    }
+    EXPECT_EQ(cooks, 3);
+    EXPECT_EQ(guests, 5);
+    std::set<std::string> problems;
+    for (const auto& [name, part] : HintParts(hud))
+        for (const FloorThing& thing : cafe->second)
+            if (!part.Intersect(thing.box).Empty())
+                problems.insert(name + " over " + thing.owner + " " + thing.what);
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 

@@ -25,6 +25,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,21 +116,42 @@ TEST(TutorialTrace, HintsDrawOverTheHudsMiniGame)
 
 // Where the script keeps hints up together the player reads them side by side: along every way
 // through the first level's script (a rush broken off at each of its steps and retried
-// included), no two hints shown at once overlap on the screen, and none stays up once the
-// script has ended.
+// included), no two hints shown at once overlap on the screen where they draw (a hint's own
+// picture, its note and its arrow; its box may reach round a place between its note and its
+// arrow), and none stays up once the script has ended.
 TEST(TutorialTrace, HintsShownTogetherNeverOverlapAndNoneOutlivesTheScript)
 {
     PlayHarness play;
     play.Start();
     const KBoard_Hud* hud = play.Board()->GetHudDialog();
     ASSERT_NE(hud, nullptr);
-    const auto box = [hud](const std::string& name) {
+    const auto drawn = [hud](const std::string& name) {
         const KtCandyWidget* hint = hud->GetHint(name);
         EXPECT_NE(hint, nullptr) << name;
-        Kesto::IntRect rect = hint ? hint->GetStoredRect() : Kesto::IntRect();
+        std::vector<Kesto::IntRect> rects;
+        if (!hint)
+            return rects;
+        Kesto::IntRect rect = hint->GetStoredRect();
         rect.mX += hud->GetStoredRect().mX;
         rect.mY += hud->GetStoredRect().mY;
-        return rect;
+        if (hint->GetBackgroundTexture())
+            rects.push_back(rect);
+        for (const char* part : {"note", "arrow"})
+            if (const KtCandyWidget* child = hint->GetChild(part)) {
+                Kesto::IntRect piece = child->GetStoredRect();
+                piece.mX += rect.mX;
+                piece.mY += rect.mY;
+                rects.push_back(piece);
+            }
+        EXPECT_FALSE(rects.empty()) << name << " draws nothing";
+        return rects;
+    };
+    const auto overlap = [&drawn](const std::string& first, const std::string& second) {
+        for (const Kesto::IntRect& a : drawn(first))
+            for (const Kesto::IntRect& b : drawn(second))
+                if (const Kesto::IntRect both = a.Intersection(b); both.mWidth > 0 && both.mHeight > 0)
+                    return true;
+        return false;
     };
     const std::vector<TutorialRule>& rules = MainTutorialScript().rules;
     using Shown = std::set<std::string>;
@@ -157,8 +179,7 @@ TEST(TutorialTrace, HintsShownTogetherNeverOverlapAndNoneOutlivesTheScript)
                 after.erase(name);
             for (auto first = after.begin(); first != after.end(); ++first)
                 for (auto second = std::next(first); second != after.end(); ++second)
-                    if (const Kesto::IntRect both = box(*first).Intersection(box(*second));
-                        both.mWidth > 0 && both.mHeight > 0)
+                    if (overlap(*first, *second))
                         problems.insert(*first + " overlaps " + *second + " after rule " + std::to_string(index));
             todo.emplace_back(rule->next < 0 ? index + 1 : size_t(rule->next), std::move(after));
         }

@@ -1,15 +1,13 @@
 // The first day as a person plays it (PersonPlayer.h): with the tutorial followed hint by hint
 // it never stalls (the watchdog names a hint whose instruction was carried out and that did not
-// go within 10 s) and ends, at the usual pace and at the slowest, and while a hint shows it hides
-// neither the place it points at nor another hint (HintCoverage.h; what hints hide of the
-// characters, bubbles and meters is listed, not yet checked); the
-// day is won in at least 9 of 10 seeds with the tutorial and without it at the usual pace; a
-// person who stops playing halfway loses it.
+// go within 10 s) and ends, at the usual pace and at the slowest, and while a hint
+// shows it hides no character, bubble, patience or tidiness meter, nor the place it points at
+// nor another hint (HintCoverage.h); the day is won in at least 9 of 10 seeds with the tutorial
+// and without it at the usual pace; a person who stops playing halfway loses it.
 #include "tests/game/play/harness/PersonPlayer.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
-#include <set>
 #include <sstream>
 
 namespace {
@@ -22,7 +20,7 @@ struct DayCase
 {
     const char* name;
     bool tutorial;
-    bool slowest;
+    PersonPace pace;
     int wins; // at least, of kSeeds (the slowest person must finish, not win)
 };
 
@@ -34,24 +32,18 @@ TEST_P(PersonPaceDay, DayOneEndsAndIsWon)
     const DayCase& day = GetParam();
     int wins = 0;
     std::ostringstream report;
-    std::set<std::string> covered;
     for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
         PersonDay person;
         person.level = 1;
         person.tutorial = day.tutorial;
         person.seed = seed;
-        person.pace = day.slowest ? PlayTest::PersonPace::Slowest() : PlayTest::PersonPace::Normal();
+        person.pace = day.pace;
         person.checkHints = day.tutorial;
         const PersonDayResult result = PlayPersonDay(person);
-        // One hint at a time, and none over the place it points at. What the hints still hide
-        // of the characters, bubbles and meters is listed (the hints' layout is not done yet).
-        for (const std::string& finding : result.hintFindings) {
-            if (finding.find(" overlaps ") != std::string::npos ||
-                finding.find("where it points") != std::string::npos)
-                ADD_FAILURE() << "seed " << seed << ": " << finding;
-            else
-                covered.insert(finding);
-        }
+        // One hint at a time, and none over a character, a bubble, a meter or the place it
+        // points at.
+        for (const std::string& finding : result.hintFindings)
+            ADD_FAILURE() << "seed " << seed << ": " << finding;
         report << "seed " << seed << ": " << result.Describe() << " after " << result.seconds
                << " s (tutorial " << result.tutorialSeconds << " s)\n";
         EXPECT_FALSE(result.stalled) << "seed " << seed << ": " << result.Describe();
@@ -61,15 +53,13 @@ TEST_P(PersonPaceDay, DayOneEndsAndIsWon)
     }
     EXPECT_GE(wins, day.wins) << report.str();
     std::cout << day.name << ": " << wins << " of " << kSeeds << " won\n" << report.str();
-    for (const std::string& finding : covered)
-        std::cout << "still hidden by a hint: " << finding << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(PersonPace, PersonPaceDay,
-                         testing::Values(DayCase{"TutorialNormal", true, false, 9},
-                                         DayCase{"TutorialSlowest", true, true, 0},
-                                         DayCase{"SkippedNormal", false, false, 9},
-                                         DayCase{"SkippedSlowest", false, true, 0}),
+                         testing::Values(DayCase{"TutorialNormal", true, PersonPace::Normal(), 9},
+                                         DayCase{"TutorialSlowest", true, PersonPace::Slowest(), 0},
+                                         DayCase{"SkippedNormal", false, PersonPace::Normal(), 9},
+                                         DayCase{"SkippedSlowest", false, PersonPace::Slowest(), 0}),
                          [](const testing::TestParamInfo<DayCase>& info) { return info.param.name; });
 
 TEST(PersonPace, HalfwayLosesTheFirstDay)
