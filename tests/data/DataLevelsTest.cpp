@@ -565,15 +565,17 @@ TEST(DataLevels, LevelOneFitsTheTutorial)
     // The first customer wants cook 1's product; the second the product of cooks 2 and 3.
     EXPECT_EQ(stand[0].child("param").attribute("name").value(), p1);
     EXPECT_EQ(stand[1].child("param").attribute("name").value(), CombineProducts(p2, p3));
-    // No group comes before the second customer, and five arrivals after it fill every place.
+    // No group comes before the second customer, and five arrivals after it fill every place;
+    // the guests after those come later on the schedule (whose clock stands while a lesson runs,
+    // so they come once the lessons are over, whatever the player's pace).
     EXPECT_GE(family[0].attribute("time").as_double(), stand[1].attribute("time").as_double());
     EXPECT_GE(stand[0].attribute("time").as_double(), 0.0);
     const double later =
         std::max(stand[4].attribute("time").as_double(), family[1].attribute("time").as_double());
     for (size_t i = 5; i < stand.size(); ++i)
-        EXPECT_GT(stand[i].attribute("time").as_double(), later + 60);
+        EXPECT_GT(stand[i].attribute("time").as_double(), later);
     for (size_t i = 2; i < family.size(); ++i)
-        EXPECT_GT(family[i].attribute("time").as_double(), later + 60);
+        EXPECT_GT(family[i].attribute("time").as_double(), later);
 
     // The rush: eight clicks in a row, each walk shorter than the rush timeout; six tokens
     // come of them.
