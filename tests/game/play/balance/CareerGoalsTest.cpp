@@ -46,8 +46,9 @@ TEST(CareerGoals, RiseSmoothlyInEachCafe)
             SCOPED_TRACE(kinds[k]);
             if (!cafeStart) {
                 EXPECT_GE(goals[k], previous[k]);
-                if (level != kTutorialDay + 1)
+                if (level != kTutorialDay + 1) {
                     EXPECT_LE(goals[k] * 3, previous[k] * 4);
+                }
                 daysHeld[k] = goals[k] == previous[k] ? daysHeld[k] + 1 : 1;
                 EXPECT_LE(daysHeld[k], 2) << "$" << goals[k] << " for " << daysHeld[k] << " days";
             } else {

@@ -73,9 +73,12 @@ std::string CareerOutcome(Player& player)
     const PlayerProfile stored = StoredPlayer(player.play);
     line += ", stored progress " + std::to_string(stored.progress) + ", best " +
             std::to_string(stored.bestScores[0]) + ", upgrades";
+    // Appended piece by piece: GCC 12 warns of a false overlap (-Wrestrict) in " " + string.
     for (size_t i = 0; i < stored.upgrades.size(); ++i)
-        if (stored.upgrades[i] != 0)
-            line += " " + std::to_string(i);
+        if (stored.upgrades[i] != 0) {
+            line += ' ';
+            line += std::to_string(i);
+        }
     return line;
 }
 
