@@ -76,6 +76,11 @@ KtDialog::~KtDialog()
 void KtDialog::LoadFromXml(XmlNode element)
 {
     LoadDepth depth;
+    // The flag is known before the common attributes: a dialog the document shows may be
+    // activated by them, and its activation pushes its layer only when it knows it is modal.
+    bool modal = false;
+    XmlGetAttrBool(element, "modal", modal);
+    mModal = modal;
     LoadAttributes(element);
     for (XmlNode texture = element.child("texture"); texture; texture = texture.next_sibling("texture")) {
         char id[128] = {};
@@ -88,9 +93,6 @@ void KtDialog::LoadFromXml(XmlNode element)
         }
         break;
     }
-    bool modal = false;
-    XmlGetAttrBool(element, "modal", modal);
-    mModal = modal;
     LoadChildren(element);
 }
 

@@ -316,6 +316,25 @@ TEST_F(KtDialogTest, ModalDialogShieldsTheWidgetsBelowIt)
     EXPECT_EQ(dialog.clicks, (std::vector<int>{ok, below}));
 }
 
+// A modal box the document itself shows (its screen and it visible as loaded) shields what lies
+// below it from the start, as one shown later does.
+TEST_F(KtDialogTest, AModalDialogShownByTheDocumentShieldsTheWidgetsBelowIt)
+{
+    Screen& dialog = Load(R"(<root><element type="ktdialog" name="s" width="400" height="300" visible="1">
+        <element type="ktbutton" name="below" x="0" y="0" width="50" height="20" visible="1"/>
+        <element type="ktdialog" name="box" x="200" y="0" width="100" height="100" visible="1" modal="1">
+          <element type="ktbutton" name="ok" x="0" y="0" width="50" height="20" visible="1"/>
+        </element>
+      </element></root>)",
+                          "s");
+    auto* box = static_cast<KtDialog*>(dialog.GetChild("box"));
+    EXPECT_TRUE(box->HasModalLayer());
+    const int ok = static_cast<KtButton*>(box->GetChild("ok"))->GetId();
+    Click(10, 10);
+    Click(210, 10);
+    EXPECT_EQ(dialog.clicks, (std::vector<int>{ok}));
+}
+
 TEST_F(KtDialogTest, MouseDownsGoToTheDelegateToo)
 {
     struct Recorder : Kesto::Widget
