@@ -228,44 +228,23 @@ void DrawRecorder::FillScanLinesWithCoverage(const ScanSpan* spans, int spanCoun
 void DrawRecorder::Blit(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color,
                         int drawMode)
 {
-    Add(RecordedCall::Blit);
-    AddSource(source);
-    Add(x);
-    Add(y);
-    Add(sourceRect);
-    Add(color);
-    Add(drawMode);
+    Record(RecordedCall::Blit, source, x, y, sourceRect, color, drawMode);
     Cover(IntRect(x, y, sourceRect.mWidth, sourceRect.mHeight));
 }
 
-void DrawRecorder::BlitAtFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                               const ColorRgba& color, int drawMode)
+void DrawRecorder::BlitAtFloat(Image* source, float x, float y, const IntRect& sourceRect,
+                               const IntRect& clip, const ColorRgba& color, int drawMode)
 {
-    Add(RecordedCall::BlitAtFloat);
-    AddSource(source);
-    Add(x);
-    Add(y);
-    Add(sourceRect);
-    Add(clip);
-    Add(color);
-    Add(drawMode);
+    Record(RecordedCall::BlitAtFloat, source, x, y, sourceRect, clip, color, drawMode);
     Cover(Around(x, y, double(x) + sourceRect.mWidth, double(y) + sourceRect.mHeight).Intersection(clip));
 }
 
-void DrawRecorder::BlitRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                               const ColorRgba& color, int drawMode, double angle, float centerX, float centerY)
+void DrawRecorder::BlitRotated(Image* source, float x, float y, const IntRect& sourceRect,
+                               const IntRect& clip, const ColorRgba& color, int drawMode, double angle,
+                               float centerX, float centerY)
 {
-    Add(RecordedCall::BlitRotated);
-    AddSource(source);
-    Add(x);
-    Add(y);
-    Add(sourceRect);
-    Add(clip);
-    Add(color);
-    Add(drawMode);
-    Add(angle);
-    Add(centerX);
-    Add(centerY);
+    Record(RecordedCall::BlitRotated, source, x, y, sourceRect, clip, color, drawMode, angle, centerX,
+           centerY);
     RealRect area;
     if (MemoryImage::RotatedBounds(x, y, sourceRect, clip, angle, area, centerX, centerY)) {
         Cover(Around(area.mX, area.mY, area.mX + area.mWidth, area.mY + area.mHeight).Intersection(clip));
@@ -275,45 +254,25 @@ void DrawRecorder::BlitRotated(Image* source, float x, float y, const IntRect& s
 void DrawRecorder::BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect,
                                  const IntRect& clip, const ColorRgba& color, int drawMode, bool fastStretch)
 {
-    Add(RecordedCall::BlitStretched);
-    AddSource(source);
-    Add(destRect);
-    Add(sourceRect);
-    Add(clip);
-    Add(color);
-    Add(drawMode);
-    Add(fastStretch);
+    Record(RecordedCall::BlitStretched, source, destRect, sourceRect, clip, color, drawMode, fastStretch);
     Cover(destRect.Intersection(clip));
 }
 
 void DrawRecorder::BlitUnscaled(Image* source, const IntRect& destRect, const IntRect& sourceRect,
                                 const IntRect& clip, const ColorRgba& color, int drawMode)
 {
-    Add(RecordedCall::BlitUnscaled);
-    AddSource(source);
-    Add(destRect);
-    Add(sourceRect);
-    Add(clip);
-    Add(color);
-    Add(drawMode);
+    Record(RecordedCall::BlitUnscaled, source, destRect, sourceRect, clip, color, drawMode);
     Cover(destRect.Intersection(clip));
 }
 
-void DrawRecorder::BlitTransformed(Image* source, float x, float y, const Matrix3& matrix, const IntRect& clip,
-                                   const ColorRgba& color, int drawMode, const IntRect& sourceRect,
-                                   bool linearFilter, Image* secondTexture, const IntRect& secondRect1,
-                                   const IntRect& secondRect2, const Matrix3& secondMatrix)
+void DrawRecorder::BlitTransformed(Image* source, float x, float y, const Matrix3& matrix,
+                                   const IntRect& clip, const ColorRgba& color, int drawMode,
+                                   const IntRect& sourceRect, bool linearFilter, Image* secondTexture,
+                                   const IntRect& secondRect1, const IntRect& secondRect2,
+                                   const Matrix3& secondMatrix)
 {
-    Add(RecordedCall::BlitTransformed);
-    AddSource(source);
-    Add(x);
-    Add(y);
-    Add(matrix);
-    Add(clip);
-    Add(color);
-    Add(drawMode);
-    Add(sourceRect);
-    Add(linearFilter);
+    Record(RecordedCall::BlitTransformed, source, x, y, matrix, clip, color, drawMode, sourceRect,
+           linearFilter);
     AddSource(secondTexture);
     Add(secondRect1);
     Add(secondRect2);
@@ -336,18 +295,12 @@ void DrawRecorder::BlitTransformed(Image* source, float x, float y, const Matrix
     Cover(affine ? Around(left, top, right, bottom).Intersection(clip) : clip);
 }
 
-void DrawRecorder::BlitTriangles(Image* source, const TriVertex* vertices, int triangleCount, const IntRect& clip,
-                                 const ColorRgba& color, int drawMode, float offsetX, float offsetY, bool blend)
+void DrawRecorder::BlitTriangles(Image* source, const TriVertex* vertices, int triangleCount,
+                                 const IntRect& clip, const ColorRgba& color, int drawMode, float offsetX,
+                                 float offsetY, bool blend)
 {
-    Add(RecordedCall::BlitTriangles);
-    AddSource(source);
-    Add(clip);
-    Add(color);
-    Add(drawMode);
-    Add(offsetX);
-    Add(offsetY);
-    Add(blend);
-    Add(triangleCount);
+    Record(RecordedCall::BlitTriangles, source, clip, color, drawMode, offsetX, offsetY, blend,
+           triangleCount);
     if (vertices == nullptr || triangleCount <= 0) {
         return;
     }
@@ -368,16 +321,10 @@ void DrawRecorder::BlitTriangles(Image* source, const TriVertex* vertices, int t
     Cover(Around(left + offsetX, top + offsetY, right + offsetX, bottom + offsetY).Intersection(clip));
 }
 
-void DrawRecorder::BlitMirrored(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color,
-                                int drawMode)
+void DrawRecorder::BlitMirrored(Image* source, int x, int y, const IntRect& sourceRect,
+                                const ColorRgba& color, int drawMode)
 {
-    Add(RecordedCall::BlitMirrored);
-    AddSource(source);
-    Add(x);
-    Add(y);
-    Add(sourceRect);
-    Add(color);
-    Add(drawMode);
+    Record(RecordedCall::BlitMirrored, source, x, y, sourceRect, color, drawMode);
     Cover(IntRect(x, y, sourceRect.mWidth, sourceRect.mHeight));
 }
 
@@ -385,14 +332,8 @@ void DrawRecorder::BlitStretchedMirrored(Image* source, const IntRect& destRect,
                                          const IntRect& clip, const ColorRgba& color, int drawMode,
                                          bool fastStretch)
 {
-    Add(RecordedCall::BlitStretchedMirrored);
-    AddSource(source);
-    Add(destRect);
-    Add(sourceRect);
-    Add(clip);
-    Add(color);
-    Add(drawMode);
-    Add(fastStretch);
+    Record(RecordedCall::BlitStretchedMirrored, source, destRect, sourceRect, clip, color, drawMode,
+           fastStretch);
     Cover(destRect.Intersection(clip));
 }
 

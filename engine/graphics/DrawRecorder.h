@@ -39,7 +39,8 @@ public:
     void BlitAtFloat(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
                      const ColorRgba& color, int drawMode) override;
     void BlitRotated(Image* source, float x, float y, const IntRect& sourceRect, const IntRect& clip,
-                     const ColorRgba& color, int drawMode, double angle, float centerX, float centerY) override;
+                     const ColorRgba& color, int drawMode, double angle, float centerX,
+                     float centerY) override;
     void BlitStretched(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
                        const ColorRgba& color, int drawMode, bool fastStretch) override;
     void BlitUnscaled(Image* source, const IntRect& destRect, const IntRect& sourceRect, const IntRect& clip,
@@ -49,7 +50,8 @@ public:
                          Image* secondTexture, const IntRect& secondRect1, const IntRect& secondRect2,
                          const Matrix3& secondMatrix) override;
     void BlitTriangles(Image* source, const TriVertex* vertices, int triangleCount, const IntRect& clip,
-                       const ColorRgba& color, int drawMode, float offsetX, float offsetY, bool blend) override;
+                       const ColorRgba& color, int drawMode, float offsetX, float offsetY,
+                       bool blend) override;
     void BlitMirrored(Image* source, int x, int y, const IntRect& sourceRect, const ColorRgba& color,
                       int drawMode) override;
     void BlitStretchedMirrored(Image* source, const IntRect& destRect, const IntRect& sourceRect,
@@ -64,6 +66,14 @@ private:
     void Add(const Matrix3& matrix);
     // The source by identity and, for a memory image, by the stamp of its present pixels.
     void AddSource(Image* source);
+    // One drawing call: its kind, its source picture's identity and content, then its arguments.
+    template <typename Call, typename... Values>
+    void Record(Call call, Image* source, const Values&... values)
+    {
+        Add(call);
+        AddSource(source);
+        (Add(values), ...);
+    }
     // Adds what a call covers, cut to the screen.
     void Cover(const IntRect& rect);
     // A rectangle around real coordinates, two pixels wider on every side (filtered edges).
