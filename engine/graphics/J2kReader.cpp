@@ -126,7 +126,8 @@ std::string CheckJpeg2000Header(ImageSource& source, long length, bool jp2)
         return "JPEG-2000 file holds no code stream";
     // SOC, then the SIZ segment: Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz Csiz.
     uint8_t siz[4 + 40];
-    if (!ReadExactly(source, siz, sizeof siz) || BigEndian(siz, 2) != 0xFF4F || BigEndian(siz + 2, 2) != 0xFF51)
+    if (!ReadExactly(source, siz, sizeof siz) || BigEndian(siz, 2) != 0xFF4F ||
+        BigEndian(siz + 2, 2) != 0xFF51)
         return "JPEG-2000 code stream has no image and tile size segment";
     const uint8_t* fields = siz + 8;
     const uint64_t xEnd = BigEndian(fields, 4), yEnd = BigEndian(fields + 4, 4);
@@ -139,7 +140,8 @@ std::string CheckJpeg2000Header(ImageSource& source, long length, bool jp2)
         return "JPEG-2000 image and tile sizes are inconsistent";
     const uint64_t width = xEnd - xOrigin, height = yEnd - yOrigin;
     char text[160];
-    if (width > uint64_t(kMaxSide) || height > uint64_t(kMaxSide) || !Image::IsSizeAllowed(int(width), int(height))) {
+    if (width > uint64_t(kMaxSide) || height > uint64_t(kMaxSide) ||
+        !Image::IsSizeAllowed(int(width), int(height))) {
         std::snprintf(text, sizeof text, "JPEG-2000 size %llu x %llu is refused", (unsigned long long)width,
                       (unsigned long long)height);
         return text;
@@ -149,7 +151,8 @@ std::string CheckJpeg2000Header(ImageSource& source, long length, bool jp2)
         return text;
     }
     // Every tile has at least one tile part: its start-of-tile and start-of-data markers.
-    const uint64_t tiles = ((xEnd - tileX + tileWidth - 1) / tileWidth) * ((yEnd - tileY + tileHeight - 1) / tileHeight);
+    const uint64_t tiles =
+        ((xEnd - tileX + tileWidth - 1) / tileWidth) * ((yEnd - tileY + tileHeight - 1) / tileHeight);
     if (tiles * kJ2kBytesPerTile > uint64_t(length)) {
         std::snprintf(text, sizeof text, "JPEG-2000 file of %ld bytes announces %llu tiles", length,
                       (unsigned long long)tiles);
@@ -159,6 +162,35 @@ std::string CheckJpeg2000Header(ImageSource& source, long length, bool jp2)
         std::snprintf(text, sizeof text, "JPEG-2000 file of %ld bytes announces %llu x %llu pixels", length,
                       (unsigned long long)width, (unsigned long long)height);
         return text;
+    }
+    // The coding style (COD) among the main header's segments, up to the first tile: every quality
+    // layer of every resolution of every component is a packet of at least one byte, so a few
+    // hundred bytes announcing hundreds of layers over twenty resolutions cannot be whole, and
+    // OpenJPEG would spend seconds and hundreds of megabytes on their records.
+    long at = source.Tell() - long(sizeof siz) + 4 + long(BigEndian(siz + 4, 2));
+    for (int segment = 0; segment < 64 && at >= 0 && at + 4 <= length; ++segment) {
+        uint8_t head[4];
+        if (!source.Seek(at) || !ReadExactly(source, head, sizeof head))
+            break;
+        const uint32_t marker = BigEndian(head, 2);
+        const uint32_t size = BigEndian(head + 2, 2);
+        if (marker == 0xFF90 || (marker & 0xFF00) != 0xFF00 || size < 2)
+            break;
+        uint8_t style[6];
+        if (marker == 0xFF52 && size >= 2 + sizeof style && ReadExactly(source, style, sizeof style)) {
+            // Scod, then SGcod: progression order, layers (16 bits), colour transform; then the
+            // first of SPcod: the decomposition levels.
+            const uint64_t layers = BigEndian(style + 2, 2);
+            const uint64_t levels = style[5];
+            if (levels > 32 || layers * (levels + 1) * components > uint64_t(length)) {
+                std::snprintf(text, sizeof text,
+                              "JPEG-2000 file of %ld bytes announces %llu layers of %llu resolutions", length,
+                              (unsigned long long)layers, (unsigned long long)(levels + 1));
+                return text;
+            }
+            break;
+        }
+        at += 2 + long(size);
     }
     return "";
 }

@@ -1,7 +1,8 @@
 // Every image reader on inputs under 1 KB that announce large pictures (the files the fuzzers
 // found, and their kin): none takes more than 64 MB. Once a 29-byte GIF of 9747 x 5177 cleared
-// 192 MB before reading any data, and a 627-byte JPEG of 8192 x 8192 with no image data took
-// 453 MB. The meter counts every heap byte of the process, libjpeg's pools included.
+// 192 MB before reading any data, a 627-byte JPEG of 8192 x 8192 with no image data took 453 MB,
+// and a 228-byte JPEG-2000 file of 63,744 layers took 300 MB and seconds. The meter counts every heap byte of
+// the process, libjpeg's pools included.
 #include "AllocationMeter.h"
 #include "engine/graphics/ImageLib.h"
 #include "tests/engine/graphics/images/ImageFixtures.h"
@@ -123,6 +124,11 @@ Bytes Png(uint32_t width, uint32_t height)
     return png;
 }
 
+Bytes Fixture(const char* name)
+{
+    return ImageFixtures::ReadFile(std::filesystem::path(KESTO_TEST_FIXTURES) / "images" / "j2k" / name);
+}
+
 Bytes J2k(uint32_t width, uint32_t height)
 {
     Bytes bytes =
@@ -163,6 +169,11 @@ TEST(ImageLib, SmallFilesTakeLittleMemory)
         {"PNG 8000 x 8000", ImageLib::DecodePng, Png(8000, 8000), 0},
         {"TGA 3326 x 16129", ImageLib::DecodeTga, Tga(3326, 16129), 0},
         {"JPEG-2000 8192 x 8192", ImageLib::DecodeJpeg2000, J2k(8192, 8192), 0},
+        // Found by the fuzzer: 1 x 7 pixels in 63,488 or 63,744 quality layers of 23 resolutions.
+        {"JPEG-2000 of many layers, 228 bytes", ImageLib::DecodeJpeg2000,
+         Fixture("many-layers-228-bytes.j2k"), 228},
+        {"JPEG-2000 of many layers, 222 bytes", ImageLib::DecodeJpeg2000,
+         Fixture("many-layers-222-bytes.j2k"), 222},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,6 +189,18 @@ TEST(ImageLib, SmallFilesTakeLittleMemory)
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_LE(added, kMaxAdded) << log;
     }
+}
+
+// A JPEG-2000 file too short for the packets its coding style announces is refused from its
+// header, before OpenJPEG builds the records of every layer (which took seconds on 228 bytes).
+TEST(ImageLib, AJpeg2000FileTooShortForItsLayersIsRefusedFromItsHeader)
+{
+    const Bytes bytes = Fixture("many-layers-228-bytes.j2k");
+    testing::internal::CaptureStderr();
+    ImageLib::ImagePtr image = ImageLib::DecodeJpeg2000(bytes.data(), bytes.size(), "layers.j2k");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(image, nullptr);
+    EXPECT_NE(log.find("announces 63744 layers of 23 resolutions"), std::string::npos) << log;
 }
 
 // The meter sees an allocation of the size the reader's pixels take.
