@@ -628,6 +628,14 @@ bool KtBoard_Game3::SpawnClient(ClientEvent& event)
         return true;
     }
     last = &event;
+    // A lesson that waits for guests while every place the next one could take is held (by a
+    // guest the player left unserved, whom the lessons no longer let her serve) would wait for
+    // good: it goes on as if the guest had come, who comes once a place is free.
+    if (!mSurvival && LessonWaitsForGuests()) {
+        if (PlayTraceOn())
+            PlayTrace("board", "lesson goes on: no place for the guest");
+        rules.FireTutorialEvent(TutorialEventKey::ClientArrived);
+    }
     return false;
 }
 

@@ -39,6 +39,8 @@ struct PersonPace
     static PersonPace Normal() { return {}; }
     // The slowest person the tutorial is made for: 3 s to react, 6 s to read a hint.
     static PersonPace Slowest() { return {3.0f, 3.0f, 6.0f, 6.0f, 0.7f}; }
+    // A quick person: half a second or so to react, a second or two to read a hint.
+    static PersonPace Quick() { return {0.5f, 0.8f, 1.0f, 2.0f, 0.7f}; }
 };
 
 // One career day played by the person.

@@ -1,6 +1,6 @@
 // The first day as a person plays it (PersonPlayer.h): with the tutorial followed hint by hint
 // it never stalls (the watchdog names a hint whose instruction was carried out and that did not
-// go within 10 s) and ends, at the usual pace and at the slowest, and while a hint
+// go within 10 s) and ends, at the usual pace, the slowest and a quick one, and while a hint
 // shows it hides no character, bubble, patience or tidiness meter, nor the place it points at
 // nor another hint (HintCoverage.h); the day is won in at least 9 of 10 seeds with the tutorial
 // and without it at the usual pace; a person who stops playing halfway loses it.
@@ -58,6 +58,7 @@ TEST_P(PersonPaceDay, DayOneEndsAndIsWon)
 INSTANTIATE_TEST_SUITE_P(PersonPace, PersonPaceDay,
                          testing::Values(DayCase{"TutorialNormal", true, PersonPace::Normal(), 9},
                                          DayCase{"TutorialSlowest", true, PersonPace::Slowest(), 0},
+                                         DayCase{"TutorialQuick", true, PersonPace::Quick(), 0},
                                          DayCase{"SkippedNormal", false, PersonPace::Normal(), 9},
                                          DayCase{"SkippedSlowest", false, PersonPace::Slowest(), 0}),
                          [](const testing::TestParamInfo<DayCase>& info) { return info.param.name; });
