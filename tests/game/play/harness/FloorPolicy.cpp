@@ -17,8 +17,6 @@ namespace PlayTest {
 
 namespace {
 
-// The brush she carries from the wash stand.
-const std::string kBrush = "wash";
 // Updates she may stand idle with both hands full before the policy empties one.
 constexpr int kStuckLimit = 300;
 

@@ -37,6 +37,10 @@ class KtItem;
 
 namespace PlayTest {
 
+// What the heroine's hand holds while she carries the wash stand's brush.
+inline const std::string kBrush = "wash";
+
+
 // How the policy plays (the default: at once, every customer).
 struct FloorStyle
 {

@@ -6,6 +6,7 @@
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/TutorialDirector.h"
 #include "game/ui/KtButton.h"
+#include "tests/game/play/harness/FloorPolicy.h"
 #include "tests/game/play/harness/HintCoverage.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
@@ -25,7 +26,6 @@ constexpr int kClickTakenUpdates = 50;
 constexpr int kRefusedUpdates = 300;
 // Full hands with nothing to do this long go to the bin.
 constexpr int kStuckUpdates = 500;
-const std::string kBrush = "wash";
 
 bool Contains(const std::u16string& text, const char* word)
 {
