@@ -18,11 +18,21 @@
 // application is put back in its menu with a bounded list of players. The application keeps
 // what it caches between inputs, so run it with -detect_leaks=0: libFuzzer would otherwise run
 // most inputs twice to look for leaks.
+// A new player has nothing to buy, so a shop shows no offers. An input for the shop may carry a
+// third part, after a second form feed: the player who shops. A profile is made from it through
+// the application's profile store (the newest day reached, the upgrades already bought, the days
+// before with their best takings), that day is started on the board with the day's takings so
+// far, and the fuzzed shop opens over it with the offers the board makes: its offer buttons buy
+// and un-buy them on the board, and its closing hands on to the day's result, as after a won day.
+// The application then goes back to its menu as the result's menu button takes it, and the
+// profile is deleted.
 #include "engine/widgets/WidgetManager.h"
 #include "fuzz/common/ScratchFolder.h"
 #include "game/app/KtConfirmBoxes.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/screens/KtBoard_Briefing.h"
 #include "game/screens/KtBoard_CareerMap.h"
+#include "game/screens/KtBoard_Debriefing.h"
 #include "game/screens/KtBoard_Help.h"
 #include "game/screens/KtBoard_HiScores.h"
 #include "game/screens/KtBoard_LoadScreen.h"
@@ -34,11 +44,14 @@
 #include "game/screens/KtBoard_Splash.h"
 #include "game/screens/KtBoard_SurvivalChooser.h"
 #include "game/screens/ScreensHost.h"
+#include "game/shell/ProfileStore.h"
+#include "game/shell/RecordingSoundLibrary.h"
 #include "game/shell/XmlHelpers.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -67,6 +80,8 @@ PlayHarness& Application()
         // The main loop does not draw, so the steps of an input stay quick: the screen is drawn
         // whole once the input has played on each fuzzed screen.
         options.drawScreen = false;
+        // Pictures are decoded once per process, also those a started day loads again.
+        options.shareDecodedImages = true;
         // Never destroyed: the process ends with it.
         auto* made = new PlayHarness(options);
         made->Start();
@@ -86,6 +101,11 @@ PlayHarness& Application()
         made->TypeText(u"Fuzz");
         made->PressKey(VK_RETURN);
         made->Steps(20);
+        // A day a pause menu restarts loads at once, as the shopper's days do.
+        made->Board()->SetSynchronousLoading(true);
+        // Nothing reads the trace's sounds: the sound library's record is cleared with every
+        // input instead of being copied whole for every trace line.
+        made->Trace().WatchSounds(nullptr);
         std::filesystem::current_path(previous);
         return made;
     }();
@@ -156,24 +176,6 @@ void PlayGrid(PlayHarness& app)
     for (const int key : {int('A'), int(VK_BACK), int(VK_RETURN), int(VK_ESCAPE)})
         app.PressKey(key);
     app.Steps(2);
-}
-
-// Puts the application back in its menu: the screens a press opened closed, at most a few players.
-void Restore(PlayHarness& app)
-{
-    KtEngine3& engine = app.Engine();
-    for (Kesto::Widget* screen :
-         std::initializer_list<Kesto::Widget*>{engine.GetOptions(), engine.GetHelp(), engine.GetHiScores(),
-                                               engine.GetCareerMap(), engine.GetSurvivalChooser(),
-                                               engine.GetPauseMenu()})
-        if (screen && screen->mVisible)
-            screen->SetVisible(false);
-    ProfileStore& profiles = engine.GetProfiles();
-    std::vector<PlayerProfile> players;
-    profiles.ListProfiles(players);
-    for (size_t count = players.size(); count > 4 && profiles.DeleteProfile(int(count) - 1); --count) {
-    }
-    app.Trace().Clear();
 }
 
 // The application's book may be turning one of the fuzzed screen's pages (the hi-scores and
@@ -273,6 +275,111 @@ std::unique_ptr<KtDialog> MakeScreen(Screen screen, KtEngine3& engine, const Xml
     return nullptr;
 }
 
+// The player a shop input brings (its third part): the first byte picks the newest day reached
+// (each of the career's days grants upgrades when won: odd days the cooks' and the heroine's,
+// even days the cafe's look), the second is the day's takings so far (the goals lie between 68
+// and 230), and the bits of the bytes after them mark the upgrades already bought, in the
+// catalogue's order.
+struct Shopper
+{
+    int day = 1;
+    int takings = 0;
+    std::array<uint8_t, kUpgradeFlagCount> bought{};
+};
+
+const char16_t kShopperName[] = u"Shopper";
+
+Shopper ReadShopper(const uint8_t* part, size_t size)
+{
+    Shopper shopper;
+    if (size > 0)
+        shopper.day = 1 + part[0] % kCareerLevels;
+    if (size > 1)
+        shopper.takings = part[1];
+    for (size_t flag = 0; flag < shopper.bought.size() && 2 + flag / 8 < size; ++flag)
+        shopper.bought[flag] = (part[2 + flag / 8] >> (flag % 8)) & 1;
+    return shopper;
+}
+
+// Makes the shopper's profile in the application's store, closes the book as the career map does
+// and starts the shopper's newest day on the board; the day has the shopper's takings. False when
+// the day does not come to play.
+bool StartShopperDay(PlayHarness& app, const Shopper& shopper)
+{
+    KtEngine3& engine = app.Engine();
+    engine.GetProfiles().CreateProfile(kShopperName, [&shopper](PlayerProfile& profile) {
+        profile.progress = shopper.day;
+        profile.upgrades = shopper.bought;
+        // The days before were won with their goal's takings and a little more.
+        for (int day = 1; day < shopper.day; ++day)
+            profile.bestScores[size_t(day - 1)] = 200 + day;
+    });
+    if (KtBoard_MainMenu* book = engine.GetMainMenu())
+        book->SetVisible(false);
+    if (!app.StartLevel(shopper.day, false, 40))
+        return false;
+    app.Board()->AddMoney(shopper.takings);
+    return true;
+}
+
+// Puts the application back in its menu. A day a shopper played (or a pause menu restarted)
+// is left from its result as the result's menu button does, else as the pause menu's quit does;
+// the result a shop hands on to also in the menu (no day played) is closed. The screens a press
+// opened are closed, the shopper's profile is deleted and at most a few players stay.
+void Restore(PlayHarness& app)
+{
+    KtEngine3& engine = app.Engine();
+    KtBoard_Game3* board = app.Board();
+    bool left = false;
+    for (const bool failure : {false, true}) {
+        KtBoard_Debriefing* result = engine.GetDebriefing(failure);
+        if (result && result->mVisible && !left && board && board->mVisible) {
+            result->ReturnToMenu();
+            left = true;
+        }
+    }
+    if (!left && board && (board->mVisible || board->IsPlaying() || board->IsLoading())) {
+        // A restart's load (synchronous in the harness) has ended; the day it started is left.
+        board->SetLevelAbandoned(true);
+        board->Hide();
+        if (KtBoard_Menu* menu = engine.GetMenu())
+            menu->Show();
+        if (KtBoard_MainMenu* book = engine.GetMainMenu())
+            book->Show();
+        board->StopPlaying();
+        left = true;
+    }
+    for (KtCandyWidget* panel :
+         std::initializer_list<KtCandyWidget*>{engine.GetDebriefing(false), engine.GetDebriefing(true),
+                                               engine.GetBriefing(), engine.GetUpgradeShop()})
+        if (panel && panel->mVisible) {
+            panel->Hide();
+            left = true;
+        }
+    if (left) {
+        app.Steps(4);
+        FinishPageTurn(app);
+    }
+    for (Kesto::Widget* screen :
+         std::initializer_list<Kesto::Widget*>{engine.GetOptions(), engine.GetHelp(), engine.GetHiScores(),
+                                               engine.GetCareerMap(), engine.GetSurvivalChooser(),
+                                               engine.GetPauseMenu()})
+        if (screen && screen->mVisible)
+            screen->SetVisible(false);
+    ProfileStore& profiles = engine.GetProfiles();
+    std::vector<PlayerProfile> players;
+    profiles.ListProfiles(players);
+    for (size_t index = players.size(); index-- > 0;)
+        if (players[index].GetName() == kShopperName)
+            profiles.DeleteProfile(int(index));
+    players.clear();
+    profiles.ListProfiles(players);
+    for (size_t count = players.size(); count > 4 && profiles.DeleteProfile(int(count) - 1); --count) {
+    }
+    app.Trace().Clear();
+    app.Sound().ClearCalls();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -282,7 +389,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const void* cut = std::memchr(data, '\f', size);
     const size_t documentSize = cut ? size_t(static_cast<const uint8_t*>(cut) - data) : size;
     const uint8_t* input = cut ? data + documentSize + 1 : nullptr;
-    const size_t inputSize = cut ? size - documentSize - 1 : 0;
+    size_t inputSize = cut ? size - documentSize - 1 : 0;
+    // The shopper's part, after a second form feed.
+    const void* secondCut = input ? std::memchr(input, '\f', inputSize) : nullptr;
+    const uint8_t* shopperPart = secondCut ? static_cast<const uint8_t*>(secondCut) + 1 : nullptr;
+    const size_t shopperSize = secondCut ? size_t(input + inputSize - shopperPart) : 0;
+    if (secondCut)
+        inputSize = size_t(static_cast<const uint8_t*>(secondCut) - input);
 
     XmlDocument document;
     if (!document.load_buffer(data, documentSize))
@@ -291,9 +404,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!root)
         return 0;
     KtEngine3* engine = &app.Engine();
-    const std::unique_ptr<KtDialog> screen = MakeScreen(FirstScreen(root), *engine, root);
-    if (!screen)
+    const Screen kind = FirstScreen(root);
+    const bool shopping = kind == Screen::Shop && shopperPart;
+    if (shopping && !StartShopperDay(app, ReadShopper(shopperPart, shopperSize))) {
+        Restore(app);
         return 0;
+    }
+    const std::unique_ptr<KtDialog> screen = MakeScreen(kind, *engine, root);
+    if (!screen) {
+        if (shopping)
+            Restore(app);
+        return 0;
+    }
     Kesto::WidgetManager& manager = Manager(app);
     manager.AddChild(screen.get());
     screen->Show();
