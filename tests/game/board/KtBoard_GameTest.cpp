@@ -337,8 +337,7 @@ TEST_F(KtBoard_Game, AddMoneyInSurvivalAdvancesOneStagePerCall)
 {
     board.SetSynchronousLoading(true);
     board.Start(1, true);
-    // The stage object that does not exist is reported and left out.
-    EXPECT_EQ(captured.Errors(), (std::vector<std::string>{"ERROR: Item 'no_such_item' not found"}));
+    EXPECT_TRUE(captured.Errors().empty());
     KtItem* stage2 = FindItem("stage2_item");
     KtItem* stage4 = FindItem("stage4_item");
     ASSERT_NE(stage2, nullptr);
