@@ -330,10 +330,12 @@ void KtBoard_Game::LoadStages(XmlNode level)
         for (XmlNode object : stageNode.children("object")) {
             char name[129] = "";
             XmlGetAttr(object, "name", name, sizeof name);
-            if (KtItem* item = FindItem(name))
+            if (KtItem* item = FindItem(name)) {
                 stage.items.push_back(item);
-            else
+            } else {
                 Log("ERROR: Item '%s' not found", name);
+                XmlStrictNumbers::Report(object, XmlDescribeAttribute(object, "name") + " names no object");
+            }
         }
         mStages.push_back(std::move(stage));
     }

@@ -6,6 +6,7 @@
 
 #include "game/floor/ItemPoint.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,3 +34,13 @@ private:
 // space, until the text ends or a value is not an integer (one out of the int range included);
 // an unpaired last value is dropped.
 std::vector<ItemPoint> ParseRegionPoints(std::string_view text);
+
+// The board a region lies on, in pixels: its points' x run from 0 to kBoardWidth and y from 0 to
+// kBoardHeight (the far edges included, so a region may cover the whole board).
+constexpr int kBoardWidth = 1024;
+constexpr int kBoardHeight = 768;
+
+// What is wrong with an "rgn" text for a strict reading, empty when nothing: every value must be
+// an integer written whole (an optional '-' and digits) and every point on the board. An unpaired
+// last value is no fault (it is dropped).
+std::string RegionTextFault(std::string_view text);

@@ -4,6 +4,7 @@
 #include "game/floor/ItemBoard.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtItemPart.h"
+#include "game/shell/XmlStrictNumbers.h"
 
 #include <algorithm>
 
@@ -108,7 +109,14 @@ void KtPickItem::LoadFromXml(XmlNode object)
             mAccessPoints.push_back(std::move(point));
         }
     }
-    BuildRegion(ParseRegionPoints(ReadText(object, "rgn", 2048)));
+    const std::string region = ReadText(object, "rgn", 2048);
+    // A region that stops at a value that is no number, or that reaches off the board, leaves
+    // the item clickable where it does not show: a level being loaded is damaged.
+    if (XmlStrictNumbers::Active()) {
+        if (const std::string fault = RegionTextFault(region); !fault.empty())
+            XmlStrictNumbers::Report(object, XmlDescribeAttribute(object, "rgn") + " " + fault);
+    }
+    BuildRegion(ParseRegionPoints(region));
 }
 
 void KtPickItem::BuildRegion(std::vector<ItemPoint> points)

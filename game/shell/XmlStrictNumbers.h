@@ -8,6 +8,7 @@
 // lenient rules and Report does nothing.
 //
 // Scopes nest; the innermost one collects.
+#include <initializer_list>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -38,9 +39,14 @@ private:
     std::vector<Fault> mFaults;
 };
 
-// How a fault names an attribute: the element, its "name" when it has one, and the attribute
-// with its text, e.g. object "material01" skin="0499".
+// How a fault names an attribute: the element, its "name" when it has one (and is not the
+// attribute), and the attribute with its text, e.g. object "material01" skin="0499".
 std::string XmlDescribeAttribute(pugi::xml_node element, const char* name);
+
+// The element `child` of `parent`, which must be there with each of the attributes: inside a
+// strict scope whatever is missing is a fault. The child, or a null node.
+pugi::xml_node XmlRequireChild(pugi::xml_node parent, const char* child,
+                               std::initializer_list<const char*> attributes);
 
 // Reads an integer that must lie in [low, high]. Inside a strict scope a value outside the range
 // is a fault and leaves the variable untouched (the result is then false); outside one it is

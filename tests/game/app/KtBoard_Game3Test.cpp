@@ -247,7 +247,7 @@ TEST(KtBoard_Game3, HoverSetsTheCursorAndAClickPlaysTheClickSound)
     LevelFolder folder;
     folder.Write("cfg/cfg.xml", R"(<root><sounds>
         <sound name="click" group="ui" path="music\main_menu.ogg"/>
-        </sounds></root>)");
+        </sounds><clients><client name="kid1"/><client name="gran1"/></clients></root>)");
     Started started;
     TestEngine& engine = started.Engine();
     KtBoard_Game3& board = started.Board();

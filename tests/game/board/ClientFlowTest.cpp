@@ -7,6 +7,7 @@
 #include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/GameRandom.h"
+#include "game/shell/XmlStrictNumbers.h"
 #include "tests/game/board/BoardXml.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,14 @@ struct ClientTable
     ~ClientTable() { UnloadClientTable(); }
 };
 
+std::vector<std::string> FaultTexts(const XmlStrictNumbers& strict)
+{
+    std::vector<std::string> texts;
+    for (const XmlStrictNumbers::Fault& fault : strict.Faults())
+        texts.push_back(fault.text);
+    return texts;
+}
+
 TEST(ClientFlow, ArrivalsAndTemplatesWithUnknownSkinsAreLeftOut)
 {
     ClientTable table;
@@ -207,7 +216,14 @@ TEST(ClientFlow, ArrivalsAndTemplatesWithUnknownSkinsAreLeftOut)
     </events_queue></level>)");
     ClientFlow flow;
     flow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
-    flow.Load(document->child("level"));
+    {
+        // Inside a level's strict reading each such arrival is a fault of the level.
+        XmlStrictNumbers strict;
+        flow.Load(document->child("level"));
+        EXPECT_EQ(FaultTexts(strict),
+                  (std::vector<std::string>{"time_point person1=\"ghost\" names no customer",
+                                            "time_point person2=\"nobody\" names no customer"}));
+    }
     ASSERT_EQ(flow.GetQueueSize(0), 1);
     ASSERT_EQ(flow.GetQueueSize(1), 1);
     EXPECT_EQ(flow.GetQueue(1)[0]->persons[1], "kid1");
@@ -223,7 +239,12 @@ TEST(ClientFlow, ArrivalsAndTemplatesWithUnknownSkinsAreLeftOut)
     ClientFlow generated;
     generated.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
     generated.SetMode(ClientFlow::kSurvival);
-    generated.Load(survival->child("level"));
+    {
+        XmlStrictNumbers strict;
+        generated.Load(survival->child("level"));
+        EXPECT_EQ(FaultTexts(strict),
+                  (std::vector<std::string>{"time_point_template person1=\"ghost\" names no customer"}));
+    }
     // The template without "person1" stays, with its warning; the unknown skin's goes.
     ASSERT_EQ(generated.GetStages().size(), 1u);
     EXPECT_EQ(generated.GetStages()[0].templates[0].size(), 1u);
@@ -276,6 +297,41 @@ std::vector<std::string> Generate(ClientFlow& flow, int n)
         }
     }
     return events;
+}
+
+// An order names a product when the check knows its code as stored (larger half first). In a
+// level's strict reading one that does not is a fault of the level; outside one it stays.
+TEST(ClientFlow, OrdersThatNameNoProductAreFaultsOfTheLevel)
+{
+    auto document = Parse(R"(<level><events_queue>
+      <time_point time="1" type="client"><param name="0106"/><param name="0599"/></time_point>
+      <templates><order_template name="t"><stand prob="1"><order_list prob="1">
+        <order name="0100" prob="1"/><order name="9900" prob="1"/>
+      </order_list></stand></order_template></templates>
+      <stages><stage points="50"/></stages>
+    </events_queue></level>)");
+    const auto known = [](const std::string& code) { return code == "0100" || code == "0601"; };
+    struct Case
+    {
+        int mode;
+        const char* fault;
+    };
+    const Case cases[] = {{ClientFlow::kCareer, "param name=\"0599\" names no product"},
+                          {ClientFlow::kSurvival, "order name=\"9900\" names no product"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ClientFlow flow;
+        flow.SetProductCheck(known);
+        flow.SetMode(c.mode);
+        XmlStrictNumbers strict;
+        flow.Load(document->child("level"));
+        EXPECT_EQ(FaultTexts(strict), (std::vector<std::string>{c.fault}));
+    }
+    ClientFlow lenient;
+    lenient.SetProductCheck(known);
+    lenient.Load(document->child("level"));
+    ASSERT_EQ(lenient.GetQueueSize(0), 1);
+    EXPECT_EQ(lenient.GetQueue(0)[0]->orders, (std::vector<std::string>{"0601", "9905"}));
 }
 
 TEST(ClientFlow, SurvivalRunsReplayFromTheTimeSeed)

@@ -97,6 +97,42 @@ TEST(HitPolygon, RegionTextParsing)
         EXPECT_EQ(ParseRegionPoints(c.text), c.points) << c.text;
 }
 
+// A level's strict reading takes a region only when every value is a whole integer and every
+// point lies on the 1024 x 768 board (its far edges included); an unpaired last value is allowed.
+TEST(HitPolygon, RegionTextFaults)
+{
+    const char* const malformed = "is not a list of whole numbers";
+    const char* const offBoard = "has a point outside the board (0 to 1024, 0 to 768)";
+    struct Case
+    {
+        const char* text;
+        const char* fault; // empty: none
+    };
+    const Case cases[] = {
+        {"0 0 100 0 100 100 0 100", ""},
+        {"0 0 1024 0 1024 768 0 768", ""},
+        {"10 20 30", ""},
+        {"  10\t20\n30 40 ", ""},
+        {"", ""},
+        {"1 2 x 3 4", malformed},
+        {"1 2 3x 4", malformed},
+        {"1,2 3 4", malformed},
+        {"+1 2", malformed},
+        {"1 2 - 3", malformed},
+        {"1 2 2147483648 5", malformed},
+        {"1 2 99999999999999999999999 5", malformed},
+        {"1025 0 0 0", offBoard},
+        {"0 769 0 0", offBoard},
+        {"-1 0 5 5", offBoard},
+        {"0 0 5 -1", offBoard},
+        {"0 0 2147483647 -2147483648", offBoard},
+        // The dropped last value is not placed, so its range does not matter.
+        {"0 0 5 5 5000", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RegionTextFault(c.text), c.fault) << c.text;
+}
+
 namespace {
 
 class KtPickItemTest : public ::testing::Test

@@ -67,27 +67,40 @@ struct DamagedDay
     std::vector<std::string> named; // what the message names
 };
 
-// The player chooses the day on the career map: one message, the damaged-data one, naming what
+// Settles the screens after a step: the menu's page turn ends, then a moment passes.
+void Settle(PlayHarness& play)
+{
+    KtBoard_MainMenu& menu = *play.Engine().GetMainMenu();
+    EXPECT_TRUE(play.Step());
+    EXPECT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
+    EXPECT_TRUE(play.Steps(40));
+}
+
+// A session of a player with this progress, started, on the main menu.
+std::unique_ptr<PlayHarness> StartOnTheMainMenu(const PlayOptions& options, int progress)
+{
+    auto play = std::make_unique<PlayHarness>(options);
+    CreatePlayer(*play, progress);
+    play->Start();
+    EXPECT_TRUE(play->SkipSplash());
+    Settle(*play);
+    return play;
+}
+
+// From the main menu to the career map.
+void OpenCareerMap(PlayHarness& play)
+{
+    ASSERT_TRUE(play.PressButton("main_menu", "career"));
+    Settle(play);
+    ASSERT_TRUE(play.Engine().GetCareerMap()->mVisible);
+}
+
+// On the career map the player chooses the day: one message, the damaged-data one, naming what
 // is wrong; back on the career map, nothing played and nothing saved.
-void ExpectDayRefused(const DamagedDay& c)
+void ExpectDayRefused(PlayHarness& play, const DamagedDay& c)
 {
     SCOPED_TRACE(c.name);
-    PlayOptions options;
-    options.modDocuments = {{c.document, c.text}};
-    PlayHarness play(options);
-    CreatePlayer(play, c.progress);
-    play.Start();
-    ASSERT_TRUE(play.SkipSplash());
     KtEngine3& engine = play.Engine();
-    KtBoard_MainMenu& menu = *engine.GetMainMenu();
-    auto settle = [&] {
-        EXPECT_TRUE(play.Step());
-        EXPECT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
-        EXPECT_TRUE(play.Steps(40));
-    };
-    settle();
-    ASSERT_TRUE(play.PressButton("main_menu", "career"));
-    settle();
     KtBoard_Career& map = *engine.GetCareerMap();
     ASSERT_TRUE(map.mVisible);
     const size_t boxes = play.Fakes().boxes.shown.size();
@@ -95,8 +108,10 @@ void ExpectDayRefused(const DamagedDay& c)
 
     ASSERT_TRUE(play.PressButton("career_map", "play_button"));
     KtBoard_Game3& board = *play.Board();
-    ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading(); }, 300));
-    settle();
+    // The click is taken in the next step; the load ends in a later one.
+    ASSERT_TRUE(play.Step());
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading(); }, 3000));
+    Settle(play);
 
     ASSERT_EQ(play.Fakes().boxes.shown.size(), boxes + 1);
     const std::string text = Narrow(play.Fakes().boxes.shown.back().text);
@@ -116,11 +131,15 @@ void ExpectDayRefused(const DamagedDay& c)
     static_cast<MemoryProfileStorage&>(reread.GetStorage()).mBytes = play.ReadPrefDat();
     reread.Load();
     EXPECT_EQ(reread.GetProfile().progress, c.progress);
+}
 
-    // The map still works.
+// The map still works after the refusals: its back button leads to the main menu.
+void ExpectMapLeadsBack(PlayHarness& play)
+{
     EXPECT_TRUE(play.PressButton("career_map", "back_button"));
-    settle();
-    EXPECT_FALSE(map.mVisible);
+    Settle(play);
+    EXPECT_FALSE(play.Engine().GetCareerMap()->mVisible);
+    EXPECT_TRUE(play.Engine().GetMainMenu()->mVisible);
 }
 
 TEST(DamagedData, ALevelThatDoesNotLoadLeavesThePlayerOnTheCareerMap)
@@ -139,23 +158,37 @@ TEST(DamagedData, ALevelThatDoesNotLoadLeavesThePlayerOnTheCareerMap)
          20,
          {"levels\\cafe2.xml"}},
     };
-    for (const DamagedDay& c : cases)
-        ExpectDayRefused(c);
+    for (const DamagedDay& c : cases) {
+        PlayOptions options;
+        options.modDocuments = {{c.document, c.text}};
+        std::unique_ptr<PlayHarness> play = StartOnTheMainMenu(options, c.progress);
+        OpenCareerMap(*play);
+        ExpectDayRefused(*play, c);
+        ExpectMapLeadsBack(*play);
+    }
 }
 
-// Each number a level or its scene gives is read whole and within its range, and each id names
-// something; anything else is damaged data. Once a goal of "abc" read as $0 and the day was won
-// with no guest served (and saved), 2^31 showed "Goal: $-2147483648", -5 "$-5" and
-// 99999999999999 "$276447231"; a store whose ingredient or a floor whose skin named nothing was
-// left off the floor without a word.
+// Each number a level or its scene gives is read whole and within its range, each id names
+// something, and what the documents must hold is there; anything else is damaged data. Once a
+// goal of "abc" read as $0 and the day was won with no guest served (and saved), 2^31 showed
+// "Goal: $-2147483648", -5 "$-5" and 99999999999999 "$276447231"; a store whose ingredient, a
+// floor whose skin or an arrival whose customer named nothing was left off the floor without a
+// word.
 TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
 {
-    const std::string level = BuiltDocument("cfg\\l030.xml");
-    const std::string scene = BuiltDocument("levels\\cafe2.xml");
+    const std::string levelName = "cfg\\l030.xml";
+    const std::string sceneName = "levels\\cafe2.xml";
+    const std::string level = BuiltDocument(levelName);
+    const std::string scene = BuiltDocument(sceneName);
     ASSERT_NE(level.find("<params normal=\""), std::string::npos);
     const std::string goal = level.substr(level.find("<params normal=\""), 16);
+    ASSERT_NE(level.find("<param name=\""), std::string::npos);
+    const std::string order = level.substr(level.find("<param name=\""), 18);
     auto inLevel = [&](const char* name, const std::string& from, const std::string& to, std::string named) {
-        return DamagedDay{name, "cfg\\l030.xml", Replaced(level, from, to), 30, {"cfg\\l030.xml", named}};
+        return DamagedDay{name, levelName, Replaced(level, from, to), 30, {levelName, named}};
+    };
+    auto inScene = [&](const char* name, const std::string& from, const std::string& to, std::string named) {
+        return DamagedDay{name, sceneName, Replaced(scene, from, to), 30, {sceneName, named}};
     };
     const DamagedDay cases[] = {
         inLevel("goal not a number", goal, "<params normal=\"abc\" x=\"", "normal=\"abc\""),
@@ -172,14 +205,31 @@ TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
                 "<object name=\"material01\" skin=\"0499\"", "skin=\"0499\""),
         inLevel("skin that names nothing", "<object name=\"floor\" skin=\"c2\"",
                 "<object name=\"floor\" skin=\"c9\"", "skin=\"c9\""),
-        {"scene position not a number",
-         "levels\\cafe2.xml",
-         Replaced(scene, "offs_x=\"", "offs_x=\"x"),
-         30,
-         {"levels\\cafe2.xml", "offs_x=\"x"}},
+        inLevel("customer that names nothing", "person1=\"", "person1=\"ghost", "person1=\"ghost"),
+        inLevel("order that names no product", order, "<param name=\"0599\"", "param name=\"0599\""),
+        inLevel("goals missing", goal, "<paramz normal=\"", "level has no element \"params\""),
+        inLevel("expert goal missing", " expert=\"", " x=\"", "params has no \"expert\""),
+        inScene("scene position not a number", "offs_x=\"", "offs_x=\"x", "offs_x=\"x"),
+        inScene("scene skins missing", "<param upgrade_skin=\"c2u\"", "<param",
+                "param has no \"upgrade_skin\""),
+        inScene("region not numbers", "rgn=\"", "rgn=\"68 225 x ", "rgn=\"68 225 x "),
+        inScene("region off the board", "rgn=\"", "rgn=\"2000 225 ", "outside the board"),
     };
-    for (const DamagedDay& c : cases)
-        ExpectDayRefused(c);
+    // One session serves every row, the player staying on the career map from row to row (a
+    // session of its own for each row cost seconds each under the sanitizer). Each row mounts its
+    // document over the archives together with the built text of the other document, so no
+    // earlier row's damage remains.
+    PlayOptions options;
+    options.shareDecodedImages = true;
+    std::unique_ptr<PlayHarness> play = StartOnTheMainMenu(options, 30);
+    OpenCareerMap(*play);
+    for (const DamagedDay& c : cases) {
+        const bool inLevelDocument = c.document == levelName;
+        play->MountDocuments({{c.document, c.text},
+                              inLevelDocument ? std::pair{sceneName, scene} : std::pair{levelName, level}});
+        ExpectDayRefused(*play, c);
+    }
+    ExpectMapLeadsBack(*play);
 }
 
 TEST(DamagedData, AProfileFileCutShortKeepsItsWholePlayersAndTellsThePlayerOnce)

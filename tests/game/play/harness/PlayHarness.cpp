@@ -5,6 +5,7 @@
 #include "engine/core/MersenneTwister.h"
 #include "engine/diag/DebugSettings.h"
 #include "engine/display/DDImage.h"
+#include "engine/pak/PakInterface.h"
 #include "engine/pak/PakWriter.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/app/KtConfirmBoxes.h"
@@ -28,6 +29,7 @@
 #include "game/ui/KtButton.h"
 #include "game/ui/KtComix.h"
 #include "game/ui/KtText.h"
+#include "platform/PakRegistration.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/DecodedImageCache.h"
 #include "tests/game/play/harness/InputScript.h"
@@ -588,6 +590,23 @@ void PlayHarness::AnswerOpenBox()
     const int x = rect.mX + rect.mWidth / 2;
     const int y = rect.mY + rect.mHeight / 2;
     QueueClick(x, y);
+}
+
+void PlayHarness::MountDocuments(const std::vector<std::pair<std::string, std::string>>& documents)
+{
+    KtBoard_Game3* board = Board();
+    ASSERT_TRUE(board == nullptr || !board->IsLoading()) << "documents mounted while a level loads";
+    auto* archives = dynamic_cast<PakInterface*>(static_cast<PakInterfaceBase*>(LoadPakRegistration()));
+    ASSERT_NE(archives, nullptr) << "the session has no archives";
+    std::vector<Kesto::PakWriterEntry> entries;
+    for (const auto& [name, text] : documents)
+        entries.push_back({name, 0, std::vector<uint8_t>(text.begin(), text.end())});
+    std::string error;
+    const std::optional<std::vector<uint8_t>> bytes = Kesto::BuildPakArchive(entries, &error);
+    ASSERT_TRUE(bytes) << error;
+    const std::string name = "mounted" + std::to_string(++mMountedDocuments) + ".pak";
+    ASSERT_TRUE(Kesto::WritePakBytes((mFolder.Path() / name).string(), *bytes));
+    ASSERT_TRUE(archives->AddPakFile(name));
 }
 
 std::vector<uint8_t> PlayHarness::ReadPrefDat() const

@@ -151,6 +151,11 @@ public:
     // updates and is answered no.
     void AnswerBoxes(std::initializer_list<int> answers);
     size_t PendingAnswers() const { return mAnswers.size(); }
+    // Mounts these documents (archive path, contents) as one more archive of the running game,
+    // above every archive mounted before: the game reads them in place of its own from now on.
+    // Only while no level loads (the archive layer is read by the loading thread). One session
+    // can so try many damaged documents in turn, each named afresh where an earlier one stood.
+    void MountDocuments(const std::vector<std::pair<std::string, std::string>>& documents);
     // The bytes of "pref.dat" as the game last wrote them (empty when never written).
     std::vector<uint8_t> ReadPrefDat() const;
     // The profile file the session runs on (prepare it before Start).
@@ -255,6 +260,8 @@ private:
     std::map<size_t, std::function<void()>> mUpdateHooks;
     size_t mNextHook = 1;
     std::function<void(const ScriptEvent&)> mInputObserver;
+    // Archives MountDocuments has made.
+    int mMountedDocuments = 0;
     // The developer setting NoTutorial as it was before the session.
     bool mOldNoTutorial = false;
 };
