@@ -61,10 +61,10 @@ TEST(SdlRenderDevice, TexturedQuadUnderTheSoftwareRendererReadsBack)
 }
 
 // A screen-sized picture drawn one to one as a single quad reads back texel for texel, as SDL
-// samples a picture it can take whole. Each of its
-// two triangles is far larger than SDL's software geometry can weigh texel coordinates against
-// (its 32-bit sums overflow past about 680 texels), so the device hands it over in bands; blended
-// normally or additively, with vertex colours or without, as a triangle list, a fan and a strip.
+// samples a picture it can take whole. Each of its two triangles is far larger than SDL's
+// software geometry can weigh texel coordinates against (its 32-bit sums overflow past about 680
+// texels), so the device hands it over in bands; blended normally or additively, with vertex
+// colours or without, as a triangle list, a fan and a strip.
 TEST(SdlRenderDevice, ScreenSizedPictureReadsBackTexelForTexel)
 {
     constexpr int kW = 1024;
