@@ -9,6 +9,7 @@
 #include "engine/graphics/PixelBlend.h"
 #include "engine/graphics/SourcePixels.h"
 #include "engine/raster/TriangleRaster.h"
+#include "engine/raster/UnturnedPicture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -565,6 +566,22 @@ void MemoryImage::BlitTransformedToBuffer(Image* source, float x, float y, const
         vertices[i].u = corners[i][2];
         vertices[i].v = corners[i][3];
         vertices[i].color = 0xFFFFFFFF;
+    }
+    // A picture moved by whole pixels alone draws its rows straight from its texel rows, each
+    // pixel as the triangles draw it (places beyond this go to the triangles, which draw them
+    // off any image anyway).
+    constexpr float kWholePlaces = 1048576.0f;
+    const bool unturned =
+        matrix.m00 == 1.0f && matrix.m01 == 0.0f && matrix.m10 == 0.0f && matrix.m11 == 1.0f;
+    const float left = vertices[0].x + 0.5f;
+    const float top = vertices[0].y + 0.5f;
+    if (unturned && left >= 0.0f && top >= 0.0f && left < kWholePlaces && top < kWholePlaces &&
+        left == std::floor(left) && top == std::floor(top) && vertices[1].x - vertices[0].x == rw &&
+        vertices[2].y - vertices[0].y == rh && vertices[2].x == vertices[0].x &&
+        vertices[3].x == vertices[1].x && vertices[1].y == vertices[0].y && vertices[3].y == vertices[2].y &&
+        DrawUnturnedPicture(texture, sourceRect, int(left), int(top), color, clip, bits, pitch, formatCode,
+                            linearFilter, written)) {
+        return;
     }
     DrawTriangleStrip(vertices, 4, &texture, color, drawMode, clip, bits, pitch, formatCode, linearFilter,
                       false, written);

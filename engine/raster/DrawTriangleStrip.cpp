@@ -77,7 +77,9 @@ bool ConvertVertex(const TriVertex& in, const ClipBounds& clip, const RasterText
     return true;
 }
 
-TriTextureInfo MakeTextureInfo(const RasterTexture& texture)
+} // namespace
+
+TriTextureInfo MakeTriTextureInfo(const RasterTexture& texture)
 {
     TriTextureInfo info;
     const int width = std::max(texture.width, 0);
@@ -95,8 +97,6 @@ TriTextureInfo MakeTextureInfo(const RasterTexture& texture)
     info.height = height;
     return info;
 }
-
-} // namespace
 
 void DrawTriangleStrip(const TriVertex* vertices, int vertexCount, const RasterTexture* texture,
                        const ColorRgba& color, int drawMode, const IntRect& clip, void* bits, int pitch,
@@ -129,7 +129,7 @@ void DrawTriangleStrip(const TriVertex* vertices, int vertexCount, const RasterT
     if (vertices == nullptr || vertexCount < 3) {
         return;
     }
-    const TriTextureInfo textureInfo = textured ? MakeTextureInfo(*texture) : TriTextureInfo{};
+    const TriTextureInfo textureInfo = textured ? MakeTriTextureInfo(*texture) : TriTextureInfo{};
 
     TriClipPool pool;
     TriClipList polygon;

@@ -34,6 +34,18 @@ void OpaqueTail(typename Dest::Pixel* pixels, const uint32_t* texels, int64_t fr
     }
 }
 
+// The tinted point members' stages for one texel read alone: the colour channels scaled by
+// the tint's, the alpha (the texel's, or 255 without blending) by the tint's alpha; a texel
+// alpha of 8 or less skips the pixel, a scaled alpha of 240 or more writes it opaque.
+template <class Dest, bool kBlend>
+void TintTail(typename Dest::Pixel* pixels, const uint32_t* texels, int64_t from, int64_t count,
+              const Tint& tint)
+{
+    for (int64_t i = from; i < count; ++i) {
+        TintTexel<Dest, kBlend>(pixels + i, texels[i], tint);
+    }
+}
+
 #if defined(__SSE2__)
 
 __m128i Select(__m128i mask, __m128i yes, __m128i no)
@@ -299,6 +311,102 @@ template <bool kArgb, bool kFiltered> void BlendRun32(uint32_t* pixels, const ui
         _mm_storeu_si128(out, Select(draw, result, d));
     }
     BlendTail<Dest, kFiltered>(pixels, texels, i, count);
+}
+
+// TintTail eight pixels at a time where the processor has AVX2; returns how many pixels it did
+// (a multiple of eight). The scaled colours and alphas are the tail's to the bit: each channel
+// product (below 65536) is taken in a 16-bit lane and shifted down. The blend is BlendRun32's
+// with the scaled alpha as weight, which may fall to 0..8 here: over an ARGB pixel such a
+// weight takes the whole composite (its combined coverage is not 256), and a pixel whose
+// coverage comes out 0 (nothing over nothing) stays.
+template <bool kArgb, bool kBlend>
+__attribute__((target("avx2"))) int64_t TintRun32Wide(uint32_t* pixels, const uint32_t* texels, int64_t count,
+                                                      const Tint& tint)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i skipAtOrBelow = _mm256_set1_epi32(8);
+    const __m256i opaqueAbove = _mm256_set1_epi32(239);
+    const __m256i full16 = _mm256_set1_epi16(255);
+    const __m256i whole16 = _mm256_set1_epi16(256);
+    const __m256i scale16 = _mm256_set_epi16(0, short(tint.r), short(tint.g), short(tint.b), 0, short(tint.r),
+                                             short(tint.g), short(tint.b), 0, short(tint.r), short(tint.g),
+                                             short(tint.b), 0, short(tint.r), short(tint.g), short(tint.b));
+    const __m256i tintAlpha = _mm256_set1_epi32(int(tint.a));
+    const __m256i fixedAlpha = _mm256_set1_epi32(int((tint.a * 255) >> 8));
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        const __m256i texelAlpha = _mm256_srli_epi32(t, 24);
+        __m256i draw = _mm256_set1_epi32(-1);
+        __m256i w = fixedAlpha;
+        if constexpr (kBlend) {
+            draw = _mm256_cmpgt_epi32(texelAlpha, skipAtOrBelow);
+            if (_mm256_movemask_epi8(draw) == 0) {
+                continue;
+            }
+            w = _mm256_srli_epi32(_mm256_mullo_epi16(texelAlpha, tintAlpha), 8);
+        }
+        const __m256i colour = _mm256_packus_epi16(ScaleWide(_mm256_unpacklo_epi8(t, zero), scale16),
+                                                   ScaleWide(_mm256_unpackhi_epi8(t, zero), scale16));
+        const __m256i solid = _mm256_or_si256(colour, top);
+        const __m256i opaque = _mm256_cmpgt_epi32(w, opaqueAbove);
+        __m256i* out = reinterpret_cast<__m256i*>(pixels + i);
+        if (_mm256_movemask_epi8(_mm256_andnot_si256(opaque, draw)) == 0) {
+            if (_mm256_movemask_epi8(draw) == -1) {
+                _mm256_storeu_si256(out, solid);
+            } else {
+                _mm256_storeu_si256(out, SelectWide(draw, solid, _mm256_loadu_si256(out)));
+            }
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(out);
+        if constexpr (kArgb) {
+            const __m256i destAlpha = _mm256_srli_epi32(d, 24);
+            const __m256i destOpaque = _mm256_cmpeq_epi32(destAlpha, _mm256_set1_epi32(255));
+            const __m256i weightless = _mm256_cmpeq_epi32(w, zero);
+            const __m256i simple = _mm256_andnot_si256(weightless, destOpaque);
+            if (_mm256_movemask_epi8(_mm256_andnot_si256(simple, _mm256_andnot_si256(opaque, draw))) != 0) {
+                // Nothing over nothing has no colour to divide out: such a pixel stays.
+                const __m256i empty = _mm256_and_si256(weightless, _mm256_cmpeq_epi32(destAlpha, zero));
+                const __m256i written = _mm256_andnot_si256(empty, draw);
+                _mm256_storeu_si256(
+                    out, SelectWide(written, SelectWide(opaque, solid, CompositeOverWide(colour, d, w)), d));
+                continue;
+            }
+        }
+        __m256i wl;
+        __m256i wh;
+        SpreadWeightsWide(w, wl, wh);
+        const __m256i pl = ScaleWide(_mm256_unpacklo_epi8(colour, zero), wl);
+        const __m256i ph = ScaleWide(_mm256_unpackhi_epi8(colour, zero), wh);
+        __m256i dl = _mm256_unpacklo_epi8(d, zero);
+        __m256i dh = _mm256_unpackhi_epi8(d, zero);
+        __m256i keepL;
+        __m256i keepH;
+        if constexpr (kArgb) {
+            dl = ScaleWide(dl, full16);
+            dh = ScaleWide(dh, full16);
+            keepL = _mm256_sub_epi16(whole16, wl);
+            keepH = _mm256_sub_epi16(whole16, wh);
+        } else {
+            keepL = _mm256_sub_epi16(full16, wl);
+            keepH = _mm256_sub_epi16(full16, wh);
+        }
+        const __m256i blended = _mm256_packus_epi16(_mm256_add_epi16(pl, ScaleWide(dl, keepL)),
+                                                    _mm256_add_epi16(ph, ScaleWide(dh, keepH)));
+        const __m256i result = _mm256_or_si256(SelectWide(opaque, colour, blended), top);
+        _mm256_storeu_si256(out, SelectWide(draw, result, d));
+    }
+    return i;
+}
+
+template <bool kArgb, bool kBlend>
+void TintRun32(uint32_t* pixels, const uint32_t* texels, int64_t count, const Tint& tint)
+{
+    using Dest = std::conditional_t<kArgb, Argb8888, Rgb888>;
+    const int64_t i = kRunsHasAvx2 ? TintRun32Wide<kArgb, kBlend>(pixels, texels, count, tint) : 0;
+    TintTail<Dest, kBlend>(pixels, texels, i, count, tint);
 }
 
 template <bool kFiltered> void OpaqueRun32Sse2(uint32_t* pixels, const uint32_t* texels, int64_t count)
@@ -727,6 +835,12 @@ template <bool kArgb, bool kFiltered> void BlendRun32(uint32_t* pixels, const ui
     BlendTail<std::conditional_t<kArgb, Argb8888, Rgb888>, kFiltered>(pixels, texels, 0, count);
 }
 
+template <bool kArgb, bool kBlend>
+void TintRun32(uint32_t* pixels, const uint32_t* texels, int64_t count, const Tint& tint)
+{
+    TintTail<std::conditional_t<kArgb, Argb8888, Rgb888>, kBlend>(pixels, texels, 0, count, tint);
+}
+
 template <bool kFiltered> void OpaqueRun32Sse2(uint32_t* pixels, const uint32_t* texels, int64_t count)
 {
     OpaqueTail<Rgb888, kFiltered>(pixels, texels, 0, count);
@@ -779,6 +893,18 @@ void BlendRun555(uint16_t* pixels, const uint32_t* texels, int64_t count, bool f
 {
     filtered ? BlendRun16<Rgb555, 5, true>(pixels, texels, count)
              : BlendRun16<Rgb555, 5, false>(pixels, texels, count);
+}
+
+void TintRun888(uint32_t* pixels, const uint32_t* texels, int64_t count, const Tint& tint, bool blend)
+{
+    blend ? TintRun32<false, true>(pixels, texels, count, tint)
+          : TintRun32<false, false>(pixels, texels, count, tint);
+}
+
+void TintRun8888(uint32_t* pixels, const uint32_t* texels, int64_t count, const Tint& tint, bool blend)
+{
+    blend ? TintRun32<true, true>(pixels, texels, count, tint)
+          : TintRun32<true, false>(pixels, texels, count, tint);
 }
 
 void OpaqueRun32(uint32_t* pixels, const uint32_t* texels, int64_t count, bool filtered)

@@ -216,6 +216,37 @@ template <class Dest, bool kFiltered> inline void OpaqueTexel(typename Dest::Pix
     Dest::WriteOpaque(pixel, kFiltered ? TexelSampling::AtCentre(texel).color : texel & 0x00FFFFFFu);
 }
 
+// A constant colour the tinted members scale each texel by, channels 0..255.
+struct Tint
+{
+    uint32_t r = 255;
+    uint32_t g = 255;
+    uint32_t b = 255;
+    uint32_t a = 255;
+};
+
+// The pixel stages of a tinted point member for one texel read alone: each colour channel
+// scaled by the tint's (c x t >> 8), the alpha (the texel's, 255 without blending) by the
+// tint's alpha; with blending a texel alpha of 8 or less skips the pixel. A scaled alpha of 240
+// or more writes the pixel opaque, any other blends it straight.
+template <class Dest, bool kBlend>
+inline void TintTexel(typename Dest::Pixel* pixel, uint32_t texel, const Tint& tint)
+{
+    const uint32_t texelAlpha = texel >> 24;
+    if constexpr (kBlend) {
+        if (texelAlpha <= 8) {
+            return;
+        }
+    }
+    const uint32_t colour = TexelSampling::Modulate(texel, tint.r, tint.g, tint.b);
+    const uint32_t alpha = (tint.a * (kBlend ? texelAlpha : 255)) >> 8;
+    if (alpha >= 240) {
+        Dest::WriteOpaque(pixel, colour);
+    } else {
+        Dest::BlendStraight(pixel, colour, alpha);
+    }
+}
+
 // The vector forms, one per destination format; each writes exactly what the loops of
 // BlendTexel/OpaqueTexel above would.
 void BlendRun888(uint32_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
@@ -223,6 +254,9 @@ void BlendRun8888(uint32_t* pixels, const uint32_t* texels, int64_t count, bool 
 void BlendRun565(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
 void BlendRun555(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
 void OpaqueRun32(uint32_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
+// TintTexel over runs of 32-bit pixels, with or without blending.
+void TintRun888(uint32_t* pixels, const uint32_t* texels, int64_t count, const Tint& tint, bool blend);
+void TintRun8888(uint32_t* pixels, const uint32_t* texels, int64_t count, const Tint& tint, bool blend);
 void OpaqueRun565(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
 void OpaqueRun555(uint16_t* pixels, const uint32_t* texels, int64_t count, bool filtered);
 

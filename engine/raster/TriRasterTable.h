@@ -9,6 +9,8 @@
 // nothing yet. The live table starts empty and is filled by InitTriRasterTable().
 namespace Kesto {
 
+struct RasterTexture;
+
 inline constexpr int kTriRasterSlots = 128;
 
 // group + 16 textured + 8 blend + 4 vertex colours + 2 tint + 1 bilinear; the group is
@@ -32,5 +34,8 @@ void EmptyTriConverter(const TriVertexFixed* vertices, void* bits, uint32_t pitc
 void DispatchTriangle(bool textured, bool blend, bool vertexColors, bool tint, const TriVertexFixed* vertices,
                       void* bits, uint32_t pitch, const TriTextureInfo& texture, const TriConstColor& color,
                       int formatCode, bool smooth);
+
+// What the converters read of a texture: its texels and the sizes they index by.
+TriTextureInfo MakeTriTextureInfo(const RasterTexture& texture);
 
 } // namespace Kesto

@@ -197,6 +197,16 @@ private:
                 }
             } else {
                 const Modulators m = ModulatorsAt(q);
+                if constexpr (!kBilinear && (std::is_same_v<Dest, RasterDest::Argb8888> ||
+                                             std::is_same_v<Dest, RasterDest::Rgb888>)) {
+                    const TexelRuns::Tint tint{m.r, m.g, m.b, m.a};
+                    if constexpr (std::is_same_v<Dest, RasterDest::Argb8888>) {
+                        TexelRuns::TintRun8888(pixel, texels, count, tint, kBlend);
+                    } else {
+                        TexelRuns::TintRun888(pixel, texels, count, tint, kBlend);
+                    }
+                    return;
+                }
                 for (int64_t i = 0; i < count; ++i) {
                     if constexpr (kBilinear) {
                         const TexelSampling::Filtered f = TexelSampling::AtCentre(texels[i]);

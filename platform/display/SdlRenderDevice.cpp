@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <vector>
 
 namespace Kesto::Platform {
 
@@ -32,6 +34,128 @@ struct SdlRenderDevice::State
         }
     }
 };
+
+namespace {
+
+// SDL 2.26's software geometry weighs a textured triangle's texel coordinates by the triangle's
+// doubled area in half pixels in 32-bit ints: a triangle of a few hundred thousand pixels over a
+// picture wider or taller than about 680 texels overflows them, and its pixels then read texels
+// at wrapped-around places, outside the picture too. Such a triangle goes to SDL cut into
+// horizontal bands low enough that every piece keeps its sums within half the int range.
+constexpr double kTexelSumLimit = double(1 << 30);
+
+// The place on the edge from `from` to `to` where it crosses the row line y. Worked out from
+// the edge's first vertex (by index) whichever way it is walked, so the two bands on either
+// side of a cut share the very same point.
+SDL_Vertex CrossAt(const SDL_Vertex& from, const SDL_Vertex& to, float y)
+{
+    const float t = (y - from.position.y) / (to.position.y - from.position.y);
+    SDL_Vertex at;
+    at.position = {from.position.x + t * (to.position.x - from.position.x), y};
+    at.tex_coord = {from.tex_coord.x + t * (to.tex_coord.x - from.tex_coord.x),
+                    from.tex_coord.y + t * (to.tex_coord.y - from.tex_coord.y)};
+    const auto channel = [t](Uint8 a, Uint8 b) {
+        return Uint8(std::lround(float(a) + t * (float(b) - float(a))));
+    };
+    at.color = {channel(from.color.r, to.color.r), channel(from.color.g, to.color.g),
+                channel(from.color.b, to.color.b), channel(from.color.a, to.color.a)};
+    return at;
+}
+
+// A triangle's box and how many rows of it SDL can take at a time.
+struct TriangleExtent
+{
+    float left = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+    float bottom = 0.0f;
+    double rows = 0.0;
+    bool finite = false;
+};
+
+TriangleExtent Measure(const std::vector<SDL_Vertex>& in, const int (&corners)[3], int textureWidth,
+                       int textureHeight)
+{
+    TriangleExtent e;
+    e.left = e.right = in[size_t(corners[0])].position.x;
+    e.top = e.bottom = in[size_t(corners[0])].position.y;
+    double texels = 0.0;
+    for (const int i : corners) {
+        const SDL_Vertex& v = in[size_t(i)];
+        e.left = std::min(e.left, v.position.x);
+        e.right = std::max(e.right, v.position.x);
+        e.top = std::min(e.top, v.position.y);
+        e.bottom = std::max(e.bottom, v.position.y);
+        texels = std::max({texels, std::fabs(double(v.tex_coord.x) * textureWidth),
+                           std::fabs(double(v.tex_coord.y) * textureHeight)});
+    }
+    // Every piece's doubled area in half pixels (at most 8 x width x height of its box) times
+    // any texel coordinate or difference of two (at most 2 x texels + 1).
+    const double weight = 8.0 * (double(e.right - e.left) + 1.0) * (2.0 * texels + 2.0);
+    e.rows = kTexelSumLimit / weight;
+    e.finite = std::isfinite(e.left + e.right + e.top + e.bottom) && std::isfinite(weight);
+    return e;
+}
+
+// Appends the triangle (a, b, c) of `in` to `out` and `indices`: whole, or, when its texel sums
+// would overflow inside SDL, cut into bands, each band's part of the triangle a fan of its own
+// (the corners on the cuts follow the triangle's own mapping; SDL samples each part as it samples
+// a picture it takes whole, to within the texel its nearest sampling may already miss by).
+void AddTriangle(const std::vector<SDL_Vertex>& in, int a, int b, int c, int textureWidth, int textureHeight,
+                 std::vector<SDL_Vertex>& out, std::vector<int>& indices)
+{
+    const int corners[3] = {a, b, c};
+    const TriangleExtent extent = Measure(in, corners, textureWidth, textureHeight);
+    const float top = extent.top;
+    const float bottom = extent.bottom;
+    const double band = std::max(1.0, std::floor(extent.rows));
+    // Far past any screen the cut would only make pieces SDL clips away: such a triangle goes
+    // whole, as before.
+    constexpr double kMostBands = 4096.0;
+    if (!extent.finite || double(bottom - top) <= extent.rows || double(bottom - top) / band > kMostBands) {
+        const int first = int(out.size());
+        for (const int i : corners) {
+            out.push_back(in[size_t(i)]);
+        }
+        indices.insert(indices.end(), {first, first + 1, first + 2});
+        return;
+    }
+    for (float from = std::floor(top); from < bottom; from += float(band)) {
+        const float to = from + float(band);
+        // The triangle cut to from <= y <= to, walked edge by edge: each corner inside, then
+        // where the edge crosses the band's lines, in the order the walk meets them.
+        SDL_Vertex piece[9]; // a corner and two crossings per edge at the most
+        int count = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int start = corners[k];
+            const int end = corners[(k + 1) % 3];
+            const SDL_Vertex& s = in[size_t(start)];
+            const SDL_Vertex& e = in[size_t(end)];
+            if (s.position.y >= from && s.position.y <= to) {
+                piece[count++] = s;
+            }
+            const SDL_Vertex& first = start < end ? s : e;
+            const SDL_Vertex& second = start < end ? e : s;
+            float lines[2] = {from, to};
+            if (e.position.y < s.position.y) {
+                std::swap(lines[0], lines[1]);
+            }
+            for (const float line : lines) {
+                if ((s.position.y < line && e.position.y > line) ||
+                    (s.position.y > line && e.position.y < line)) {
+                    piece[count++] = CrossAt(first, second, line);
+                }
+            }
+        }
+        const int base = int(out.size());
+        out.insert(out.end(), piece, piece + count);
+        for (int k = 2; k < count; ++k) {
+            indices.insert(indices.end(), {base, base + k - 1, base + k});
+        }
+    }
+}
+
+} // namespace
 
 std::unique_ptr<SdlRenderDevice> SdlRenderDevice::CreateSoftware(int width, int height)
 {
@@ -284,6 +408,16 @@ DDResult SdlRenderDevice::DrawPrimitive(Primitive type, const RenderVertex* vert
     SDL_Texture* texture = nullptr;
     if (mState->current != 0) {
         texture = mState->textures[mState->current];
+        if (const TextureStore::Texture* texels = mState->store.Find(mState->current); texels != nullptr) {
+            std::vector<SDL_Vertex> cut;
+            std::vector<int> cutIndices;
+            for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+                AddTriangle(out, indices[i], indices[i + 1], indices[i + 2], texels->width, texels->height,
+                            cut, cutIndices);
+            }
+            out = std::move(cut);
+            indices = std::move(cutIndices);
+        }
         if (SDL_SetTextureBlendMode(texture, mState->blend) != 0) {
             return kDDERR_UNSUPPORTED;
         }
@@ -291,8 +425,8 @@ DDResult SdlRenderDevice::DrawPrimitive(Primitive type, const RenderVertex* vert
     } else if (SDL_SetRenderDrawBlendMode(renderer, mState->blend) != 0) {
         return kDDERR_UNSUPPORTED;
     }
-    const int failed =
-        SDL_RenderGeometry(renderer, texture, out.data(), count, indices.data(), int(indices.size()));
+    const int failed = SDL_RenderGeometry(renderer, texture, out.data(), int(out.size()), indices.data(),
+                                          int(indices.size()));
     return failed != 0 ? kDDERR_GENERIC : kDD_OK;
 }
 

@@ -292,6 +292,60 @@ TEST(TexelRuns, WholePixelPlacementsMatchTheTrianglePath)
     }
 }
 
+// Tinted pictures at whole pixels go as runs of eight texels at a time: every byte is the
+// pixel stages' own, for tints whose alpha brings the blend weight to 240 and over, into 1..8
+// and to 0, over clear, partly covered and opaque pixels, with blending and without.
+TEST(TexelRuns, TintedRunsMatchThePixelStages)
+{
+    InitTriRasterTable();
+    const ColorRgba tints[] = {
+        ColorRgba(255, 160, 80, 1),   ColorRgba(40, 200, 255, 8),    ColorRgba(255, 255, 255, 9),
+        ColorRgba(0, 0, 0, 34),       ColorRgba(128, 64, 255, 128),  ColorRgba(255, 0, 255, 239),
+        ColorRgba(90, 200, 255, 240), ColorRgba(255, 255, 254, 255), ColorRgba(17, 250, 3, 0)};
+    std::mt19937 random(77);
+    constexpr int kWidth = 53;
+    constexpr int kHeight = 12;
+    for (const Texels kind : {Texels::Soft, Texels::Random, Texels::Opaque}) {
+        const Picture picture = MakePicture(45, 9, kind, random);
+        const RasterTexture texture{picture.width, picture.height, picture.texels.data(),
+                                    picture.hasTransparency, picture.hasAlpha};
+        const std::vector<TriVertex> quad = PlacedQuad(picture, IntRect(0, 0, 45, 9), Placement{3, 2});
+        for (const int format : {kRasterFormat8888, kRasterFormat888}) {
+            for (const ColorRgba& tint : tints) {
+                // Rows of clear pixels, opaque ones, any alpha, and the three mixed.
+                GuardedSurface<uint32_t> fast(kWidth, kHeight, 0, 12);
+                GuardedSurface<uint32_t> slow(kWidth, kHeight, 0, 12);
+                for (int y = 0; y < kHeight; ++y) {
+                    for (int x = 0; x < kWidth; ++x) {
+                        const uint32_t value = random();
+                        const uint32_t pick = y % 4 == 3 ? random() % 3 : uint32_t(y % 4);
+                        fast.At(x, y) = pick == 0   ? value & 0xFFFFFFu
+                                        : pick == 1 ? value | 0xFF000000u
+                                                    : value;
+                        slow.At(x, y) = fast.At(x, y);
+                    }
+                }
+                const IntRect clip(0, 0, kWidth, kHeight);
+                DrawTriangleStrip(quad.data(), 4, &texture, tint, 0, clip, fast.Bits(), fast.Pitch(), format,
+                                  false, false);
+                {
+                    WithoutTexelRuns off;
+                    DrawTriangleStrip(quad.data(), 4, &texture, tint, 0, clip, slow.Bits(), slow.Pitch(),
+                                      format, false, false);
+                }
+                ASSERT_TRUE(fast.GuardsIntact());
+                for (int y = 0; y < kHeight; ++y) {
+                    for (int x = 0; x < kWidth; ++x) {
+                        ASSERT_EQ(fast.At(x, y), slow.At(x, y))
+                            << "kind " << int(kind) << " format " << std::hex << format << " tint "
+                            << tint.ToArgb() << std::dec << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Wide spans: the rasteriser's steps are a little short of a texel, so filtered samples drift
 // off the texel centres along a row and down the rows; and sub-pixel placements, whose
 // filtered samples lie anywhere in their texels (or anywhere across but on the centre line

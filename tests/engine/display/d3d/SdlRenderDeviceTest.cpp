@@ -4,6 +4,8 @@
 #include "engine/display/D3DTester.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace Kesto::Testing {
 namespace {
@@ -56,6 +58,108 @@ TEST(SdlRenderDevice, TexturedQuadUnderTheSoftwareRendererReadsBack)
         }
         renderer.ReleaseImage3DData(image.get());
     }
+}
+
+// A screen-sized picture drawn one to one as a single quad reads back texel for texel, as SDL
+// samples a picture it can take whole. Each of its two triangles is far larger than SDL's
+// software geometry can weigh texel coordinates against (its 32-bit sums overflow past about 680
+// texels), so the device hands it over in bands; blended normally or additively, with vertex
+// colours or without, as a triangle list, a fan and a strip.
+TEST(SdlRenderDevice, ScreenSizedPictureReadsBackTexelForTexel)
+{
+    constexpr int kW = 1024;
+    constexpr int kH = 768;
+    auto device = Platform::SdlRenderDevice::CreateSoftware(kW, kH);
+    ASSERT_NE(device, nullptr);
+    Platform::TextureId id = 0;
+    ASSERT_FALSE(Platform::Failed(device->CreateTexture(kW, kH, Platform::kTextureA8R8G8B8, &id)));
+    Platform::TextureLock lock;
+    ASSERT_FALSE(Platform::Failed(device->LockTexture(id, &lock)));
+    std::vector<uint32_t> picture(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            // Every texel differs from its neighbours and tells its place.
+            const uint32_t texel = 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 |
+                                   uint32_t((x >> 8) | (y >> 8) << 2 | ((x ^ y) & 7) << 5);
+            picture[size_t(y) * kW + size_t(x)] = texel;
+            std::memcpy(static_cast<uint8_t*>(lock.bits) + size_t(y) * size_t(lock.pitch) + size_t(x) * 4,
+                        &texel, 4);
+        }
+    }
+    ASSERT_FALSE(Platform::Failed(device->UnlockTexture(id)));
+    ASSERT_FALSE(Platform::Failed(device->SetTexture(id)));
+    device->SetLinearFilter(false);
+    const auto corner = [&](float x, float y, uint32_t diffuse) {
+        Platform::RenderVertex v;
+        v.x = x * kW - 0.5f;
+        v.y = y * kH - 0.5f;
+        v.u = x;
+        v.v = y;
+        v.diffuse = diffuse;
+        return v;
+    };
+    struct Case
+    {
+        const char* what;
+        Platform::Primitive type;
+        bool additive;
+        uint32_t diffuse;
+    };
+    const Case cases[] = {
+        {"strip", Platform::Primitive::TriangleStrip, false, 0xFFFFFFFFu},
+        {"additive strip", Platform::Primitive::TriangleStrip, true, 0xFFFFFFFFu},
+        {"list", Platform::Primitive::TriangleList, true, 0xFFFFFFFFu},
+        {"fan", Platform::Primitive::TriangleFan, false, 0xFFFFFFFFu},
+        {"strip halved by its vertex colours", Platform::Primitive::TriangleStrip, false, 0xFF808080u},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(Platform::Failed(device->Clear(0xFF000000u)));
+        // Over black, the normal blend and the additive one both leave the opaque texels.
+        device->SetBlend(Platform::BlendFactor::SrcAlpha,
+                         c.additive ? Platform::BlendFactor::One : Platform::BlendFactor::InvSrcAlpha);
+        std::vector<Platform::RenderVertex> vertices;
+        const auto tl = corner(0, 0, c.diffuse), tr = corner(1, 0, c.diffuse), bl = corner(0, 1, c.diffuse),
+                   br = corner(1, 1, c.diffuse);
+        switch (c.type) {
+        case Platform::Primitive::TriangleStrip:
+            vertices = {tl, tr, bl, br};
+            break;
+        case Platform::Primitive::TriangleList:
+            vertices = {tl, tr, bl, tr, br, bl};
+            break;
+        default:
+            vertices = {tl, tr, br, bl};
+            break;
+        }
+        ASSERT_FALSE(Platform::Failed(device->DrawPrimitive(c.type, vertices.data(), int(vertices.size()))))
+            << c.what;
+        std::vector<uint32_t> target(size_t(kW) * kH);
+        ASSERT_FALSE(Platform::Failed(device->ReadTarget(target.data())));
+        // SDL's nearest sampling of a picture drawn one to one reads, for some pixels, the texel a
+        // column or a row back (whole, small pictures too); a sum that overflowed reads texels
+        // from anywhere.
+        const auto texel = [&](int x, int y) {
+            const uint32_t t = picture[size_t(std::max(y, 0)) * kW + size_t(std::max(x, 0))];
+            if (c.diffuse == 0xFFFFFFFFu) {
+                return t;
+            }
+            // SDL's modulation: each channel times 128 / 255, rounded down.
+            uint32_t halved = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                halved |= (((t >> shift) & 0xFF) * 128 / 255) << shift;
+            }
+            return halved;
+        };
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t got = target[size_t(y) * kW + size_t(x)];
+                const bool near = got == texel(x, y) || got == texel(x - 1, y) || got == texel(x, y - 1) ||
+                                  got == texel(x - 1, y - 1);
+                ASSERT_TRUE(near) << c.what << " at " << x << "," << y << std::hex << ": " << got;
+            }
+        }
+    }
+    device->ReleaseTexture(id);
 }
 
 TEST(SdlRenderDevice, TexelsReadBackFromEveryFormat)
