@@ -276,7 +276,11 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
         EXPECT_EQ(outcome.code, 0) << ErrText();
         // Saved as loaded: the same bytes, written aside and renamed over the old file.
         EXPECT_EQ(ReadProfileFile(), prepared);
-        if (c.rewritten) {
+        // The demo timer counts from the end of the start, which on a loaded machine can still
+        // be while the data loads (no exit save then, as when a signal comes that early): the
+        // save is checked when the splash was reached before the timer ran out.
+        const bool reachedSplash = ErrText().find("the first splash frame is drawn") != std::string::npos;
+        if (c.rewritten && (c.signal || reachedSplash)) {
             EXPECT_NE(ProfileFileInode(), preparedFile) << "no exit save";
         }
         EXPECT_EQ(InProgress(), 0) << "the running mark is left in the settings";
