@@ -421,6 +421,13 @@ struct alignas(16) Accumulator
 
 static_assert(sizeof(Accumulator) == 16, "a row of accumulators is a row of channel sums");
 
+// A row of accumulators read as one row of floats, four a cell: the wide loops step through a
+// whole row's sums, past the end of the first cell's own array.
+inline float* RowSums(Accumulator* row)
+{
+    return reinterpret_cast<float*>(row);
+}
+
 struct Tap
 {
     int column;
@@ -799,9 +806,9 @@ void StretchRowsVerticalFirst(uint32_t* dst, int dstWidth, const IntRect& whole,
             continue; // no source row reaches it: every sum is 0 and the row stays
         }
         auto rowChannels = [&](size_t t) {
-            return channels[size_t(rowTaps[t].row) * span].sums + w.lowOffset;
+            return RowSums(&channels[size_t(rowTaps[t].row) * span]) + w.lowOffset;
         };
-        float* sums = columns[0].sums;
+        float* sums = RowSums(columns.data());
         const size_t second = end - next > 1 ? next + 1 : next;
         WeighRows(sums + w.lowOffset, rowChannels(next), rowTaps[next].weight, rowChannels(second),
                   second == next ? 0.0f : rowTaps[second].weight, n);
@@ -812,7 +819,7 @@ void StretchRowsVerticalFirst(uint32_t* dst, int dstWidth, const IntRect& whole,
         PairCellsWide(line.data(), sums, hp.pairColumns.data(), hp.pairWeights.data(),
                       hp.pairStart.data() + w.firstCell, cells);
         uint32_t* out = dst + size_t(whole.mY + i) * size_t(dstWidth) + size_t(whole.mX + w.firstCell);
-        BlendRows::Filtered(out, line[0].sums, cells);
+        BlendRows::Filtered(out, RowSums(line.data()), cells);
     }
 }
 
@@ -879,7 +886,7 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
         if (w.lowOffset <= w.highOffset) {
             for (int r = w.lowSource; r <= w.highSource; ++r) {
                 if constexpr (std::is_same_v<Rows, DirectSourceRows>) {
-                    ChannelsWide(channels[size_t(r) * span].sums + w.lowOffset,
+                    ChannelsWide(RowSums(&channels[size_t(r) * span]) + w.lowOffset,
                                  rows.RowPointer(y0 + r) + hp.firstColumn + w.lowOffset / 4,
                                  (w.highOffset - w.lowOffset) / 4 + 1);
                 }
@@ -893,7 +900,7 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
             return;
         }
         for (int r = w.lowSource; r <= w.highSource; ++r) {
-            PairCellsWide(&horizontal[size_t(r - w.lowSource) * size_t(cells)], channels[size_t(r) * span].sums,
+            PairCellsWide(&horizontal[size_t(r - w.lowSource) * size_t(cells)], RowSums(&channels[size_t(r) * span]),
                           hp.pairColumns.data(), hp.pairWeights.data(), hp.pairStart.data() + w.firstCell, cells);
         }
     }
@@ -925,9 +932,9 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
         }
         // Row sums of whole numbers: a further row is added as line * 1 + row * weight.
         auto rowSums = [&](size_t t) {
-            return horizontal[size_t(rowTaps[t].row - w.lowSource) * size_t(cells)].sums;
+            return RowSums(&horizontal[size_t(rowTaps[t].row - w.lowSource) * size_t(cells)]);
         };
-        float* sums = line[0].sums;
+        float* sums = RowSums(line.data());
         const size_t second = end - next > 1 ? next + 1 : next;
         WeighRows(sums, rowSums(next), rowTaps[next].weight, rowSums(second),
                   second == next ? 0.0f : rowTaps[second].weight, 4 * cells);
@@ -936,7 +943,7 @@ void StretchFiltered(uint32_t* dst, int dstWidth, const Rows& rows, const RealRe
         }
         next = end;
         uint32_t* out = dst + size_t(whole.mY + i) * size_t(dstWidth) + size_t(whole.mX + w.firstCell);
-        BlendRows::Filtered(out, line[0].sums, cells);
+        BlendRows::Filtered(out, RowSums(line.data()), cells);
     }
 }
 

@@ -254,9 +254,11 @@ void ProfileStore::Save()
     }
     std::vector<uint8_t> records;
     if (const std::optional<std::vector<uint8_t>> old = mStorage->Read()) {
+        // A file shorter than its tables holds no records (and no place past them to point at).
         const size_t count = WholeRecords(*old);
-        records.assign(old->begin() + std::ptrdiff_t(kProfileRecordsOffset),
-                       old->begin() + std::ptrdiff_t(kProfileRecordsOffset + count * kProfileRecordSize));
+        if (count > 0)
+            records.assign(old->begin() + std::ptrdiff_t(kProfileRecordsOffset),
+                           old->begin() + std::ptrdiff_t(kProfileRecordsOffset + count * kProfileRecordSize));
     } else if (mStorage->Exists()) {
         // A file that is there but cannot be read holds profiles this write would lose.
         Log("ERROR: %s cannot be read; it is left as it is and nothing is saved", kFileName);
