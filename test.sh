@@ -17,5 +17,4 @@ if [ ! -f Testing/Temporary/CTestCostData.txt ]; then
   mkdir -p Testing/Temporary
   cp ../../tests/ctest-costs.txt Testing/Temporary/CTestCostData.txt
 fi
-# KESTO_TEST_JOBS sets how many tests run at a time (as many as there are cores by default).
-ctest --output-on-failure -j "${KESTO_TEST_JOBS:-$jobs}" "$@"
+ctest --output-on-failure -j "$jobs" "$@"
