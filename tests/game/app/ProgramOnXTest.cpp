@@ -6,6 +6,7 @@
 // process, so they use POSIX directly.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
+#include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
 
 #include <X11/Xlib.h>
@@ -15,18 +16,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -90,37 +87,17 @@ protected:
 
     pid_t Start(const std::vector<std::string>& args = {})
     {
-        std::vector<std::string> env = {"SDL_VIDEODRIVER=x11",
-                                        "SDL_AUDIODRIVER=dummy",
-                                        "KESTO_DEBUG_OUTPUT=1",
-                                        "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
-                                        "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
-                                        "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
-                                        "HOME=" + mHome.Folder().string()};
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("SDL_", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
-                entry.rfind("ZAVETTE_", 0) != 0 && entry.rfind("KESTO_", 0) != 0)
-                env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, mErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string program = ZAVETTE_PROGRAM;
-        std::vector<std::string> words = args;
-        std::vector<char*> argv{program.data()};
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        const std::vector<std::string> own = {"SDL_VIDEODRIVER=x11",
+                                              "SDL_AUDIODRIVER=dummy",
+                                              "KESTO_DEBUG_OUTPUT=1",
+                                              "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
+                                              "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
+                                              "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
+                                              "HOME=" + mHome.Folder().string()};
+        return KestoTest::SpawnProgram(
+            ZAVETTE_PROGRAM, args,
+            KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
+            mErrPath.string());
     }
 
     std::string ErrText() const

@@ -4,26 +4,23 @@
 // and the exit save clears the running mark; a first start writes the default file. (This test
 // drives a child process, so it uses POSIX directly.)
 #include "game/shell/ProfileStore.h"
-#include "tests/engine/app/base/ChildExit.h"
 #include "platform/SettingsFile.h"
+#include "tests/engine/app/base/ChildExit.h"
+#include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -95,49 +92,24 @@ protected:
 
     pid_t Start(const std::vector<std::string>& extra, std::vector<std::string> args = {})
     {
-        std::vector<std::string> env = extra;
-        env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1",
+        std::vector<std::string> own = extra;
+        own.insert(own.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1",
                                "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
                                "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
                                "HOME=" + mHome.Folder().string()});
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("SDL_", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
-                entry.rfind("ZAVETTE_", 0) != 0 && entry.rfind("KESTO_", 0) != 0)
-                env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
         // With the signal-input switch the child starts with its input signals blocked: one sent
         // before the program can count it waits for it instead of ending it.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        if (std::find(extra.begin(), extra.end(), "KESTO_TEST_SIGNAL_INPUT=1") != extra.end()) {
-            sigset_t input;
-            sigemptyset(&input);
-            sigaddset(&input, SIGUSR1);
-            sigaddset(&input, SIGUSR2);
-            posix_spawnattr_setsigmask(&attributes, &input);
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, mErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string program = ZAVETTE_PROGRAM;
-        std::vector<char*> argv{program.data()};
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
+        sigset_t input;
+        sigemptyset(&input);
+        sigaddset(&input, SIGUSR1);
+        sigaddset(&input, SIGUSR2);
+        const bool signalInput =
+            std::find(extra.begin(), extra.end(), "KESTO_TEST_SIGNAL_INPUT=1") != extra.end();
         mStarted = std::chrono::steady_clock::now();
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        return pid;
+        return KestoTest::SpawnProgram(
+            ZAVETTE_PROGRAM, std::move(args),
+            KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
+            mErrPath.string(), signalInput ? &input : nullptr);
     }
 
     std::string ErrText() const

@@ -1,6 +1,7 @@
 // End to end: the real program, headless, stopped by a signal or by its demo timer.
 // (This test drives a child process, so it uses POSIX directly.)
 #include "ChildExit.h"
+#include "ProgramSpawn.h"
 #include "TestApp.h"
 #include "XWindows.h"
 #include "engine/diag/DemoFile.h"
@@ -15,11 +16,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -56,35 +57,14 @@ protected:
                 std::vector<std::string> args = {})
     {
         // The first entry of a name wins: the extra ones come first.
-        std::vector<std::string> env = extra;
-        env.insert(env.end(),
+        std::vector<std::string> own = extra;
+        own.insert(own.end(),
                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                     "XDG_CONFIG_HOME=" + mHome.Folder().string(), "HOME=" + mHome.Folder().string()});
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("SDL_", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
-                entry.rfind("ZAVETTE_", 0) != 0)
-                env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
         mErrPath = (mHome.Folder() / "stderr.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, mErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv = {program.data()};
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0);
-        return pid;
+        return KestoTest::SpawnProgram(
+            program, args, KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_"}),
+            mErrPath);
     }
 
     // Waits until the program has loaded its settings (it then marks the run); false when it
@@ -332,19 +312,12 @@ TEST_F(Program, OfCopiesStartedAtTheSameInstantOneOpensItsWindow)
     for (int group = 0; group < kGroups; ++group) {
         const fs::path home = mHome.Folder() / ("group" + std::to_string(group));
         fs::create_directories(home / "run");
-        std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1",
-                                        "XDG_CONFIG_HOME=" + home.string(),
-                                        "XDG_RUNTIME_DIR=" + (home / "run").string(), "HOME=" + home.string()};
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("SDL_", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("HOME=", 0) != 0 &&
-                entry.rfind("ZAVETTE_", 0) != 0 && entry.rfind("KESTO_", 0) != 0)
-                env.push_back(entry);
-        }
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        std::vector<std::string> env = KestoTest::ProgramEnvironment(
+            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1",
+             "XDG_CONFIG_HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
+             "HOME=" + home.string()},
+            {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"});
+        std::vector<char*> envp = KestoTest::WordPointers(env);
         char* argv[] = {program.data(), nullptr};
         for (int copy = 0; copy < kCopies; ++copy) {
             Copy& c = groups[size_t(group)][size_t(copy)];

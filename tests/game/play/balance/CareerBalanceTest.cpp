@@ -58,29 +58,53 @@ LevelOutcome PlayCareerLevel(int level, uint32_t seed, Player player)
 #ifndef CAREER_IDLE_PLAYER
 constexpr int kSeeds = 3;
 
-class CareerBalance : public testing::TestWithParam<int>
+// A few neighbouring levels of one cafe, played in one process: the pictures they share are
+// decoded once (the first level's decoding is about half of its run), and the groups still
+// spread over the cores. Each level's runs and checks are those it would have alone.
+struct Levels
+{
+    int first;
+    int last;
+};
+
+// The group by its levels in the test's listing (and so in the CTest entry's name).
+void PrintTo(const Levels& levels, std::ostream* out)
+{
+    *out << "Levels" << levels.first << "to" << levels.last;
+}
+
+class CareerBalance : public testing::TestWithParam<Levels>
 {};
 
 TEST_P(CareerBalance, FloorPlayerReachesTheGoals)
 {
-    const int level = GetParam();
-    int experts = 0;
-    std::ostringstream report;
-    for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
-        const LevelOutcome outcome = PlayCareerLevel(level, seed, Player::Floor);
-        report << "seed " << seed << ": $" << outcome.money << " (goals $" << outcome.normalGoal << ", $"
-               << outcome.expertGoal << ") after " << outcome.updates / 100 << " s"
-               << (outcome.vipLost ? ", a VIP lost" : "") << "\n";
-        EXPECT_TRUE(outcome.finished) << "seed " << seed;
-        EXPECT_TRUE(outcome.won) << "seed " << seed;
-        experts += outcome.expert ? 1 : 0;
+    for (int level = GetParam().first; level <= GetParam().last; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        int experts = 0;
+        std::ostringstream report;
+        for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+            const LevelOutcome outcome = PlayCareerLevel(level, seed, Player::Floor);
+            report << "seed " << seed << ": $" << outcome.money << " (goals $" << outcome.normalGoal << ", $"
+                   << outcome.expertGoal << ") after " << outcome.updates / 100 << " s"
+                   << (outcome.vipLost ? ", a VIP lost" : "") << "\n";
+            EXPECT_TRUE(outcome.finished) << "seed " << seed;
+            EXPECT_TRUE(outcome.won) << "seed " << seed;
+            experts += outcome.expert ? 1 : 0;
+        }
+        EXPECT_GE(experts, 1) << report.str();
+        std::cout << "level " << level << ": " << experts << " of " << kSeeds << " expert\n" << report.str();
     }
-    EXPECT_GE(experts, 1) << report.str();
-    std::cout << "level " << level << ": " << experts << " of " << kSeeds << " expert\n" << report.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, CareerBalance, testing::Range(1, kLevels + 1),
-                         [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+// Every career level once: cafe 1 holds levels 1-15, cafe 2 16-35, cafe 3 36-59.
+INSTANTIATE_TEST_SUITE_P(Levels, CareerBalance,
+                         testing::Values(Levels{1, 5}, Levels{6, 10}, Levels{11, 15}, Levels{16, 20},
+                                         Levels{21, 25}, Levels{26, 30}, Levels{31, 35}, Levels{36, 41},
+                                         Levels{42, 47}, Levels{48, 53}, Levels{54, kLevels}),
+                         [](const testing::TestParamInfo<Levels>& info) {
+                             return "Levels" + std::to_string(info.param.first) + "to" +
+                                    std::to_string(info.param.last);
+                         });
 
 #else
 // The do-nothing player's days are short and mostly loading: a cafe's days run in one process,

@@ -1,0 +1,74 @@
+#pragma once
+// Starts the real program (or a copy of it) from a test: the environment it gets (the test's
+// own entries first, then the runner's without those the test replaces) and the child itself,
+// its standard output thrown away and its diagnostic output in a file the test reads. (The
+// tests drive a child process, so this uses POSIX directly.)
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace KestoTest {
+
+// The environment of a started program: `own` first (where a name comes twice the first entry
+// wins), then every entry of this process's environment whose name starts with none of
+// `replaced` (the drivers, the settings and data folders, the program's switches).
+inline std::vector<std::string> ProgramEnvironment(std::vector<std::string> own,
+                                                   const std::vector<std::string>& replaced)
+{
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool kept = true;
+        for (const std::string& prefix : replaced)
+            kept = kept && entry.rfind(prefix, 0) != 0;
+        if (kept)
+            own.push_back(std::move(entry));
+    }
+    return own;
+}
+
+// The null-terminated array of pointers to the words (an argv or envp) that exec and
+// posix_spawn take; the words must outlive it.
+inline std::vector<char*> WordPointers(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts `program` with `args` in the environment `env`: its standard output goes to /dev/null
+// and its diagnostic output to errPath (made anew). The signals of `blocked` (when given) start
+// blocked in the child. Returns the child's id, or -1 with a failure of the test when it could
+// not start.
+inline pid_t SpawnProgram(std::string program, std::vector<std::string> args, std::vector<std::string> env,
+                          const std::string& errPath, const sigset_t* blocked = nullptr)
+{
+    std::vector<char*> envp = WordPointers(env);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv = WordPointers(args);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (blocked) {
+        posix_spawnattr_setsigmask(&attributes, blocked);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+} // namespace KestoTest
