@@ -428,6 +428,11 @@ inline float* RowSums(Accumulator* row)
     return reinterpret_cast<float*>(row);
 }
 
+inline const float* RowSums(const Accumulator* row)
+{
+    return reinterpret_cast<const float*>(row);
+}
+
 struct Tap
 {
     int column;
