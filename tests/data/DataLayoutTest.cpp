@@ -756,6 +756,70 @@ TEST(DataLayout, NoHintCoversWhatTheCafesShow)
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
+// The career map's right page shows the chosen day's picture and the task medals earned on it,
+// drawn at 0.7 of their size: a widget's scale takes its place with it (about the page's
+// corner), so a medal whose place is (x, y) draws from the page's corner plus 0.7 (x, y). Each
+// medal lies wholly inside the day's picture, on the map's page and on its copy under a turning
+// page: the first four wherever they line up (from CareerAchievX, CareerAchievW apart, at
+// CareerAchievY, in any of the first four slots), the fifth at its own place.
+TEST(DataLayout, TheCareerMapsMedalsLieInsideTheDaysPicture)
+{
+    const Documents docs;
+    const pugi::xml_node constants = docs.effect.child("effects").child("constants");
+    const auto constant = [&constants](const char* name) {
+        const pugi::xml_node found = constants.find_child_by_attribute("const", "name", name);
+        EXPECT_TRUE(found) << name;
+        return int(found.attribute("val").as_float());
+    };
+    const int left = constant("CareerAchievX");
+    const int top = constant("CareerAchievY");
+    const int step = constant("CareerAchievW");
+    const pugi::xml_node map = docs.Dialog("career_menu");
+    ASSERT_TRUE(map);
+    const char* const medals[] = {"achiev_flash_active", "achiev_clean_active", "achiev_expert_active",
+                                  "achiev_match_active", "achiev_mega_active"};
+    std::vector<std::string> problems;
+    int pages = 0;
+    for (const char* spread : {"career_dlg", "career_dlg_fake"}) {
+        const pugi::xml_node dialog = map.find_child_by_attribute("element", "name", spread);
+        const pugi::xml_node page = dialog.find_child_by_attribute("element", "name", "right_page");
+        ASSERT_TRUE(page) << spread;
+        ++pages;
+        const Box pageBox = BoxOf(page, BoxOf(dialog, 0, 0).x, BoxOf(dialog, 0, 0).y);
+        const pugi::xml_node photo = page.find_child_by_attribute("element", "name", "photo_briefing");
+        ASSERT_TRUE(photo) << spread;
+        ASSERT_EQ(photo.attribute("scale").as_float(1.0f), 1.0f);
+        const Box picture = BoxOf(photo, pageBox.x, pageBox.y);
+        for (int i = 0; i < 5; ++i) {
+            const pugi::xml_node medal = page.find_child_by_attribute("element", "name", medals[i]);
+            ASSERT_TRUE(medal) << spread << " " << medals[i];
+            ASSERT_FALSE(medal.attribute("scalepointx") || medal.attribute("scalepointy")) << medals[i];
+            const float scale = medal.attribute("scale").as_float(1.0f);
+            std::vector<std::pair<int, int>> places;
+            if (i < 4)
+                for (int slot = 0; slot <= i; ++slot)
+                    places.emplace_back(left + slot * step, top);
+            else
+                places.emplace_back(medal.attribute("x").as_int(), medal.attribute("y").as_int());
+            for (const auto& [x, y] : places) {
+                const Box drawn{pageBox.x + int(float(x) * scale), pageBox.y + int(float(y) * scale),
+                                int(float(medal.attribute("width").as_int()) * scale + 0.5f),
+                                int(float(medal.attribute("height").as_int()) * scale + 0.5f)};
+                const Box inside = drawn.Intersect(picture);
+                if (inside.w != drawn.w || inside.h != drawn.h)
+                    problems.push_back(std::string(spread) + " " + medals[i] + " at " + std::to_string(x) + "," +
+                                       std::to_string(y) + " draws " + std::to_string(drawn.x) + "," +
+                                       std::to_string(drawn.y) + " " + std::to_string(drawn.w) + "x" +
+                                       std::to_string(drawn.h) + ", outside the picture " + std::to_string(picture.x) +
+                                       "," + std::to_string(picture.y) + " " + std::to_string(picture.w) + "x" +
+                                       std::to_string(picture.h));
+            }
+        }
+    }
+    EXPECT_EQ(pages, 2);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
 // A bubble or a meter over one guest or cook never hides another's: a guest's face drawn over
 // the next guest's patience bar at the bar, a cook's bubble over the next cook's meter.
 TEST(DataLayout, TheBubblesAndMetersOfNeighboursStayApart)
