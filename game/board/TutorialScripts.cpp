@@ -121,8 +121,8 @@ TutorialScript BuildMainScript()
         Rule(K::Time).Unblock({K::TrayUsed}),
         // 31
         Rule(K::ClientArrived).Wait(0.5f),
-        // 32: the guests' note ends with its step, before the rush is explained.
-        Rule(K::Time).Show("tutorial20").Hide("tutorial19"),
+        // 32: the rush is explained beside the guests' note, which goes when the rush starts.
+        Rule(K::Time).Show("tutorial20"),
         // 33
         Rule(K::HintButton)
             .Show("tutorial20a;tutorial20a1")
@@ -194,8 +194,8 @@ TutorialScript BuildMainScript()
         Rule(K::HintButton).Hide("tutorial21b").Call(TutorialCallbacks::HideOverlay),
         // 45
         Rule(K::CurtainGone).Show("tutorial20a;tutorial20a1").UnblockItems("table01").Next(34),
-        // 46: the rush's praise ends with the rush, before the chain lesson.
-        Rule(K::Time).Show("tutorial22").Hide("tutorial21a").Token(4),
+        // 46: the chain lesson comes under the rush's praise; both go with the chain.
+        Rule(K::Time).Show("tutorial22").Token(4),
         // 47
         Rule(K::ChainBonus).Wait(3.0f).Show("tutorial23").Hide("tutorial22;tutorial21a"),
         // 48

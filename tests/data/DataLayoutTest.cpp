@@ -4,9 +4,10 @@
 // margin to its edges, a tenth of a wide plate's width; each story the game fills in fits the box it is shown in), and no panel of
 // the level's HUD covers a clickable place of a cafe's floor or a bubble or patience bar over a
 // guest or a cook, all of which stay whole on the screen; nor do the task badges at their
-// greatest number; no tutorial hint covers a badge or a panel, nor anything the first cafe
-// shows (its places with the cooks and guests on them, their bubbles and meters), and no bonus
-// hint a cook's bubble or meter in any cafe.
+// greatest number; no tutorial hint covers a badge or a panel, nor anything a cafe where it
+// shows has (its places with the cooks and guests on them, their bubbles and meters, the
+// heroine where she stands to work): the first day's hints in the first cafe, the bonus hints
+// in every cafe.
 #include "engine/fonts/ImageFont.h"
 #include "engine/graphics/Graphics.h"
 #include "tests/data/DataDocuments.h"
@@ -678,32 +679,144 @@ TEST(DataLayout, NoHintCoversACooksBubbleABadgeOrAPanel)
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
-// The first day's tutorial plays in the first cafe, and the first bonus hints come there too:
-// no hint covers any of its places (a cook's table with the cook behind it, a guest's place at
-// the bar or at a group table with the guests on it, the wash stand, the trash bin, the
-// stores), nor a bubble or a patience or tidiness meter over a guest or a cook. A hint's arrow
-// points at its place from beside it, so the place it points at stays in sight as well. The
-// heroine, who walks, is the play harness's to check (HintCoverage).
-TEST(DataLayout, NoHintCoversWhatTheFirstCafeShows)
+// Where the heroine stands to work at each place of a scene (her picture over the place's
+// access point), each as "the heroine at PLACE" and its box.
+std::vector<std::pair<std::string, Box>> HeroineStands(pugi::xml_node scene)
+{
+    const std::map<std::string, std::pair<int, int>> sizes = SpriteSizes({"boss"});
+    EXPECT_EQ(sizes.size(), 1u);
+    const auto size = sizes.find("boss");
+    std::vector<std::pair<std::string, Box>> stands;
+    if (size == sizes.end())
+        return stands;
+    pugi::xml_node heroine;
+    for (pugi::xml_node object : scene.child("objects").children("object"))
+        if (std::string(object.attribute("class").value()) == "boss")
+            heroine = object;
+    const pugi::xml_node picture = heroine.find_child_by_attribute("part", "name", "boss");
+    EXPECT_TRUE(picture) << "no heroine";
+    for (pugi::xml_node object : scene.child("objects").children("object"))
+        for (pugi::xml_node point : object.children("point"))
+            if (std::string(point.attribute("owner").value()) == "boss")
+                stands.emplace_back("the heroine at " + std::string(object.attribute("name").value()),
+                                    Box{point.attribute("offs_x").as_int() + picture.attribute("offs_x").as_int(),
+                                        point.attribute("offs_y").as_int() + picture.attribute("offs_y").as_int(),
+                                        size->second.first, size->second.second});
+    return stands;
+}
+
+// A hint covers the heroine when it hides this share of her picture (a corner of her is no
+// finding; the play harness watches her as she walks, HintCoverage).
+constexpr double kHeroineCoveredShare = 0.3;
+
+// A hint shows where its lesson plays: the first day's hints in the first cafe, the bonus hints
+// in whichever cafe earns its bonus first, so in every cafe. There no hint covers any place (a
+// cook's table with the cook behind it, a guest's place at the bar or at a group table with the
+// guests on it, the wash stand, the trash bin, the stores), nor a bubble or a patience or
+// tidiness meter over a guest or a cook, nor the heroine where she stands to work at a place
+// (a bonus lesson holds the game while she finishes her way there). A hint's arrow points at
+// its place from beside it, so the place it points at stays in sight as well.
+TEST(DataLayout, NoHintCoversWhatTheCafesShow)
 {
     const Documents docs;
     const pugi::xml_node hud = docs.Dialog("hud");
     ASSERT_TRUE(hud);
     const auto scenes = FloorThings();
-    const auto cafe = scenes.find("levels\\cafe1.xml");
-    ASSERT_NE(cafe, scenes.end());
+    ASSERT_EQ(scenes.size(), 3u);
+    std::map<std::string, pugi::xml_node> sceneRoots;
+    for (const auto& level : AllLevels())
+        sceneRoots.emplace(level->Level().attribute("doc").value(), level->Root());
     int cooks = 0, guests = 0;
-    for (const FloorThing& thing : cafe->second) {
+    for (const FloorThing& thing : scenes.at("levels\\cafe1.xml")) {
         cooks += thing.what == "status_hp_worker" ? 1 : 0;
         guests += thing.what == "status_hp_client" ? 1 : 0;
     }
     EXPECT_EQ(cooks, 3);
     EXPECT_EQ(guests, 5);
-    std::set<std::string> problems;
-    for (const auto& [name, part] : HintParts(hud))
-        for (const FloorThing& thing : cafe->second)
-            if (!part.Intersect(thing.box).Empty())
-                problems.insert(name + " over " + thing.owner + " " + thing.what);
+    std::set<std::string> problems, bonusHints;
+    for (const auto& [scene, things] : scenes) {
+        const std::vector<std::pair<std::string, Box>> stands = HeroineStands(sceneRoots.at(scene));
+        EXPECT_GT(stands.size(), 10u) << scene;
+        for (const auto& [name, part] : HintParts(hud)) {
+            if (!IsBonusHint(name) && scene != "levels\\cafe1.xml")
+                continue;
+            if (IsBonusHint(name))
+                bonusHints.insert(name);
+            for (const FloorThing& thing : things)
+                if (!part.Intersect(thing.box).Empty())
+                    problems.insert(scene + ": " + name + " over " + thing.owner + " " + thing.what);
+            for (const auto& [heroine, box] : stands) {
+                const Box covered = part.Intersect(box);
+                if (double(covered.w) * covered.h >= kHeroineCoveredShare * box.w * box.h)
+                    problems.insert(scene + ": " + name + " over " + heroine);
+            }
+        }
+    }
+    EXPECT_EQ(bonusHints.size(), 4u);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// The career map's right page shows the chosen day's picture and the task medals earned on it,
+// drawn at 0.7 of their size: a widget's scale takes its place with it (about the page's
+// corner), so a medal whose place is (x, y) draws from the page's corner plus 0.7 (x, y). Each
+// medal lies wholly inside the day's picture, on the map's page and on its copy under a turning
+// page: the first four wherever they line up (from CareerAchievX, CareerAchievW apart, at
+// CareerAchievY, in any of the first four slots), the fifth at its own place.
+TEST(DataLayout, TheCareerMapsMedalsLieInsideTheDaysPicture)
+{
+    const Documents docs;
+    const pugi::xml_node constants = docs.effect.child("effects").child("constants");
+    const auto constant = [&constants](const char* name) {
+        const pugi::xml_node found = constants.find_child_by_attribute("const", "name", name);
+        EXPECT_TRUE(found) << name;
+        return int(found.attribute("val").as_float());
+    };
+    const int left = constant("CareerAchievX");
+    const int top = constant("CareerAchievY");
+    const int step = constant("CareerAchievW");
+    const pugi::xml_node map = docs.Dialog("career_menu");
+    ASSERT_TRUE(map);
+    const char* const medals[] = {"achiev_flash_active", "achiev_clean_active", "achiev_expert_active",
+                                  "achiev_match_active", "achiev_mega_active"};
+    std::vector<std::string> problems;
+    int pages = 0;
+    for (const char* spread : {"career_dlg", "career_dlg_fake"}) {
+        const pugi::xml_node dialog = map.find_child_by_attribute("element", "name", spread);
+        const pugi::xml_node page = dialog.find_child_by_attribute("element", "name", "right_page");
+        ASSERT_TRUE(page) << spread;
+        ++pages;
+        const Box pageBox = BoxOf(page, BoxOf(dialog, 0, 0).x, BoxOf(dialog, 0, 0).y);
+        const pugi::xml_node photo = page.find_child_by_attribute("element", "name", "photo_briefing");
+        ASSERT_TRUE(photo) << spread;
+        ASSERT_EQ(photo.attribute("scale").as_float(1.0f), 1.0f);
+        const Box picture = BoxOf(photo, pageBox.x, pageBox.y);
+        for (int i = 0; i < 5; ++i) {
+            const pugi::xml_node medal = page.find_child_by_attribute("element", "name", medals[i]);
+            ASSERT_TRUE(medal) << spread << " " << medals[i];
+            ASSERT_FALSE(medal.attribute("scalepointx") || medal.attribute("scalepointy")) << medals[i];
+            const float scale = medal.attribute("scale").as_float(1.0f);
+            std::vector<std::pair<int, int>> places;
+            if (i < 4)
+                for (int slot = 0; slot <= i; ++slot)
+                    places.emplace_back(left + slot * step, top);
+            else
+                places.emplace_back(medal.attribute("x").as_int(), medal.attribute("y").as_int());
+            for (const auto& [x, y] : places) {
+                const Box drawn{pageBox.x + int(float(x) * scale), pageBox.y + int(float(y) * scale),
+                                int(float(medal.attribute("width").as_int()) * scale + 0.5f),
+                                int(float(medal.attribute("height").as_int()) * scale + 0.5f)};
+                const Box inside = drawn.Intersect(picture);
+                if (inside.w != drawn.w || inside.h != drawn.h)
+                    problems.push_back(std::string(spread) + " " + medals[i] + " at " + std::to_string(x) + "," +
+                                       std::to_string(y) + " draws " + std::to_string(drawn.x) + "," +
+                                       std::to_string(drawn.y) + " " + std::to_string(drawn.w) + "x" +
+                                       std::to_string(drawn.h) + ", outside the picture " + std::to_string(picture.x) +
+                                       "," + std::to_string(picture.y) + " " + std::to_string(picture.w) + "x" +
+                                       std::to_string(picture.h));
+            }
+        }
+    }
+    EXPECT_EQ(pages, 2);
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 

@@ -547,8 +547,8 @@ TEST(TutorialScripts, MainScriptStepsThroughToItsEnd)
     }
     f.Fire(K::ClientArrived, 32);
     f.Wait(55, 33);
-    // One hint at a time: the guests' note goes when the rush is explained.
-    EXPECT_EQ(f.Shown(), "tutorial20");
+    // The rush is explained beside the guests' note; both go when the rush starts.
+    EXPECT_EQ(f.Shown(), "tutorial19 tutorial20");
     EXPECT_FALSE(d.IsEventAllowed(K::ChainBonus));
     f.Fire(K::HintButton, 34);
     EXPECT_TRUE(d.IsEventAllowed(K::ChainBonus));
@@ -579,8 +579,8 @@ TEST(TutorialScripts, MainScriptStepsThroughToItsEnd)
     f.Wait(390, 46);
     f.Wait(20, 47);
     EXPECT_EQ(f.targets.calls.back(), "token 4");
-    // The rush's praise goes when the chain lesson comes.
-    EXPECT_EQ(f.Shown(), "tutorial22");
+    // The chain lesson comes under the rush's praise, which stays until the chain.
+    EXPECT_EQ(f.Shown(), "tutorial21a tutorial22");
     f.Fire(K::ChainBonus, 48);
     f.Fire(K::HintButton, 49);
     f.targets.calls.clear();

@@ -17,6 +17,7 @@
 #include "tests/game/play/harness/DayOneTutorial.h"
 #include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/GoldenTrace.h"
+#include "tests/game/play/harness/HintSteps.h"
 #include "tests/game/play/harness/PlayHarness.h"
 #include "tests/game/play/harness/TutorialBot.h"
 
@@ -331,11 +332,37 @@ std::string OrderState()
     return state;
 }
 
-// The whole first level's script with the real customers, cooks and conveyor, to its end.
+// Watches, for the scope, that the hints on the screen after every update are those the
+// lesson's current step shows (HintSteps.h), and that it followed at least so many steps.
+class HintStepsWatch
+{
+public:
+    HintStepsWatch(PlayHarness& play, int leastSteps) : mPlay(play), mSteps(play), mLeastSteps(leastSteps)
+    {
+        mHook = play.AddUpdateHook([this] { mSteps.Check(); });
+    }
+    ~HintStepsWatch()
+    {
+        mPlay.RemoveUpdateHook(mHook);
+        EXPECT_GE(mSteps.StepsSeen(), mLeastSteps);
+        for (const std::string& finding : mSteps.Findings())
+            ADD_FAILURE() << finding;
+    }
+
+private:
+    PlayHarness& mPlay;
+    HintSteps mSteps;
+    int mLeastSteps;
+    size_t mHook = 0;
+};
+
+// The whole first level's script with the real customers, cooks and conveyor, to its end; at
+// every update the hints shown are those of the script's current step.
 TEST(TutorialTrace, FirstLevelScriptPlayedToItsEnd)
 {
     PlayHarness play(WithTutorial());
     play.Start();
+    HintStepsWatch steps(play, 46);
     ASSERT_TRUE(play.SkipSplash());
     ASSERT_TRUE(play.StartLevel(1));
     TutorialBot bot(play);
@@ -354,6 +381,7 @@ TEST(TutorialTrace, SlowRushIsRetriedBehindTheCurtain)
 {
     PlayHarness play(WithTutorial());
     play.Start();
+    HintStepsWatch steps(play, 55);
     ASSERT_TRUE(play.SkipSplash());
     ASSERT_TRUE(play.StartLevel(1));
     TutorialBot bot(play);

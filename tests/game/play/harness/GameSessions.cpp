@@ -9,6 +9,7 @@
 #include "game/screens/KtBoard_Shop.h"
 #include "game/screens/KtBoard_SurvivalChooser.h"
 #include "game/ui/KtButton.h"
+#include "tests/game/play/harness/ChainTokens.h"
 #include "tests/game/play/harness/DayOneTutorial.h"
 #include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/PlayerSteps.h"
@@ -138,33 +139,6 @@ std::string WalkOutOutcome(Player& player)
 }
 
 // ---- minigame ---------------------------------------------------------------------------
-
-// A conveyor token whose going would join the runs on either side of it into a chain (three or
-// more of one kind), coins first; 0 when there is none. 1-based.
-int TokenThatMakesAChain(const KtMiniGame& miniGame)
-{
-    const std::vector<KtMiniGame::ConveyorToken>& conveyor = miniGame.GetConveyor();
-    int best = 0;
-    int bestKind = -1;
-    for (size_t i = 1; i + 1 < conveyor.size(); ++i) {
-        const int kind = conveyor[i - 1].kind;
-        if (conveyor[i + 1].kind != kind || conveyor[i].kind == kind || !conveyor[i].button ||
-            conveyor[i].button->mDisabled)
-            continue;
-        int run = 0;
-        for (size_t j = i; j-- > 0 && conveyor[j].kind == kind;)
-            ++run;
-        for (size_t j = i + 1; j < conveyor.size() && conveyor[j].kind == kind; ++j)
-            ++run;
-        if (run < 3)
-            continue;
-        if (best == 0 || (kind == kMiniGameCoin && bestKind != kMiniGameCoin)) {
-            best = static_cast<int>(i) + 1;
-            bestKind = kind;
-        }
-    }
-    return best;
-}
 
 // The floor served while tokens come from her quick work; a token between two runs of a kind is
 // clicked away, so they slide together into a chain and apply its bonus, until a coin chain has

@@ -8,6 +8,7 @@
 #include "game/ui/KtButton.h"
 #include "tests/game/play/harness/FloorPolicy.h"
 #include "tests/game/play/harness/HintCoverage.h"
+#include "tests/game/play/harness/HintSteps.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <algorithm>
@@ -84,11 +85,17 @@ PersonDayResult PlayPersonDay(const PersonDay& day)
         return result;
     }
     HintCoverage coverage(play);
-    const size_t hook = day.checkHints ? play.AddUpdateHook([&coverage] { coverage.Check(); }) : 0;
+    HintSteps steps(play);
+    const size_t hook = day.checkHints ? play.AddUpdateHook([&coverage, &steps] {
+        coverage.Check();
+        steps.Check();
+    })
+                                       : 0;
     result.outcome = person.Play(day.maxUpdates);
     if (day.checkHints) {
         play.RemoveUpdateHook(hook);
         result.hintFindings = coverage.Findings();
+        result.hintFindings.insert(result.hintFindings.end(), steps.Findings().begin(), steps.Findings().end());
     }
     // ZAVETTE_PERSON_TRACE=PREFIX writes each day's event trace to PREFIX-LEVEL-SEED.txt, to see
     // where a day goes wrong for the person.

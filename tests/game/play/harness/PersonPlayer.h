@@ -55,7 +55,8 @@ struct PersonDay
     bool stopHalfway = false;
     // Updates (10 ms) at most before the day counts as stalled.
     int maxUpdates = 120000;
-    // Watch what the hints hide (HintCoverage.h), update after update.
+    // Watch what the hints hide (HintCoverage.h) and that the hints shown are those of the
+    // lesson's current step (HintSteps.h), update after update.
     bool checkHints = false;
 };
 

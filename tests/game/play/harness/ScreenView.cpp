@@ -52,26 +52,24 @@ constexpr int kTokenSize = 50;
 // The top of the conveyor's band in the mini-game (its tokens stand at 715).
 constexpr int kBeltTop = 705;
 
-// Follows the hint's arrow from its tip in the way it points to the first floor object (or the
-// conveyor) there.
+// Follows the hint's arrow from its tip to the first floor object (or the conveyor) below it:
+// every hint's arrow is drawn pointing down, wherever its note stands (above it, beside it, or
+// below it when the note hangs under an explaining note).
 void FollowArrow(KtBoard_Game3& board, SeenHint& hint)
 {
     KtCandyWidget* arrow = hint.widget->GetChild("arrow");
-    KtCandyWidget* note = hint.widget->GetChild("note");
-    if (!Shown(arrow) || !note)
+    if (!Shown(arrow))
         return;
     const Kesto::IntRect a = arrow->ComputeBoundingRect();
-    const Kesto::IntRect n = note->ComputeBoundingRect();
-    const bool up = a.mY < n.mY;
     const int x = a.mX + a.mWidth / 2;
-    int y = up ? a.mY - 1 : a.mY + a.mHeight;
+    int y = a.mY + a.mHeight;
     // The conveyor: the band along the bottom of the mini-game where its tokens run.
     Kesto::IntRect belt{0, 0, 0, 0};
     if (KtMiniGame* miniGame = board.GetMiniGame(); miniGame && miniGame->IsVisibleInTree()) {
         const Kesto::IntRect dialog = miniGame->ComputeBoundingRect();
         belt = Kesto::IntRect(dialog.mX, dialog.mY + kBeltTop, dialog.mWidth, dialog.mHeight - kBeltTop);
     }
-    for (int step = 0; step < 60 && y >= 0 && y < 768; ++step, y += up ? -4 : 4) {
+    for (int step = 0; step < 60 && y >= 0 && y < 768; ++step, y += 4) {
         if (belt.mWidth > 0 && x >= belt.mX && x < belt.mX + belt.mWidth && y >= belt.mY &&
             y < belt.mY + belt.mHeight) {
             hint.pointsAtBelt = true;

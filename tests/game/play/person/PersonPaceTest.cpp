@@ -2,7 +2,8 @@
 // it never stalls (the watchdog names a hint whose instruction was carried out and that did not
 // go within 10 s) and ends, at the usual pace, the slowest and a quick one, and while a hint
 // shows it hides no character, bubble, patience or tidiness meter, nor the place it points at
-// nor another hint (HintCoverage.h); the day is won in at least 9 of 10 seeds with the tutorial
+// nor another hint (HintCoverage.h), and the hints shown at every update are exactly those of
+// the lesson's current step (HintSteps.h); the day is won in at least 9 of 10 seeds with the tutorial
 // and without it at the usual pace; a person who stops playing halfway loses it.
 #include "tests/game/play/harness/PersonPlayer.h"
 
