@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -169,6 +171,30 @@ TEST(KtBoard_Upgrade, AQuicklyConfirmedLookSettlesOnTheFloorUnderTheResult)
     EXPECT_FALSE(shop->mVisible);
     EXPECT_TRUE(board.HasUpgrade("floor", "tiles"));
     WriteReview("result_day2_tiles.png", play.Screen()->GetPixels());
+    EXPECT_GT(TilesShown(Frame(play)), 0.95);
+}
+
+// The player tries each look the shop offers in turn, the screen drawn all along, then goes back
+// to the first: every offer re-skins its objects while the floor is being drawn, and the floor
+// ends wearing the tiles again.
+TEST(KtBoard_Upgrade, EveryOfferTriedInTurnDrawsAndTheFirstComesBack)
+{
+    Player player(Drawing());
+    KtBoard_Upgrade* shop = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WinDayTwoToTheShop(player, shop));
+    PlayHarness& play = player.play;
+    ASSERT_TRUE(play.Steps(30));
+    const std::vector<KtButton*>& buttons = shop->GetOfferButtons();
+    ASSERT_GE(buttons.size(), size_t(shop->GetOfferCount()));
+    for (int i = 0; i < shop->GetOfferCount(); ++i) {
+        ASSERT_TRUE(play.PressWidget("offer " + std::to_string(i + 1), buttons[size_t(i)]));
+        ASSERT_TRUE(play.Steps(30));
+        EXPECT_EQ(shop->GetSelectedIndex(), i);
+    }
+    ASSERT_TRUE(play.PressWidget("offer 1", buttons[0]));
+    ASSERT_TRUE(play.Steps(150));
+    ASSERT_TRUE(shop->mVisible);
+    EXPECT_EQ(shop->GetSelectedIndex(), 0);
     EXPECT_GT(TilesShown(Frame(play)), 0.95);
 }
 
