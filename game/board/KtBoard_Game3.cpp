@@ -37,6 +37,7 @@
 #include "game/ui/KtDialog.h"
 #include "game/ui/ScreenWidgets.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
@@ -347,6 +348,7 @@ void KtBoard_Game3::PreloadClientTextures(XmlNode level)
 
 void KtBoard_Game3::UnloadLevelData()
 {
+    mUpgradePreview.clear();
     mPreloadedPictures.clear();
     SetHeroine(nullptr);
     SetBonusItem(nullptr);
@@ -874,6 +876,34 @@ int KtBoard_Game3::GetUpgradeOffers(std::vector<UpgradeInfo*>& offers)
 void KtBoard_Game3::ApplyVisualUpgrade(const UpgradeInfo& entry, bool bought)
 {
     mUpgrades.ApplyVisualUpgrade(entry, bought, mLevelParams.upgradeSkin, mLevelParams.defaultSkin);
+    if (entry.kind != UpgradeInfo::kVisual || CanPlay())
+        return;
+    for (const std::string& name : entry.objects)
+        if (std::find(mUpgradePreview.begin(), mUpgradePreview.end(), name) == mUpgradePreview.end())
+            mUpgradePreview.push_back(name);
+}
+
+void KtBoard_Game3::Update()
+{
+    KtBoard_Game::Update();
+    AdvanceUpgradePreview();
+}
+
+void KtBoard_Game3::AdvanceUpgradePreview()
+{
+    // The items (and this list, which the level's clearing empties) belong to the level-loading
+    // thread until the load is done.
+    if (IsLoading() || mUpgradePreview.empty())
+        return;
+    if (CanPlay()) {
+        mUpgradePreview.clear();
+        return;
+    }
+    const Kesto::KestoAppBase* app = GetServices().app;
+    const float dt = float(app ? app->mFrameTime : 10) / 1000.0f;
+    for (const std::string& name : mUpgradePreview)
+        if (KtItem* item = FindItem(name))
+            item->UpdateEffect(dt);
 }
 
 void KtBoard_Game3::ShowUpgradeShop()

@@ -132,8 +132,11 @@ public:
     // upgrade button goes with the last one); then the entries of the shop's kind on offer, at
     // most six. Returns the count.
     int GetUpgradeOffers(std::vector<UpgradeInfo*>& offers);
-    // The shop selects (bought) or deselects an offer: the flag, the skins, the worker.
+    // The shop selects (bought) or deselects an offer: the flag, the skins, the worker. Objects
+    // re-skinned while the board stands still join the upgrade preview.
     void ApplyVisualUpgrade(const UpgradeInfo& entry, bool bought);
+    // The objects whose upgrade effect the preview is playing (see AdvanceUpgradePreview).
+    const std::vector<std::string>& GetUpgradePreview() const { return mUpgradePreview; }
     // Shows the upgrade shop; without one the result follows at once.
     void ShowUpgradeShop();
     // The upgrade shop has closed: a career level not abandoned shows its result.
@@ -186,6 +189,8 @@ public:
     bool LessonWaitsForGuests() const;
     void OnPause() override {}
     void OnResume() override {}
+    // The board's update, then the upgrade preview's.
+    void Update() override;
 
     // The HUD and the level's music; after the start cutscene, or at once without one.
     void ShowBriefing();
@@ -223,6 +228,13 @@ public:
     KtCandyWidget* GetEscapeMenu() const { return mEscapeMenu; }
 
 private:
+    // While the board cannot play (the shop, the debriefing after it) its items are not
+    // updated, so an upgrade effect the shop starts would keep its first frame: the blink of
+    // the sample data starts fully transparent, and the new look would never show. The effects
+    // of the re-skinned objects are advanced here by the update step until the board plays
+    // again, when the items' own update carries them on.
+    void AdvanceUpgradePreview();
+
     // The cutscene player's calls into the board.
     class ComixOwner final : public KtComixOwner
     {
@@ -279,6 +291,8 @@ private:
     GameTimeout mFreezeTimeout{true};
     LevelParams mLevelParams;
     int mShopUpgradeKind = 0;
+    // The names of the objects a visual upgrade re-skinned while the board could not play.
+    std::vector<std::string> mUpgradePreview;
     bool mGoalReached = false;
     bool mExpertReached = false;
     bool mVipLost = false;

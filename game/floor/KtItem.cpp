@@ -206,11 +206,16 @@ void KtItem::DestroyParts()
     mTargets.count = 0;
 }
 
+void KtItem::UpdateEffect(float dt)
+{
+    if (mEffect)
+        mEffect->Update(dt);
+}
+
 void KtItem::Update()
 {
     const float dt = frameTime;
-    if (mEffect)
-        mEffect->Update(dt);
+    UpdateEffect(dt);
     if (!mEnabled || !mVisible)
         return;
     for (size_t i = 0; i < mParts.size(); ++i)

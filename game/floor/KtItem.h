@@ -70,6 +70,8 @@ public:
     virtual void DestroyParts();
     // Once per board frame (frameTime).
     virtual void Update();
+    // Advances the item's own effect alone (not its parts', their clips or its countdown).
+    void UpdateEffect(float dt);
     // A walker reached this item: forwarded to the occupant of this place, else false.
     virtual bool Interact(KtItem* other, bool testOnly);
     // Switches every part to a numbered variant of the clip keeping its time.
