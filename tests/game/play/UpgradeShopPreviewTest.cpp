@@ -24,7 +24,7 @@ using namespace PlayTest;
 constexpr int kDay = 2;
 constexpr int kPixels = 1024 * 768;
 
-using Picture = std::vector<uint32_t>;
+using ScreenPixels = std::vector<uint32_t>;
 
 PlayOptions Drawing()
 {
@@ -34,10 +34,10 @@ PlayOptions Drawing()
 }
 
 // The frame the game drew last.
-Picture Frame(PlayHarness& play)
+ScreenPixels Frame(PlayHarness& play)
 {
     const uint32_t* pixels = play.Screen()->GetPixels();
-    return Picture(pixels, pixels + kPixels);
+    return ScreenPixels(pixels, pixels + kPixels);
 }
 
 // The floor's bottom-left corner: no cook, table or guest stands there, and neither the shop's
@@ -77,8 +77,8 @@ void StartDayTwo(Player& player, const char* object = nullptr, const char* name 
 // Day 2 a moment after it starts, with and without the floor's tiles bought.
 struct References
 {
-    Picture plain;
-    Picture tiles;
+    ScreenPixels plain;
+    ScreenPixels tiles;
 };
 
 const References& DayTwoPictures()
@@ -106,7 +106,7 @@ bool Close(uint32_t a, uint32_t b)
 
 // Of the floor corner's pixels that the tiles change in day 2's frame (the new look as it shows),
 // the share that the picture has as day 2's frame with the tiles has them.
-double TilesShown(const Picture& picture)
+double TilesShown(const ScreenPixels& picture)
 {
     const References& day = DayTwoPictures();
     size_t changed = 0;
