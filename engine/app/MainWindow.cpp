@@ -37,8 +37,7 @@ void MainWindow::Deliver(const WindowMessageRecord& record)
         int y = HighWordSigned(record.lParam);
         if (auto* manager = dynamic_cast<WidgetManager*>(mApp->GetWidgetManager()))
             manager->RemapMouse(x, y);
-        mApp->mMouseX.store(x);
-        mApp->mMouseY.store(y);
+        mApp->PublishMousePosition(x, y);
     }
     mApp->WindowProc(GetHandle(), record.message, record.wParam, record.lParam);
 }
@@ -62,8 +61,17 @@ void MainWindow::PumpMessages(const std::atomic<bool>& shutdown)
     messages.swap(mPending);
     if (shutdown.load())
         return;
-    if (mApp->mInstanceLock && mApp->mInstanceLock->TakeNotification())
-        mApp->WindowProc(handle, WM_KESTO_NOTIFY, 0, 0);
+    // A second copy's knock is looked for once per update step, not at every turn of the
+    // loop: each look is a system call, and a copy started by a person is not in a hurry.
+    if (mApp->mInstanceLock) {
+        const uint32_t now = mApp->GetClock().NowMs();
+        if (!mNotificationChecked || now - mLastNotificationCheck >= kNotificationCheckMs) {
+            mNotificationChecked = true;
+            mLastNotificationCheck = now;
+            if (mApp->mInstanceLock->TakeNotification())
+                mApp->WindowProc(handle, WM_KESTO_NOTIFY, 0, 0);
+        }
+    }
     if (mTimerInterval > 0) {
         const uint32_t now = mApp->GetClock().NowMs();
         if (now - mLastTimer >= mTimerInterval) {
@@ -74,6 +82,17 @@ void MainWindow::PumpMessages(const std::atomic<bool>& shutdown)
     // The cursor thread moved the software cursor: the next draw step presents it.
     if (DDInterface* display = mApp->GetDDInterface(); display && display->TakeCursorMoved())
         mApp->mCursorChanged = true;
+}
+
+void MainWindow::WaitForMessages(Platform::Clock& clock, uint32_t ms)
+{
+    // Only the process's real clock runs with the window system's time: a test's clock is
+    // moved by its sleeps.
+    if (&clock == &Platform::SystemClock() && mWindow->CanWaitForMessages()) {
+        mWindow->WaitForMessages(ms);
+    } else {
+        clock.SleepMs(ms);
+    }
 }
 
 bool MainWindow::ProcessDeferredMessage(bool oneOnly)
