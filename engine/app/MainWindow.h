@@ -41,9 +41,12 @@ private:
     uint32_t mTimerInterval = 0;
     uint32_t mLastTimer = 0;
     // The single-instance socket: when it was last looked at.
-    static constexpr uint32_t kNotificationCheckMs = 10;
+    static constexpr uint32_t kNotificationCheckMs = 50;
     bool mNotificationChecked = false;
     uint32_t mLastNotificationCheck = 0;
+    // When the window system's queue was last read, and whether the loop waited since.
+    uint32_t mLastRead = 0;
+    bool mWaitedSinceRead = true;
 };
 
 } // namespace Kesto
