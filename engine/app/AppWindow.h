@@ -1,7 +1,10 @@
 #pragma once
 // What the application base asks of its main window: the system's message queue, the
 // deferred-message queue the window procedure fills, and showing or hiding the window.
+#include "platform/Clock.h"
+
 #include <atomic>
+#include <cstdint>
 
 namespace Kesto {
 
@@ -16,6 +19,9 @@ public:
     // Dispatches the front deferred message (all of them when oneOnly is false); returns
     // whether messages remain.
     virtual bool ProcessDeferredMessage(bool oneOnly) = 0;
+    // The main loop has nothing to do for ms milliseconds: waits that long on the clock, or
+    // less when a system message comes in meanwhile (the next pump takes it).
+    virtual void WaitForMessages(Platform::Clock& clock, uint32_t ms) { clock.SleepMs(ms); }
 
     virtual void Show() = 0;
     virtual void Hide() = 0;

@@ -136,25 +136,60 @@ void KestoAppBase::StartCursorThread()
     }
 }
 
+void KestoAppBase::PublishMousePosition(int32_t x, int32_t y)
+{
+    if (mMouseX.load() == x && mMouseY.load() == y)
+        return;
+    {
+        // Stored under the lock the cursor thread checks them under, so a move made between
+        // its check and its sleep still wakes it.
+        std::lock_guard<std::mutex> lock(mCursorWakeMutex);
+        mMouseX.store(x);
+        mMouseY.store(y);
+    }
+    mCursorWake.notify_one();
+}
+
+void KestoAppBase::WakeCursorThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(mCursorWakeMutex);
+    }
+    mCursorWake.notify_one();
+}
+
 void KestoAppBase::CursorThreadMain()
 {
     CrashReporter::PrepareThread();
     // Only the main thread talks to the window system: it publishes the pointer position as it
     // reads its events, and this thread hands every new position to the display, which draws
     // the software cursor there at the next present (the main loop presents at once when it
-    // sees the move).
+    // sees the move). It sleeps until the position changes: a still pointer costs nothing.
     int32_t lastX = 0;
     int32_t lastY = 0;
+    std::unique_lock<std::mutex> lock(mCursorWakeMutex);
     while (!mShutdown.load()) {
         const int32_t x = mMouseX.load();
         const int32_t y = mMouseY.load();
         if ((x != lastX || y != lastY) && mDD) {
+            lock.unlock();
             mDD->SetCursorPos(x, y);
+            lock.lock();
             lastX = x;
             lastY = y;
+            continue;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Without a display yet the move is handed over once there is one: look again now and
+        // then until then.
+        if (mDD) {
+            mCursorWake.wait(lock, [&] {
+                return mShutdown.load() || mMouseX.load() != lastX || mMouseY.load() != lastY;
+            });
+        } else {
+            mCursorWake.wait_for(lock, std::chrono::milliseconds(10));
+        }
     }
+    lock.unlock();
     mCursorThreadRunning.store(false);
 }
 

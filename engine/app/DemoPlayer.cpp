@@ -66,15 +66,13 @@ void KestoAppBase::PlayDemoCommand()
             else
                 manager->MouseUp(stream.GetLastMouseX(), stream.GetLastMouseY(), code);
         }
-        mMouseX.store(stream.GetLastMouseX());
-        mMouseY.store(stream.GetLastMouseY());
+        PublishMousePosition(stream.GetLastMouseX(), stream.GetLastMouseY());
         return;
     }
     switch (DemoCode(stream.GetCode())) {
     case DemoCode::MouseMove:
         stream.ReadMouseLong();
-        mMouseX.store(stream.GetLastMouseX());
-        mMouseY.store(stream.GetLastMouseY());
+        PublishMousePosition(stream.GetLastMouseX(), stream.GetLastMouseY());
         if (manager)
             manager->MouseMove(stream.GetLastMouseX(), stream.GetLastMouseY());
         break;

@@ -298,6 +298,7 @@ void KestoAppBase::Shutdown()
         return;
     mShutdownStarted.store(true);
     mShutdown.store(true);
+    WakeCursorThread();
     // What the program asks from here on (the last saves) is neither recorded nor replayed: a
     // recording may end at any update, and its playback must not take these for input.
     mDemo->closing = true;

@@ -23,6 +23,7 @@
 #include "engine/graphics/SharedImageRegistry.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -563,9 +564,10 @@ public:
     bool mSystemCursorShown = true;
     bool mSoftwareCursorShown = false;
     // The pointer in logical coordinates as last seen by the main thread; the cursor thread
-    // hands it to the display.
+    // hands it to the display. Written through PublishMousePosition, which wakes that thread.
     std::atomic<int32_t> mMouseX{0};
     std::atomic<int32_t> mMouseY{0};
+    void PublishMousePosition(int32_t x, int32_t y);
 
 protected:
     // The display the first main window makes (tests hand in one on a fake host).
@@ -656,6 +658,10 @@ private:
     std::atomic<bool> mShutdownStarted{false};
     std::atomic<bool> mShutdownRequested{false};
     std::atomic<bool> mCursorThreadRunning{false};
+    // The cursor thread sleeps on this until the pointer moves or shutdown comes.
+    std::mutex mCursorWakeMutex;
+    std::condition_variable mCursorWake;
+    void WakeCursorThread();
     bool mCrashed = false;
     bool mInitialised = false;
     bool mSettingsLoaded = false;

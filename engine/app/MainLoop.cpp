@@ -182,13 +182,24 @@ bool KestoAppBase::PaceFrame(bool allowSleep)
             if (mUpdatePendingDraw) {
                 DrawDirtyStuff();
             } else {
-                int32_t ms = static_cast<int32_t>(framePeriod - mUpdateAccumulator);
+                // The wait runs to the millisecond at which the next update is due. A part of a
+                // millisecond left (a refresh-paced frame period is not a whole number) is
+                // waited as a whole one: the clock counts whole milliseconds, so stepping again
+                // before it moved would only find the same time.
+                int32_t ms = static_cast<int32_t>(std::ceil(framePeriod - mUpdateAccumulator));
                 if (ms > 0) {
                     if (!allowSleep)
                         return false;
                     ++mSleepCount;
-                    clock.SleepMs(static_cast<uint32_t>(ms));
-                    slept = static_cast<uint32_t>(ms);
+                    // Input that comes during the wait ends it: the next step takes it.
+                    if (mMainWindow) {
+                        const uint32_t before = clock.NowMs();
+                        mMainWindow->WaitForMessages(clock, static_cast<uint32_t>(ms));
+                        slept = std::min(clock.NowMs() - before, static_cast<uint32_t>(ms));
+                    } else {
+                        clock.SleepMs(static_cast<uint32_t>(ms));
+                        slept = static_cast<uint32_t>(ms);
+                    }
                 }
             }
         }

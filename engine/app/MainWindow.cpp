@@ -37,8 +37,7 @@ void MainWindow::Deliver(const WindowMessageRecord& record)
         int y = HighWordSigned(record.lParam);
         if (auto* manager = dynamic_cast<WidgetManager*>(mApp->GetWidgetManager()))
             manager->RemapMouse(x, y);
-        mApp->mMouseX.store(x);
-        mApp->mMouseY.store(y);
+        mApp->PublishMousePosition(x, y);
     }
     mApp->WindowProc(GetHandle(), record.message, record.wParam, record.lParam);
 }
@@ -50,7 +49,17 @@ void MainWindow::PumpMessages(const std::atomic<bool>& shutdown)
     std::vector<WindowMessageRecord> messages;
     messages.swap(mPending);
     messages.clear();
-    mWindow->PollMessages(messages);
+    // The window system's queue is read once per millisecond of the real clock, and always
+    // after a wait: the steps of one frame follow each other within a millisecond, and each
+    // read is a system call. What comes in meanwhile ends the next wait at once (SDL looks at
+    // the connection before it blocks), and the step after a wait reads it.
+    const bool realClock = &mApp->GetClock() == &Platform::SystemClock();
+    const uint32_t readTime = mApp->GetClock().NowMs();
+    if (!realClock || mWaitedSinceRead || readTime != mLastRead) {
+        mWindow->PollMessages(messages);
+        mWaitedSinceRead = false;
+        mLastRead = readTime;
+    }
     for (const WindowMessageRecord& record : messages) {
         if (shutdown.load())
             return;
@@ -62,8 +71,17 @@ void MainWindow::PumpMessages(const std::atomic<bool>& shutdown)
     messages.swap(mPending);
     if (shutdown.load())
         return;
-    if (mApp->mInstanceLock && mApp->mInstanceLock->TakeNotification())
-        mApp->WindowProc(handle, WM_KESTO_NOTIFY, 0, 0);
+    // A second copy's knock is looked for every 50 ms, not at every turn of the loop: each
+    // look is a system call, and a copy started by a person is not in a hurry.
+    if (mApp->mInstanceLock) {
+        const uint32_t now = mApp->GetClock().NowMs();
+        if (!mNotificationChecked || now - mLastNotificationCheck >= kNotificationCheckMs) {
+            mNotificationChecked = true;
+            mLastNotificationCheck = now;
+            if (mApp->mInstanceLock->TakeNotification())
+                mApp->WindowProc(handle, WM_KESTO_NOTIFY, 0, 0);
+        }
+    }
     if (mTimerInterval > 0) {
         const uint32_t now = mApp->GetClock().NowMs();
         if (now - mLastTimer >= mTimerInterval) {
@@ -74,6 +92,18 @@ void MainWindow::PumpMessages(const std::atomic<bool>& shutdown)
     // The cursor thread moved the software cursor: the next draw step presents it.
     if (DDInterface* display = mApp->GetDDInterface(); display && display->TakeCursorMoved())
         mApp->mCursorChanged = true;
+}
+
+void MainWindow::WaitForMessages(Platform::Clock& clock, uint32_t ms)
+{
+    // Only the process's real clock runs with the window system's time: a test's clock is
+    // moved by its sleeps.
+    mWaitedSinceRead = true;
+    if (&clock == &Platform::SystemClock() && mWindow->CanWaitForMessages()) {
+        mWindow->WaitForMessages(ms);
+    } else {
+        clock.SleepMs(ms);
+    }
 }
 
 bool MainWindow::ProcessDeferredMessage(bool oneOnly)

@@ -20,6 +20,7 @@ public:
 
     void PumpMessages(const std::atomic<bool>& shutdown) override;
     bool ProcessDeferredMessage(bool oneOnly) override;
+    void WaitForMessages(Platform::Clock& clock, uint32_t ms) override;
     void Show() override { Show(true); }
     void Show(bool activate);
     void Hide() override;
@@ -39,6 +40,13 @@ private:
     std::vector<Platform::WindowMessageRecord> mPending;
     uint32_t mTimerInterval = 0;
     uint32_t mLastTimer = 0;
+    // The single-instance socket: when it was last looked at.
+    static constexpr uint32_t kNotificationCheckMs = 50;
+    bool mNotificationChecked = false;
+    uint32_t mLastNotificationCheck = 0;
+    // When the window system's queue was last read, and whether the loop waited since.
+    uint32_t mLastRead = 0;
+    bool mWaitedSinceRead = true;
 };
 
 } // namespace Kesto

@@ -25,6 +25,7 @@
 #include "game/shell/PlayTrace.h"
 #include "game/shell/XmlStrictNumbers.h"
 #include "game/ui/CursorManager.h"
+#include "game/ui/DrawStateHash.h"
 
 #include <algorithm>
 #include <climits>
@@ -122,16 +123,19 @@ RouteMover* KtBoard_Game::GetRouteMover(const std::string& name) const
 
 void KtBoard_Game::AddPart(KtItemPart* part, bool movable)
 {
+    NoteFloorMayChange();
     mZOrder.AddPart(part->PrepareZOrderRecord(), movable);
 }
 
 void KtBoard_Game::AddZOverPart(KtItemPart* part)
 {
+    NoteFloorMayChange();
     mZOrder.AddZOverPart(part->PrepareZOrderRecord());
 }
 
 void KtBoard_Game::AttachAfter(KtItemPart* movable, KtItemPart* part)
 {
+    NoteFloorMayChange();
     mZOrder.AttachAfter(movable->GetZOrderRecord(), part->GetZOrderRecord());
 }
 
@@ -219,6 +223,7 @@ bool KtBoard_Game::PollLoading()
 
 void KtBoard_Game::FinishLoading()
 {
+    NoteFloorMayChange();
     JoinLoadingThread();
     if (Kesto::KestoAppBase* app = GetServices().app)
         app->mYieldMode.store(false);
@@ -343,6 +348,7 @@ void KtBoard_Game::LoadStages(XmlNode level)
 
 void KtBoard_Game::ClearLevel()
 {
+    NoteFloorMayChange();
     if (mLevelNumber <= 0)
         return;
     mLevelNumber = 0;
@@ -395,6 +401,7 @@ void KtBoard_Game::ResetLevel()
     mStageListInStep = true;
     AddMoney(0);
     OnLevelStart();
+    NoteFloorMayChange();
     mPlaying = true;
     TraceFlag("playing", true);
 }
@@ -411,6 +418,7 @@ void KtBoard_Game::DeferImageRelease(Kesto::SharedImageHandle image)
 
 void KtBoard_Game::StopPlaying()
 {
+    NoteFloorMayChange();
     if (!mPlaying)
         return;
     mPlaying = false;
@@ -453,6 +461,7 @@ bool KtBoard_Game::CanPlay() const
 
 void KtBoard_Game::Pause()
 {
+    NoteFloorMayChange();
     if (mPauseCount++ == 0) {
         if (KtSoundManager* sounds = GetServices().sounds)
             sounds->PauseGroup("game");
@@ -464,6 +473,7 @@ void KtBoard_Game::Pause()
 
 void KtBoard_Game::Resume()
 {
+    NoteFloorMayChange();
     if (mPauseCount-- == 1) {
         if (KtSoundManager* sounds = GetServices().sounds)
             sounds->ResumeGroup("game");
@@ -563,6 +573,7 @@ void KtBoard_Game::UpdateGame()
         frameTime = 0.0f;
         return;
     }
+    NoteFloorMayChange();
     const Kesto::KestoAppBase* app = GetServices().app;
     frameTime = float(app ? app->mFrameTime : 10) / 1000.0f;
     mElapsedTime += frameTime;
@@ -601,6 +612,7 @@ void KtBoard_Game::UpdateGame()
 
 void KtBoard_Game::UpdateHover(int x, int y)
 {
+    NoteFloorMayChange();
     if (!CanPlay())
         return;
     KtPickItem* found = nullptr;
@@ -630,6 +642,7 @@ void KtBoard_Game::ShowHoverCursor(bool always)
 
 void KtBoard_Game::MouseDown(int x, int y, int button, int clickCount)
 {
+    NoteFloorMayChange();
     if (button == 0) {
         if (CanPlay() && mHoveredItem && mHoveredItem->IsVisible() && mHoveredItem->IsEnabled() &&
             mHoveredItem->HitTest(x, y))
@@ -678,6 +691,25 @@ void KtBoard_Game::Draw(Kesto::Graphics* g)
         DrawDeveloperOverlay(*g, DebugSettings::DrawZOrderLines(), true);
 }
 
+uint64_t KtBoard_Game::RecordConditions()
+{
+    const Kesto::WidgetManager* manager = mManager;
+    DrawStateHash hash;
+    hash.Add(mFloorChanges).Add(IsComixShown());
+    const Kesto::WidgetPoint at = GetAbsolutePos();
+    hash.Add(at.mX).Add(at.mY);
+    if (manager) {
+        hash.Add(manager->mLogicalRect).Add(manager->mScreenImage);
+        if (manager->mScreenImage)
+            hash.Add(manager->mScreenImage->GetWidth()).Add(manager->mScreenImage->GetHeight());
+    }
+    hash.Add(mWidth).Add(mHeight);
+    // The parts in drawing order and which of them show, also where game code outside the
+    // board's own steps showed or hid one.
+    ForEachDrawnPart([&hash](KtItemPart& part) { hash.Add(&part); });
+    return hash.Value();
+}
+
 void KtBoard_Game::CheckDrawChanges()
 {
     Kesto::WidgetManager* manager = mManager;
@@ -685,6 +717,15 @@ void KtBoard_Game::CheckDrawChanges()
     // Hidden at the last repaint (not asked then), the record is stale.
     const bool continuous = mDrawnPieces.Known() && mPiecesCheck + 1 == check;
     mPiecesCheck = check;
+    // A level that has not moved since the last record (paused, finished)
+    // draws as it was recorded: drawing every part again would name no area.
+    const uint64_t conditions = RecordConditions();
+    const bool standing = continuous && manager && !DebugSettings::IsEnabled() && mRecordedUnderKnown &&
+                          mRecordedUnder == conditions;
+    mRecordedUnder = conditions;
+    mRecordedUnderKnown = true;
+    if (standing)
+        return;
     // Each part drawn into a recorder of the screen's size, placed as the repaint places the
     // board, so the rectangles are the screen's.
     const int width = manager && manager->mScreenImage ? manager->mScreenImage->GetWidth() : mWidth;

@@ -141,7 +141,11 @@ public:
     bool CanPlay() const;
     void QueueClick(KtPickItem* item);
     float GetStageProgress() const;
-    void MarkZOrderDirty() override { mZOrderDirty = true; }
+    void MarkZOrderDirty() override
+    {
+        mZOrderDirty = true;
+        NoteFloorMayChange();
+    }
     // ---- What the items ask of the board ------------------------------------------------------
     // Frame images an item part gave up; released once the next level's objects hold theirs.
     void DeferImageRelease(Kesto::SharedImageHandle image) override;
@@ -261,6 +265,16 @@ private:
     // What each part drew at the last repaint, and that repaint's change count.
     Kesto::DrawnPieces mDrawnPieces;
     uint32_t mPiecesCheck = 0;
+    // Counts the steps that may change how a floor part draws: a played update, the pointer
+    // over the board, a pause, a level's start or end, a part entering the drawing order.
+    // While it stands (a paused or finished level) the parts draw as at the last record.
+    uint64_t mFloorChanges = 0;
+    // What the last record was taken under: the change count, where the board lay on the
+    // screen and which parts were drawn.
+    uint64_t mRecordedUnder = 0;
+    bool mRecordedUnderKnown = false;
+    uint64_t RecordConditions();
+    void NoteFloorMayChange() { ++mFloorChanges; }
 };
 
 // The board while it exists, else null.

@@ -7,6 +7,7 @@
 #include "engine/widgets/WidgetManager.h"
 #include "game/shell/GameLog.h"
 #include "game/ui/CursorManager.h"
+#include "game/ui/DrawStateHash.h"
 #include "game/ui/KtFont.h"
 #include "platform/MessageBox.h"
 
@@ -337,6 +338,23 @@ void KtEditWidget::RenderText()
         g.FillRect(span.mX, span.mY, span.mWidth, span.mHeight);
     }
     drawAttrs(g, mHasFocus);
+}
+
+bool KtEditWidget::HashDrawState(DrawStateHash& hash)
+{
+    if (!KtCandyWidget::HashDrawState(hash))
+        return false;
+    for (const KtTexture& background : mBackgrounds)
+        background.HashDrawState(hash);
+    for (const TextAttr& attr : mAttrs) {
+        hash.Add(attr.font);
+        for (const Kesto::ColorRgba& color : {attr.color, attr.highlightColor})
+            hash.Add(color.mRed).Add(color.mGreen).Add(color.mBlue).Add(color.mAlpha);
+    }
+    hash.Add(mHighlightColor.mRed).Add(mHighlightColor.mGreen).Add(mHighlightColor.mBlue).Add(mHighlightColor.mAlpha);
+    hash.Add(mModel.GetText()).Add(mModel.GetScroll()).Add(mModel.GetCaret()).Add(mModel.GetAnchor());
+    hash.Add(mModel.IsCaretShown()).Add(mHasFocus);
+    return true;
 }
 
 void KtEditWidget::Draw(Kesto::Graphics* g)

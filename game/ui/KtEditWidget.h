@@ -82,8 +82,9 @@ public:
     Kesto::MemoryImage* GetTextImage() const { return mTextImage.get(); }
 
 protected:
-    // Not summed up: repainted every time.
-    bool HashDrawState(DrawStateHash&) override { return false; }
+    // The candy state, both backgrounds, the text attributes and what the text image shows:
+    // the text, its scroll, caret, selection, the caret's blink and the focus.
+    bool HashDrawState(DrawStateHash& hash) override;
 
 private:
     struct TextAttr

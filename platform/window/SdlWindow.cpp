@@ -5,7 +5,9 @@
 #include <SDL.h>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace Kesto::Platform {
 namespace {
@@ -260,6 +262,19 @@ void SdlWindow::PollMessages(std::vector<WindowMessageRecord>& out)
     SDL_Event event;
     while (SDL_PollEvent(&event))
         mTranslator.Translate(&event, out);
+}
+
+bool SdlWindow::CanWaitForMessages() const
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
+void SdlWindow::WaitForMessages(uint32_t ms)
+{
+    // Without an event to fill in, SDL leaves what arrived in its queue. Its X11 driver waits
+    // in poll() on the display connection, and events other threads push wake it.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
 }
 
 bool SdlWindow::GetMousePosition(int* x, int* y) const

@@ -38,6 +38,13 @@ public:
     // Takes every waiting SDL event; those of this window (and the program-wide ones) are
     // appended as window messages.
     void PollMessages(std::vector<WindowMessageRecord>& out);
+    // Whether WaitForMessages really waits on the window system's connection (X11, Wayland).
+    // The other drivers (dummy, offscreen) have nothing to wait on: SDL would look for events
+    // every millisecond, so their callers sleep instead.
+    bool CanWaitForMessages() const;
+    // Blocks until an event is waiting (left in the queue for PollMessages) or ms milliseconds
+    // have passed, whichever comes first.
+    void WaitForMessages(uint32_t ms);
 
     // The pointer's position relative to the window's client area, read from the desktop;
     // false when it cannot be read.

@@ -9,6 +9,7 @@
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_MainMenu.h"
 #include "game/ui/KtComix.h"
+#include "game/ui/KtEditWidget.h"
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/PlayHarness.h"
@@ -164,6 +165,50 @@ TEST(WidgetManagerPlay, PartialRepaintsMatchAFreshDrawing)
         ASSERT_TRUE(bot.PlayFor(53));
         ExpectSameAsAfresh(play, "serving again, update " + std::to_string(play.Updates()));
     }
+    Kesto::SetPartialRepaints(previous);
+}
+
+
+// The name prompt of a first start: its field's caret blinks, and the player types. Only the
+// field is painted again, when its caret flips or its text changes, and nothing in between;
+// what was painted is the screen drawn afresh.
+TEST(WidgetManagerPlay, TheNamePromptPaintsOnlyWhatItsFieldChanges)
+{
+    PlayOptions options;
+    options.drawScreen = true;
+    PlayHarness play(options);
+    play.Start();
+    const bool previous = Kesto::PartialRepaintsOn();
+    Kesto::SetPartialRepaints(true);
+    ASSERT_TRUE(play.SkipSplash());
+    KtBoard_MainMenu& menu = *play.Engine().GetMainMenu();
+    auto* manager = Kesto::WidgetManager::OfApp(&play.Engine());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(play.StepUntil([&] { return menu.GetNamePanel()->mVisible && !menu.IsTurning(); }, 600));
+    // The prompt's own show effect done: a frame that paints nothing.
+    ASSERT_TRUE(play.StepUntil([&] { return manager->GetRepaintedAreas().empty(); }, 300));
+    KtEditWidget& field = *menu.GetNameField();
+    const Kesto::WidgetPoint at = field.GetAbsolutePos();
+    const Kesto::IntRect fieldRect(at.mX, at.mY, field.mWidth, field.mHeight);
+    for (const char16_t* typed : {u"", u"Bo", u"b"}) {
+        play.TypeText(typed);
+        int paints = 0;
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_TRUE(play.Step());
+            for (const Kesto::IntRect& area : manager->GetRepaintedAreas()) {
+                ++paints;
+                EXPECT_EQ(area.Union(fieldRect), fieldRect)
+                    << "painted " << area.mX << "," << area.mY << " " << area.mWidth << "x" << area.mHeight;
+            }
+        }
+        // The caret flips every 41 updates: 4 or 5 flips in 200 (and the typing).
+        EXPECT_GE(paints, 4);
+        EXPECT_LE(paints, 7);
+        ExpectSameAsAfresh(play, "name prompt, update " + std::to_string(play.Updates()));
+        // The comparison leaves a whole repaint to come.
+        ASSERT_TRUE(play.Step());
+    }
+    EXPECT_EQ(field.GetText(), u"Bob");
     Kesto::SetPartialRepaints(previous);
 }
 

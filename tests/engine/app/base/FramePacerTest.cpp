@@ -59,6 +59,98 @@ TEST_F(FramePacer, BehindByThirtyFiveMsRunsThreeUpdatesThenSleepsTheRest)
     EXPECT_EQ(app.mSleepCount, 1);
 }
 
+TEST_F(FramePacer, StillLoopWaitsOnceAFrameAndKeepsAHundredUpdatesASecond)
+{
+    // Nothing to draw and no input, for one second of the clock: the loop waits once a frame
+    // for the time the next update is due, never steps again at a time it already looked at,
+    // and runs the updates of that second. A refresh-paced period (16.67 ms at 60 Hz) is no
+    // whole number of milliseconds: its part of a millisecond is waited too, not stepped over.
+    const struct
+    {
+        const char* what;
+        bool vsyncUpdates;
+        int refreshRate;
+        int frames;
+    } cases[] = {
+        {"10 ms steps", false, 60, 100},
+        {"refresh-paced, 60 Hz", true, 60, 60},
+        {"refresh-paced, 100 Hz", true, 100, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServices f;
+        TestApp a(f);
+        FakeWindow* w = a.InstallWindow();
+        FakeWidgetManager* m = a.InstallWidgetManager();
+        a.InstallDisplay();
+        a.mVSyncUpdates = c.vsyncUpdates;
+        a.mRefreshRate = c.refreshRate;
+        a.mLoadingCompleted = true;
+        a.ClearUpdateBacklog(false);
+        // A second to settle (the first frame of a run only draws), then the second counted.
+        const uint32_t begin = f.clock.NowMs();
+        int steps = 0;
+        while (f.clock.NowMs() - begin < 1000 && ++steps < 10000)
+            a.ProcessStep(nullptr);
+        ASSERT_LT(steps, 10000) << "the loop stepped without waiting";
+        const uint32_t start = f.clock.NowMs();
+        const int updatesBefore = m->updates;
+        const int drawsBefore = m->draws;
+        const int presentsBefore = a.mDrawCount;
+        w->waits.clear();
+        f.clock.TakeSleeps();
+        steps = 0;
+        while (f.clock.NowMs() - start < 1000 && ++steps < 10000)
+            a.ProcessStep(nullptr);
+        EXPECT_NEAR(m->updates - updatesBefore, 100, 1) << steps << " steps, " << w->waits.size() << " waits";
+        EXPECT_GE(static_cast<int>(w->waits.size()), c.frames - 1);
+        EXPECT_LE(static_cast<int>(w->waits.size()), c.frames + c.frames / 2);
+        // A frame is at most a message step, an update, its finish, a message step, the draw
+        // step, a message step and the wait, with a second update at 60 Hz.
+        EXPECT_LE(steps, 8 * c.frames) << "the loop stepped without waiting";
+        // Nothing was drawn: only the once-a-second present.
+        EXPECT_NEAR(m->draws - drawsBefore, c.frames, 1);
+        EXPECT_LE(a.mDrawCount - presentsBefore, 1);
+        EXPECT_EQ(f.clock.TakeSleeps(), w->waits) << "every pause of the loop is a wait for input";
+    }
+}
+
+TEST_F(FramePacer, InputDuringAWaitIsTakenBeforeTheNextUpdate)
+{
+    app.mLoadingCompleted = true;
+    bool inputWaiting = false;
+    // The second wait ends 3 ms into its 10 when the player presses a key.
+    window->onWait = [&](uint32_t ms) {
+        trace += "W" + std::to_string(ms);
+        if (window->waits.size() == 2) {
+            fakes.clock.Advance(3);
+            inputWaiting = true;
+        } else {
+            fakes.clock.Advance(ms);
+        }
+    };
+    window->onPump = [&] {
+        trace += "M";
+        if (inputWaiting) {
+            trace += "*";
+            inputWaiting = false;
+        }
+    };
+    const uint32_t start = fakes.clock.NowMs();
+    uint32_t secondUpdateAt = 0;
+    widgets->onUpdate = [&] {
+        trace += "U";
+        if (widgets->updates == 2)
+            secondUpdateAt = fakes.clock.NowMs();
+    };
+    for (int i = 0; i < 100 && widgets->updates < 2; ++i)
+        app.ProcessStep(nullptr);
+    // The key is pumped by the step after the wait, before any update; the rest of the frame
+    // is waited, and the next update comes when it was due anyway.
+    EXPECT_EQ(trace, "MMW10MUMMW10M*W7MU");
+    EXPECT_EQ(secondUpdateAt - start, 20u);
+}
+
 TEST_F(FramePacer, StallCatchUpIsBounded)
 {
     const struct

@@ -96,6 +96,14 @@ public:
             onPump();
     }
     bool ProcessDeferredMessage(bool oneOnly) override { return false; }
+    void WaitForMessages(Platform::Clock& clock, uint32_t ms) override
+    {
+        waits.push_back(ms);
+        if (onWait)
+            onWait(ms);
+        else
+            clock.SleepMs(ms);
+    }
     void Show() override { shown = true; }
     void Hide() override { shown = false; }
     bool IsShownMinimized() const override { return false; }
@@ -103,6 +111,10 @@ public:
     int pumps = 0;
     bool shown = false;
     std::function<void()> onPump;
+    // Every wait the main loop asked for, and what stands in for waiting (the clock's sleep
+    // when empty): a test moves the clock less to play input that ends the wait early.
+    std::vector<uint32_t> waits;
+    std::function<void(uint32_t)> onWait;
 };
 
 class RecordingMusic : public BassMusicInterface

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace KestoWindowTest {
@@ -29,6 +30,21 @@ protected:
         ASSERT_NE(app.GetDDInterface(), nullptr);
     }
 };
+
+// The cursor thread sleeps until the pointer moves: each move the main thread publishes
+// reaches the display, and shutdown wakes the sleeping thread so that it ends (left asleep, it
+// would hold shutdown up for ever).
+TEST_F(CursorTest, TheCursorThreadHandsEachMoveToTheDisplayAndEndsAtShutdown)
+{
+    app.StartCursorThread();
+    for (int move = 1; move <= 3; ++move) {
+        app.PublishMousePosition(40 * move, 30 * move);
+        // However long the thread takes to run.
+        while (!app.GetDDInterface()->TakeCursorMoved())
+            std::this_thread::yield();
+    }
+    app.Shutdown();
+}
 
 TEST_F(CursorTest, CustomImagesApplyAsTheTableSays)
 {
