@@ -250,6 +250,8 @@ protected:
     int mStageStartMoney = 0;
     ClientFlow mFlow;
     std::map<std::string, std::unique_ptr<RouteMover>> mRouteMovers;
+    // A floor part may draw differently at the next repaint (see mFloorChanges).
+    void NoteFloorMayChange() { ++mFloorChanges; }
 
 private:
     BoardHost* mHost = nullptr;
@@ -274,7 +276,6 @@ private:
     uint64_t mRecordedUnder = 0;
     bool mRecordedUnderKnown = false;
     uint64_t RecordConditions();
-    void NoteFloorMayChange() { ++mFloorChanges; }
 };
 
 // The board while it exists, else null.

@@ -876,6 +876,8 @@ int KtBoard_Game3::GetUpgradeOffers(std::vector<UpgradeInfo*>& offers)
 void KtBoard_Game3::ApplyVisualUpgrade(const UpgradeInfo& entry, bool bought)
 {
     mUpgrades.ApplyVisualUpgrade(entry, bought, mLevelParams.upgradeSkin, mLevelParams.defaultSkin);
+    // The looks change while the level stands under the shop: its floor's record is stale.
+    NoteFloorMayChange();
     if (entry.kind != UpgradeInfo::kVisual || CanPlay())
         return;
     for (const std::string& name : entry.objects)
@@ -904,6 +906,7 @@ void KtBoard_Game3::AdvanceUpgradePreview()
     for (const std::string& name : mUpgradePreview)
         if (KtItem* item = FindItem(name))
             item->UpdateEffect(dt);
+    NoteFloorMayChange();
 }
 
 void KtBoard_Game3::ShowUpgradeShop()
