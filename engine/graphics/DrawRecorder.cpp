@@ -9,11 +9,6 @@
 
 namespace Kesto {
 
-namespace {
-
-constexpr uint64_t kHashStart = 0xCBF29CE484222325ull;
-constexpr uint64_t kHashPrime = 0x100000001B3ull;
-
 // Each kind of call adds its own code first, so two kinds with equal arguments differ.
 enum class RecordedCall : uint8_t
 {
@@ -35,6 +30,11 @@ enum class RecordedCall : uint8_t
     BlitMirrored,
     BlitStretchedMirrored
 };
+
+namespace {
+
+constexpr uint64_t kHashStart = 0xCBF29CE484222325ull;
+constexpr uint64_t kHashPrime = 0x100000001B3ull;
 
 // A real coordinate as an int, saturated (not a number gives 0).
 int SaturateToInt(double value)
@@ -165,9 +165,10 @@ void DrawRecorder::ClearRect(const IntRect& rect)
     Cover(rect);
 }
 
-void DrawRecorder::DrawLine(double x1, double y1, double x2, double y2, const ColorRgba& color, int drawMode)
+void DrawRecorder::RecordLine(RecordedCall call, double x1, double y1, double x2, double y2, const ColorRgba& color,
+                              int drawMode)
 {
-    Add(RecordedCall::DrawLine);
+    Add(call);
     Add(x1);
     Add(y1);
     Add(x2);
@@ -177,17 +178,15 @@ void DrawRecorder::DrawLine(double x1, double y1, double x2, double y2, const Co
     Cover(Around(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)));
 }
 
+void DrawRecorder::DrawLine(double x1, double y1, double x2, double y2, const ColorRgba& color, int drawMode)
+{
+    RecordLine(RecordedCall::DrawLine, x1, y1, x2, y2, color, drawMode);
+}
+
 void DrawRecorder::DrawLineAntiAliased(double x1, double y1, double x2, double y2, const ColorRgba& color,
                                        int drawMode)
 {
-    Add(RecordedCall::DrawLineAntiAliased);
-    Add(x1);
-    Add(y1);
-    Add(x2);
-    Add(y2);
-    Add(color);
-    Add(drawMode);
-    Cover(Around(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)));
+    RecordLine(RecordedCall::DrawLineAntiAliased, x1, y1, x2, y2, color, drawMode);
 }
 
 void DrawRecorder::FillScanLines(const ScanSpan* spans, int spanCount, const ColorRgba& color, int drawMode)

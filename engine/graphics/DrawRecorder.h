@@ -10,6 +10,9 @@
 
 namespace Kesto {
 
+// The kinds of drawing call a record tells apart.
+enum class RecordedCall : uint8_t;
+
 class DrawRecorder : public Image
 {
 public:
@@ -76,6 +79,9 @@ private:
     }
     // Adds what a call covers, cut to the screen.
     void Cover(const IntRect& rect);
+    // A line's call: its ends, colour and mode, and the rectangle around it.
+    void RecordLine(RecordedCall call, double x1, double y1, double x2, double y2, const ColorRgba& color,
+                    int drawMode);
     // A rectangle around real coordinates, two pixels wider on every side (filtered edges).
     static IntRect Around(double left, double top, double right, double bottom);
 
