@@ -137,12 +137,13 @@ void KestoAppBase::UpdateDebugOverlays()
             mServices.clock->NowMs());
 }
 
-void KestoAppBase::PaintDebugOverlays()
+bool KestoAppBase::PaintDebugOverlays()
 {
-    PaintDemoDialog();
+    const bool dialog = PaintDemoDialog();
     if (!mOverlay.on || !mDebugOverlays || mDD == nullptr)
-        return;
+        return dialog;
     mDebugOverlays->Paint(mDD->GetScreenImage(), mWidth, mHeight, IsDemoPlaying());
+    return true;
 }
 
 std::string KestoAppBase::BuildVideoStats()

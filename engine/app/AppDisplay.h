@@ -4,6 +4,7 @@
 #include "engine/core/Rect.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Kesto {
 
@@ -18,6 +19,13 @@ public:
     // Presents the screen image (the whole screen when rect is null). False when the present
     // failed: the display is then treated as lost and recovered.
     virtual bool Redraw(const IntRect* rect) = 0;
+    // Presents the whole screen image, told that only the changed areas can differ from what
+    // the last present showed (a display may then look at those alone).
+    virtual bool RedrawChanged(const std::vector<IntRect>& changed)
+    {
+        (void)changed;
+        return Redraw(nullptr);
+    }
     // The display's refresh rate in Hz, taken by the application after each initialisation.
     virtual int GetRefreshRate() const = 0;
     // One refresh period in ms (the windowed soft frame limit waits for it).

@@ -3,6 +3,8 @@
 // main loop, the screen rectangles, and deleting the widgets queued for deferred deletion.
 #include "engine/core/Rect.h"
 
+#include <vector>
+
 namespace Kesto {
 
 class Widget;
@@ -18,6 +20,9 @@ public:
     virtual void UpdateFrameFractional(float fraction) = 0;
     // Draws the dirty widgets into the screen image; true when anything was drawn.
     virtual bool DrawScreen() = 0;
+    // The screen areas the last DrawScreen painted; null when the manager does not tell (any
+    // part of the screen may then have changed).
+    virtual const std::vector<IntRect>* PaintedAreas() const { return nullptr; }
     virtual void SetScreenRects(const IntRect& screen, const IntRect& mouse) = 0;
     virtual void MarkAllDirty() = 0;
     // Deletes a widget that was queued for deletion (its parent let it go before).

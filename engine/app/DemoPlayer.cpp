@@ -195,15 +195,16 @@ void KestoAppBase::ApplyDemoDialogResult(DemoPlayerDialog::Result result)
         mWidgetManager->MarkAllDirty();
 }
 
-void KestoAppBase::PaintDemoDialog()
+bool KestoAppBase::PaintDemoDialog()
 {
     DemoState& demo = *mDemo;
     if (!demo.dialog || mDD == nullptr || mDD->GetScreenImage() == nullptr)
-        return;
+        return false;
     if (!demo.dialogFont)
         demo.dialogFont = std::make_shared<SysFont>(this, "Tahoma", 8, 0, false, false, false);
     Graphics g(mDD->GetScreenImage());
     demo.dialog->Draw(g, demo.dialogFont.get());
+    return true;
 }
 
 bool KestoAppBase::HandleDemoKey(uint32_t ch)

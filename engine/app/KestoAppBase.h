@@ -33,6 +33,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Kesto::Platform {
 class ColorCursor;
@@ -107,7 +108,9 @@ public:
     virtual void UpdateApp();
     virtual void UpdateFraction(float fraction);
     virtual bool DrawDirtyStuff();
-    virtual void Redraw(const IntRect* rect);
+    // Presents the screen image (the rect of it when given); `changed` as AppDisplay's
+    // RedrawChanged (null: anything can have changed).
+    virtual void Redraw(const IntRect* rect, const std::vector<IntRect>* changed = nullptr);
     void AccumulateUpdateTime();
     void ClearUpdateBacklog(bool suppressCatchUp);
     // Deletes the widget once the update nesting has unwound to where it was queued.
@@ -174,7 +177,9 @@ public:
     // The draw step's overlay duties: refresh the overlay text before deciding to draw, and
     // put the overlay on the screen image before the present.
     void UpdateDebugOverlays();
-    void PaintDebugOverlays();
+    // Paints the developer overlays and the demo dialog over the screen image; true when it
+    // painted anything.
+    bool PaintDebugOverlays();
     bool IsShiftHeld() const;
 
     // ---- Single instance and command line (SingleInstance.cpp) -------------------------
@@ -511,6 +516,10 @@ public:
     int32_t mDrawTime = 0;
     int32_t mScreenBlt = 0;
     uint32_t mLastPresentTime = 0;
+    // The screen areas repainted since the last present; unknown after drawing of any other
+    // kind (overlays, a new display), when the next present looks at the whole screen.
+    std::vector<IntRect> mChangedSincePresent;
+    bool mChangedUnknown = true;
     uint32_t mNextPresentTime = 0;
     bool mCursorChanged = false;
     int32_t mCursorNumber = 0;
@@ -589,7 +598,7 @@ private:
     bool TakeUpDueLoad();
     // What the open player dialog answered: a jump closes it, as does closing.
     void ApplyDemoDialogResult(DemoPlayerDialog::Result result);
-    void PaintDemoDialog();
+    bool PaintDemoDialog();
     std::unique_ptr<D3DTester> MakeDemoSyncedTester();
     std::unique_ptr<HTTPTransferRecorder> MakeDemoHttpRecorder();
     bool RecordedFileTest(const std::string& path, bool plainOnly);

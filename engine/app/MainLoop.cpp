@@ -310,6 +310,18 @@ bool KestoAppBase::DrawDirtyStuff()
     mDrawing = true;
     bool drew = mWidgetManager && mWidgetManager->DrawScreen();
     mDrawing = false;
+    if (const std::vector<IntRect>* areas = mWidgetManager ? mWidgetManager->PaintedAreas() : nullptr) {
+        // An area painted with nothing drawn in it was still cleared: it is shown too.
+        mChangedSincePresent.insert(mChangedSincePresent.end(), areas->begin(), areas->end());
+        drew = drew || !areas->empty();
+        // Repaints that wait long for a present are shown by looking at the whole screen.
+        if (mChangedSincePresent.size() > 64) {
+            mChangedSincePresent.clear();
+            mChangedUnknown = true;
+        }
+    } else if (drew) {
+        mChangedUnknown = true;
+    }
 
     // Present what was drawn, or at least once a second, or when the cursor changed.
     if (!drew && now - mLastPresentTime < 1000 && !mCursorChanged)
@@ -332,10 +344,17 @@ bool KestoAppBase::DrawDirtyStuff()
             clock.SleepMs(frame - sinceLast);
     }
 
-    PaintDebugOverlays();
+    if (PaintDebugOverlays())
+        mChangedUnknown = true;
     const uint32_t presentStart = clock.NowMs();
     mLastPresentTime = presentStart;
-    Redraw(nullptr);
+    // The display looks only at what was repainted since the last present, as long as nothing
+    // else drew: a page turn that repaints most of the screen is then not compared first.
+    const bool changedKnown = !mChangedUnknown;
+    mChangedUnknown = false;
+    std::vector<IntRect> changed;
+    changed.swap(mChangedSincePresent);
+    Redraw(nullptr, changedKnown ? &changed : nullptr);
     AccumulateUpdateTime();
     const uint32_t end = clock.NowMs();
     mScreenBlt = static_cast<int32_t>(end - presentStart);
@@ -353,13 +372,15 @@ bool KestoAppBase::DrawDirtyStuff()
     return true;
 }
 
-void KestoAppBase::Redraw(const IntRect* rect)
+void KestoAppBase::Redraw(const IntRect* rect, const std::vector<IntRect>* changed)
 {
     NamedTimerScope scope("KestoAppBase::Redraw");
     if (mDrawing || mShutdown.load() || mScreenSaverIdle || !mDisplay)
         return;
 
-    if (mDisplay->Redraw(rect)) {
+    const bool shown = changed != nullptr && rect == nullptr ? mDisplay->RedrawChanged(*changed)
+                                                             : mDisplay->Redraw(rect);
+    if (shown) {
         // The mouse maps through where the picture is shown, which follows a resized window.
         IntRect shown;
         if (mWidgetManager && mDisplay->GetShownRect(&shown) && shown != mShownRect) {
@@ -375,6 +396,7 @@ void KestoAppBase::Redraw(const IntRect* rect)
 
     mDisplay->ClearRenderTargetFailure();
     mDisplayLost = true;
+    mChangedUnknown = true;
     const uint32_t now = mServices.clock->NowMs();
     bool shownMinimized = mMainWindow && mMainWindow->IsShownMinimized();
     // In a window an inactive program retries at most once a second; never while minimized.

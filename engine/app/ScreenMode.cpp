@@ -146,6 +146,8 @@ int KestoAppBase::InitDisplay()
     OnBeforeDisplayInit();
     DropImageCaches();
     const int result = mDD->Init(GetMainWindowHandle(), mPhysicallyWindowed);
+    // The new display's surfaces hold nothing of the old picture.
+    mChangedUnknown = true;
     DemoRecordDisplayMode();
     if (result != RESULT_OK)
         return result;

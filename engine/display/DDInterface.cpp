@@ -538,6 +538,16 @@ IntRect DDInterface::FitIntoWindow(int drawWidth, int drawHeight, int windowWidt
 
 bool DDInterface::Redraw(const IntRect* rect)
 {
+    return Present(rect, nullptr);
+}
+
+bool DDInterface::RedrawChanged(const std::vector<IntRect>& changed)
+{
+    return Present(nullptr, &changed);
+}
+
+bool DDInterface::Present(const IntRect* rect, const std::vector<IntRect>* changed)
+{
     std::lock_guard<CritSection> guard(mLock);
     if (!mInitialised) {
         return false;
@@ -579,12 +589,22 @@ bool DDInterface::Redraw(const IntRect* rect)
     Platform::CursorLayer cursor;
     const bool hasCursor = MakeCursorLayer(&cursor);
 
+    // What changed is known of the 2D screen image only: the 3D path copies its render target
+    // whole.
+    std::vector<Platform::SurfaceRect> changedAreas;
+    const bool changedKnown = changed != nullptr && !mIs3D;
+    if (changedKnown) {
+        changedAreas.reserve(changed->size());
+        for (const IntRect& area : *changed) {
+            changedAreas.push_back({area.mX, area.mY, area.mX + area.mWidth, area.mY + area.mHeight});
+        }
+    }
     Platform::DDResult result = Platform::kDDERR_SURFACELOST;
     if (frame != nullptr) {
         const Platform::SurfaceRect from{source.mX, source.mY, source.mX + source.mWidth,
                                          source.mY + source.mHeight};
-        result =
-            mHost->Present(mWindow, *frame, from, PresentDestination(dest), hasCursor ? &cursor : nullptr);
+        result = mHost->Present(mWindow, *frame, from, PresentDestination(dest), hasCursor ? &cursor : nullptr,
+                                changedKnown ? &changedAreas : nullptr);
     }
     mPresenting.store(false);
     return !CheckResult(result, mWindowed ? "Redraw Windowed" : "Redraw FullScreen Flip");

@@ -73,6 +73,7 @@ public:
 
     // ---- AppDisplay ---------------------------------------------------------------------
     bool Redraw(const IntRect* rect) override;
+    bool RedrawChanged(const std::vector<IntRect>& changed) override;
     int GetRefreshRate() const override { return mRefreshRate; }
     uint32_t GetFrameTime() const override { return uint32_t(mFrameTime); }
     bool PresentWaitsForRefresh() const override { return mHost->PresentWaitsForRefresh(); }
@@ -183,6 +184,8 @@ public:
     int mCursorAreaHeight = 64;
 
 private:
+    // Redraw's work; `changed` as RedrawChanged's (null: anything can have changed).
+    bool Present(const IntRect* rect, const std::vector<IntRect>* changed);
     int InitWindowed();
     int InitFullScreen();
     Platform::SurfaceRect PresentDestination(const IntRect& dest) const;

@@ -42,6 +42,28 @@ int64_t AreaOf(const IntRect& rect)
     return rect.IsEmpty() ? 0 : int64_t(rect.mWidth) * rect.mHeight;
 }
 
+// About what a walk over the tree costs, in pixels painted.
+constexpr int64_t kSlack = 32 * 32;
+
+// What of area is still to paint after painted: the parts outside every painted rectangle, or
+// all of it where the overlap costs less than a walk (those pixels are then painted twice).
+std::vector<IntRect> PartsToPaint(const IntRect& area, const std::vector<IntRect>& painted)
+{
+    int64_t overlap = 0;
+    for (const IntRect& before : painted) {
+        overlap += AreaOf(area.Intersection(before));
+    }
+    if (overlap <= kSlack && overlap < AreaOf(area)) {
+        return {area};
+    }
+    std::vector<IntRect> parts = UncoveredParts(area, painted);
+    // Cut into many slivers, the walks would cost more than the pixels saved.
+    if (parts.size() > kMostRepaintAreas) {
+        return {area};
+    }
+    return parts;
+}
+
 } // namespace
 
 namespace {
@@ -58,6 +80,42 @@ void SetPartialRepaints(bool on)
     gPartialRepaints = on;
 }
 
+std::vector<IntRect> UncoveredParts(const IntRect& area, const std::vector<IntRect>& painted)
+{
+    std::vector<IntRect> parts;
+    if (!area.IsEmpty()) {
+        parts.push_back(area);
+    }
+    for (const IntRect& cut : painted) {
+        std::vector<IntRect> left;
+        for (const IntRect& part : parts) {
+            const IntRect shared = part.Intersection(cut);
+            if (shared.IsEmpty()) {
+                left.push_back(part);
+                continue;
+            }
+            // Above and below the shared rectangle the part's whole width, beside it its height.
+            const int partBottom = part.mY + part.mHeight;
+            const int sharedBottom = shared.mY + shared.mHeight;
+            const int partRight = part.mX + part.mWidth;
+            const int sharedRight = shared.mX + shared.mWidth;
+            const IntRect pieces[] = {
+                IntRect(part.mX, part.mY, part.mWidth, shared.mY - part.mY),
+                IntRect(part.mX, sharedBottom, part.mWidth, partBottom - sharedBottom),
+                IntRect(part.mX, shared.mY, shared.mX - part.mX, shared.mHeight),
+                IntRect(sharedRight, shared.mY, partRight - sharedRight, shared.mHeight),
+            };
+            for (const IntRect& piece : pieces) {
+                if (!piece.IsEmpty()) {
+                    left.push_back(piece);
+                }
+            }
+        }
+        parts.swap(left);
+    }
+    return parts;
+}
+
 void MergeRepaintAreas(std::vector<IntRect>& areas, const IntRect& bounds)
 {
     std::vector<IntRect> kept;
@@ -70,7 +128,6 @@ void MergeRepaintAreas(std::vector<IntRect>& areas, const IntRect& bounds)
     }
     // Two areas become one when their union costs no more pixels than they do apart (plus a
     // little, as every area is a walk over the tree); past the limit the cheapest pair merges.
-    constexpr int64_t kSlack = 32 * 32;
     bool merged = true;
     while (merged && kept.size() > 1) {
         merged = false;
@@ -239,6 +296,15 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
             areas.push_back(overlayBefore);
         }
         MergeRepaintAreas(areas, bounds);
+        // Where merged areas still overlap by more than a walk's worth, the later one keeps
+        // only its own parts: no pixel is painted twice in one repaint.
+        std::vector<IntRect> apart;
+        for (const IntRect& area : areas) {
+            for (const IntRect& part : PartsToPaint(area, apart)) {
+                apart.push_back(part);
+            }
+        }
+        areas.swap(apart);
         if (areas.empty()) {
             // Nothing to paint yet: the first walk only measures.
             drew = RepaintWalkOnce(app, logical, RepaintWalk::PaintMeasuring, IntRect());
@@ -254,13 +320,11 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
             moved.push_back(mOverlayArea);
         }
         MergeRepaintAreas(moved, bounds);
+        // Only what the first walks left unpainted.
         for (const IntRect& area : moved) {
-            const bool covered = std::any_of(areas.begin(), areas.end(), [&](const IntRect& painted) {
-                return area.Intersection(painted) == area;
-            });
-            if (!covered) {
-                drew = RepaintWalkOnce(app, logical, RepaintWalk::Paint, area) || drew;
-                areas.push_back(area);
+            for (const IntRect& part : PartsToPaint(area, areas)) {
+                drew = RepaintWalkOnce(app, logical, RepaintWalk::Paint, part) || drew;
+                areas.push_back(part);
             }
         }
         // A widget that changes while it draws is painted again at the next repaint.
@@ -277,9 +341,6 @@ bool WidgetManager::DrawScreen(KestoAppBase* app)
         surface->UnlockSurface();
     }
     mCurrentGraphics = nullptr;
-    if (!drew) {
-        mRepaintedAreas.clear();
-    }
     return drew;
 }
 

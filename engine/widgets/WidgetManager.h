@@ -24,6 +24,8 @@ class Widget;
 
 // Clips the areas to bounds and merges them into a few rectangles that cover them all.
 void MergeRepaintAreas(std::vector<IntRect>& areas, const IntRect& bounds);
+// The parts of area that lie outside every one of painted, as rectangles that do not overlap.
+std::vector<IntRect> UncoveredParts(const IntRect& area, const std::vector<IntRect>& painted);
 
 class WidgetManager : public WidgetContainer, public AppWidgetManager
 {
@@ -54,8 +56,10 @@ public:
     }
     // A screen area (destination-image coordinates) to paint again at the next DrawScreen.
     void AddRepaintArea(const IntRect& area);
-    // The screen areas the last DrawScreen painted (none when it drew nothing).
+    // The screen areas the last DrawScreen painted: cleared and drawn again, also where no
+    // widget was left to draw (none when nothing was dirty).
     const std::vector<IntRect>& GetRepaintedAreas() const { return mRepaintedAreas; }
+    const std::vector<IntRect>* PaintedAreas() const override { return &mRepaintedAreas; }
     // Deletes a widget queued for deferred deletion; its parent let it go before.
     void DeleteWidget(Widget* widget) override;
 

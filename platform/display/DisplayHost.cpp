@@ -199,7 +199,8 @@ DDResult FakeDisplayHost::CreateClipper(WindowHandle window)
 }
 
 DDResult FakeDisplayHost::Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
-                                  const SurfaceRect& dest, const CursorLayer* cursor)
+                                  const SurfaceRect& dest, const CursorLayer* cursor,
+                                  const std::vector<SurfaceRect>* changed)
 {
     (void)window;
     PresentRecord record;
@@ -210,6 +211,10 @@ DDResult FakeDisplayHost::Present(WindowHandle window, const Surface& frame, con
         record.cursor = *cursor;
     }
     record.firstPixel = frame.GetPixel(source.left, source.top);
+    record.changedTold = changed != nullptr;
+    if (changed != nullptr) {
+        record.changed = *changed;
+    }
     presents.push_back(record);
     return presentResult;
 }

@@ -52,8 +52,11 @@ public:
     virtual DDResult CreateClipper(WindowHandle window) = 0;
     virtual bool IsFullScreen() const = 0;
     // Shows the source part of frame in dest (window pixels) with the cursor as the last layer.
+    // `changed`, when given, holds every part of the frame that can differ from the frame
+    // presented last (null: any part can).
     virtual DDResult Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
-                             const SurfaceRect& dest, const CursorLayer* cursor) = 0;
+                             const SurfaceRect& dest, const CursorLayer* cursor,
+                             const std::vector<SurfaceRect>* changed = nullptr) = 0;
     // Whether a present waits for the display's vertical blank, which paces the main loop.
     virtual bool PresentWaitsForRefresh() const { return true; }
     // The size of the window's client area now (the player may have resized it); false when
@@ -121,7 +124,8 @@ public:
                                 std::shared_ptr<Surface>* backBuffer) override;
     DDResult CreateClipper(WindowHandle window) override;
     DDResult Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
-                     const SurfaceRect& dest, const CursorLayer* cursor) override;
+                     const SurfaceRect& dest, const CursorLayer* cursor,
+                     const std::vector<SurfaceRect>* changed = nullptr) override;
     bool GetWindowSize(WindowHandle, int* width, int* height) const override
     {
         *width = windowWidth;
@@ -141,6 +145,9 @@ public:
         CursorLayer cursor;
         // The frame's pixel at the source rectangle's top-left.
         uint32_t firstPixel = 0;
+        // Whether the caller told what changed, and what.
+        bool changedTold = false;
+        std::vector<SurfaceRect> changed;
     };
 
     DisplayMode desktop{1920, 1080, 32, 60};
@@ -185,7 +192,8 @@ public:
     bool GetMonitorFrequency(int* hertz) override;
     void ReleaseDirectDraw() override;
     DDResult Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
-                     const SurfaceRect& dest, const CursorLayer* cursor) override;
+                     const SurfaceRect& dest, const CursorLayer* cursor,
+                     const std::vector<SurfaceRect>* changed = nullptr) override;
     bool PresentWaitsForRefresh() const override { return mPresenter && mPresenter->WaitsForRefresh(); }
     bool GetWindowSize(WindowHandle window, int* width, int* height) const override;
 

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -53,6 +54,71 @@ const char* PresenterOverride()
     return text != nullptr && *text != '\0' ? text : nullptr;
 }
 
+// The lowest and highest memory position (0..7) of a non-zero byte in a word read from memory.
+size_t FirstByteOf(uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        return size_t(std::countr_zero(word)) / 8;
+    } else {
+        return size_t(std::countl_zero(word)) / 8;
+    }
+}
+
+size_t LastByteOf(uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        return 7 - size_t(std::countl_zero(word)) / 8;
+    } else {
+        return 7 - size_t(std::countr_zero(word)) / 8;
+    }
+}
+
+// The index of the first byte where a and b differ (they do, somewhere in the n bytes). Eight
+// bytes at a time: a changed row of a turning page is compared from both ends on every frame.
+size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    size_t i = 0;
+    // Whole blocks of 32 bytes first (one test a block), then the word that differs.
+    while (i + 32 <= n && std::memcmp(a + i, b + i, 32) == 0) {
+        i += 32;
+    }
+    for (; i + 8 <= n; i += 8) {
+        uint64_t wordA;
+        uint64_t wordB;
+        std::memcpy(&wordA, a + i, 8);
+        std::memcpy(&wordB, b + i, 8);
+        if (const uint64_t differ = wordA ^ wordB) {
+            return i + FirstByteOf(differ);
+        }
+    }
+    while (i < n && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
+// One past the last byte where a and b differ, searched down to `first` (a difference).
+size_t EndOfDifference(const uint8_t* a, const uint8_t* b, size_t first, size_t n)
+{
+    size_t end = n;
+    while (end >= first + 32 && std::memcmp(a + end - 32, b + end - 32, 32) == 0) {
+        end -= 32;
+    }
+    for (; end >= first + 8; end -= 8) {
+        uint64_t wordA;
+        uint64_t wordB;
+        std::memcpy(&wordA, a + end - 8, 8);
+        std::memcpy(&wordB, b + end - 8, 8);
+        if (const uint64_t differ = wordA ^ wordB) {
+            return end - 8 + LastByteOf(differ) + 1;
+        }
+    }
+    while (end > first && a[end - 1] == b[end - 1]) {
+        --end;
+    }
+    return end;
+}
+
 } // namespace
 
 struct Presenter::Impl
@@ -69,11 +135,14 @@ struct Presenter::Impl
     int cursorHeight = 0;
 
     // What the frame texture holds: a copy of the source pixels last uploaded, so the next
-    // frame uploads only the rows and columns that differ.
+    // frame uploads only the rows and columns that differ. The texture holds the last frame
+    // whole while `textureValid`; the shadow may lag behind it (after large told changes,
+    // which go up without a copy) and is brought up to date when next compared.
     std::vector<uint8_t> shadow;
     int shadowWidth = 0;
     int shadowHeight = 0;
     SurfacePixelFormat shadowFormat;
+    bool textureValid = false;
     bool shadowValid = false;
     // What the window showed last: where the picture went, the window's size and the cursor.
     SDL_Rect lastDest{0, 0, 0, 0};
@@ -136,6 +205,7 @@ struct Presenter::Impl
         width = texture ? wantWidth : 0;
         height = texture ? wantHeight : 0;
         if (&texture == &frame) {
+            textureValid = false;
             shadowValid = false;
         }
         return texture != nullptr;
@@ -143,8 +213,13 @@ struct Presenter::Impl
 
     // The parts of the source that differ from the shadow, as bands of rows each with the
     // columns that changed in it (source-relative), and the shadow brought up to date. All of
-    // it when the shadow does not hold this frame's size and format.
-    void FindChanges(const Surface& frameSurface, const SurfaceRect& source, std::vector<SDL_Rect>& bands)
+    // it when the shadow does not hold this frame's size and format or lags behind the texture.
+    // With `changed` only those parts of the source are looked at (the rest is as the texture
+    // holds it): small ones are compared; large ones go up whole without a copy in the shadow,
+    // as comparing and copying most of a frame that mostly changed (a page turn) costs more
+    // than the upload itself.
+    void FindChanges(const Surface& frameSurface, const SurfaceRect& source,
+                     const std::vector<SurfaceRect>* changed, std::vector<SDL_Rect>& bands)
     {
         const int width = source.Width();
         const int height = source.Height();
@@ -153,44 +228,90 @@ struct Presenter::Impl
         const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
         const uint8_t* first = frameSurface.GetBits() + size_t(source.top) * frameSurface.GetPitch() +
                                size_t(source.left) * bytesPerPixel;
-        const bool whole = !shadowValid || shadowWidth != width || shadowHeight != height ||
-                           !(shadowFormat == format);
-        if (whole) {
+        if (shadowWidth != width || shadowHeight != height || !(shadowFormat == format)) {
+            textureValid = false;
+            shadowValid = false;
+        }
+        const FrameRows rows{first, frameSurface.GetPitch(), bytesPerPixel, rowBytes};
+        auto takeShadow = [&] {
             shadow.resize(rowBytes * size_t(height));
             for (int y = 0; y < height; ++y) {
-                std::memcpy(shadow.data() + rowBytes * size_t(y), first + size_t(y) * frameSurface.GetPitch(),
-                            rowBytes);
+                std::memcpy(shadow.data() + rowBytes * size_t(y), rows.At(y), rowBytes);
             }
             shadowWidth = width;
             shadowHeight = height;
             shadowFormat = format;
             shadowValid = true;
+        };
+        std::vector<SDL_Rect> areas;
+        int64_t changedPixels = 0;
+        if (changed != nullptr) {
+            for (const SurfaceRect& area : *changed) {
+                // Source-relative and inside the source.
+                const int left = std::max(area.left, source.left) - source.left;
+                const int top = std::max(area.top, source.top) - source.top;
+                const int right = std::min(area.right, source.right) - source.left;
+                const int bottom = std::min(area.bottom, source.bottom) - source.top;
+                if (right > left && bottom > top) {
+                    areas.push_back({left, top, right - left, bottom - top});
+                    changedPixels += int64_t(right - left) * (bottom - top);
+                }
+            }
+        }
+        if (changed != nullptr && textureValid && changedPixels * 4 > int64_t(width) * height) {
+            // Most of the frame: it goes up as told, uncompared, and the shadow is left behind.
+            bands.insert(bands.end(), areas.begin(), areas.end());
+            shadowValid = false;
+            return;
+        }
+        if (!textureValid || !shadowValid) {
+            takeShadow();
+            textureValid = true;
             bands.push_back({0, 0, width, height});
             return;
         }
+        if (changed == nullptr) {
+            CompareArea(rows, {0, 0, width, height}, bands);
+            return;
+        }
+        for (const SDL_Rect& area : areas) {
+            CompareArea(rows, area, bands);
+        }
+    }
+
+    // The frame's rows of the source: where each starts and how many bytes the source takes.
+    struct FrameRows
+    {
+        const uint8_t* first;
+        int pitch;
+        int bytesPerPixel;
+        size_t rowBytes;
+        const uint8_t* At(int y) const { return first + size_t(y) * size_t(pitch); }
+    };
+
+    // Compares one area of the source with the shadow row by row; each run of rows that differ
+    // becomes a band as wide as the columns that changed in it.
+    void CompareArea(const FrameRows& rows, const SDL_Rect& area, std::vector<SDL_Rect>& bands)
+    {
+        const size_t at = size_t(area.x) * size_t(rows.bytesPerPixel);
+        const size_t spanBytes = size_t(area.w) * size_t(rows.bytesPerPixel);
         SDL_Rect band{0, 0, 0, 0};
         bool open = false;
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* row = first + size_t(y) * frameSurface.GetPitch();
-            uint8_t* kept = shadow.data() + rowBytes * size_t(y);
-            if (std::memcmp(row, kept, rowBytes) == 0) {
+        for (int y = area.y; y < area.y + area.h; ++y) {
+            const uint8_t* row = rows.At(y) + at;
+            uint8_t* kept = shadow.data() + rows.rowBytes * size_t(y) + at;
+            if (std::memcmp(row, kept, spanBytes) == 0) {
                 if (open) {
                     bands.push_back(band);
                     open = false;
                 }
                 continue;
             }
-            size_t left = 0;
-            while (left < rowBytes && row[left] == kept[left]) {
-                ++left;
-            }
-            size_t right = rowBytes;
-            while (right > left && row[right - 1] == kept[right - 1]) {
-                --right;
-            }
+            const size_t left = FirstDifference(row, kept, spanBytes);
+            const size_t right = EndOfDifference(row, kept, left, spanBytes);
             std::memcpy(kept + left, row + left, right - left);
-            const int x0 = int(left) / bytesPerPixel;
-            const int x1 = (int(right) + bytesPerPixel - 1) / bytesPerPixel;
+            const int x0 = area.x + int(left) / rows.bytesPerPixel;
+            const int x1 = area.x + (int(right) + rows.bytesPerPixel - 1) / rows.bytesPerPixel;
             if (!open) {
                 band = {x0, y, x1 - x0, 1};
                 open = true;
@@ -280,7 +401,7 @@ bool Presenter::WaitsForRefresh() const
 }
 
 bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const SurfaceRect& dest,
-                        const CursorLayer* cursor)
+                        const CursorLayer* cursor, const std::vector<SurfaceRect>* changed)
 {
     Impl& p = *mImpl;
     p.pending = false;
@@ -300,13 +421,14 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
 
     // Only what changed since the last frame goes up to the texture.
     std::vector<SDL_Rect> bands;
-    p.FindChanges(frame, source, bands);
+    p.FindChanges(frame, source, changed, bands);
     const uint8_t* first =
         frame.GetBits() + size_t(source.top) * frame.GetPitch() + size_t(source.left) * bytesPerPixel;
     for (const SDL_Rect& band : bands) {
         void* texels = nullptr;
         int texturePitch = 0;
         if (SDL_LockTexture(p.frame, &band, &texels, &texturePitch) != 0) {
+            p.textureValid = false;
             p.shadowValid = false;
             return false;
         }
@@ -315,6 +437,7 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
                                              static_cast<uint32_t*>(texels), texturePitch, band.w, band.h);
         SDL_UnlockTexture(p.frame);
         if (!converted) {
+            p.textureValid = false;
             p.shadowValid = false;
             return false;
         }

@@ -2,7 +2,7 @@
 // Shows finished frames in a window through SDL_Renderer: the frame is widened into a streaming
 // texture, copied into the presentation rectangle over black bars, and the software cursor is
 // drawn over it as the last layer. Only the rows and columns that changed since the last frame
-// are uploaded, and a frame the window already shows (same pixels, cursor and place) is not
+// are uploaded (the caller may tell where changes can be), and a frame the window already shows (same pixels, cursor and place) is not
 // drawn or shown again. Main thread only.
 #include "platform/display/Surface.h"
 
@@ -40,8 +40,11 @@ public:
 
     // Draws the source part of the frame into dest (window pixels), black elsewhere, then the
     // cursor scaled the same way. False when the frame's format cannot be shown or SDL fails.
+    // `changed`, when given, holds every part of the frame (in its coordinates) that can differ
+    // from the frame composed last; without it the whole source is compared with what was
+    // uploaded last.
     bool Compose(const Surface& frame, const SurfaceRect& source, const SurfaceRect& dest,
-                 const CursorLayer* cursor);
+                 const CursorLayer* cursor, const std::vector<SurfaceRect>* changed = nullptr);
     // Shows what Compose drew; false (and nothing shown) when the window already shows it.
     bool Show();
     // Whether showing waits for the display's vertical blank (false for the software renderer

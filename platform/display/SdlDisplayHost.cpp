@@ -69,7 +69,8 @@ void SdlDisplayHost::ApplyFullScreen(WindowHandle window, bool fullScreen)
 }
 
 DDResult SdlDisplayHost::Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
-                                 const SurfaceRect& dest, const CursorLayer* cursor)
+                                 const SurfaceRect& dest, const CursorLayer* cursor,
+                                 const std::vector<SurfaceRect>* changed)
 {
     if (window == nullptr) {
         return kDDERR_INVALIDPARAMS;
@@ -82,7 +83,7 @@ DDResult SdlDisplayHost::Present(WindowHandle window, const Surface& frame, cons
             return kDDERR_GENERIC;
         }
     }
-    if (!mPresenter->Compose(frame, source, dest, cursor)) {
+    if (!mPresenter->Compose(frame, source, dest, cursor, changed)) {
         return kDDERR_GENERIC;
     }
     mPresenter->Show();

@@ -7,6 +7,7 @@
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -357,6 +358,48 @@ TEST(WidgetManager, RepaintAreasMergeWhereThatCostsNoMorePixels)
             covered = covered || area.Intersection(m) == area;
         }
         EXPECT_TRUE(covered) << area.mX << "," << area.mY;
+    }
+}
+
+// The parts of an area left by painted rectangles cover exactly its pixels outside them, each
+// pixel once.
+TEST(WidgetManager, UncoveredPartsAreTheAreaLessThePaintedOnesWithoutOverlap)
+{
+    struct Case
+    {
+        IntRect area;
+        std::vector<IntRect> painted;
+    };
+    const Case cases[] = {
+        {IntRect(10, 10, 40, 30), {}},
+        {IntRect(10, 10, 40, 30), {IntRect(0, 0, 64, 64)}},
+        {IntRect(10, 10, 40, 30), {IntRect(20, 15, 10, 10)}},
+        {IntRect(10, 10, 40, 30), {IntRect(0, 0, 30, 64)}},
+        {IntRect(10, 10, 40, 30), {IntRect(40, 30, 20, 20), IntRect(0, 0, 15, 15)}},
+        {IntRect(10, 10, 40, 30), {IntRect(12, 0, 5, 64), IntRect(0, 20, 64, 5), IntRect(14, 12, 30, 30)}},
+        {IntRect(10, 10, 40, 30), {IntRect(50, 10, 10, 30), IntRect(10, 40, 40, 5)}},
+        {IntRect(0, 0, 0, 5), {IntRect(0, 0, 2, 2)}},
+    };
+    constexpr int kGrid = 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.painted.size() << " painted over " << c.area.mX << "," << c.area.mY);
+        std::vector<int> times(kGrid * kGrid, 0);
+        for (const IntRect& part : UncoveredParts(c.area, c.painted)) {
+            ASSERT_FALSE(part.IsEmpty());
+            for (int y = part.mY; y < part.mY + part.mHeight; ++y) {
+                for (int x = part.mX; x < part.mX + part.mWidth; ++x) {
+                    ++times[y * kGrid + x];
+                }
+            }
+        }
+        for (int y = 0; y < kGrid; ++y) {
+            for (int x = 0; x < kGrid; ++x) {
+                const bool painted = std::any_of(c.painted.begin(), c.painted.end(),
+                                                 [&](const IntRect& r) { return r.Contains(x, y); });
+                const int want = c.area.Contains(x, y) && !painted ? 1 : 0;
+                ASSERT_EQ(times[y * kGrid + x], want) << x << "," << y;
+            }
+        }
     }
 }
 

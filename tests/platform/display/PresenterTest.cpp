@@ -218,6 +218,105 @@ TEST_F(PresenterTest, ShowsOnlyFramesThatChanged)
     }
 }
 
+// A changed run of pixels goes up whole wherever it starts and ends in a row: at the row's
+// ends, across the eight-byte steps the rows are compared in, and in an odd-width row's tail.
+TEST_F(PresenterTest, UploadsEveryChangedRunOfARow)
+{
+    const struct
+    {
+        int first;
+        int last;
+    } runs[] = {{0, 0}, {1, 1}, {12, 12}, {0, 12}, {3, 4}, {4, 4}, {1, 11}, {6, 12}, {11, 12}};
+    for (const SurfacePixelFormat& format : {SurfacePixelFormat::Xrgb8888(), SurfacePixelFormat::Rgb565()}) {
+        mPresenter.reset();
+        mPresenter = Presenter::Create(mWindow->GetHandle(), false, true);
+        ASSERT_NE(mPresenter, nullptr);
+        // 13 pixels: rows of 26 or 52 bytes end in a part of a step.
+        Surface frame(13, 4, format, kCapsSystemMemory);
+        frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, 0);
+        const SurfaceRect all{0, 0, 13, 4};
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
+        const uint32_t white = format.bitCount == 16 ? 0xFFFF : 0xFFFFFF;
+        for (const auto& run : runs) {
+            SCOPED_TRACE(testing::Message() << format.bitCount << " bits, pixels " << run.first << ".." << run.last);
+            for (int x = run.first; x <= run.last; ++x) {
+                frame.SetPixel(x, 2, white);
+            }
+            ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
+            std::vector<uint32_t> pixels;
+            int width = 0;
+            int height = 0;
+            ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
+            for (int x = 0; x < 13; ++x) {
+                const bool lit = x >= run.first && x <= run.last;
+                EXPECT_EQ(pixels[size_t(2) * width + x], lit ? 0xFFFFFFFFu : 0xFF000000u) << "x " << x;
+            }
+            mPresenter->Show();
+            frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, 0);
+        }
+    }
+}
+
+// Told where the frame changed, the presenter looks there only: small told areas are still
+// compared (the same pixels show nothing new), large ones go up as they are, and what changed
+// outside them is left as the window shows it until a present that tells nothing.
+TEST_F(PresenterTest, LooksOnlyWhereItIsToldTheFrameChanged)
+{
+    for (const SurfacePixelFormat& format : {SurfacePixelFormat::Xrgb8888(), SurfacePixelFormat::Rgb565()}) {
+        SCOPED_TRACE(format.bitCount);
+        mPresenter.reset();
+        mPresenter = Presenter::Create(mWindow->GetHandle(), false, true);
+        ASSERT_NE(mPresenter, nullptr);
+        Surface frame(32, 24, format, kCapsSystemMemory);
+        frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, 0);
+        const SurfaceRect all{0, 0, 32, 24};
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
+        EXPECT_TRUE(mPresenter->Show());
+        const uint32_t white = format.bitCount == 16 ? 0xFFFF : 0xFFFFFF;
+        std::vector<uint32_t> pixels;
+        int width = 0;
+        int height = 0;
+        auto at = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
+
+        frame.SetPixel(20, 7, white);
+        frame.SetPixel(3, 15, white);
+        const std::vector<SurfaceRect> small{{16, 4, 24, 10}};
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr, &small));
+        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
+        EXPECT_EQ(at(20, 7), 0xFFFFFFFFu);
+        EXPECT_EQ(at(3, 15), 0xFF000000u) << "not told";
+        EXPECT_TRUE(mPresenter->Show());
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr, &small));
+        EXPECT_FALSE(mPresenter->Show()) << "a small told area is compared";
+
+        // Nothing told: nothing new, whatever the frame holds; untold: all compared.
+        const std::vector<SurfaceRect> none;
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr, &none));
+        EXPECT_FALSE(mPresenter->Show());
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
+        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
+        EXPECT_EQ(at(3, 15), 0xFFFFFFFFu);
+        EXPECT_TRUE(mPresenter->Show());
+
+        // A large told area goes up as it is; a small one after it is shown too.
+        frame.SetPixel(5, 20, white);
+        frame.SetPixel(30, 22, white);
+        const std::vector<SurfaceRect> large{{0, 16, 32, 24}};
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr, &large));
+        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
+        EXPECT_EQ(at(5, 20), 0xFFFFFFFFu);
+        EXPECT_EQ(at(30, 22), 0xFFFFFFFFu);
+        EXPECT_TRUE(mPresenter->Show());
+        frame.SetPixel(30, 22, 0);
+        const std::vector<SurfaceRect> corner{{28, 20, 32, 24}};
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr, &corner));
+        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
+        EXPECT_EQ(at(30, 22), 0xFF000000u);
+        EXPECT_EQ(at(5, 20), 0xFFFFFFFFu);
+        EXPECT_TRUE(mPresenter->Show());
+    }
+}
+
 TEST_F(PresenterTest, RefusesSourcesOutsideTheFrame)
 {
     Surface frame(8, 8, SurfacePixelFormat::Rgb565(), 0);
