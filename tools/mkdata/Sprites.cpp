@@ -426,7 +426,13 @@ void Draw(Drawer& d, const Sheet& sheet, const std::string& skin, const std::str
             cairo_fill(cr);
         }
     } else if (kind == "sparkle") {
-        if (clip == "activation")
+        // The sparkles of a table just scrubbed twinkle and go: the clip plays once and holds
+        // its last frame, which is empty, so the table does not glitter on for the rest of the day.
+        int frames = 1;
+        for (const ClipSpec& spec : sheet.clips)
+            if (spec.name == clip)
+                frames = spec.frames;
+        if (clip == "activation" && frame < frames - 1)
             for (int i = 0; i < 5; ++i) {
                 const double x = w * (0.15 + 0.17 * i);
                 const double y = h * (0.7 - 0.12 * ((i + frame) % 4));
