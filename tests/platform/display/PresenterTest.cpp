@@ -94,8 +94,21 @@ protected:
         ASSERT_NE(mPresenter, nullptr) << SDL_GetError();
     }
 
+    // A fresh presenter: the window holds one renderer at a time.
+    void Renew()
+    {
+        mPresenter.reset();
+        mPresenter = Presenter::Create(mWindow->GetHandle(), false, true);
+    }
+    // Reads back what the window was composed with, for At.
+    bool ReadShown() { return mPresenter->ReadBack(mShown, mShownWidth, mShownHeight); }
+    uint32_t At(int x, int y) const { return mShown[size_t(y) * size_t(mShownWidth) + size_t(x)]; }
+
     std::unique_ptr<ScratchWindow> mWindow;
     std::unique_ptr<Presenter> mPresenter;
+    std::vector<uint32_t> mShown;
+    int mShownWidth = 0;
+    int mShownHeight = 0;
 };
 
 TEST_F(PresenterTest, FramesFillThePresentationRectangleWithBlackBars)
@@ -117,19 +130,15 @@ TEST_F(PresenterTest, FramesFillThePresentationRectangleWithBlackBars)
         Surface frame(32, 24, c.format, kCapsSystemMemory);
         frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, c.value);
         ASSERT_TRUE(mPresenter->Compose(frame, {0, 0, 32, 24}, {16, 12, 48, 36}, nullptr));
-        std::vector<uint32_t> pixels;
-        int width = 0;
-        int height = 0;
-        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
-        ASSERT_EQ(width, 64);
-        ASSERT_EQ(height, 48);
-        auto at = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
-        EXPECT_EQ(at(16, 12), c.shown);
-        EXPECT_EQ(at(47, 35), c.shown);
-        EXPECT_EQ(at(15, 12) & 0xFFFFFF, 0u);
-        EXPECT_EQ(at(48, 35) & 0xFFFFFF, 0u);
-        EXPECT_EQ(at(16, 11) & 0xFFFFFF, 0u);
-        EXPECT_EQ(at(0, 0) & 0xFFFFFF, 0u);
+        ASSERT_TRUE(ReadShown());
+        ASSERT_EQ(mShownWidth, 64);
+        ASSERT_EQ(mShownHeight, 48);
+        EXPECT_EQ(At(16, 12), c.shown);
+        EXPECT_EQ(At(47, 35), c.shown);
+        EXPECT_EQ(At(15, 12) & 0xFFFFFF, 0u);
+        EXPECT_EQ(At(48, 35) & 0xFFFFFF, 0u);
+        EXPECT_EQ(At(16, 11) & 0xFFFFFF, 0u);
+        EXPECT_EQ(At(0, 0) & 0xFFFFFF, 0u);
         mPresenter->Show();
     }
 }
@@ -143,23 +152,19 @@ TEST_F(PresenterTest, TheCursorIsTheLastLayerAndStaysInsideThePicture)
     cursor[0] = 0x00000000;
     CursorLayer layer{cursor.data(), 4, 4, 10, 6};
     ASSERT_TRUE(mPresenter->Compose(frame, {0, 0, 32, 24}, {0, 0, 32, 24}, &layer));
-    std::vector<uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-    ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
-    auto at = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
-    EXPECT_EQ(at(10, 6), 0xFF0000FFu);
-    EXPECT_EQ(at(11, 6), 0xFFFFFFFFu);
-    EXPECT_EQ(at(13, 9), 0xFFFFFFFFu);
-    EXPECT_EQ(at(14, 9), 0xFF0000FFu);
+    ASSERT_TRUE(ReadShown());
+    EXPECT_EQ(At(10, 6), 0xFF0000FFu);
+    EXPECT_EQ(At(11, 6), 0xFFFFFFFFu);
+    EXPECT_EQ(At(13, 9), 0xFFFFFFFFu);
+    EXPECT_EQ(At(14, 9), 0xFF0000FFu);
 
     // At the corner of the picture only the part inside it is drawn, never over the bars.
     CursorLayer corner{cursor.data(), 4, 4, 30, 22};
     ASSERT_TRUE(mPresenter->Compose(frame, {0, 0, 32, 24}, {0, 0, 32, 24}, &corner));
-    ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
-    EXPECT_EQ(at(31, 23), 0xFFFFFFFFu);
-    EXPECT_EQ(at(32, 23) & 0xFFFFFF, 0u);
-    EXPECT_EQ(at(31, 24) & 0xFFFFFF, 0u);
+    ASSERT_TRUE(ReadShown());
+    EXPECT_EQ(At(31, 23), 0xFFFFFFFFu);
+    EXPECT_EQ(At(32, 23) & 0xFFFFFF, 0u);
+    EXPECT_EQ(At(31, 24) & 0xFFFFFF, 0u);
     mPresenter->Show();
 }
 
@@ -169,9 +174,7 @@ TEST_F(PresenterTest, ShowsOnlyFramesThatChanged)
 {
     for (const SurfacePixelFormat& format : {SurfacePixelFormat::Xrgb8888(), SurfacePixelFormat::Rgb565()}) {
         SCOPED_TRACE(format.bitCount);
-        // A fresh presenter: the window holds one renderer at a time.
-        mPresenter.reset();
-        mPresenter = Presenter::Create(mWindow->GetHandle(), false, true);
+        Renew();
         ASSERT_NE(mPresenter, nullptr);
         Surface frame(32, 24, format, kCapsSystemMemory);
         frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, 0);
@@ -185,23 +188,19 @@ TEST_F(PresenterTest, ShowsOnlyFramesThatChanged)
         frame.SetPixel(20, 7, white);
         frame.SetPixel(3, 15, white);
         ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
-        std::vector<uint32_t> pixels;
-        int width = 0;
-        int height = 0;
-        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
-        auto at = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
-        EXPECT_EQ(at(20, 7), 0xFFFFFFFFu);
-        EXPECT_EQ(at(3, 15), 0xFFFFFFFFu);
-        EXPECT_EQ(at(19, 7), 0xFF000000u);
-        EXPECT_EQ(at(4, 10), 0xFF000000u);
+        ASSERT_TRUE(ReadShown());
+        EXPECT_EQ(At(20, 7), 0xFFFFFFFFu);
+        EXPECT_EQ(At(3, 15), 0xFFFFFFFFu);
+        EXPECT_EQ(At(19, 7), 0xFF000000u);
+        EXPECT_EQ(At(4, 10), 0xFF000000u);
         EXPECT_TRUE(mPresenter->Show());
 
         // The pixel back as it was.
         frame.SetPixel(20, 7, 0);
         ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
-        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
-        EXPECT_EQ(at(20, 7), 0xFF000000u);
-        EXPECT_EQ(at(3, 15), 0xFFFFFFFFu);
+        ASSERT_TRUE(ReadShown());
+        EXPECT_EQ(At(20, 7), 0xFF000000u);
+        EXPECT_EQ(At(3, 15), 0xFFFFFFFFu);
         EXPECT_TRUE(mPresenter->Show());
 
         std::vector<uint32_t> cursor(4, 0xFFFF0000);
@@ -228,8 +227,7 @@ TEST_F(PresenterTest, UploadsEveryChangedRunOfARow)
         int last;
     } runs[] = {{0, 0}, {1, 1}, {12, 12}, {0, 12}, {3, 4}, {4, 4}, {1, 11}, {6, 12}, {11, 12}};
     for (const SurfacePixelFormat& format : {SurfacePixelFormat::Xrgb8888(), SurfacePixelFormat::Rgb565()}) {
-        mPresenter.reset();
-        mPresenter = Presenter::Create(mWindow->GetHandle(), false, true);
+        Renew();
         ASSERT_NE(mPresenter, nullptr);
         // 13 pixels: rows of 26 or 52 bytes end in a part of a step.
         Surface frame(13, 4, format, kCapsSystemMemory);
@@ -243,13 +241,10 @@ TEST_F(PresenterTest, UploadsEveryChangedRunOfARow)
                 frame.SetPixel(x, 2, white);
             }
             ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
-            std::vector<uint32_t> pixels;
-            int width = 0;
-            int height = 0;
-            ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
+            ASSERT_TRUE(ReadShown());
             for (int x = 0; x < 13; ++x) {
                 const bool lit = x >= run.first && x <= run.last;
-                EXPECT_EQ(pixels[size_t(2) * width + x], lit ? 0xFFFFFFFFu : 0xFF000000u) << "x " << x;
+                EXPECT_EQ(At(x, 2), lit ? 0xFFFFFFFFu : 0xFF000000u) << "x " << x;
             }
             mPresenter->Show();
             frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, 0);
@@ -264,8 +259,7 @@ TEST_F(PresenterTest, LooksOnlyWhereItIsToldTheFrameChanged)
 {
     for (const SurfacePixelFormat& format : {SurfacePixelFormat::Xrgb8888(), SurfacePixelFormat::Rgb565()}) {
         SCOPED_TRACE(format.bitCount);
-        mPresenter.reset();
-        mPresenter = Presenter::Create(mWindow->GetHandle(), false, true);
+        Renew();
         ASSERT_NE(mPresenter, nullptr);
         Surface frame(32, 24, format, kCapsSystemMemory);
         frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, 0);
@@ -273,18 +267,14 @@ TEST_F(PresenterTest, LooksOnlyWhereItIsToldTheFrameChanged)
         ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
         EXPECT_TRUE(mPresenter->Show());
         const uint32_t white = format.bitCount == 16 ? 0xFFFF : 0xFFFFFF;
-        std::vector<uint32_t> pixels;
-        int width = 0;
-        int height = 0;
-        auto at = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
 
         frame.SetPixel(20, 7, white);
         frame.SetPixel(3, 15, white);
         const std::vector<SurfaceRect> small{{16, 4, 24, 10}};
         ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr, &small));
-        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
-        EXPECT_EQ(at(20, 7), 0xFFFFFFFFu);
-        EXPECT_EQ(at(3, 15), 0xFF000000u) << "not told";
+        ASSERT_TRUE(ReadShown());
+        EXPECT_EQ(At(20, 7), 0xFFFFFFFFu);
+        EXPECT_EQ(At(3, 15), 0xFF000000u) << "not told";
         EXPECT_TRUE(mPresenter->Show());
         ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr, &small));
         EXPECT_FALSE(mPresenter->Show()) << "a small told area is compared";
@@ -294,8 +284,8 @@ TEST_F(PresenterTest, LooksOnlyWhereItIsToldTheFrameChanged)
         ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr, &none));
         EXPECT_FALSE(mPresenter->Show());
         ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr));
-        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
-        EXPECT_EQ(at(3, 15), 0xFFFFFFFFu);
+        ASSERT_TRUE(ReadShown());
+        EXPECT_EQ(At(3, 15), 0xFFFFFFFFu);
         EXPECT_TRUE(mPresenter->Show());
 
         // A large told area goes up as it is; a small one after it is shown too.
@@ -303,16 +293,16 @@ TEST_F(PresenterTest, LooksOnlyWhereItIsToldTheFrameChanged)
         frame.SetPixel(30, 22, white);
         const std::vector<SurfaceRect> large{{0, 16, 32, 24}};
         ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr, &large));
-        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
-        EXPECT_EQ(at(5, 20), 0xFFFFFFFFu);
-        EXPECT_EQ(at(30, 22), 0xFFFFFFFFu);
+        ASSERT_TRUE(ReadShown());
+        EXPECT_EQ(At(5, 20), 0xFFFFFFFFu);
+        EXPECT_EQ(At(30, 22), 0xFFFFFFFFu);
         EXPECT_TRUE(mPresenter->Show());
         frame.SetPixel(30, 22, 0);
         const std::vector<SurfaceRect> corner{{28, 20, 32, 24}};
         ASSERT_TRUE(mPresenter->Compose(frame, all, all, nullptr, &corner));
-        ASSERT_TRUE(mPresenter->ReadBack(pixels, width, height));
-        EXPECT_EQ(at(30, 22), 0xFF000000u);
-        EXPECT_EQ(at(5, 20), 0xFFFFFFFFu);
+        ASSERT_TRUE(ReadShown());
+        EXPECT_EQ(At(30, 22), 0xFF000000u);
+        EXPECT_EQ(At(5, 20), 0xFFFFFFFFu);
         EXPECT_TRUE(mPresenter->Show());
     }
 }

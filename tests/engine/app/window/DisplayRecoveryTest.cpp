@@ -25,21 +25,6 @@ using Call = RecordingRenderDevice::Call;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-// Fills its rectangle with one colour.
-class Painter : public Widget
-{
-public:
-    Painter(const IntRect& rect, const ColorRgba& color) : mColor(color) { ResizeToRect(rect); }
-    void Draw(Graphics* g) override
-    {
-        g->SetColor(mColor);
-        g->FillRect(0, 0, mWidth, mHeight);
-    }
-
-private:
-    ColorRgba mColor;
-};
-
 // An application whose display draws through a recording render device, in 3D when asked.
 class RecoveryApp : public WindowTestApp
 {
@@ -78,8 +63,8 @@ private:
 // Two overlapping widgets on a black screen.
 struct Scene
 {
-    Painter back{IntRect(4, 4, 40, 30), ColorRgba(200, 40, 40, 255)};
-    Painter front{IntRect(20, 16, 30, 24), ColorRgba(40, 40, 200, 255)};
+    SolidWidget back{IntRect(4, 4, 40, 30), ColorRgba(200, 40, 40, 255)};
+    SolidWidget front{IntRect(20, 16, 30, 24), ColorRgba(40, 40, 200, 255)};
 
     void AddTo(KestoAppBase& app)
     {

@@ -2,8 +2,6 @@
 // present, so the display need not compare the whole frame to find them; after drawing it
 // cannot account for (the first frame, a new display) it tells nothing.
 #include "WindowTestSupport.h"
-#include "engine/graphics/Graphics.h"
-#include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +12,6 @@ namespace {
 
 constexpr int kAppWidth = 64;
 constexpr int kAppHeight = 48;
-
-class SolidWidget : public Widget
-{
-public:
-    SolidWidget(const IntRect& rect, const ColorRgba& color) : mColor(color) { ResizeToRect(rect); }
-    void Draw(Graphics* g) override
-    {
-        g->SetColor(mColor);
-        g->FillRect(0, 0, mWidth, mHeight);
-    }
-
-private:
-    ColorRgba mColor;
-};
 
 class SmallApp : public WindowTestApp
 {

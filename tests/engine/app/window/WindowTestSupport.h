@@ -3,6 +3,8 @@
 // with SDL's dummy video started so real (invisible) windows can be made.
 #include "engine/app/KestoAppBase.h"
 #include "engine/display/DDInterface.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/widgets/Widget.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -85,6 +87,21 @@ protected:
 
 private:
     Platform::FakeDisplayHost* mHost;
+};
+
+// Fills its rectangle with one colour.
+class SolidWidget : public Widget
+{
+public:
+    SolidWidget(const IntRect& rect, const ColorRgba& color) : mColor(color) { ResizeToRect(rect); }
+    void Draw(Graphics* g) override
+    {
+        g->SetColor(mColor);
+        g->FillRect(0, 0, mWidth, mHeight);
+    }
+
+private:
+    ColorRgba mColor;
 };
 
 // Starts SDL's video (the dummy driver in tests) for the test's lifetime.
