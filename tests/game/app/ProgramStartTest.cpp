@@ -217,6 +217,11 @@ TEST_F(ProgramStart, APreparedProfileFileSurvivesAStartEndedBySignalOrTimer)
         fs::remove_all(mProfileFolder);
         const std::vector<uint8_t> prepared = PrepareProfileFile();
         const ino_t preparedFile = ProfileFileInode();
+        // A second name keeps the prepared file's inode taken, so a file the program writes
+        // later (two saves in one run free it again) can never get its number.
+        const fs::path keep = mHome.Folder() / "prepared-profile-file";
+        fs::remove(keep);
+        fs::create_hard_link(mProfileFolder / ProfileStore::kFileName, keep);
         std::vector<std::string> env;
         if (!c.signal)
             env.push_back("ZAVETTE_EXIT_AFTER_MS=300");
