@@ -375,8 +375,11 @@ bool KestoAppBase::DrawDirtyStuff()
 void KestoAppBase::Redraw(const IntRect* rect, const std::vector<IntRect>* changed)
 {
     NamedTimerScope scope("KestoAppBase::Redraw");
-    if (mDrawing || mShutdown.load() || mScreenSaverIdle || !mDisplay)
+    if (mDrawing || mShutdown.load() || mScreenSaverIdle || !mDisplay) {
+        // What changed was not shown: the next present looks at the whole screen.
+        mChangedUnknown = true;
         return;
+    }
 
     const bool shown = changed != nullptr && rect == nullptr ? mDisplay->RedrawChanged(*changed)
                                                              : mDisplay->Redraw(rect);
