@@ -528,7 +528,6 @@ TEST(TexelRuns, OtherMappingsMatchTheTrianglePath)
     InitTriRasterTable();
     std::mt19937 random(5);
     const Picture picture = MakePicture(16, 12, Texels::Random, random);
-    const IntRect source(0, 0, 16, 12);
     const IntRect clip(0, 0, 37, 23);
     struct Mapping
     {

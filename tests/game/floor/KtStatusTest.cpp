@@ -24,6 +24,8 @@ class FakeOwner : public KtItem, public KIStatSrc
 {
 public:
     bool HasStatus() override { return status; }
+    // The item's own IsBusy stays callable beside the status source's.
+    using KtItem::IsBusy;
     bool IsBusy() override { return false; }
     bool IsAlert() override { return false; }
     bool GetLevel(float& value) override
