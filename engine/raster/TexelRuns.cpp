@@ -181,6 +181,38 @@ __attribute__((target("avx2"))) inline __m256i CompositeOverWide(__m256i texels,
                         CompositeChannelWide<0>(texels, pixels, weights, destAlpha, h, divisor)));
 }
 
+// Eight colours weighed over a destination taken as opaque: the weighted colour plus the
+// destination weighed by 255 - w (by 256 - w after its own alpha of 255 over an ARGB
+// destination). `low` and `high` get the weighted colour's 16-bit halves.
+template <bool kArgb>
+__attribute__((target("avx2"))) inline __m256i BlendOverOpaqueWide(__m256i colour, __m256i d, __m256i w,
+                                                                   __m256i& low, __m256i& high)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full16 = _mm256_set1_epi16(255);
+    __m256i wl;
+    __m256i wh;
+    SpreadWeightsWide(w, wl, wh);
+    low = ScaleWide(_mm256_unpacklo_epi8(colour, zero), wl);
+    high = ScaleWide(_mm256_unpackhi_epi8(colour, zero), wh);
+    __m256i dl = _mm256_unpacklo_epi8(d, zero);
+    __m256i dh = _mm256_unpackhi_epi8(d, zero);
+    __m256i keepL;
+    __m256i keepH;
+    if constexpr (kArgb) {
+        const __m256i whole16 = _mm256_set1_epi16(256);
+        dl = ScaleWide(dl, full16);
+        dh = ScaleWide(dh, full16);
+        keepL = _mm256_sub_epi16(whole16, wl);
+        keepH = _mm256_sub_epi16(whole16, wh);
+    } else {
+        keepL = _mm256_sub_epi16(full16, wl);
+        keepH = _mm256_sub_epi16(full16, wh);
+    }
+    return _mm256_packus_epi16(_mm256_add_epi16(low, ScaleWide(dl, keepL)),
+                               _mm256_add_epi16(high, ScaleWide(dh, keepH)));
+}
+
 // Returns how many pixels it did (a multiple of eight).
 template <bool kArgb, bool kFiltered>
 __attribute__((target("avx2"))) int64_t BlendRun32Wide(uint32_t* pixels, const uint32_t* texels,
@@ -190,8 +222,6 @@ __attribute__((target("avx2"))) int64_t BlendRun32Wide(uint32_t* pixels, const u
     const __m256i top = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i skipAtOrBelow = _mm256_set1_epi32(8);
     const __m256i opaqueAbove = _mm256_set1_epi32(239);
-    const __m256i full16 = _mm256_set1_epi16(255);
-    const __m256i whole16 = _mm256_set1_epi16(256);
     int64_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
@@ -220,26 +250,9 @@ __attribute__((target("avx2"))) int64_t BlendRun32Wide(uint32_t* pixels, const u
                 continue;
             }
         }
-        __m256i wl;
-        __m256i wh;
-        SpreadWeightsWide(w, wl, wh);
-        const __m256i pl = ScaleWide(_mm256_unpacklo_epi8(t, zero), wl);
-        const __m256i ph = ScaleWide(_mm256_unpackhi_epi8(t, zero), wh);
-        __m256i dl = _mm256_unpacklo_epi8(d, zero);
-        __m256i dh = _mm256_unpackhi_epi8(d, zero);
-        __m256i keepL;
-        __m256i keepH;
-        if constexpr (kArgb) {
-            dl = ScaleWide(dl, full16);
-            dh = ScaleWide(dh, full16);
-            keepL = _mm256_sub_epi16(whole16, wl);
-            keepH = _mm256_sub_epi16(whole16, wh);
-        } else {
-            keepL = _mm256_sub_epi16(full16, wl);
-            keepH = _mm256_sub_epi16(full16, wh);
-        }
-        const __m256i blended = _mm256_packus_epi16(_mm256_add_epi16(pl, ScaleWide(dl, keepL)),
-                                                    _mm256_add_epi16(ph, ScaleWide(dh, keepH)));
+        __m256i pl;
+        __m256i ph;
+        const __m256i blended = BlendOverOpaqueWide<kArgb>(t, d, w, pl, ph);
         const __m256i solid = kFiltered ? _mm256_packus_epi16(pl, ph) : t;
         const __m256i result = _mm256_or_si256(SelectWide(opaque, solid, blended), top);
         _mm256_storeu_si256(out, SelectWide(draw, result, d));
@@ -327,8 +340,6 @@ __attribute__((target("avx2"))) int64_t TintRun32Wide(uint32_t* pixels, const ui
     const __m256i top = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i skipAtOrBelow = _mm256_set1_epi32(8);
     const __m256i opaqueAbove = _mm256_set1_epi32(239);
-    const __m256i full16 = _mm256_set1_epi16(255);
-    const __m256i whole16 = _mm256_set1_epi16(256);
     const __m256i scale16 = _mm256_set_epi16(0, short(tint.r), short(tint.g), short(tint.b), 0, short(tint.r),
                                              short(tint.g), short(tint.b), 0, short(tint.r), short(tint.g),
                                              short(tint.b), 0, short(tint.r), short(tint.g), short(tint.b));
@@ -375,26 +386,9 @@ __attribute__((target("avx2"))) int64_t TintRun32Wide(uint32_t* pixels, const ui
                 continue;
             }
         }
-        __m256i wl;
-        __m256i wh;
-        SpreadWeightsWide(w, wl, wh);
-        const __m256i pl = ScaleWide(_mm256_unpacklo_epi8(colour, zero), wl);
-        const __m256i ph = ScaleWide(_mm256_unpackhi_epi8(colour, zero), wh);
-        __m256i dl = _mm256_unpacklo_epi8(d, zero);
-        __m256i dh = _mm256_unpackhi_epi8(d, zero);
-        __m256i keepL;
-        __m256i keepH;
-        if constexpr (kArgb) {
-            dl = ScaleWide(dl, full16);
-            dh = ScaleWide(dh, full16);
-            keepL = _mm256_sub_epi16(whole16, wl);
-            keepH = _mm256_sub_epi16(whole16, wh);
-        } else {
-            keepL = _mm256_sub_epi16(full16, wl);
-            keepH = _mm256_sub_epi16(full16, wh);
-        }
-        const __m256i blended = _mm256_packus_epi16(_mm256_add_epi16(pl, ScaleWide(dl, keepL)),
-                                                    _mm256_add_epi16(ph, ScaleWide(dh, keepH)));
+        __m256i pl;
+        __m256i ph;
+        const __m256i blended = BlendOverOpaqueWide<kArgb>(colour, d, w, pl, ph);
         const __m256i result = _mm256_or_si256(SelectWide(opaque, colour, blended), top);
         _mm256_storeu_si256(out, SelectWide(draw, result, d));
     }
