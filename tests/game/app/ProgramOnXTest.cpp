@@ -87,8 +87,12 @@ protected:
 
     pid_t Start(const std::vector<std::string>& args = {})
     {
+        // Xvfb has only Mesa's software OpenGL, which the presenter tries and refuses for its own
+        // software presenter; the program is asked for that presenter at once, since the tried
+        // driver keeps a block past exit that the leak checker cannot name (it is unloaded by then).
         const std::vector<std::string> own = {"SDL_VIDEODRIVER=x11",
                                               "SDL_AUDIODRIVER=dummy",
+                                              "KESTO_PRESENTER=software",
                                               "KESTO_DEBUG_OUTPUT=1",
                                               "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
                                               "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
