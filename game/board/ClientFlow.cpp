@@ -1,20 +1,14 @@
 #include "game/board/ClientFlow.h"
 
-#include "game/board/LevelLimits.h"
 #include "game/shell/GameClock.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/GameRandom.h"
-#include "game/shell/ShellUtils.h"
-#include "game/shell/XmlStrictNumbers.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 namespace {
-
-// The latest a level's arrival may come, in seconds: a day lasts a few minutes.
-constexpr float kMaxEventTime = 100000.0f;
 
 // A weight below 0 would make the draws walk past every choice: it counts as 0.
 float ReadWeight(XmlNode element)
@@ -40,6 +34,26 @@ void ReadPersons(XmlNode element, std::array<std::string, 4>& persons)
     static const char* const kNames[] = {"person1", "person2", "person3", "person4"};
     for (size_t i = 0; i < persons.size(); ++i)
         persons[i] = ReadText(element, kNames[i]);
+}
+
+OrderSection ReadSection(XmlNode section)
+{
+    OrderSection read;
+    read.weight = ReadWeight(section);
+    for (XmlNode listNode : section.children("order_list")) {
+        OrderList list;
+        list.weight = ReadWeight(listNode);
+        for (XmlNode optionNode : listNode.children("order")) {
+            OrderOption option;
+            option.name = ReadText(optionNode, "name");
+            option.weight = ReadWeight(optionNode);
+            list.optionSum += option.weight;
+            list.options.push_back(std::move(option));
+        }
+        read.listSum += list.weight;
+        read.lists.push_back(std::move(list));
+    }
+    return read;
 }
 
 // One order of the list, drawn by the options' weights; none when no option is chosen.
@@ -86,54 +100,15 @@ void ClientFlow::Load(XmlNode level)
         LoadTimePoints(queue);
 }
 
-int ClientFlow::FirstUnknownPerson(const std::array<std::string, 4>& persons) const
+bool ClientFlow::SkinsKnown(const std::array<std::string, 4>& persons) const
 {
     if (!mSkinCheck)
-        return -1;
-    for (size_t i = 0; i < persons.size(); ++i) {
-        if (!persons[i].empty() && !mSkinCheck(persons[i]))
-            return int(i);
-    }
-    return -1;
-}
-
-bool ClientFlow::PersonsKnown(XmlNode point, const std::array<std::string, 4>& persons) const
-{
-    const int unknown = FirstUnknownPerson(persons);
-    if (unknown < 0)
         return true;
-    const std::string attribute = "person" + std::to_string(unknown + 1);
-    XmlStrictNumbers::Report(point, XmlDescribeAttribute(point, attribute.c_str()) + " names no customer");
-    return false;
-}
-
-bool ClientFlow::OrderKnown(XmlNode order, const std::string& code) const
-{
-    if (!mProductCheck || mProductCheck(SortCodePair(code, false)))
-        return true;
-    XmlStrictNumbers::Report(order, XmlDescribeAttribute(order, "name") + " names no product");
-    return false;
-}
-
-OrderSection ClientFlow::ReadSection(XmlNode section) const
-{
-    OrderSection read;
-    read.weight = ReadWeight(section);
-    for (XmlNode listNode : section.children("order_list")) {
-        OrderList list;
-        list.weight = ReadWeight(listNode);
-        for (XmlNode optionNode : listNode.children("order")) {
-            OrderOption option;
-            option.name = ReadText(optionNode, "name");
-            OrderKnown(optionNode, option.name);
-            option.weight = ReadWeight(optionNode);
-            list.optionSum += option.weight;
-            list.options.push_back(std::move(option));
-        }
-        read.listSum += list.weight;
-        read.lists.push_back(std::move(list));
+    for (const std::string& person : persons) {
+        if (!person.empty() && !mSkinCheck(person))
+            return false;
     }
-    return read;
+    return true;
 }
 
 void ClientFlow::LoadTimePoints(XmlNode queue)
@@ -149,22 +124,20 @@ void ClientFlow::LoadTimePoints(XmlNode queue)
             continue;
         std::array<std::string, 4> persons;
         ReadPersons(point, persons);
-        // A customer without its parameter record could not run: the arrival is left out (and
-        // a level being loaded is damaged).
-        if (!PersonsKnown(point, persons))
+        // A customer without its parameter record could not run: the arrival is left out, with
+        // the check's error line, and the day plays without it.
+        if (!SkinsKnown(persons))
             continue;
         ClientEvent* event = NewEvent();
         event->type = type;
         event->persons = std::move(persons);
-        XmlGetAttrFloatInRange(point, "time", event->time, 0.0f, kMaxEventTime);
+        XmlGetAttrFloat(point, "time", event->time);
+        // Any value but 0 is a VIP.
         int vip = 0;
-        XmlGetAttrIntInRange(point, "isVip", vip, 0, 1);
+        XmlGetAttrIntSigned(point, "isVip", vip);
         event->vip = vip != 0;
-        for (XmlNode param : point.children("param")) {
-            const std::string code = ReadText(param, "name");
-            OrderKnown(param, code);
-            event->AddOrder(code);
-        }
+        for (XmlNode param : point.children("param"))
+            event->AddOrder(ReadText(param, "name"));
         event->queued = true;
         mQueues[size_t(index)].push_back(event);
     }
@@ -186,14 +159,14 @@ void ClientFlow::LoadTemplates(XmlNode queue)
         }
         for (XmlNode stageNode : queue.child("stages").children("stage")) {
             StageTemplate stage;
-            XmlGetAttrIntInRange(stageNode, "points", stage.points, 0, kMaxLevelMoney);
+            XmlGetAttrIntSigned(stageNode, "points", stage.points);
             for (XmlNode point : stageNode.children("time_point_template")) {
                 EventTemplate pattern;
                 pattern.type = ReadText(point, "type");
                 ReadPersons(point, pattern.persons);
                 if (pattern.persons[0].empty())
                     Log("WARNING: Client skin not defined!");
-                if (!PersonsKnown(point, pattern.persons))
+                if (!SkinsKnown(pattern.persons))
                     continue;
                 pattern.weight = ReadWeight(point);
                 XmlGetAttrFloat(point, "time_min", pattern.timeMin);

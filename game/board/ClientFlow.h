@@ -82,9 +82,8 @@ public:
     static constexpr int kSurvival = 2;
 
     // Answers whether a customer skin has its parameter record (the check logs the error line
-    // itself). Arrivals and templates naming a skin it rejects are left out when a level loads
-    // and reported to a strict reading (see XmlStrictNumbers), which makes a level being loaded
-    // damaged; without a check every skin is taken.
+    // itself). Arrivals and templates naming a skin it rejects are left out when a level loads;
+    // without a check every skin is taken.
     using SkinCheck = std::function<bool(const std::string& skin)>;
 
     ClientFlow() = default;
@@ -93,12 +92,6 @@ public:
     ClientFlow& operator=(const ClientFlow&) = delete;
 
     void SetSkinCheck(SkinCheck check) { mSkinCheck = std::move(check); }
-    // Answers whether an order's product code (in its stored order, larger half first) names a
-    // product. An order it rejects is reported to a strict reading (see XmlStrictNumbers), which
-    // makes a level being loaded damaged; outside one the order stays. Without a check every
-    // code is taken.
-    using ProductCheck = std::function<bool(const std::string& code)>;
-    void SetProductCheck(ProductCheck check) { mProductCheck = std::move(check); }
 
     // 1 career, 2 survival; set before Load.
     void SetMode(int mode) { mMode = mode; }
@@ -156,14 +149,7 @@ private:
     void OnEventReleased(ClientEvent& event) override;
     void LoadTimePoints(XmlNode queue);
     void LoadTemplates(XmlNode queue);
-    // The first person whose skin the check does not know, or -1.
-    int FirstUnknownPerson(const std::array<std::string, 4>& persons) const;
-    // Whether every person names a customer; the first that does not is reported to a strict
-    // reading (see XmlStrictNumbers), which makes a level being loaded damaged.
-    bool PersonsKnown(XmlNode point, const std::array<std::string, 4>& persons) const;
-    // Whether the order element's code names a product; one that does not is reported.
-    bool OrderKnown(XmlNode order, const std::string& code) const;
-    OrderSection ReadSection(XmlNode section) const;
+    bool SkinsKnown(const std::array<std::string, 4>& persons) const;
     ClientEvent* NewEvent();
     void ToPool(ClientEvent* event);
     void Destroy(ClientEvent* event);
@@ -184,5 +170,4 @@ private:
     std::vector<std::unique_ptr<ClientEvent>> mOwned;
     std::vector<ClientEvent*> mPool;
     SkinCheck mSkinCheck;
-    ProductCheck mProductCheck;
 };

@@ -36,9 +36,6 @@
 
 namespace {
 
-// The highest stage number a survival level may name: its stages come a minute or so apart.
-constexpr int kMaxStages = 1000;
-
 std::atomic<KtBoard_Game*> gBoard{nullptr};
 
 // The walking characters that get a route mover: the heroine.
@@ -276,9 +273,11 @@ void KtBoard_Game::LoadLevel(int level, bool survival)
     XmlGetAttrStringA(levelNode, "onstart_comix", mOnStartComix);
     XmlGetAttrStringA(levelNode, "onfinish_comix", mOnFinishComix);
 
-    // Every number the level and its scene give is read whole and checked against its range,
-    // and every id they give must name something: a fault is the damaged-data message for the
-    // day, as a missing document is, instead of a day played with a goal of $0.
+    // Every number the level and its scene give is read whole: a text that is no number, or a
+    // number past 32 bits, is the damaged-data message for the day, as a missing document is,
+    // instead of a day played with a goal of $0. So is an element the documents must hold and
+    // lack. A number read whole keeps its value, and the failure rules of the readers (log and
+    // leave out) stand.
     XmlStrictNumbers strict;
     std::unique_ptr<XmlDocument> sceneDocument;
     XmlNode sceneRoot;
@@ -331,16 +330,15 @@ void KtBoard_Game::LoadStages(XmlNode level)
         return;
     for (XmlNode stageNode : level.child("stages").children("stage")) {
         SurvivalStage stage;
-        XmlGetAttrIntInRange(stageNode, "num", stage.number, 0, kMaxStages);
+        XmlGetAttrIntSigned(stageNode, "num", stage.number);
+        // An object the scene lacks is logged and left out of the stage; the run plays.
         for (XmlNode object : stageNode.children("object")) {
             char name[129] = "";
             XmlGetAttr(object, "name", name, sizeof name);
-            if (KtItem* item = FindItem(name)) {
+            if (KtItem* item = FindItem(name))
                 stage.items.push_back(item);
-            } else {
+            else
                 Log("ERROR: Item '%s' not found", name);
-                XmlStrictNumbers::Report(object, XmlDescribeAttribute(object, "name") + " names no object");
-            }
         }
         mStages.push_back(std::move(stage));
     }

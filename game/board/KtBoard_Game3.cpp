@@ -8,7 +8,6 @@
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtMiniGame.h"
 #include "game/board/LevelEnd.h"
-#include "game/board/LevelLimits.h"
 #include "game/board/LevelOverrides.h"
 #include "game/floor/BossParams.h"
 #include "game/floor/CharacterDef.h"
@@ -19,7 +18,6 @@
 #include "game/floor/KtClientStand.h"
 #include "game/floor/KtMoveItem.h"
 #include "game/floor/KtPickItem.h"
-#include "game/floor/KtStatus_Bubble.h"
 #include "game/floor/LevelBonusValues.h"
 #include "game/floor/LevelRules.h"
 #include "game/floor/PeriodTimeouts.h"
@@ -182,10 +180,6 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot, Level
     mPreviousClientBoard = SetClientBoard(&mClientLink);
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
-    // An order names a product when the customers' bubbles can show it; "super", which every
-    // customer takes, is a product too.
-    mFlow.SetProductCheck(
-        [](const std::string& code) { return code == "super" || CustomerBubblesShowProduct(code) != 0; });
     // The schedule waits for the lessons (see UpdateClientFlow).
     mFlow.SetClockHold([this] { return mTutorial.IsRunning() && !LessonWaitsForGuests(); });
     mTutorial.SetTargets(&mTutorialTargets);
@@ -317,15 +311,15 @@ void KtBoard_Game3::LoadLevelData(XmlNode sceneRoot, XmlNode level)
 {
     mLevelParams = LevelParams();
     // The scene names the skins of its upgradable objects, and a career day its two goals: a
-    // document without them is damaged (a day without its goal would be won at once).
+    // document without them is damaged. A goal the day gives is taken as it is, 0 included.
     if (XmlNode param = XmlRequireChild(sceneRoot, "param", {"upgrade_skin", "default_skin"})) {
         XmlGetAttrStringA(param, "upgrade_skin", mLevelParams.upgradeSkin);
         XmlGetAttrStringA(param, "default_skin", mLevelParams.defaultSkin);
     }
     if (XmlNode params =
             mSurvival ? level.child("params") : XmlRequireChild(level, "params", {"normal", "expert"})) {
-        XmlGetAttrIntInRange(params, "normal", mLevelParams.normalGoal, 1, kMaxLevelMoney);
-        XmlGetAttrIntInRange(params, "expert", mLevelParams.expertGoal, 1, kMaxLevelMoney);
+        XmlGetAttrIntSigned(params, "normal", mLevelParams.normalGoal);
+        XmlGetAttrIntSigned(params, "expert", mLevelParams.expertGoal);
     }
     LoadSurvivalStages(level);
     LoadLevelOverrides(level, GetBonusTargets());

@@ -1,7 +1,6 @@
 #include "game/board/LevelOverrides.h"
 
 #include "game/board/BonusTargets.h"
-#include "game/board/LevelLimits.h"
 #include "game/floor/ClientParams.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/XmlStrictNumbers.h"
@@ -32,11 +31,11 @@ void OverrideClient(XmlNode element)
         params->savedRedPrice = params->redPrice;
         params->savedLoss = params->loss;
     }
-    XmlGetAttrFloatInRange(element, "client_patience_speed", params->patienceSpeed, 0.0f, 1000.0f);
-    XmlGetAttrIntInRange(element, "client_money01_g", params->greenPrice, 0, kMaxLevelMoney);
-    XmlGetAttrIntInRange(element, "client_money01_y", params->yellowPrice, 0, kMaxLevelMoney);
-    XmlGetAttrIntInRange(element, "client_money01_r", params->redPrice, 0, kMaxLevelMoney);
-    XmlGetAttrIntInRange(element, "client_losses_money", params->loss, 0, kMaxLevelMoney);
+    XmlGetAttrFloat(element, "client_patience_speed", params->patienceSpeed);
+    XmlGetAttrIntSigned(element, "client_money01_g", params->greenPrice);
+    XmlGetAttrIntSigned(element, "client_money01_y", params->yellowPrice);
+    XmlGetAttrIntSigned(element, "client_money01_r", params->redPrice);
+    XmlGetAttrIntSigned(element, "client_losses_money", params->loss);
     params->startPatience = 100.0f;
     XmlGetAttrFloat(element, "client_start_stamina", params->startPatience);
 }

@@ -92,7 +92,6 @@ std::vector<ItemPoint> ParseRegionPoints(std::string_view text)
 
 std::string RegionTextFault(std::string_view text)
 {
-    std::vector<int> values;
     size_t i = 0;
     for (;;) {
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
@@ -102,17 +101,14 @@ std::string RegionTextFault(std::string_view text)
         const size_t start = i;
         while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
             ++i;
-        const std::string_view token = text.substr(start, i - start);
+        std::string_view token = text.substr(start, i - start);
+        // A leading '+' is read as the number's sign.
+        if (token.size() > 1 && token[0] == '+' && token[1] != '-')
+            token.remove_prefix(1);
         int value = 0;
         const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
         if (error != std::errc() || end != token.data() + token.size())
             return "is not a list of whole numbers";
-        values.push_back(value);
-    }
-    for (size_t n = 0; n + 1 < values.size(); n += 2) {
-        if (values[n] < 0 || values[n] > kBoardWidth || values[n + 1] < 0 || values[n + 1] > kBoardHeight)
-            return "has a point outside the board (0 to " + std::to_string(kBoardWidth) + ", 0 to " +
-                   std::to_string(kBoardHeight) + ")";
     }
     return {};
 }

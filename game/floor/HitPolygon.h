@@ -35,12 +35,7 @@ private:
 // an unpaired last value is dropped.
 std::vector<ItemPoint> ParseRegionPoints(std::string_view text);
 
-// The board a region lies on, in pixels: its points' x run from 0 to kBoardWidth and y from 0 to
-// kBoardHeight (the far edges included, so a region may cover the whole board).
-constexpr int kBoardWidth = 1024;
-constexpr int kBoardHeight = 768;
-
 // What is wrong with an "rgn" text for a strict reading, empty when nothing: every value must be
-// an integer written whole (an optional '-' and digits) and every point on the board. An unpaired
-// last value is no fault (it is dropped).
+// an integer of 32 bits written whole (an optional sign and digits). Where the points lie is no
+// fault (a region may reach past the board's edge), nor is an unpaired last value (it is dropped).
 std::string RegionTextFault(std::string_view text);

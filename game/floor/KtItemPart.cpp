@@ -187,13 +187,6 @@ int KtItemPart::KnowsSkin() const
     return 0;
 }
 
-int KtItemPart::KnowsClip(const std::string& clip) const
-{
-    if (!mController || !mController->IsLoaded())
-        return -1;
-    return mController->HasClip(ComposeClipName(clip)) ? 1 : 0;
-}
-
 void KtItemPart::SetOrientation(const std::string& orientation, bool replay)
 {
     if (!orientation.empty()) {

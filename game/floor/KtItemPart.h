@@ -79,9 +79,6 @@ public:
     // Whether the part's animation has a clip of the current skin: 1 yes, 0 no, -1 when the part
     // has no animation to ask.
     int KnowsSkin() const;
-    // Whether PlayClip would find the clip under the current skin and orientation: 1 yes, 0 no,
-    // -1 when the part has no animation to ask.
-    int KnowsClip(const std::string& clip) const;
     // A non-empty text sets the orientation (a leading "m" mirrors); with replay, a playing clip
     // starts again under the new orientation keeping its time.
     void SetOrientation(const std::string& orientation, bool replay);

@@ -110,8 +110,8 @@ void KtPickItem::LoadFromXml(XmlNode object)
         }
     }
     const std::string region = ReadText(object, "rgn", 2048);
-    // A region that stops at a value that is no number, or that reaches off the board, leaves
-    // the item clickable where it does not show: a level being loaded is damaged.
+    // A region that stops at a value that is no number would leave out the points after it: a
+    // level being loaded is damaged. Points past the board's edge are taken as they are.
     if (XmlStrictNumbers::Active()) {
         if (const std::string fault = RegionTextFault(region); !fault.empty())
             XmlStrictNumbers::Report(object, XmlDescribeAttribute(object, "rgn") + " " + fault);

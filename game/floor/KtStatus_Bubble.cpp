@@ -1,7 +1,6 @@
 #include "game/floor/KtStatus_Bubble.h"
 
 #include "game/floor/FloorLog.h"
-#include "game/floor/ItemRegistry.h"
 #include "game/floor/KIStatSrc.h"
 #include "game/floor/KtItemPart.h"
 #include "game/floor/StatusQueries.h"
@@ -9,22 +8,6 @@
 #include "game/ui/KtAnimController.h"
 
 #include <algorithm>
-
-int CustomerBubblesShowProduct(const std::string& code)
-{
-    int answer = -1;
-    for (const KtItem* item : GetItemList()) {
-        if (!dynamic_cast<const KtStatus_Bubble*>(item) || !item->NameStartsWith("status_bubble_client"))
-            continue;
-        if (const KtItemPart* part = item->FindPart("status_production")) {
-            const int knows = part->KnowsClip(code);
-            if (knows > 0)
-                return 1;
-            answer = std::max(answer, knows);
-        }
-    }
-    return answer;
-}
 
 void KtStatus_Bubble::ApplyLevelSettings(XmlNode levelObject)
 {

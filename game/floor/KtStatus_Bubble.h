@@ -12,10 +12,6 @@
 
 class KIStatSrc;
 
-// Whether the level's customer bubbles have the picture of a product code, which their content
-// part plays when a customer wants it: 1 yes, 0 no, -1 when no customer bubble has pictures to ask.
-int CustomerBubblesShowProduct(const std::string& code);
-
 class KtStatus_Bubble : public KtItem
 {
 public:

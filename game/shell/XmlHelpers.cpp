@@ -650,8 +650,13 @@ bool XmlGetAttrBool(XmlNode element, const char* name, bool& value)
         value = true;
         return true;
     }
+    // Otherwise the text is read as an integer, true when it is not 0. A word ("false", "no")
+    // reads 0: a strict reading takes it as such and checks only a text written as a number.
+    const char16_t first = text.empty() ? u'\0' : text[0];
+    const bool word = (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z');
     unsigned int number = 0;
-    XmlGetAttrInt(element, name, number);
+    if (!word)
+        XmlGetAttrInt(element, name, number);
     value = number != 0;
     return true;
 }

@@ -93,7 +93,8 @@ bool XmlGetAttrFloat(XmlNode element, const char* name, float& value);
 bool XmlGetAttrFloatA(XmlNode element, const char* name, float& value);
 
 // True when the text is a prefix of "true" or begins with it (case matters, the empty text
-// included); otherwise the integer of the text is not 0.
+// included); otherwise the integer of the text is not 0. A word ("false", "no", "True") reads
+// false, also in a strict reading, which checks only a text written as a number.
 bool XmlGetAttrBool(XmlNode element, const char* name, bool& value);
 // Only the integer rule: "true" reads false here.
 bool XmlGetAttrBoolA(XmlNode element, const char* name, bool& value);

@@ -2,22 +2,11 @@
 
 #include "game/shell/XmlHelpers.h"
 
-#include <cmath>
 #include <string_view>
 
 namespace {
 
 thread_local XmlStrictNumbers* tScope = nullptr;
-
-std::string Trimmed(double value)
-{
-    std::string text = std::to_string(value);
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    return text;
-}
 
 } // namespace
 
@@ -66,32 +55,4 @@ pugi::xml_node XmlRequireChild(pugi::xml_node parent, const char* child,
         if (!found.attribute(attribute))
             XmlStrictNumbers::Report(found, std::string(child) + " has no \"" + attribute + "\"");
     return found;
-}
-
-bool XmlGetAttrIntInRange(pugi::xml_node element, const char* name, int& value, int low, int high)
-{
-    int read = value;
-    if (!XmlGetAttrIntSigned(element, name, read))
-        return false;
-    if (XmlStrictNumbers::Active() && (read < low || read > high)) {
-        XmlStrictNumbers::Report(element, XmlDescribeAttribute(element, name) + " is outside " +
-                                              std::to_string(low) + " to " + std::to_string(high));
-        return false;
-    }
-    value = read;
-    return true;
-}
-
-bool XmlGetAttrFloatInRange(pugi::xml_node element, const char* name, float& value, float low, float high)
-{
-    float read = value;
-    if (!XmlGetAttrFloat(element, name, read))
-        return false;
-    if (XmlStrictNumbers::Active() && !(read >= low && read <= high)) {
-        XmlStrictNumbers::Report(element, XmlDescribeAttribute(element, name) + " is outside " +
-                                              Trimmed(low) + " to " + Trimmed(high));
-        return false;
-    }
-    value = read;
-    return true;
 }

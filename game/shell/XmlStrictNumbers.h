@@ -3,9 +3,10 @@
 // lives on a thread, the number getters of XmlHelpers on that thread take a text only when it
 // is the number whole: an optional '-' and digits within 32 bits (decimals: also a point and
 // fraction digits, a finite value). Any other text is recorded as a fault here and leaves the
-// caller's variable untouched. Loaders add their own faults through Report (a value outside
-// its range, an id that names nothing). Outside a scope nothing changes: the getters keep their
-// lenient rules and Report does nothing.
+// caller's variable untouched. A number that is read whole keeps its value, whatever it is: the
+// readings set no range of their own. Loaders add their own faults through Report (an element
+// the documents must hold, an id that must name something). Outside a scope nothing changes: the
+// getters keep their lenient rules and Report does nothing.
 //
 // Scopes nest; the innermost one collects.
 #include <initializer_list>
@@ -47,10 +48,3 @@ std::string XmlDescribeAttribute(pugi::xml_node element, const char* name);
 // strict scope whatever is missing is a fault. The child, or a null node.
 pugi::xml_node XmlRequireChild(pugi::xml_node parent, const char* child,
                                std::initializer_list<const char*> attributes);
-
-// Reads an integer that must lie in [low, high]. Inside a strict scope a value outside the range
-// is a fault and leaves the variable untouched (the result is then false); outside one it is
-// XmlGetAttrIntSigned.
-bool XmlGetAttrIntInRange(pugi::xml_node element, const char* name, int& value, int low, int high);
-// The same for a decimal.
-bool XmlGetAttrFloatInRange(pugi::xml_node element, const char* name, float& value, float low, float high);

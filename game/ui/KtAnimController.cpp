@@ -140,11 +140,6 @@ int KtAnimController::FindClip(const std::string& name) const
     return -1;
 }
 
-bool KtAnimController::HasClip(const std::string& name) const
-{
-    return FindClip(name) >= 0 || FindClip(name + "01") >= 0;
-}
-
 int KtAnimController::PickVariant(const std::string& name) const
 {
     const auto found = mVariants.find(name);

@@ -85,8 +85,6 @@ public:
     int GetClipIndex() const { return mClipIndex; }
     int GetSeekTarget() const { return mSeekTarget; }
     bool IsLoaded() const { return mLoaded; }
-    // Whether Play would find the clip: its own name or its first numbered variant.
-    bool HasClip(const std::string& name) const;
     const KtAnimClipFile& GetFile() const { return mFile; }
     // The owner loads and gives up the clips' pictures itself (per skin, at level end).
     KtAnimClipFile& GetFile() { return mFile; }

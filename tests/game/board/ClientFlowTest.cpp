@@ -217,12 +217,10 @@ TEST(ClientFlow, ArrivalsAndTemplatesWithUnknownSkinsAreLeftOut)
     ClientFlow flow;
     flow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
     {
-        // Inside a level's strict reading each such arrival is a fault of the level.
+        // Inside a level's strict reading too the arrival is only left out: the day plays.
         XmlStrictNumbers strict;
         flow.Load(document->child("level"));
-        EXPECT_EQ(FaultTexts(strict),
-                  (std::vector<std::string>{"time_point person1=\"ghost\" names no customer",
-                                            "time_point person2=\"nobody\" names no customer"}));
+        EXPECT_EQ(FaultTexts(strict), std::vector<std::string>{});
     }
     ASSERT_EQ(flow.GetQueueSize(0), 1);
     ASSERT_EQ(flow.GetQueueSize(1), 1);
@@ -242,8 +240,7 @@ TEST(ClientFlow, ArrivalsAndTemplatesWithUnknownSkinsAreLeftOut)
     {
         XmlStrictNumbers strict;
         generated.Load(survival->child("level"));
-        EXPECT_EQ(FaultTexts(strict),
-                  (std::vector<std::string>{"time_point_template person1=\"ghost\" names no customer"}));
+        EXPECT_EQ(FaultTexts(strict), std::vector<std::string>{});
     }
     // The template without "person1" stays, with its warning; the unknown skin's goes.
     ASSERT_EQ(generated.GetStages().size(), 1u);
@@ -299,39 +296,31 @@ std::vector<std::string> Generate(ClientFlow& flow, int n)
     return events;
 }
 
-// An order names a product when the check knows its code as stored (larger half first). In a
-// level's strict reading one that does not is a fault of the level; outside one it stays.
-TEST(ClientFlow, OrdersThatNameNoProductAreFaultsOfTheLevel)
+// In a level's strict reading a number written whole keeps its value, whatever it is: any VIP
+// flag but 0 is a VIP, a time or a stage's points below 0 are read as given, and an order is
+// kept as it is written (larger half first), whether or not the cafe makes it.
+TEST(ClientFlow, AStrictReadingKeepsEveryValueWrittenWhole)
 {
     auto document = Parse(R"(<level><events_queue>
-      <time_point time="1" type="client"><param name="0106"/><param name="0599"/></time_point>
-      <templates><order_template name="t"><stand prob="1"><order_list prob="1">
-        <order name="0100" prob="1"/><order name="9900" prob="1"/>
-      </order_list></stand></order_template></templates>
-      <stages><stage points="50"/></stages>
+      <time_point time="-3" type="client" isVip="2"><param name="0599"/></time_point>
+      <time_point time="0" type="client" isVip="-1"/>
+      <time_point time="4.5" type="client" isVip="0"/>
+      <stages><stage points="0"/><stage points="-10"/></stages>
     </events_queue></level>)");
-    const auto known = [](const std::string& code) { return code == "0100" || code == "0601"; };
-    struct Case
-    {
-        int mode;
-        const char* fault;
-    };
-    const Case cases[] = {{ClientFlow::kCareer, "param name=\"0599\" names no product"},
-                          {ClientFlow::kSurvival, "order name=\"9900\" names no product"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        ClientFlow flow;
-        flow.SetProductCheck(known);
-        flow.SetMode(c.mode);
-        XmlStrictNumbers strict;
-        flow.Load(document->child("level"));
-        EXPECT_EQ(FaultTexts(strict), (std::vector<std::string>{c.fault}));
-    }
-    ClientFlow lenient;
-    lenient.SetProductCheck(known);
-    lenient.Load(document->child("level"));
-    ASSERT_EQ(lenient.GetQueueSize(0), 1);
-    EXPECT_EQ(lenient.GetQueue(0)[0]->orders, (std::vector<std::string>{"0601", "9905"}));
+    ClientFlow career;
+    ClientFlow survival;
+    survival.SetMode(ClientFlow::kSurvival);
+    XmlStrictNumbers strict;
+    career.Load(document->child("level"));
+    survival.Load(document->child("level"));
+    EXPECT_EQ(FaultTexts(strict), std::vector<std::string>{});
+    ASSERT_EQ(career.GetQueueSize(0), 3);
+    EXPECT_EQ(Describe(*career.GetQueue(0)[0]), "client @-3.00 9905 vip");
+    EXPECT_EQ(Describe(*career.GetQueue(0)[1]), "client @0.00 vip");
+    EXPECT_EQ(Describe(*career.GetQueue(0)[2]), "client @4.50");
+    ASSERT_EQ(survival.GetStages().size(), 2u);
+    EXPECT_EQ(survival.GetStages()[0].points, 0);
+    EXPECT_EQ(survival.GetStages()[1].points, -10);
 }
 
 TEST(ClientFlow, SurvivalRunsReplayFromTheTimeSeed)

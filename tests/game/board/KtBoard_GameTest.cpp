@@ -192,24 +192,6 @@ TEST_F(KtBoard_Game, BadDocumentsGiveOneErrorAndNoLevel)
     EXPECT_TRUE(board.IsPlaying());
 }
 
-// A survival stage that names an object the scene lacks: the run is not played (once the object
-// was left out with a log line and the run went on without it).
-TEST_F(KtBoard_Game, ASurvivalStageObjectThatNamesNothingGivesNoLevel)
-{
-    folder.Write("cfg/e001.xml", "<level doc=\"cfg\\scene_small.xml\"><stages><stage num=\"2\">"
-                                 "<object name=\"stage2_item\"/><object name=\"no_such_item\"/>"
-                                 "</stage></stages></level>");
-    board.SetSynchronousLoading(true);
-    board.Start(1, true);
-    const std::string fault = "cfg\\e001.xml: object name=\"no_such_item\" names no object";
-    EXPECT_EQ(captured.Errors(), (std::vector<std::string>{"ERROR: Item 'no_such_item' not found",
-                                                           "ERROR: Level data " + fault}));
-    EXPECT_EQ(board.Count("failed " + fault), 1);
-    EXPECT_EQ(board.Count("start"), 0);
-    EXPECT_FALSE(board.IsPlaying());
-    EXPECT_EQ(board.GetLevelNumber(), 0);
-}
-
 TEST_F(KtBoard_Game, ExceptionInTheBuildEndsTheLoadWithoutALevel)
 {
     board.throwInLoad = true;
@@ -355,7 +337,9 @@ TEST_F(KtBoard_Game, AddMoneyInSurvivalAdvancesOneStagePerCall)
 {
     board.SetSynchronousLoading(true);
     board.Start(1, true);
-    EXPECT_TRUE(captured.Errors().empty());
+    // The stage object that does not exist is reported and left out; the run plays.
+    EXPECT_EQ(captured.Errors(), (std::vector<std::string>{"ERROR: Item 'no_such_item' not found"}));
+    EXPECT_TRUE(board.IsPlaying());
     KtItem* stage2 = FindItem("stage2_item");
     KtItem* stage4 = FindItem("stage4_item");
     ASSERT_NE(stage2, nullptr);

@@ -97,12 +97,12 @@ TEST(HitPolygon, RegionTextParsing)
         EXPECT_EQ(ParseRegionPoints(c.text), c.points) << c.text;
 }
 
-// A level's strict reading takes a region only when every value is a whole integer and every
-// point lies on the 1024 x 768 board (its far edges included); an unpaired last value is allowed.
+// A level's strict reading takes a region only when every value is a whole integer of 32 bits;
+// where its points lie is no fault (a region may reach past the board's edge), and an unpaired
+// last value is allowed.
 TEST(HitPolygon, RegionTextFaults)
 {
     const char* const malformed = "is not a list of whole numbers";
-    const char* const offBoard = "has a point outside the board (0 to 1024, 0 to 768)";
     struct Case
     {
         const char* text;
@@ -117,16 +117,16 @@ TEST(HitPolygon, RegionTextFaults)
         {"1 2 x 3 4", malformed},
         {"1 2 3x 4", malformed},
         {"1,2 3 4", malformed},
-        {"+1 2", malformed},
+        {"+1 2", ""},
+        {"+-1 2", malformed},
         {"1 2 - 3", malformed},
         {"1 2 2147483648 5", malformed},
         {"1 2 99999999999999999999999 5", malformed},
-        {"1025 0 0 0", offBoard},
-        {"0 769 0 0", offBoard},
-        {"-1 0 5 5", offBoard},
-        {"0 0 5 -1", offBoard},
-        {"0 0 2147483647 -2147483648", offBoard},
-        // The dropped last value is not placed, so its range does not matter.
+        {"1025 0 0 0", ""},
+        {"0 769 0 0", ""},
+        {"-1 0 5 5", ""},
+        {"2000 225 2100 225 2100 300", ""},
+        {"0 0 2147483647 -2147483648", ""},
         {"0 0 5 5 5000", ""},
     };
     for (const Case& c : cases)

@@ -1,15 +1,24 @@
 // The game on damaged files, driven like a player drives it: a profile file cut short keeps its
 // whole players and tells the player once; a level whose documents do not load, or give a
-// number that is not one or lies outside its range, or an id that names nothing, says so and
-// leaves the player on the career map with the progress unchanged.
+// number as text that is no number or past 32 bits, or lack what they must hold, says so and
+// leaves the player on the career map with the progress unchanged. A value read whole keeps its
+// meaning, whatever it is, and a reader's own failure rule (log and leave out) lets the day play.
 #include "engine/pak/PakInterface.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtPickItem.h"
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_LoadScreen.h"
 #include "game/screens/KtBoard_MainMenu.h"
+#include "game/screens/KtBoard_PauseMenu.h"
+#include "game/screens/KtBoard_SurvivalChooser.h"
 #include "game/shell/ProfileStore.h"
+#include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/PlayHarness.h"
+#include "tests/game/play/harness/PlayerSteps.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -168,12 +177,11 @@ TEST(DamagedData, ALevelThatDoesNotLoadLeavesThePlayerOnTheCareerMap)
     }
 }
 
-// Each number a level or its scene gives is read whole and within its range, each id names
-// something, and what the documents must hold is there; anything else is damaged data. Once a
-// goal of "abc" read as $0 and the day was won with no guest served (and saved), 2^31 showed
-// "Goal: $-2147483648", -5 "$-5" and 99999999999999 "$276447231"; a store whose ingredient, a
-// floor whose skin or an arrival whose customer named nothing was left off the floor without a
-// word.
+// Each number a level or its scene gives is read whole, within 32 bits, and what the documents
+// must hold is there; anything else is damaged data. Once a goal of "abc" read as $0 and the day
+// was won with no guest served (and saved), 2^31 showed "Goal: $-2147483648" and 99999999999999
+// "$276447231"; a store whose ingredient or a floor whose skin named nothing was left off the
+// floor without a word.
 TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
 {
     const std::string levelName = "cfg\\l030.xml";
@@ -182,8 +190,6 @@ TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
     const std::string scene = BuiltDocument(sceneName);
     ASSERT_NE(level.find("<params normal=\""), std::string::npos);
     const std::string goal = level.substr(level.find("<params normal=\""), 16);
-    ASSERT_NE(level.find("<param name=\""), std::string::npos);
-    const std::string order = level.substr(level.find("<param name=\""), 18);
     auto inLevel = [&](const char* name, const std::string& from, const std::string& to, std::string named) {
         return DamagedDay{name, levelName, Replaced(level, from, to), 30, {levelName, named}};
     };
@@ -193,27 +199,23 @@ TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
     const DamagedDay cases[] = {
         inLevel("goal not a number", goal, "<params normal=\"abc\" x=\"", "normal=\"abc\""),
         inLevel("goal of 2^31", goal, "<params normal=\"2147483648\" x=\"", "normal=\"2147483648\""),
-        inLevel("goal below zero", goal, "<params normal=\"-5\" x=\"", "normal=\"-5\""),
         inLevel("goal of fourteen digits", goal, "<params normal=\"99999999999999\" x=\"",
                 "normal=\"99999999999999\""),
         inLevel("goal with a tail", goal, "<params normal=\"187 dollars\" x=\"", "normal=\"187 dollars\""),
         inLevel("arrival time not a number", "time=\"", "time=\"soon", "time=\"soon"),
-        inLevel("VIP flag out of range", "isVip=\"0\"", "isVip=\"7\"", "isVip=\"7\""),
-        inLevel("loss below zero", "client_losses_money=\"", "client_losses_money=\"-",
-                "client_losses_money=\"-"),
+        inLevel("VIP flag not a number", "isVip=\"0\"", "isVip=\"yes\"", "isVip=\"yes\""),
+        inLevel("stop flag past 32 bits", "<object name=\"decor01\" skin=\"c2\"",
+                "<object name=\"decor01\" skin=\"c2\" stop=\"4294967296\"", "stop=\"4294967296\""),
         inLevel("ingredient that names nothing", "<object name=\"material01\" skin=\"0400\"",
                 "<object name=\"material01\" skin=\"0499\"", "skin=\"0499\""),
         inLevel("skin that names nothing", "<object name=\"floor\" skin=\"c2\"",
                 "<object name=\"floor\" skin=\"c9\"", "skin=\"c9\""),
-        inLevel("customer that names nothing", "person1=\"", "person1=\"ghost", "person1=\"ghost"),
-        inLevel("order that names no product", order, "<param name=\"0599\"", "param name=\"0599\""),
         inLevel("goals missing", goal, "<paramz normal=\"", "level has no element \"params\""),
         inLevel("expert goal missing", " expert=\"", " x=\"", "params has no \"expert\""),
         inScene("scene position not a number", "offs_x=\"", "offs_x=\"x", "offs_x=\"x"),
         inScene("scene skins missing", "<param upgrade_skin=\"c2u\"", "<param",
                 "param has no \"upgrade_skin\""),
         inScene("region not numbers", "rgn=\"", "rgn=\"68 225 x ", "rgn=\"68 225 x "),
-        inScene("region off the board", "rgn=\"", "rgn=\"2000 225 ", "outside the board"),
     };
     // One session serves every row, the player staying on the career map from row to row (a
     // session of its own for each row cost seconds each under the sanitizer). Each row mounts its
@@ -230,6 +232,158 @@ TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
         ExpectDayRefused(*play, c);
     }
     ExpectMapLeadsBack(*play);
+}
+
+struct PlayingDay
+{
+    const char* name;
+    std::string document; // the archive path it stands in for
+    std::string text;
+    bool survival; // a run of the first cafe; else the player's career day
+    // What the day plays with: the board, and the trace lines since the day was chosen.
+    std::function<void(KtBoard_Game3& board, const std::vector<std::string>& traced)> check;
+};
+
+// Whether a traced line holds the text.
+bool Traced(const std::vector<std::string>& traced, const std::string& text)
+{
+    return std::any_of(traced.begin(), traced.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// From the main menu the player starts the day (or the survival run): no message, the day
+// plays; then the pause menu's quit leads back to the main menu.
+void ExpectDayPlays(Player& player, const PlayingDay& c)
+{
+    SCOPED_TRACE(c.name);
+    PlayHarness& play = player.play;
+    KtBoard_Game3& board = player.Board();
+    ASSERT_TRUE(player.Menu().mVisible);
+    const size_t boxes = play.Fakes().boxes.shown.size();
+    const size_t traced = play.Trace().Lines().size();
+
+    if (c.survival) {
+        player.Press("main_menu", "main_menu_dlg/right_page/survival");
+        ASSERT_TRUE(play.Engine().GetSurvivalChooser()->mVisible);
+        ASSERT_TRUE(play.PressButton("survival", "survival_dlg/right_page/play_button"));
+    } else {
+        player.Press("main_menu", "career");
+        ASSERT_TRUE(play.Engine().GetCareerMap()->mVisible);
+        ASSERT_TRUE(play.PressButton("career_map", "play_button"));
+    }
+    ASSERT_TRUE(play.Step());
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading() && board.IsPlaying(); }, 3000));
+    EXPECT_EQ(board.IsSurvival(), c.survival);
+    EXPECT_EQ(board.GetLevel(), c.survival ? 1 : 30);
+    ASSERT_NO_FATAL_FAILURE(EnterTheLevel(player));
+    EXPECT_EQ(play.Fakes().boxes.shown.size(), boxes) << Narrow(play.Fakes().boxes.shown.back().text);
+    EXPECT_TRUE(board.CanPlay());
+    c.check(board, play.Trace().LinesFrom(traced));
+
+    player.Key(Kesto::Platform::VK_ESCAPE);
+    ASSERT_TRUE(play.Engine().GetPauseMenu()->mVisible);
+    play.AnswerBoxes({1});
+    player.Press("pause_menu", "escape_dlg/right_page/quit");
+    EXPECT_EQ(play.PendingAnswers(), 0u);
+    EXPECT_FALSE(board.IsPlaying());
+    EXPECT_TRUE(player.Menu().mVisible);
+}
+
+// What the documents give as a value the readers take keeps its meaning, with no range of its
+// own: a stop flag of "false" or "no" leaves the object on the floor, any VIP flag but 0 is a
+// VIP, a goal of $0 is a day like any other, a hit region may reach past the board's edge.
+// Where a reader has its own failure rule, the day plays by it: a survival stage object that
+// names nothing is logged and left out of its stage, an arrival whose customer has no record is
+// logged and left out, and an order is kept as it is written. Each of these was once the
+// damaged-data message.
+TEST(DamagedData, ALevelWhoseValuesAreReadWholePlays)
+{
+    const std::string levelName = "cfg\\l030.xml";
+    const std::string sceneName = "levels\\cafe2.xml";
+    const std::string runName = "cfg\\e001.xml";
+    const std::string level = BuiltDocument(levelName);
+    const std::string scene = BuiltDocument(sceneName);
+    const std::string run = BuiltDocument(runName);
+    auto inLevel = [&](const char* name, const std::string& from, const std::string& to, auto check) {
+        return PlayingDay{name, levelName, Replaced(level, from, to), false, check};
+    };
+    auto shown = [](const char* name) {
+        return [name](KtBoard_Game3&, const std::vector<std::string>&) {
+            const KtItem* item = FindItem(name);
+            ASSERT_NE(item, nullptr);
+            EXPECT_TRUE(item->IsEnabled());
+            EXPECT_TRUE(item->IsVisible());
+        };
+    };
+    const PlayingDay cases[] = {
+        inLevel("stop flag false", "<object name=\"decor01\" skin=\"c2\"",
+                "<object name=\"decor01\" skin=\"c2\" stop=\"false\"", shown("decor01")),
+        inLevel("stop flag no", "<object name=\"decor02\" skin=\"c2\"",
+                "<object name=\"decor02\" skin=\"c2\" stop=\"no\"", shown("decor02")),
+        inLevel("VIP flag 2", "isVip=\"0\"", "isVip=\"2\"",
+                [](KtBoard_Game3& board, const std::vector<std::string>&) {
+                    const ClientFlow& flow = board.GetClientFlow();
+                    ASSERT_GT(flow.GetQueueSize(0), 0);
+                    EXPECT_TRUE(flow.GetQueue(0)[0]->vip);
+                }),
+        inLevel("goal of $0", "<params normal=\"187\"", "<params normal=\"0\"",
+                [](KtBoard_Game3& board, const std::vector<std::string>&) {
+                    EXPECT_EQ(board.GetGoals().normalGoal, 0);
+                }),
+        inLevel("customer that has no record", "person1=\"biz1\"", "person1=\"ghost\"",
+                [](KtBoard_Game3& board, const std::vector<std::string>& traced) {
+                    EXPECT_TRUE(Traced(traced, "ERROR: Undefined client skin name: 'ghost'"));
+                    const ClientFlow& flow = board.GetClientFlow();
+                    ASSERT_GT(flow.GetQueueSize(0), 0);
+                    EXPECT_EQ(flow.GetQueue(0)[0]->persons[0], "kid2");
+                }),
+        inLevel("order of products the cafe does not make", "<param name=\"0906\"", "<param name=\"0599\"",
+                [](KtBoard_Game3& board, const std::vector<std::string>&) {
+                    const ClientFlow& flow = board.GetClientFlow();
+                    ASSERT_GT(flow.GetQueueSize(0), 0);
+                    EXPECT_EQ(flow.GetQueue(0)[0]->orders, (std::vector<std::string>{"9905", "0601"}));
+                }),
+        PlayingDay{"hit region past the board's edge", sceneName,
+                   Replaced(scene, "rgn=\"933 256 997 256 997 334 933 334\"",
+                            "rgn=\"933 256 1100 256 1100 334 933 334\""),
+                   false,
+                   [](KtBoard_Game3&, const std::vector<std::string>&) {
+                       const KtPickItem* bin = FindPickItem("trash_bin");
+                       ASSERT_NE(bin, nullptr);
+                       EXPECT_TRUE(bin->HitTest(965, 300));
+                       EXPECT_TRUE(bin->HitTest(1050, 300));
+                       EXPECT_FALSE(bin->HitTest(1150, 300));
+                   }},
+        PlayingDay{
+            "survival stage object that names nothing", runName,
+            Replaced(run, "<stage num=\"3\" />", "<stage num=\"3\"><object name=\"no_such_item\" /></stage>"),
+            true,
+            [](KtBoard_Game3& board, const std::vector<std::string>& traced) {
+                EXPECT_TRUE(Traced(traced, "ERROR: Item 'no_such_item' not found"));
+                const std::vector<SurvivalStage>& stages = board.GetSurvivalStages();
+                ASSERT_GT(stages.size(), 1u);
+                EXPECT_EQ(stages[1].number, 3);
+                EXPECT_TRUE(stages[1].items.empty());
+            }},
+    };
+    PlayOptions options;
+    options.shareDecodedImages = true;
+    Player player(options);
+    CreatePlayer(player.play, 30);
+    player.play.Start();
+    ASSERT_TRUE(player.play.SkipSplash());
+    player.Settle();
+    player.inputOnly = true;
+    for (const PlayingDay& c : cases) {
+        // The row's document with the built text of the others, so no earlier row's change stays.
+        std::vector<std::pair<std::string, std::string>> documents = {
+            {levelName, level}, {sceneName, scene}, {runName, run}};
+        for (auto& [name, text] : documents)
+            if (name == c.document)
+                text = c.text;
+        player.play.MountDocuments(documents);
+        ExpectDayPlays(player, c);
+    }
 }
 
 TEST(DamagedData, AProfileFileCutShortKeepsItsWholePlayersAndTellsThePlayerOnce)

@@ -1,5 +1,6 @@
 #include "game/shell/XmlHelpers.h"
 
+#include "game/shell/XmlStrictNumbers.h"
 #include "tests/game/shell/core/ScratchFolder.h"
 
 #include <cstdint>
@@ -283,6 +284,101 @@ TEST(XmlHelpers, BoolRules)
         bool integerOnly = !c.expectedIntegerOnly;
         EXPECT_TRUE(XmlGetAttrBoolA(attribute.element, "v", integerOnly));
         EXPECT_EQ(integerOnly, c.expectedIntegerOnly);
+    }
+}
+
+// In a strict reading a number is taken only when its text is the number whole and within 32
+// bits; whatever value it has stands. A boolean's words read as the boolean reads them.
+TEST(XmlHelpers, AStrictReadingRefusesOnlyTextThatIsNoNumber)
+{
+    enum Kind
+    {
+        Signed,
+        Unsigned,
+        Decimal,
+        Boolean
+    };
+    const struct
+    {
+        Kind kind;
+        const char* text;
+        double expected; // when taken
+        bool taken;
+    } cases[] = {
+        {Signed, "0", 0, true},
+        {Signed, "-5", -5, true},
+        {Signed, "2147483647", 2147483647.0, true},
+        {Signed, "-2147483648", -2147483648.0, true},
+        {Signed, "2147483648", 0, false},
+        {Signed, "99999999999999", 0, false},
+        {Signed, "abc", 0, false},
+        {Signed, "187 dollars", 0, false},
+        {Signed, "+3", 0, false},
+        {Signed, "", 0, false},
+        {Unsigned, "4294967295", 4294967295.0, true},
+        {Unsigned, "4294967296", 0, false},
+        {Decimal, "-0.5", -0.5, true},
+        {Decimal, "100000000", 100000000.0, true},
+        {Decimal, "1e3", 0, false},
+        {Decimal, "soon", 0, false},
+        {Boolean, "false", 0, true},
+        {Boolean, "no", 0, true},
+        {Boolean, "True", 0, true},
+        {Boolean, "0", 0, true},
+        {Boolean, "2", 1, true},
+        {Boolean, "true", 1, true},
+        {Boolean, "", 1, true},
+        {Boolean, "1x", 0, false},
+        {Boolean, "+1", 0, false},
+        {Boolean, "99999999999", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        OneAttribute attribute(c.text);
+        XmlStrictNumbers strict;
+        // What was read, and whether the variable kept its prior value.
+        double read = 0;
+        bool untouched = false;
+        switch (c.kind) {
+        case Signed: {
+            int value = -999;
+            XmlGetAttrIntSigned(attribute.element, "v", value);
+            read = value;
+            untouched = value == -999;
+            break;
+        }
+        case Unsigned: {
+            unsigned int value = 999;
+            XmlGetAttrInt(attribute.element, "v", value);
+            read = value;
+            untouched = value == 999;
+            break;
+        }
+        case Decimal: {
+            float value = -999;
+            XmlGetAttrFloat(attribute.element, "v", value);
+            read = value;
+            untouched = value == -999;
+            break;
+        }
+        case Boolean: {
+            bool value = false;
+            EXPECT_TRUE(XmlGetAttrBool(attribute.element, "v", value));
+            read = value ? 1 : 0;
+            untouched = !value;
+            break;
+        }
+        }
+        if (c.taken) {
+            EXPECT_TRUE(strict.Faults().empty()) << strict.Faults().front().text;
+            EXPECT_EQ(read, c.expected);
+        } else {
+            ASSERT_EQ(strict.Faults().size(), 1u);
+            EXPECT_EQ(strict.Faults()[0].text,
+                      std::string("e v=\"") + c.text + "\" is not " +
+                          (c.kind == Decimal ? "a finite decimal number" : "a whole number of 32 bits"));
+            EXPECT_TRUE(untouched);
+        }
     }
 }
 
