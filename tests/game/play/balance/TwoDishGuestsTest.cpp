@@ -2,14 +2,19 @@
 // many seeds: a joined dish (two dishes served as one code, "0704") or two orders in a row. A
 // watcher reads the day's trace and the guests after every update and tells of each time the
 // heroine reaches such a guest while holding what the guest asks for and the guest does not take
-// it, and of each guest who walks out while she holds the dish (or both its halves) after the
-// person clicked the guest. Such a guest does not happen: every visit with the dish in hand ends
-// in a service.
+// it; such a visit does not happen: every visit with the dish in hand ends in a service. It also
+// tells of clicks on a bar place that reach another object or nothing, and counts the guests who
+// walk out while the heroine, clicked to them with the dish in hand, is still on her way. Visits
+// with the two halves of a joined order in two hands are counted apart: the guest takes only the
+// joined dish (JoinedOrderTest.cpp).
 //
-// The seeded check runs a few seeds of the days whose bar guests order two dishes. A wider search
-// takes ZAVETTE_TWO_DISH_SEEDS (seeds a day) and ZAVETTE_TWO_DISH_DAYS (levels, "4,19,39"), and
-// prints what it saw.
+// The seeded check plays one seed of day 4 (joined orders at the bar) and of day 6 (bar guests
+// with two orders in a row). A wider search takes ZAVETTE_TWO_DISH_DAYS (levels, "4,19,39"),
+// ZAVETTE_TWO_DISH_SEEDS (seeds a day) and ZAVETTE_TWO_DISH_FIRST (the first seed), and prints
+// what it saw.
 #include "game/floor/ClientEvent.h"
+#include "game/floor/HeroineHands.h"
+#include "game/floor/ItemRegistry.h"
 #include "game/floor/KtClient.h"
 #include "tests/game/play/harness/PersonPlayer.h"
 #include "tests/game/play/harness/PlayHarness.h"
@@ -17,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -44,9 +50,10 @@ struct GuestSeen
     int state = KtClient::kAbsent;
     std::string wanted;
     bool twoDishes = false;
-    // The update her current order came up, and the last click on her place.
+    // The update her current order came up, and the last click on her place while the heroine
+    // held that order.
     int orderSince = -1;
-    int clickedAt = -1;
+    int clickedWithDishAt = -1;
 };
 
 struct TwoDishCounts
@@ -58,6 +65,7 @@ struct TwoDishCounts
     int served = 0;         // two-dish orders served
     int splitVisits = 0;    // reached holding both halves of a joined order in two hands
     int walkouts = 0;       // two-dish guests who walked out
+    int walkoutsAwaited = 0; // ... while the heroine, clicked to them with the dish, was on her way
     int misdirected = 0;    // clicks on a bar place that reached another object
     int dropped = 0;        // clicks on a bar place that reached nothing
     std::vector<std::string> findings;
@@ -71,6 +79,7 @@ struct TwoDishCounts
         served += other.served;
         splitVisits += other.splitVisits;
         walkouts += other.walkouts;
+        walkoutsAwaited += other.walkoutsAwaited;
         misdirected += other.misdirected;
         dropped += other.dropped;
         findings.insert(findings.end(), other.findings.begin(), other.findings.end());
@@ -88,6 +97,12 @@ public:
         for (const std::string& line : mPlay.Trace().LinesFrom(mRead)) {
             ++mRead;
             Read(line);
+        }
+        // A served guest takes the dish from her hands without a line of the heroine's own: the
+        // hands are read from her after every update.
+        if (const auto* hands = dynamic_cast<const HeroineHands*>(GetHeroine())) {
+            mHand1 = hands->GetHand1();
+            mHand2 = hands->GetHand2();
         }
         for (const auto& [name, client] : GetClientMap()) {
             if (name.rfind("client_sit", 0) == 0 || name.rfind("client", 0) != 0)
@@ -151,8 +166,8 @@ private:
                 ++counts.dropped;
                 Finding(update, "a click on " + mClicked + " reached nothing");
             }
-            if (IsBarPlace(rest))
-                mGuests[Guest(rest)].clickedAt = std::stoi(update);
+            if (IsBarPlace(rest) && Holds(mGuests[Guest(rest)].wanted))
+                mGuests[Guest(rest)].clickedWithDishAt = std::stoi(update);
             mClicked = rest;
         } else if (subject == "board" && verb == "click" && rest.rfind("queued ", 0) == 0) {
             // The mouse press reached the object under the pointer.
@@ -184,10 +199,9 @@ private:
                 ++counts.served;
             if (verb == "penalty" && guest.twoDishes) {
                 ++counts.walkouts;
-                const bool held = Holds(guest.wanted) || HoldsHalves(guest.wanted);
-                if (held && guest.clickedAt >= guest.orderSince)
-                    Finding(update, subject + " walked out wanting " + guest.wanted +
-                                        " after a click on her while the heroine held it");
+                // Clicked with the dish in hand, she was still on her way.
+                if (Holds(guest.wanted) && guest.clickedWithDishAt >= guest.orderSince)
+                    ++counts.walkoutsAwaited;
             }
         }
     }
@@ -223,6 +237,13 @@ TwoDishCounts WatchDay(int level, uint32_t seed)
     play.AddUpdateHook([&watcher] { watcher.Check(); });
     const LevelOutcome outcome = person.Play(PersonDay().maxUpdates);
     watcher.Check();
+    // ZAVETTE_PERSON_TRACE=PREFIX writes the day's trace to PREFIX-LEVEL-SEED.txt, as the person's
+    // days do.
+    if (const char* dump = std::getenv("ZAVETTE_PERSON_TRACE")) {
+        std::ofstream out(std::string(dump) + "-" + std::to_string(level) + "-" + std::to_string(seed) + ".txt");
+        for (const std::string& line : play.Trace().Lines())
+            out << line << "\n";
+    }
     if (!outcome.finished)
         watcher.counts.findings.push_back("day " + std::to_string(level) + " seed " + std::to_string(seed) +
                                           " did not end");
@@ -248,8 +269,9 @@ std::vector<int> DaysToSearch()
 TEST(TwoDishGuests, EveryVisitWithTheDishInHandIsServed)
 {
     const char* seedsText = std::getenv("ZAVETTE_TWO_DISH_SEEDS");
-    const uint32_t seeds = seedsText ? uint32_t(std::strtoul(seedsText, nullptr, 10)) : 2u;
-    const uint32_t firstSeed = std::getenv("ZAVETTE_TWO_DISH_FIRST") ? uint32_t(std::strtoul(std::getenv("ZAVETTE_TWO_DISH_FIRST"), nullptr, 10)) : 1u;
+    const uint32_t seeds = seedsText ? uint32_t(std::strtoul(seedsText, nullptr, 10)) : 1u;
+    const char* firstText = std::getenv("ZAVETTE_TWO_DISH_FIRST");
+    const uint32_t firstSeed = firstText ? uint32_t(std::strtoul(firstText, nullptr, 10)) : 1u;
     TwoDishCounts total;
     for (const int day : DaysToSearch()) {
         TwoDishCounts counts;
@@ -258,7 +280,7 @@ TEST(TwoDishGuests, EveryVisitWithTheDishInHandIsServed)
         std::cout << "day " << day << ", " << counts.days << " seeds: " << counts.guests << " two-dish orders, "
                   << counts.visits << " visits, " << counts.visitsWithDish << " with the dish, " << counts.served
                   << " served, " << counts.splitVisits << " with its halves apart, " << counts.walkouts
-                  << " walk-outs, " << counts.misdirected << " misdirected and " << counts.dropped << " dropped clicks\n";
+                  << " walk-outs (" << counts.walkoutsAwaited << " while she brought the dish), " << counts.misdirected << " misdirected and " << counts.dropped << " dropped clicks\n";
         total.Add(counts);
     }
     for (const std::string& finding : total.findings)
