@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,7 +81,7 @@ TEST_F(JoinedOrder, TheSaladTakenBeforeTheCroissantStaysApartAndTheGuestTurnsItA
     ASSERT_TRUE(floor->Visit("material01"));
     EXPECT_EQ(floor->Boss()->GetHand1(), "0700");
     EXPECT_EQ(floor->Boss()->GetHand2(), "0400");
-    // Four clicks on her, as the guest of the report had: each visit is turned away.
+    // Four clicks on her: each visit is turned away.
     for (int click = 0; click < 4; ++click) {
         ASSERT_TRUE(floor->Visit(place));
         EXPECT_EQ(guest->GetState(), KtClient::kWaiting);
