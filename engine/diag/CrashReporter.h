@@ -97,6 +97,7 @@ public:
     // folder (and source lines through the program's debug information).
     static void SymbolizeFromMap(std::string& report);
 
+    // "crash.txt" in the working folder, replaced whole: the report, then one line feed.
     static bool WriteReportFile(const std::string& report);
 
     // ---- The report windows and the upload (CrashReportUpload.cpp) ----------------------

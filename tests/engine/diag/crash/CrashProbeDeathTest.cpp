@@ -68,7 +68,8 @@ TEST_P(CrashProbe, EndsBySignalWithResolvedReport)
     EXPECT_THAT(report, HasSubstr("\nRIP:"));
     EXPECT_THAT(report, HasSubstr("\nLinux Ver: "));
     EXPECT_THAT(report, HasSubstr("\nSDL Ver: "));
-    EXPECT_THAT(report, EndsWith("\n\nProduct: Crash Probe\nVersion: 1.0\nFullscreen: No\n"));
+    // The report, then one line feed.
+    EXPECT_THAT(report, EndsWith("\n\nProduct: Crash Probe\nVersion: 1.0\nFullscreen: No\n\n"));
     EXPECT_EQ(report.find('\r'), std::string::npos) << "lines end with a single line feed";
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "crash.txt.new"));
 }
