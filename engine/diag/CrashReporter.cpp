@@ -173,9 +173,12 @@ void EndRecording(void*)
 void CollectAttachment(void*)
 {
     std::string path = gHooks.getCrashAttachment();
-    // Only a file that is there is named as the report's attachment.
-    if (path.empty() || path.size() >= sizeof gAttachmentPath || !Platform::IsReadableFile(path.c_str()))
+    if (path.empty())
         return;
+    // A file that is not there (a path too long is none) still goes with the upload, as an
+    // empty file part.
+    if (path.size() >= sizeof gAttachmentPath)
+        path.clear();
     path.copy(gAttachmentPath, path.size());
     gAttachmentPath[path.size()] = '\0';
     gAttachFile = true;

@@ -75,13 +75,6 @@ bool MakeParentFolders(const char* path)
     return IsFolder(folder);
 }
 
-bool IsReadableFile(const char* path)
-{
-    struct stat info
-    {};
-    return path && *path && stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, R_OK) == 0;
-}
-
 void AppendSystemVersion(CrashText& text)
 {
     utsname name{};

@@ -21,8 +21,6 @@ void WriteToStandardError(const char* data, size_t size);
 // Makes the folders above the file (as mkdir -p on the path's folder part), without allocating.
 // False when the folder is still missing afterwards.
 bool MakeParentFolders(const char* path);
-// True when the path names a regular file that can be read.
-bool IsReadableFile(const char* path);
 
 // A file written in pieces without allocating, through a fixed buffer: usable inside the crash
 // handler. The bytes go to a file beside it (the path and ".part"), which replaces the file only

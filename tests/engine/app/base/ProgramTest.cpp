@@ -491,7 +491,8 @@ TEST_F(ProgramCrash, CrashDuringARecordingOfAFreshUserKeepsTheRecording)
     {
         const char* name;
         std::vector<std::string> arguments;
-        // The file the recording is written to; empty when the folder cannot be made.
+        // The file the recording is written to; empty when the folder cannot be made (the
+        // upload then carries an empty "demofile" part).
         const char* written;
     } cases[] = {
         {"-record", {"-record", "-crash"}, "kestoapp.dmo"},
@@ -515,8 +516,9 @@ TEST_F(ProgramCrash, CrashDuringARecordingOfAFreshUserKeepsTheRecording)
         ASSERT_TRUE(server.WaitForRequests(1, 60000)) << crashed.err;
         const std::optional<std::string> sent = UploadedDemo(server.Requests()[0]);
         if (!*c.written) {
-            // Nothing was written, and the report does not claim a recording.
-            EXPECT_FALSE(sent.has_value()) << server.Requests()[0].substr(0, 2000);
+            // Nothing was written: the recording's part goes with the report, empty.
+            ASSERT_TRUE(sent.has_value()) << server.Requests()[0].substr(0, 2000);
+            EXPECT_EQ(*sent, "");
             EXPECT_TRUE(fs::is_regular_file(engineData));
             continue;
         }
