@@ -247,7 +247,7 @@ std::vector<CrashForm::Font>& CrashDisplay::Fonts()
     return mFonts;
 }
 
-int CrashDisplay::RunForm(CrashForm& form, int x, int y)
+int CrashDisplay::RunForm(CrashForm& form, int x, int y, const std::function<void()>& whileOpen)
 {
     form.SetFonts(Fonts());
     FormWindow window(form, x, y);
@@ -262,11 +262,12 @@ int CrashDisplay::RunForm(CrashForm& form, int x, int y)
     int pressed = -1;
     while (pressed == -1) {
         SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, kEventWaitMs)) {
+        if (SDL_WaitEventTimeout(&event, kEventWaitMs))
+            pressed = window.Handle(event);
+        else
             window.Redraw();
-            continue;
-        }
-        pressed = window.Handle(event);
+        if (pressed == -1 && whileOpen)
+            whileOpen();
     }
     SDL_StopTextInput();
     return pressed;
@@ -340,7 +341,8 @@ void CrashDisplay::CloseProgressWindow()
     mProgress.reset();
 }
 
-bool CrashDisplay::AskRetry(const std::string& text, const std::string& caption)
+bool CrashDisplay::AskRetry(const std::string& text, const std::string& caption,
+                            const std::function<void()>& whileOpen)
 {
     if (!mAvailable)
         return false;
@@ -348,7 +350,7 @@ bool CrashDisplay::AskRetry(const std::string& text, const std::string& caption)
     int cancel = -1;
     CrashForm form = MakeRetryForm(caption, text, &retry, &cancel);
     // Over the progress window, as its owner.
-    return RunForm(form, 88, 88) == retry;
+    return RunForm(form, 88, 88, whileOpen) == retry;
 }
 
 } // namespace Kesto::Platform
