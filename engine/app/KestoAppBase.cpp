@@ -376,8 +376,8 @@ void KestoAppBase::PrepareForCrash()
 bool KestoAppBase::EndRecordingAtCrash(char* path, size_t capacity)
 {
     DemoState& demo = *mDemo;
-    bool written = false;
-    if (demo.recording && capacity > 0) {
+    const bool recorded = demo.recording && capacity > 0;
+    if (recorded) {
         const Buffer& stream = demo.stream.GetBuffer();
         DemoCrashEnd end;
         end.seed = mRandomSeed;
@@ -389,17 +389,18 @@ bool KestoAppBase::EndRecordingAtCrash(char* path, size_t capacity)
         end.stream = stream.GetData();
         end.streamBits = stream.GetSizeInBits();
         end.lastCommandUpdate = demo.stream.GetLastCommandUpdate();
-        // Only a file that was written whole is named: the report must not claim a recording
-        // that is not there.
-        written = demo.path.size() < capacity && WriteDemoFileAtCrash(demo.path.c_str(), end);
-        if (written) {
+        // The recording's file is named even when it cannot be written (a file is written
+        // whole or not at all): the upload then sends an empty file part.
+        path[0] = '\0';
+        if (demo.path.size() < capacity) {
+            WriteDemoFileAtCrash(demo.path.c_str(), end);
             demo.path.copy(path, demo.path.size());
             path[demo.path.size()] = '\0';
         }
     }
     demo.recording = false;
     demo.playing = false;
-    return written;
+    return recorded;
 }
 
 std::string KestoAppBase::GetCrashInfo()

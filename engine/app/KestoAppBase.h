@@ -373,8 +373,8 @@ public:
     virtual void AddCrashReportFields(std::map<std::string, std::string>& fields) {}
     // The crash handler's end of a running recording: the stream closed at the crash's update,
     // the demo file written without allocating and its path copied into path (zero-terminated).
-    // Returns whether a recording's file was written; the recording and playback flags are
-    // cleared either way.
+    // Returns whether a recording was running, its path named even when the file could not be
+    // written; the recording and playback flags are cleared either way.
     bool EndRecordingAtCrash(char* path, size_t capacity);
     // Where a crash report may be sent: the setting "CrashReportHost" ("" when none is set, and
     // the crash window then offers no upload).

@@ -88,8 +88,53 @@ enum class UploadEnd
     NotSent,
 };
 
-// The progress window's 20 ms poll.
-UploadEnd PollUpload(Platform::CrashWindows& windows, Submissions& submissions)
+std::string ProgressStatus(int ticks)
+{
+    std::string status = kPleaseWait;
+    for (int i = 0; i < ticks % 10; ++i)
+        status += " .";
+    return status;
+}
+
+// The progress window's two timers: the 20 ms poll and the dots, one more pair each second.
+class ProgressTimers
+{
+public:
+    explicit ProgressTimers(Platform::Clock& clock)
+        : mClock(clock), mNextPoll(clock.NowMs() + kPollMs), mNextTick(clock.NowMs() + kAnimationMs)
+    {}
+
+    // The dots, when their second has come.
+    void Animate(Platform::CrashWindows& windows)
+    {
+        if (int32_t(mClock.NowMs() - mNextTick) < 0)
+            return;
+        mNextTick += kAnimationMs;
+        windows.SetProgressStatus(ProgressStatus(++gProgressTicks));
+    }
+    bool PollDue()
+    {
+        const uint32_t now = mClock.NowMs();
+        if (int32_t(now - mNextPoll) < 0)
+            return false;
+        mNextPoll = now + kPollMs;
+        return true;
+    }
+    void SleepUntilPoll()
+    {
+        const int32_t wait = int32_t(mNextPoll - mClock.NowMs());
+        mClock.SleepMs(wait > 0 ? uint32_t(wait) : 0);
+    }
+
+private:
+    Platform::Clock& mClock;
+    uint32_t mNextPoll;
+    uint32_t mNextTick;
+};
+
+// The progress window's 20 ms poll. The retry box keeps the dots going while it waits for its
+// answer; nothing else can happen then (the failed transfer was reset and stays idle).
+UploadEnd PollUpload(Platform::CrashWindows& windows, Submissions& submissions, ProgressTimers& timers)
 {
     HTTPTransfer& transfer = HTTPTransfer::Upload();
     int32_t result = transfer.GetResult();
@@ -100,18 +145,10 @@ UploadEnd PollUpload(Platform::CrashWindows& windows, Submissions& submissions)
     if (result == HTTPTransfer::kAborted)
         return UploadEnd::Aborted;
     transfer.Reset();
-    if (!windows.AskRetry(kFailedText, kFailedCaption))
+    if (!windows.AskRetry(kFailedText, kFailedCaption, [&windows, &timers] { timers.Animate(windows); }))
         return UploadEnd::NotSent;
     submissions.Start();
     return UploadEnd::Running;
-}
-
-std::string ProgressStatus(int ticks)
-{
-    std::string status = kPleaseWait;
-    for (int i = 0; i < ticks % 10; ++i)
-        status += " .";
-    return status;
 }
 
 UploadEnd RunProgressWindow(Platform::CrashWindows& windows, Platform::Clock& clock)
@@ -120,26 +157,19 @@ UploadEnd RunProgressWindow(Platform::CrashWindows& windows, Platform::Clock& cl
     Submissions submissions;
     windows.OpenProgressWindow(kPleaseWait);
     submissions.Start();
-    uint32_t nextPoll = clock.NowMs() + kPollMs;
-    uint32_t nextTick = clock.NowMs() + kAnimationMs;
+    ProgressTimers timers(clock);
     for (;;) {
         if (windows.TakeProgressAbort())
             transfer.Abort();
-        uint32_t now = clock.NowMs();
-        if (int32_t(now - nextTick) >= 0) {
-            nextTick += kAnimationMs;
-            windows.SetProgressStatus(ProgressStatus(++gProgressTicks));
-        }
-        if (int32_t(now - nextPoll) >= 0) {
-            nextPoll = now + kPollMs;
-            const UploadEnd end = PollUpload(windows, submissions);
+        timers.Animate(windows);
+        if (timers.PollDue()) {
+            const UploadEnd end = PollUpload(windows, submissions, timers);
             if (end != UploadEnd::Running) {
                 windows.CloseProgressWindow();
                 return end;
             }
         }
-        int32_t wait = int32_t(nextPoll - clock.NowMs());
-        clock.SleepMs(wait > 0 ? uint32_t(wait) : 0);
+        timers.SleepUntilPoll();
     }
 }
 

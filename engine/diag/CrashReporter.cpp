@@ -173,9 +173,12 @@ void EndRecording(void*)
 void CollectAttachment(void*)
 {
     std::string path = gHooks.getCrashAttachment();
-    // Only a file that is there is named as the report's attachment.
-    if (path.empty() || path.size() >= sizeof gAttachmentPath || !Platform::IsReadableFile(path.c_str()))
+    if (path.empty())
         return;
+    // A file that is not there (a path too long is none) still goes with the upload, as an
+    // empty file part.
+    if (path.size() >= sizeof gAttachmentPath)
+        path.clear();
     path.copy(gAttachmentPath, path.size());
     gAttachmentPath[path.size()] = '\0';
     gAttachFile = true;
@@ -299,7 +302,7 @@ void CrashReporter::Filter(const Platform::CrashEvent& event)
         Platform::RunGuarded(PrepareApplication, nullptr, kHookTimeoutMs);
     size_t length = BuildReport(event, gReport, sizeof gReport);
     // On disk first: whatever fails next, this much is kept.
-    Platform::WriteCrashFile(kReportFile, gReport, length);
+    Platform::WriteCrashTextFile(kReportFile, gReport, length);
 
     gAttachFile = false;
     gAttachmentPath[0] = '\0';
@@ -412,7 +415,7 @@ bool CrashReporter::WriteReportFile(const std::string& report)
     // Written beside and renamed, so a report process that fails half-way leaves the crashing
     // process's own report in place.
     std::string temporary = std::string(kReportFile) + ".new";
-    if (!Platform::WriteCrashFile(temporary.c_str(), report.data(), report.size()))
+    if (!Platform::WriteCrashTextFile(temporary.c_str(), report.data(), report.size()))
         return false;
     std::error_code error;
     std::filesystem::rename(temporary, kReportFile, error);

@@ -48,7 +48,8 @@ struct CrashAppHooks
     // The application's lines of the report ("" for none).
     std::string (*getCrashInfo)() = nullptr;
     // Ends a running recording: the demo file is written without allocating, its path copied
-    // into path (capacity bytes, zero-terminated). False when nothing was recorded. The
+    // into path (capacity bytes, zero-terminated). False when no recording was running. A file
+    // that could not be written is still named: the upload sends it as an empty file part. The
     // recording and playback flags are cleared either way.
     bool (*endRecording)(char* path, size_t capacity) = nullptr;
     // The path of a file the application wants attached to the upload ("" for none).
@@ -97,6 +98,7 @@ public:
     // folder (and source lines through the program's debug information).
     static void SymbolizeFromMap(std::string& report);
 
+    // "crash.txt" in the working folder, replaced whole: the report, then one line feed.
     static bool WriteReportFile(const std::string& report);
 
     // ---- The report windows and the upload (CrashReportUpload.cpp) ----------------------

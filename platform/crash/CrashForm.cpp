@@ -11,6 +11,8 @@ constexpr uint32_t kFace = 0xFFF0F0F0;
 constexpr uint32_t kFieldBackground = 0xFFFFFFFF;
 constexpr uint32_t kBorder = 0xFF7A7A7A;
 constexpr uint32_t kButtonFace = 0xFFE1E1E1;
+// A button held down, until the mouse button comes up.
+constexpr uint32_t kButtonDownFace = 0xFFCCCCCC;
 constexpr uint32_t kButtonBorder = 0xFF707070;
 constexpr uint32_t kTextColour = 0xFF000000;
 constexpr uint32_t kGreyText = 0xFFA0A0A0;
@@ -163,7 +165,7 @@ int CrashForm::FirstReport() const
     return -1;
 }
 
-int CrashForm::Click(int x, int y)
+int CrashForm::ButtonAt(int x, int y) const
 {
     for (int i = 0; i < ControlCount(); ++i) {
         const CrashFormControl& control = Control(i);
@@ -171,6 +173,24 @@ int CrashForm::Click(int x, int y)
             return i;
     }
     return -1;
+}
+
+void CrashForm::Press(int x, int y)
+{
+    mPressedButton = ButtonAt(x, y);
+}
+
+int CrashForm::Release(int x, int y)
+{
+    const int pressed = mPressedButton;
+    mPressedButton = -1;
+    return pressed >= 0 && ButtonAt(x, y) == pressed ? pressed : -1;
+}
+
+int CrashForm::Click(int x, int y)
+{
+    Press(x, y);
+    return Release(x, y);
 }
 
 void CrashForm::Wheel(int x, int y, int notches)
@@ -323,10 +343,13 @@ void CrashForm::Render(uint32_t* pixels, int pitch) const
             break;
         }
         case CrashFormControl::Kind::Button: {
-            FillRect(pixels, pitch, mWidth, mHeight, c.x, c.y, c.width, c.height, kButtonFace);
+            // A held button looks pushed in: a darker face, its label a pixel down and right.
+            const int down = i == mPressedButton ? 1 : 0;
+            FillRect(pixels, pitch, mWidth, mHeight, c.x, c.y, c.width, c.height,
+                     down ? kButtonDownFace : kButtonFace);
             FrameRect(pixels, pitch, mWidth, mHeight, c.x, c.y, c.width, c.height, kButtonBorder);
-            const int textX = c.x + (c.width - MeasureWidth(c.font, c.text)) / 2;
-            const int textY = c.y + (c.height - lineHeight) / 2;
+            const int textX = c.x + (c.width - MeasureWidth(c.font, c.text)) / 2 + down;
+            const int textY = c.y + (c.height - lineHeight) / 2 + down;
             DrawText(pixels, pitch, c.font, c.text, textX, textY, c.x + 1, c.y + 1, c.width - 2, c.height - 2,
                      c.enabled ? kTextColour : kGreyText);
             break;

@@ -78,7 +78,13 @@ public:
     const CrashFormControl& Control(int index) const { return mControls.at(size_t(index)); }
     int ControlCount() const { return int(mControls.size()); }
 
-    // The button under (x, y) when it is enabled, else -1.
+    // A push button acts on a click: the left button pressed and released inside the same
+    // enabled button. Press remembers the button under (x, y), which is drawn pushed in until
+    // the release; Release answers that button when (x, y) still lies inside it, else -1, and
+    // forgets the press either way.
+    void Press(int x, int y);
+    int Release(int x, int y);
+    // A press and a release at one point: the enabled button there, or -1.
     int Click(int x, int y);
     // Scrolls the Report or Edit field under (x, y) (or the first Report field) by notches of
     // three lines; positive notches scroll up, as the wheel turned away.
@@ -105,6 +111,8 @@ private:
     void ScrollBy(CrashFormControl& control, int index, int lines);
     int FirstEdit() const;
     int FirstReport() const;
+    // The enabled button under (x, y), or -1.
+    int ButtonAt(int x, int y) const;
     void DrawText(uint32_t* pixels, int pitch, int font, const std::string& text, int x, int y, int clipX,
                   int clipY, int clipWidth, int clipHeight, uint32_t colour) const;
 
@@ -114,6 +122,8 @@ private:
     std::vector<Font> mFonts;
     std::vector<CrashFormControl> mControls;
     int mCancelButton = -1;
+    // The button the left button went down on and has not come up from yet (-1: none).
+    int mPressedButton = -1;
 };
 
 // The three windows' forms, laid out as the report flow shows them. The buttons' indexes are

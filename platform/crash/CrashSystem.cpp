@@ -75,13 +75,6 @@ bool MakeParentFolders(const char* path)
     return IsFolder(folder);
 }
 
-bool IsReadableFile(const char* path)
-{
-    struct stat info
-    {};
-    return path && *path && stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, R_OK) == 0;
-}
-
 void AppendSystemVersion(CrashText& text)
 {
     utsname name{};
@@ -99,12 +92,12 @@ void AppendMediaLibraryVersion(CrashText& text)
     text.AppendChar('.').AppendDecimal(version.patch).AppendChar('\n');
 }
 
-bool WriteCrashFile(const char* path, const char* data, size_t size)
+bool WriteCrashTextFile(const char* path, const char* text, size_t size)
 {
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, data, size);
+    bool ok = WriteAll(fd, text, size) && WriteAll(fd, "\n", 1);
     return close(fd) == 0 && ok;
 }
 

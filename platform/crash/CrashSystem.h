@@ -13,16 +13,14 @@ void AppendSystemVersion(CrashText& text);
 // The version of the media library the program runs on: "SDL Ver: 2.26.5\n".
 void AppendMediaLibraryVersion(CrashText& text);
 
-// Creates or truncates the file and writes the bytes. False when it cannot be opened or
-// written.
-bool WriteCrashFile(const char* path, const char* data, size_t size);
+// Creates or truncates the file and writes the text, then one line feed (as a text stream ends
+// what it writes). False when it cannot be opened or written.
+bool WriteCrashTextFile(const char* path, const char* text, size_t size);
 void WriteToStandardError(const char* data, size_t size);
 
 // Makes the folders above the file (as mkdir -p on the path's folder part), without allocating.
 // False when the folder is still missing afterwards.
 bool MakeParentFolders(const char* path);
-// True when the path names a regular file that can be read.
-bool IsReadableFile(const char* path);
 
 // A file written in pieces without allocating, through a fixed buffer: usable inside the crash
 // handler. The bytes go to a file beside it (the path and ".part"), which replaces the file only

@@ -3,6 +3,7 @@
 // "Error Details" window that takes the user's description, the "Submitting Report" progress
 // window and its retry box. The flow (in the engine) decides what follows what; an
 // implementation only shows and asks. CrashDisplay shows them over SDL; tests script them.
+#include <functional>
 #include <string>
 
 namespace Kesto::Platform {
@@ -39,8 +40,10 @@ public:
     // True once for each "Abort" or close of the progress window since the last call.
     virtual bool TakeProgressAbort() = 0;
     virtual void CloseProgressWindow() = 0;
-    // The modal retry box over the progress window; true for "Retry".
-    virtual bool AskRetry(const std::string& text, const std::string& caption) = 0;
+    // The modal retry box over the progress window; true for "Retry". While it is open the
+    // progress window goes on: whileOpen is called again and again, at least ten times a second.
+    virtual bool AskRetry(const std::string& text, const std::string& caption,
+                          const std::function<void()>& whileOpen) = 0;
 };
 
 } // namespace Kesto::Platform

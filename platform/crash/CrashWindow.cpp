@@ -104,9 +104,15 @@ public:
             return mForm.CancelButton() >= 0 ? mForm.CancelButton() : -2;
         int pressed = -1;
         switch (event.type) {
+        // A button acts when it is released, not pressed: the window then closes with the
+        // mouse button up, and the next window's first click is a whole click again.
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.windowID == mId && event.button.button == SDL_BUTTON_LEFT)
-                pressed = mForm.Click(event.button.x, event.button.y);
+                mForm.Press(event.button.x, event.button.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.windowID == mId && event.button.button == SDL_BUTTON_LEFT)
+                pressed = mForm.Release(event.button.x, event.button.y);
             break;
         case SDL_MOUSEWHEEL: {
             int x = 0;
@@ -150,6 +156,9 @@ CrashDisplay::CrashDisplay()
         return;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         return;
+    // A click on a window that has only just been given the focus (a window just shown) acts
+    // like any other click, as push buttons do, instead of only focusing the window.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return;
     if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver())) {
@@ -207,15 +216,18 @@ void CrashDisplay::AnswerByScript(const CrashForm& form, uint32_t windowId)
         const CrashFormControl& control = form.Control(i);
         if (control.kind != CrashFormControl::Kind::Button || control.text != answer)
             continue;
-        event = SDL_Event{};
-        event.type = SDL_MOUSEBUTTONDOWN;
-        event.button.windowID = windowId;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = SDL_PRESSED;
-        event.button.clicks = 1;
-        event.button.x = control.x + control.width / 2;
-        event.button.y = control.y + control.height / 2;
-        SDL_PushEvent(&event);
+        // A whole click: pressed and released in the button's middle.
+        for (const bool down : {true, false}) {
+            event = SDL_Event{};
+            event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            event.button.windowID = windowId;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = control.x + control.width / 2;
+            event.button.y = control.y + control.height / 2;
+            SDL_PushEvent(&event);
+        }
         return;
     }
     std::fprintf(stderr, "crash window: no button \"%s\" to click\n", answer.c_str());
@@ -247,7 +259,7 @@ std::vector<CrashForm::Font>& CrashDisplay::Fonts()
     return mFonts;
 }
 
-int CrashDisplay::RunForm(CrashForm& form, int x, int y)
+int CrashDisplay::RunForm(CrashForm& form, int x, int y, const std::function<void()>& whileOpen)
 {
     form.SetFonts(Fonts());
     FormWindow window(form, x, y);
@@ -262,11 +274,12 @@ int CrashDisplay::RunForm(CrashForm& form, int x, int y)
     int pressed = -1;
     while (pressed == -1) {
         SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, kEventWaitMs)) {
+        if (SDL_WaitEventTimeout(&event, kEventWaitMs))
+            pressed = window.Handle(event);
+        else
             window.Redraw();
-            continue;
-        }
-        pressed = window.Handle(event);
+        if (pressed == -1 && whileOpen)
+            whileOpen();
     }
     SDL_StopTextInput();
     return pressed;
@@ -340,7 +353,8 @@ void CrashDisplay::CloseProgressWindow()
     mProgress.reset();
 }
 
-bool CrashDisplay::AskRetry(const std::string& text, const std::string& caption)
+bool CrashDisplay::AskRetry(const std::string& text, const std::string& caption,
+                            const std::function<void()>& whileOpen)
 {
     if (!mAvailable)
         return false;
@@ -348,7 +362,7 @@ bool CrashDisplay::AskRetry(const std::string& text, const std::string& caption)
     int cancel = -1;
     CrashForm form = MakeRetryForm(caption, text, &retry, &cancel);
     // Over the progress window, as its owner.
-    return RunForm(form, 88, 88) == retry;
+    return RunForm(form, 88, 88, whileOpen) == retry;
 }
 
 } // namespace Kesto::Platform

@@ -17,6 +17,7 @@
 #include "platform/crash/CrashForm.h"
 #include "platform/crash/CrashUploadWindows.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,13 +52,15 @@ public:
     void SetProgressStatus(const std::string& status) override;
     bool TakeProgressAbort() override;
     void CloseProgressWindow() override;
-    bool AskRetry(const std::string& text, const std::string& caption) override;
+    bool AskRetry(const std::string& text, const std::string& caption,
+                  const std::function<void()>& whileOpen) override;
 
 private:
     class FormWindow;
-    // The form's window until a button is pressed or it is closed: the button's index, or the
-    // form's cancel button when closed (-1 when the window cannot be made).
-    int RunForm(CrashForm& form, int x, int y);
+    // The form's window until a button is clicked or it is closed: the button's index, or the
+    // form's cancel button when closed (-1 when the window cannot be made). whileOpen, when
+    // given, runs after each event and after each tenth of a second without one.
+    int RunForm(CrashForm& form, int x, int y, const std::function<void()>& whileOpen = nullptr);
     // The scripted user's turn at a form just shown: its events are queued.
     void AnswerByScript(const CrashForm& form, uint32_t windowId);
     std::vector<CrashForm::Font>& Fonts();

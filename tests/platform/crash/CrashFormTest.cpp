@@ -102,6 +102,64 @@ TEST(CrashForm, ButtonsAsLaidOut)
     }
 }
 
+// A push button acts on a whole click: pressed and released inside the same enabled button.
+TEST(CrashForm, AButtonActsWhenReleasedInsideTheButtonItWasPressedOn)
+{
+    struct Case
+    {
+        const char* name;
+        bool press;
+        int pressX;
+        int releaseX;
+        const char* acts;
+    };
+    // Retry spans x 56 to 135, Cancel 144 to 223, both y 62 to 85.
+    const Case cases[] = {
+        {"pressed and released on Retry", true, 60, 130, "Retry"},
+        {"pressed and released on Cancel", true, 150, 150, "Cancel"},
+        {"pressed on Retry, released beside it", true, 60, 140, nullptr},
+        {"pressed on Retry, released on Cancel", true, 60, 150, nullptr},
+        {"pressed beside, released on Retry", true, 20, 60, nullptr},
+        {"released on Retry without a press", false, 0, 60, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int retry = -1;
+        int cancel = -1;
+        CrashForm form = MakeRetryForm("Connection Failed", "Failed to connect to server.", &retry, &cancel);
+        if (c.press)
+            form.Press(c.pressX, 70);
+        const int acted = form.Release(c.releaseX, 70);
+        if (c.acts)
+            EXPECT_EQ(acted >= 0 ? form.Control(acted).text : "", c.acts);
+        else
+            EXPECT_EQ(acted, -1);
+        // The release ends the press: a second release alone does nothing.
+        EXPECT_EQ(form.Release(c.releaseX, 70), -1);
+    }
+}
+
+// While the mouse button is held on a button, the button looks pushed in; letting go, inside it or
+// not, draws it as before.
+TEST(CrashForm, AHeldButtonIsDrawnPushedIn)
+{
+    int retry = -1;
+    int cancel = -1;
+    CrashForm form = MakeRetryForm("Connection Failed", "Failed to connect to server.", &retry, &cancel);
+    std::vector<uint32_t> pixels(size_t(form.Width()) * size_t(form.Height()));
+    auto faceOf = [&](int button) {
+        form.Render(pixels.data(), form.Width());
+        const CrashFormControl& control = form.Control(button);
+        return pixels[size_t(control.y + 3) * size_t(form.Width()) + size_t(control.x + 3)];
+    };
+    const uint32_t up = faceOf(retry);
+    form.Press(60, 70);
+    EXPECT_NE(faceOf(retry), up);
+    EXPECT_EQ(faceOf(cancel), up);
+    EXPECT_EQ(form.Release(200, 10), -1);
+    EXPECT_EQ(faceOf(retry), up);
+}
+
 TEST(CrashForm, DetailsTakeTheTypedTextAndShowItInsideTheWindow)
 {
     int edit = -1;

@@ -491,7 +491,8 @@ TEST_F(ProgramCrash, CrashDuringARecordingOfAFreshUserKeepsTheRecording)
     {
         const char* name;
         std::vector<std::string> arguments;
-        // The file the recording is written to; empty when the folder cannot be made.
+        // The file the recording is written to; empty when the folder cannot be made (the
+        // upload then carries an empty "demofile" part).
         const char* written;
     } cases[] = {
         {"-record", {"-record", "-crash"}, "kestoapp.dmo"},
@@ -515,8 +516,9 @@ TEST_F(ProgramCrash, CrashDuringARecordingOfAFreshUserKeepsTheRecording)
         ASSERT_TRUE(server.WaitForRequests(1, 60000)) << crashed.err;
         const std::optional<std::string> sent = UploadedDemo(server.Requests()[0]);
         if (!*c.written) {
-            // Nothing was written, and the report does not claim a recording.
-            EXPECT_FALSE(sent.has_value()) << server.Requests()[0].substr(0, 2000);
+            // Nothing was written: the recording's part goes with the report, empty.
+            ASSERT_TRUE(sent.has_value()) << server.Requests()[0].substr(0, 2000);
+            EXPECT_EQ(*sent, "");
             EXPECT_TRUE(fs::is_regular_file(engineData));
             continue;
         }
@@ -703,6 +705,169 @@ TEST_F(ProgramCrash, TheGameWindowIsHiddenBeforeTheCrashWindowShows)
     const std::string err = WaitForError("crash window: Fatal Error!");
     EXPECT_NE(err.find("crash window: Fatal Error!: An unexpected error has occured! [Close Now]"), std::string::npos)
         << err;
+}
+
+// The crash windows on a real X server, worked with the real pointer as a person works them:
+// after "Continue", one click on Retry, on Cancel or on the progress window's Abort acts (a button
+// acts on a click, pressed and released inside it), and the progress window's dots go on while
+// the retry box waits for its answer.
+TEST_F(ProgramCrash, OneRealClickOnEachCrashWindowButtonActs)
+{
+    const std::string failure = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+    struct Case
+    {
+        const char* name;
+        std::vector<Kesto::Testing::LoopbackServer::Reply> replies;
+        // Retry after the first failure and Cancel after the second; else Abort while the
+        // server holds the first request unanswered.
+        bool retryThenCancel;
+    };
+    const Case cases[] = {
+        {"Retry, then Cancel", {{{failure}}, {{failure}}}, true},
+        {"Abort", {{{}, true}}, false},
+    };
+    XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    KestoTest::XDesktop desktop(server.Display());
+    ASSERT_TRUE(desktop.IsOpen());
+    const fs::path program = CopyProgram(mHome.Folder() / "program", {"data.pak", "loc.pak", "mod.pak"});
+
+    using XWindow = KestoTest::XDesktop::Window;
+    // A button of a window, in the window's own pixels.
+    struct Button
+    {
+        int x;
+        int y;
+        int width;
+        int height;
+    };
+    const Button sendReport{8, 268, 188, 24};
+    const Button proceed{8, 268, 188, 24};
+    const Button closeNow{8, 268, 384, 24};
+    const Button abort{72, 36, 96, 22};
+    const Button retry{56, 62, 80, 24};
+    const Button cancel{144, 62, 80, 24};
+    constexpr uint32_t kButtonFace = 0xE1E1E1;
+    constexpr uint32_t kButtonDownFace = 0xCCCCCC;
+    // Waits (bounded) until a window with the title, other than notThis, is on the screen with the
+    // button drawn: a person clicks what the screen shows.
+    auto waitForShown = [&desktop](const std::string& title, const Button& button,
+                                   unsigned long notThis = 0) -> std::optional<XWindow> {
+        for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+            for (const XWindow& window : desktop.Windows(title)) {
+                if (window.id != notThis && desktop.Pixels(window.x + button.x + 3, window.y + button.y + 3,
+                                                           1, 1) == std::vector<uint32_t>{kButtonFace})
+                    return window;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::nullopt;
+    };
+    // One click in the middle of the button, at a person's pace: the button is let go once it
+    // shows itself pushed in (or its window has gone).
+    auto click = [&desktop](const XWindow& window, const Button& button) {
+        if (!desktop.Press(window.x + button.x + button.width / 2, window.y + button.y + button.height / 2))
+            return false;
+        bool answered = false;
+        for (auto end = std::chrono::steady_clock::now() + 60s;
+             !answered && std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(10ms);
+            const std::vector<XWindow> shown = desktop.Windows(window.title);
+            const bool gone = std::none_of(shown.begin(), shown.end(),
+                                           [&window](const XWindow& other) { return other.id == window.id; });
+            answered = gone || desktop.Pixels(window.x + button.x + 3, window.y + button.y + 3, 1, 1) ==
+                                   std::vector<uint32_t>{kButtonDownFace};
+        }
+        desktop.Release();
+        return answered;
+    };
+    auto waitUntilGone = [&server](pid_t pid) {
+        for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+            if (KestoTest::WindowsOfProcess(server.Display(), pid).empty())
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kesto::Testing::LoopbackServer host(c.replies);
+        ASSERT_TRUE(host.IsListening());
+        StoreReportHost(host.Port());
+        const pid_t pid = Start({"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "ZAVETTE_DEV=1"},
+                                program.string(), {"-crash"});
+        ASSERT_GT(pid, 0);
+        const Outcome crashed = Wait(pid);
+        EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
+
+        // The report process shows the windows; it is ended here whatever happens.
+        const std::optional<XWindow> crash = waitForShown("Fatal Error!", sendReport);
+        ASSERT_TRUE(crash.has_value()) << crashed.err;
+        ASSERT_GT(crash->pid, 0);
+        struct EndAtLast
+        {
+            const std::string& display;
+            pid_t pid;
+            // Only while its windows are there: the number of a process gone may be reused.
+            ~EndAtLast()
+            {
+                if (!KestoTest::WindowsOfProcess(display, pid).empty())
+                    kill(pid, SIGKILL);
+            }
+        } reportProcess{server.Display(), crash->pid};
+        ASSERT_TRUE(click(*crash, sendReport));
+        const std::optional<XWindow> details = waitForShown("Error Details", proceed);
+        ASSERT_TRUE(details.has_value()) << "one click on Send Report did not open the details window";
+        ASSERT_TRUE(click(*details, proceed));
+
+        if (!c.retryThenCancel) {
+            const std::optional<XWindow> progress = waitForShown("Submitting Report", abort);
+            ASSERT_TRUE(progress.has_value()) << "one click on Continue did not start the upload";
+            ASSERT_TRUE(host.WaitForRequests(1, 60000));
+            // The transfer ends, and the report with it.
+            ASSERT_TRUE(click(*progress, abort));
+            EXPECT_TRUE(waitUntilGone(crash->pid)) << "one click on Abort did not end the report";
+            continue;
+        }
+
+        const std::optional<XWindow> box = waitForShown("Connection Failed", retry);
+        ASSERT_TRUE(box.has_value()) << "no retry box after the failed upload";
+        // The progress window stays open under the box (which hides its Abort button).
+        const std::vector<XWindow> progresses = desktop.Windows("Submitting Report");
+        ASSERT_EQ(progresses.size(), 1u);
+        const std::optional<XWindow> progress = progresses[0];
+        // The status line's dots, in the part of the progress window the box leaves in view,
+        // change twice while the box waits.
+        const int statusTop = progress->y + 10;
+        const int statusRows = std::min(14, box->y - statusTop);
+        ASSERT_GT(statusRows, 8);
+        std::vector<uint32_t> status = desktop.Pixels(progress->x + 24, statusTop, 224, statusRows);
+        int changes = 0;
+        for (auto end = std::chrono::steady_clock::now() + 60s;
+             changes < 2 && std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(50ms);
+            std::vector<uint32_t> now = desktop.Pixels(progress->x + 24, statusTop, 224, statusRows);
+            if (!now.empty() && now != status) {
+                status = now;
+                ++changes;
+            }
+        }
+        EXPECT_EQ(changes, 2) << "the dots stopped while the retry box was open";
+        ASSERT_EQ(desktop.Windows("Connection Failed").size(), 1u);
+
+        // Retry sends the report again.
+        ASSERT_TRUE(click(*box, retry));
+        ASSERT_TRUE(host.WaitForRequests(2, 60000)) << "one click on Retry did not send the report again";
+        const std::optional<XWindow> again = waitForShown("Connection Failed", cancel, box->id);
+        ASSERT_TRUE(again.has_value()) << "no retry box after the second failure";
+        // Cancel gives up: the crash window comes back, saying the report was not sent.
+        ASSERT_TRUE(click(*again, cancel));
+        const std::optional<XWindow> notSent = waitForShown("Fatal Error!", closeNow, crash->id);
+        ASSERT_TRUE(notSent.has_value()) << "one click on Cancel did not give up the upload";
+        ASSERT_TRUE(click(*notSent, closeNow));
+        EXPECT_TRUE(waitUntilGone(crash->pid)) << "one click on Close Now did not end the report";
+    }
 }
 
 TEST_F(Program, AnUnknownCommandLineParameterIsRefused)

@@ -2,8 +2,34 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace KestoTest {
+
+namespace {
+
+pid_t ProcessOf(Display* display, Window window)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && items == 1 && format == 32)
+        pid = pid_t(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+} // namespace
 
 std::vector<bool> WindowsOfProcess(const std::string& displayName, pid_t pid)
 {
@@ -38,6 +64,88 @@ std::vector<bool> WindowsOfProcess(const std::string& displayName, pid_t pid)
     }
     XCloseDisplay(display);
     return viewable;
+}
+
+XDesktop::XDesktop(const std::string& displayName) : mDisplay(XOpenDisplay(displayName.c_str()))
+{}
+
+XDesktop::~XDesktop()
+{
+    if (mDisplay)
+        XCloseDisplay(static_cast<Display*>(mDisplay));
+}
+
+std::vector<XDesktop::Window> XDesktop::Windows(const std::string& title)
+{
+    std::vector<Window> found;
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return found;
+    XSync(display, False);
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i) {
+        char* name = nullptr;
+        if (!XFetchName(display, children[i], &name) || !name)
+            continue;
+        const bool wanted = title == name;
+        XFree(name);
+        XWindowAttributes attributes{};
+        if (!wanted || !XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        found.push_back(Window{title, children[i], attributes.x, attributes.y, attributes.width,
+                               attributes.height, ProcessOf(display, children[i])});
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+bool XDesktop::Press(int x, int y)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+void XDesktop::Release()
+{
+    if (auto* display = static_cast<Display*>(mDisplay)) {
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
+}
+
+std::vector<uint32_t> XDesktop::Pixels(int x, int y, int width, int height)
+{
+    std::vector<uint32_t> pixels;
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display || width <= 0 || height <= 0)
+        return pixels;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.reserve(size_t(width) * size_t(height));
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column)
+            pixels.push_back(uint32_t(XGetPixel(image, column, row) & 0xFFFFFF));
+    }
+    XDestroyImage(image);
+    return pixels;
 }
 
 } // namespace KestoTest

@@ -1,6 +1,8 @@
 #pragma once
-// What an X server shows of a process the test started: its top-level windows. Xlib's macros
-// (None, Success, Status...) stay in XWindows.cpp, which is compiled on its own.
+// What an X server shows of a process the test started, and a person's hand on it: its top-level
+// windows, clicks with the real pointer and the screen's pixels. Xlib's macros (None, Success,
+// Status...) stay in XWindows.cpp, which is compiled on its own.
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -10,5 +12,40 @@ namespace KestoTest {
 // For each top-level window of the process (by its _NET_WM_PID) on the display: whether it is
 // viewable. Empty when the display cannot be opened or the process has no window there.
 std::vector<bool> WindowsOfProcess(const std::string& displayName, pid_t pid);
+
+// One connection to an X server without a window manager, used as a person uses the screen.
+class XDesktop
+{
+public:
+    // A viewable top-level window: its title, X id, place on the screen and process.
+    struct Window
+    {
+        std::string title;
+        unsigned long id = 0;
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        pid_t pid = 0;
+    };
+
+    explicit XDesktop(const std::string& displayName);
+    ~XDesktop();
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+
+    bool IsOpen() const { return mDisplay != nullptr; }
+    // The viewable top-level windows with this title.
+    std::vector<Window> Windows(const std::string& title);
+    // The real pointer, through the X server's test extension: moved to (x, y) on the screen and
+    // the left button pressed there (false without the extension); then released.
+    bool Press(int x, int y);
+    void Release();
+    // The screen's pixels in the rectangle, 0xRRGGBB, row by row (empty when it cannot be read).
+    std::vector<uint32_t> Pixels(int x, int y, int width, int height);
+
+private:
+    void* mDisplay = nullptr;
+};
 
 } // namespace KestoTest

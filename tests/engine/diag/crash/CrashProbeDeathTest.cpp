@@ -2,7 +2,11 @@
 // check how it ended, its report file and what the report process printed.
 #include "tests/engine/diag/crash/CrashProbeRun.h"
 
+#include "engine/diag/CrashUploadForm.h"
+#include "tests/platform/net/LoopbackServer.h"
+
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -68,7 +72,8 @@ TEST_P(CrashProbe, EndsBySignalWithResolvedReport)
     EXPECT_THAT(report, HasSubstr("\nRIP:"));
     EXPECT_THAT(report, HasSubstr("\nLinux Ver: "));
     EXPECT_THAT(report, HasSubstr("\nSDL Ver: "));
-    EXPECT_THAT(report, EndsWith("\n\nProduct: Crash Probe\nVersion: 1.0\nFullscreen: No\n"));
+    // The report, then one line feed.
+    EXPECT_THAT(report, EndsWith("\n\nProduct: Crash Probe\nVersion: 1.0\nFullscreen: No\n\n"));
     EXPECT_EQ(report.find('\r'), std::string::npos) << "lines end with a single line feed";
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "crash.txt.new"));
 }
@@ -124,6 +129,37 @@ TEST(CrashReporter, ReadsOnlyTheFirstMapFile)
     std::ofstream(folder.Path() / "0-other.map") << "Linker script and memory map\n\n.text 0x1000 0x10\n";
     EXPECT_EXIT(RunProbe(folder.Path(), "segv"), ::testing::KilledBySignal(SIGSEGV), "Access Violation");
     EXPECT_THAT(folder.Read("crash.txt"), HasSubstr("\nLogical Address: 0001:"));
+}
+
+// A file the application names for the upload goes with the report as the "demofile" part; one
+// that is not there goes as an empty part, not left out.
+TEST(CrashReporter, TheUploadCarriesTheNamedAttachmentEvenWhenItIsMissing)
+{
+    const std::string bytes("DMO\0\x01\xfftail", 9);
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "the file is there" : "the file is missing");
+        ProbeFolder folder(present ? "attached" : "attachment-missing");
+        const std::filesystem::path attachment = folder.Path() / "probe.dmo";
+        if (present)
+            std::ofstream(attachment, std::ios::binary) << bytes;
+        Testing::LoopbackServer server({{{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nthanks"}}});
+        ASSERT_TRUE(server.IsListening());
+        // The report process's scripted user sends the report.
+        setenv("CRASH_PROBE_ATTACHMENT", attachment.c_str(), 1);
+        setenv("CRASH_PROBE_REPORT_HOST", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
+        setenv("KESTO_TEST_CRASH_WINDOWS", "send", 1);
+        EXPECT_EXIT(RunProbe(folder.Path(), "segv"), ::testing::KilledBySignal(SIGSEGV), "Access Violation");
+        unsetenv("CRASH_PROBE_ATTACHMENT");
+        unsetenv("CRASH_PROBE_REPORT_HOST");
+        unsetenv("KESTO_TEST_CRASH_WINDOWS");
+        ASSERT_TRUE(server.WaitForRequests(1, 60000));
+        const std::string request = server.Requests()[0];
+        const std::string part = "--" + std::string(kCrashUploadBoundary) +
+                                 "\r\nContent-Disposition: form-data; name=\"demofile\"; filename=\"tumblix.dmo\"\r\n"
+                                 "Content-Type: application/octet-stream\r\n\r\n" +
+                                 (present ? bytes : "") + "\r\n--" + kCrashUploadBoundary + "--\r\n";
+        EXPECT_THAT(request, EndsWith(part));
+    }
 }
 
 // The application's hooks are asked inside the crash handler: whatever they do, the report is

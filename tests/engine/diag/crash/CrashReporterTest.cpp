@@ -6,9 +6,13 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace Kesto {
 namespace {
@@ -149,6 +153,39 @@ TEST(CrashReporter, ReportIsCutToItsBuffer)
     EXPECT_EQ(length, 39u);
     EXPECT_EQ(buffer[39], '\0');
     EXPECT_EQ(buffer[40], 'x');
+}
+
+// "crash.txt" holds the report and one line feed after it, whether or not the report ends its
+// last line, and replaces what was there.
+TEST(CrashReporter, TheReportFileIsTheReportAndOneLineFeed)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kesto-report-file-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    struct Case
+    {
+        const char* report;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Exception: Breakpoint\nModule: zavette-cafe\n", "Exception: Breakpoint\nModule: zavette-cafe\n\n"},
+        {"Exception: Breakpoint\nModule: zavette-cafe", "Exception: Breakpoint\nModule: zavette-cafe\n"},
+        {"", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        std::ofstream("crash.txt") << std::string(5000, 'x');
+        EXPECT_TRUE(CrashReporter::WriteReportFile(c.report));
+        std::ifstream in("crash.txt", std::ios::binary);
+        std::stringstream file;
+        file << in.rdbuf();
+        EXPECT_EQ(file.str(), c.file);
+    }
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(CrashText, FormatsWithoutAllocating)

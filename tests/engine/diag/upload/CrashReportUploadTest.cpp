@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -52,6 +53,9 @@ public:
     // Abort from the progress window once the server has seen this many requests (0: never).
     size_t abortAfterRequests = 0;
     LoopbackServer* server = nullptr;
+    // How long each retry box stays open before its answer, on this clock.
+    uint32_t retryBoxOpenMs = 0;
+    Platform::Clock* clock = nullptr;
 
     struct CrashWindowCall
     {
@@ -65,6 +69,8 @@ public:
     std::vector<bool> continueEnabled;
     std::vector<std::string> statuses;
     std::vector<std::string> retryBoxes;
+    // The progress statuses set while a retry box was open.
+    size_t statusesWhileAsked = 0;
     int progressOpened = 0;
     int progressClosed = 0;
     bool timedOut = false;
@@ -103,9 +109,16 @@ public:
         return false;
     }
     void CloseProgressWindow() override { ++progressClosed; }
-    bool AskRetry(const std::string& text, const std::string& caption) override
+    bool AskRetry(const std::string& text, const std::string& caption,
+                  const std::function<void()>& whileOpen) override
     {
         retryBoxes.push_back(caption + ": " + text);
+        const size_t before = statuses.size();
+        for (uint32_t open = 0; clock && open < retryBoxOpenMs; open += 100) {
+            clock->SleepMs(100);
+            whileOpen();
+        }
+        statusesWhileAsked += statuses.size() - before;
         size_t index = retryBoxes.size() - 1;
         return index < retryAnswers.size() && retryAnswers[index];
     }
@@ -150,8 +163,30 @@ protected:
     void Run(ScriptedWindows& windows)
     {
         SteppingClock clock;
+        windows.clock = &clock;
         CrashReporter::ShowCrashWindow(windows, clock, CrashReporter::TitleFromReport(kReport), kReport);
         EXPECT_FALSE(windows.timedOut);
+    }
+    // The status starts bare and gains a dot pair each second, back to none after nine; the
+    // counter lives as long as the process.
+    static void ExpectDotsInStep(const std::vector<std::string>& statuses)
+    {
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses[0], "Please Wait");
+        int previous = -1;
+        for (size_t i = 1; i < statuses.size(); ++i) {
+            const std::string& status = statuses[i];
+            ASSERT_EQ(status.substr(0, 11), "Please Wait");
+            std::string dots = status.substr(11);
+            ASSERT_EQ(dots.size() % 2, 0u) << status;
+            int count = int(dots.size() / 2);
+            for (int dot = 0; dot < count; ++dot)
+                EXPECT_EQ(dots.substr(size_t(dot) * 2, 2), " .");
+            if (previous >= 0) {
+                EXPECT_EQ(count, (previous + 1) % 10);
+            }
+            previous = count;
+        }
     }
 
     // A file of this test's own: other test processes run side by side.
@@ -232,24 +267,24 @@ TEST_F(CrashReportUploadTest, ContinueUploadsTheReportAndClosesWhenDone)
     EXPECT_NE(request.find("name=\"errortitle\"\r\n\r\nException at 0001:00001A2B\r\n"), std::string::npos);
     EXPECT_NE(request.find("name=\"build\"\r\n\r\n1234\r\n"), std::string::npos);
     EXPECT_NE(request.find("\r\n\r\nDMO\0\x01\xff\0tail\r\n"s), std::string::npos);
-    // The status starts bare and gains a dot pair each second, back to none after nine; the
-    // counter lives as long as the process.
-    ASSERT_FALSE(windows.statuses.empty());
-    EXPECT_EQ(windows.statuses[0], "Please Wait");
-    int previous = -1;
-    for (size_t i = 1; i < windows.statuses.size(); ++i) {
-        const std::string& status = windows.statuses[i];
-        ASSERT_EQ(status.substr(0, 11), "Please Wait");
-        std::string dots = status.substr(11);
-        ASSERT_EQ(dots.size() % 2, 0u) << status;
-        int count = int(dots.size() / 2);
-        for (int dot = 0; dot < count; ++dot)
-            EXPECT_EQ(dots.substr(size_t(dot) * 2, 2), " .");
-        if (previous >= 0) {
-            EXPECT_EQ(count, (previous + 1) % 10);
-        }
-        previous = count;
-    }
+    ExpectDotsInStep(windows.statuses);
+}
+
+// The retry box does not stop the progress window: its dots go on, a pair a second, while the
+// box waits for the answer.
+TEST_F(CrashReportUploadTest, TheDotsGoOnWhileTheRetryBoxIsOpen)
+{
+    LoopbackServer server({{{"HTTP/1.1 500 Busy\r\n\r\n"}}, kOk});
+    CrashReporter::SetReportHost(HostOf(server));
+    UseApplication(false);
+    ScriptedWindows windows;
+    windows.retryAnswers = {true};
+    windows.retryBoxOpenMs = 3000;
+    Run(windows);
+    ASSERT_EQ(windows.retryBoxes.size(), 1u);
+    EXPECT_EQ(windows.statusesWhileAsked, 3u);
+    ExpectDotsInStep(windows.statuses);
+    EXPECT_EQ(HTTPTransfer::Upload().GetResult(), HTTPTransfer::kDone);
 }
 
 TEST_F(CrashReportUploadTest, RetryAfterAFailureSendsTheSameBytesAgain)

@@ -166,6 +166,22 @@ void ProbePrepareForCrash()
     close(fd);
 }
 
+// The upload, for the tests that have one: the report host and the file the application
+// names as its attachment come from the environment.
+std::string ProbeCrashAttachment()
+{
+    const char* path = std::getenv("CRASH_PROBE_ATTACHMENT");
+    return path ? path : "";
+}
+
+void ProbeDescribeUpload(Kesto::CrashUploadApplication* application, std::string* reportHost)
+{
+    application->productName = "Crash Probe";
+    application->versionText = "1.0";
+    const char* host = std::getenv("CRASH_PROBE_REPORT_HOST");
+    *reportHost = host ? host : "";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,6 +190,8 @@ int main(int argc, char** argv)
     hooks.applicationExists = ApplicationExists;
     hooks.getCrashInfo = ProbeCrashInfo;
     hooks.prepareForCrash = ProbePrepareForCrash;
+    hooks.getCrashAttachment = ProbeCrashAttachment;
+    hooks.describeUpload = ProbeDescribeUpload;
     Kesto::CrashReporter::Install(argc, argv, hooks);
     if (argc < 2)
         return 2;
