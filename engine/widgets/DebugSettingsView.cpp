@@ -7,6 +7,7 @@
 #include "engine/graphics/Graphics.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -37,6 +38,26 @@ void DrawGraph(Kesto::Graphics& g, const DebugGraph& graph, int baseLine)
         g.DrawLine(static_cast<int>(c), y1, static_cast<int>(c) + 1, y2);
     }
 }
+
+// A running 64-bit FNV-1a hash of the values the overlay's drawing reads.
+class OverlayHash
+{
+public:
+    template <typename T> OverlayHash& Add(const T& value)
+    {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char byte : bytes) {
+            mValue ^= byte;
+            mValue *= 0x100000001B3ull;
+        }
+        return *this;
+    }
+    uint64_t Value() const { return mValue; }
+
+private:
+    uint64_t mValue = 0xCBF29CE484222325ull;
+};
 
 } // namespace
 
@@ -79,6 +100,32 @@ void DebugSettingsView::Draw(Kesto::Graphics& g)
 {
     if (DebugSettings::IsEnabled())
         Draw(DebugSettings::Instance(), g, MenuFont());
+}
+
+uint64_t DebugSettingsView::DrawnState()
+{
+    return DebugSettings::IsEnabled() ? DrawnState(DebugSettings::Instance(), MenuFont()) : 0;
+}
+
+uint64_t DebugSettingsView::DrawnState(const DebugSettings& settings, const Kesto::Font* menuFont)
+{
+    OverlayHash hash;
+    hash.Add(settings.Enabled());
+    if (!settings.Enabled())
+        return hash.Value();
+    for (int graph = 0; graph < 2; ++graph) {
+        const auto& samples = settings.Graph(graph).Samples();
+        hash.Add(samples.size());
+        for (float sample : samples)
+            hash.Add(sample);
+    }
+    hash.Add(settings.MenuShown()).Add(menuFont);
+    if (!settings.MenuShown() || !menuFont)
+        return hash.Value();
+    hash.Add(settings.MenuCursor());
+    for (const DebugSettings::MenuItem& item : settings.MenuItems())
+        hash.Add(settings.GetValues().*(item.flag)).Add(item.label);
+    return hash.Value();
 }
 
 void DebugSettingsView::Draw(const DebugSettings& settings, Kesto::Graphics& g, Kesto::Font* menuFont)

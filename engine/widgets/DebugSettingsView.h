@@ -4,6 +4,7 @@
 // small one of the game board's watch values, the cutscene clock's) and the overlay drawn over
 // every repainted frame in developer mode: the two value graphs and, while it is shown, the
 // option menu.
+#include <cstdint>
 
 class DebugSettings;
 
@@ -30,4 +31,8 @@ public:
     static void Draw(Kesto::Graphics& g);
     // The overlay of the given settings with the given menu font (no menu without one).
     static void Draw(const DebugSettings& settings, Kesto::Graphics& g, Kesto::Font* menuFont);
+    // A value that changes whenever what Draw would draw changes (the graphs' samples, the menu
+    // shown or hidden, its cursor and flags), so a repaint can tell an overlay that stands still.
+    static uint64_t DrawnState();
+    static uint64_t DrawnState(const DebugSettings& settings, const Kesto::Font* menuFont);
 };

@@ -437,9 +437,8 @@ void KtEngine::DrawOverlay(Kesto::Graphics* g)
 
 bool KtEngine::OverlayChanged()
 {
-    if (DebugSettings::IsEnabled() && DebugSettings::Instance().Enabled())
-        return true;
     OverlayState state;
+    state.developer = DebugSettingsView::DrawnState();
     if (mCursors && mCursors->IsEnabled() && mCursors->GetCurrent()) {
         state.cursor = mCursors->GetCurrent();
         if (auto* manager = ManagerOf(this)) {

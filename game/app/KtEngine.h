@@ -144,12 +144,15 @@ private:
     // Playback: the recorded hand-over of a level build is due.
     bool TakeUpRecordedLoad() override;
 
-    // The cursor the game drew at the last repaint (null: none drawn).
+    // What the game's overlay drew at the last repaint: the cursor (null: none drawn) and the
+    // developer settings' graphs and menu.
     struct OverlayState
     {
         const void* cursor = nullptr;
         int x = 0;
         int y = 0;
+        // What the developer settings' overlay draws (DebugSettingsView::DrawnState).
+        uint64_t developer = 0;
         bool operator==(const OverlayState&) const = default;
     };
 

@@ -715,16 +715,7 @@ void KtBoard_Game::CheckDrawChanges()
     // Hidden at the last repaint (not asked then), the record is stale.
     const bool continuous = mDrawnPieces.Known() && mPiecesCheck + 1 == check;
     mPiecesCheck = check;
-    // A level that has not moved since the last record (paused, finished)
-    // draws as it was recorded: drawing every part again would name no area.
-    const uint64_t conditions = RecordConditions();
-    const bool standing = continuous && manager && !DebugSettings::IsEnabled() && mRecordedUnderKnown &&
-                          mRecordedUnder == conditions;
-    mRecordedUnder = conditions;
-    mRecordedUnderKnown = true;
-    if (standing)
-        return;
-    // Each part drawn into a recorder of the screen's size, placed as the repaint places the
+    // Each piece is drawn into a recorder of the screen's size, placed as the repaint places the
     // board, so the rectangles are the screen's.
     const int width = manager && manager->mScreenImage ? manager->mScreenImage->GetWidth() : mWidth;
     const int height = manager && manager->mScreenImage ? manager->mScreenImage->GetHeight() : mHeight;
@@ -734,6 +725,22 @@ void KtBoard_Game::CheckDrawChanges()
     const Kesto::WidgetPoint at = GetAbsolutePos();
     const Kesto::IntRect logical = manager ? manager->mLogicalRect : Kesto::IntRect();
     g.Translate(at.mX - logical.mX, at.mY - logical.mY);
+    // A level that has not moved since the last record (paused, finished)
+    // draws as it was recorded: drawing every part again would name no area.
+    DrawStateHash conditions;
+    conditions.Add(RecordConditions());
+    // In developer mode the overlay over the floor is one more piece, drawn after the parts
+    // (and after the drawing order was brought up to date, which places the heroine's line).
+    const bool overlay = DebugSettings::IsEnabled() && !IsComixShown();
+    const Kesto::DrawnPieces::Piece overlayPiece =
+        overlay ? RecordDeveloperOverlay(recorder, g) : Kesto::DrawnPieces::Piece();
+    conditions.Add(overlay).Add(overlayPiece.hash);
+    const bool standing =
+        continuous && manager && mRecordedUnderKnown && mRecordedUnder == conditions.Value();
+    mRecordedUnder = conditions.Value();
+    mRecordedUnderKnown = true;
+    if (standing)
+        return;
     std::vector<Kesto::DrawnPieces::Piece> pieces;
     if (!IsComixShown()) {
         ForEachDrawnPart([&](KtItemPart& part) {
@@ -742,10 +749,10 @@ void KtBoard_Game::CheckDrawChanges()
             pieces.push_back({&part, recorder.Hash(), recorder.Reach()});
         });
     }
+    if (overlay)
+        pieces.push_back(overlayPiece);
     const std::vector<Kesto::IntRect> areas = mDrawnPieces.Update(std::move(pieces));
-    // The developer overlay's texts are not summed up: in developer mode the board is drawn
-    // whole every time.
-    if (!continuous || !manager || DebugSettings::IsEnabled()) {
+    if (!continuous || !manager) {
         // A dirty flag left over from a time the board was hidden would stop the marking here.
         mDirty = false;
         MarkDirty();
@@ -753,6 +760,25 @@ void KtBoard_Game::CheckDrawChanges()
     }
     for (const Kesto::IntRect& area : areas)
         NoteChangedArea(area);
+}
+
+Kesto::DrawnPieces::Piece KtBoard_Game::RecordDeveloperOverlay(Kesto::DrawRecorder& recorder,
+                                                               Kesto::Graphics& g)
+{
+    recorder.Begin();
+    DrawDeveloperOverlay(g, DebugSettings::DrawZOrderLines(), false);
+    DrawStateHash hash;
+    hash.Add(recorder.Hash());
+    Kesto::IntRect reach = recorder.Reach();
+    // A line of text is drawn through a picture made anew each time, which the recorder would
+    // take for a new one every time: the watch lines are told by their texts and their font.
+    recorder.Begin();
+    DrawDeveloperOverlay(g, false, true);
+    reach = reach.Union(recorder.Reach());
+    hash.Add(DebugSettingsView::SmallFont()).Add(mWatchFont.get());
+    for (const auto& [name, line] : mWatchValues)
+        hash.Add(line);
+    return {this, hash.Value(), reach};
 }
 
 void KtBoard_Game::SetWatchValue(const char* name, const char* format, ...)

@@ -30,6 +30,7 @@
 #include <vector>
 
 namespace Kesto {
+class DrawRecorder;
 class Font;
 class Graphics;
 } // namespace Kesto
@@ -276,6 +277,8 @@ private:
     uint64_t mRecordedUnder = 0;
     bool mRecordedUnderKnown = false;
     uint64_t RecordConditions();
+    // The developer overlay drawn into the recorder: its hash and the rectangle it covers.
+    Kesto::DrawnPieces::Piece RecordDeveloperOverlay(Kesto::DrawRecorder& recorder, Kesto::Graphics& g);
 };
 
 // The board while it exists, else null.

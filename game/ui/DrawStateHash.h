@@ -34,6 +34,12 @@ public:
         return AddBytes(text.data(), text.size() * sizeof(char16_t));
     }
 
+    DrawStateHash& Add(const std::string& text)
+    {
+        Add(text.size());
+        return AddBytes(text.data(), text.size());
+    }
+
     uint64_t Value() const { return mValue; }
 
 private:

@@ -181,6 +181,8 @@ bool KtCandyWidget::HashDrawState(DrawStateHash& hash)
     if (mEffect && mEffect->HasMessage("render_ps"))
         return false;
     hash.Add(mX).Add(mY).Add(mWidth).Add(mHeight).Add(mDisabled).Add(mIsOver);
+    // The developer outline, switched from the developer menu.
+    hash.Add(DebugSettings::IsEnabled() && DebugSettings::DrawOutlines());
     // The place, transform and alpha of the widget and of every candy ancestor: labels are
     // drawn through the chained transform. The inputs, not the cached matrix, so that asking
     // changes nothing.
