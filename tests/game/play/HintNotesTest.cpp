@@ -1,11 +1,16 @@
-// The first day's hint notes as the screen shows them while the tutorial is played to its end:
-// each note is drawn whole, whether it stands alone or a second note hangs under it, and a
-// note's text keeps clear of its button.
+// The hint notes as the screen shows them: the first day's while its tutorial is played to its
+// end, and the bonus lessons' while a day is played chain after chain. Each note is drawn whole,
+// whether it stands alone or a second note hangs under it, and a note's text keeps clear of its
+// button.
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/PixelFileWriters.h"
+#include "game/board/ChainBonus.h"
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KtMiniGame.h"
+#include "game/ui/KtButton.h"
 #include "tests/game/play/harness/DayOneTutorial.h"
+#include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 #include "tests/game/play/harness/TutorialBot.h"
@@ -203,6 +208,101 @@ TEST(KtTutorialDialog, EveryNoteOfTheFirstDayDrawsWholeWithItsTextClearOfItsButt
         EXPECT_TRUE(watch.Cards().count(card)) << card << " not seen; seen " << ::testing::PrintToString(watch.Cards());
     for (const char* hint : {"tutorial9", "tutorial17", "tutorial18", "tutorial20", "tutorial23", "tutorial24"})
         EXPECT_TRUE(watch.TextRoom().count(hint)) << hint << " not seen";
+}
+
+// The token a player clicks away next to make a chain of a kind in `kinds`: of the stretches of
+// the belt that hold three tokens of such a kind, the one with the fewest other tokens between
+// them, and of those the first other token; 0 when there is none. 1-based.
+int TokenTowardsAChainOf(const KtMiniGame& miniGame, const std::set<int>& kinds)
+{
+    const std::vector<KtMiniGame::ConveyorToken>& conveyor = miniGame.GetConveyor();
+    const auto clickable = [&conveyor](size_t i) { return conveyor[i].button && !conveyor[i].button->mDisabled; };
+    int best = 0;
+    size_t fewest = conveyor.size();
+    for (size_t first = 0; first < conveyor.size(); ++first) {
+        const int kind = conveyor[first].kind;
+        if (!kinds.count(kind) || !clickable(first))
+            continue;
+        std::vector<size_t> others;
+        int same = 1;
+        for (size_t i = first + 1; i < conveyor.size() && same < 3; ++i) {
+            if (!clickable(i))
+                break;
+            if (conveyor[i].kind == kind)
+                ++same;
+            else
+                others.push_back(i);
+        }
+        if (same == 3 && !others.empty() && others.size() < fewest) {
+            fewest = others.size();
+            best = static_cast<int>(others.front()) + 1;
+        }
+    }
+    return best;
+}
+
+// A lesson of a chain bonus on the screen, or null.
+KtCandyWidget* ShownLesson(KtBoard_Game3& board)
+{
+    for (KtCandyWidget* hint : board.GetHudDialog()->GetHints())
+        if (hint->GetName().rfind("tutorial_bonus_", 0) == 0 && hint->IsVisibleInTree() && !hint->IsHideRunning())
+            return hint;
+    return nullptr;
+}
+
+// The bonus lessons come in the upper left corner of whichever cafe makes a kind's first chain.
+// A day of the second cafe, whose belt deals every kind, is played by the floor player, who
+// clicks away the tokens between three of a kind whose lesson has not come yet (the sparkles
+// have none), reads each lesson a while and presses its button.
+TEST(KtTutorialDialog, EveryBonusNoteDrawsWholeWithItsTextClearOfItsButton)
+{
+    // The program remembers the lessons it gave for as long as it runs.
+    ForgetExplainedBonuses();
+    // The lessons are the tutorial's: a session without it gives none.
+    PlayOptions options;
+    options.tutorial = true;
+    options.seed = 2;
+    PlayHarness play(options);
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(17));
+    KtBoard_Game3& board = *play.Board();
+    KtMiniGame* miniGame = board.GetMiniGame();
+    ASSERT_NE(miniGame, nullptr);
+    NotesWatch watch(play);
+    FloorBot bot(play);
+    const std::map<int, std::string> lessonOf = {{kMiniGameCoin, "tutorial_bonus_coin"},
+                                                 {kMiniGameHappy, "tutorial_bonus_happy"},
+                                                 {kMiniGameSpeed, "tutorial_bonus_speed"},
+                                                 {kMiniGameIce, "tutorial_bonus_ice"}};
+    std::set<int> wanted = {kMiniGameCoin, kMiniGameHappy, kMiniGameSpeed, kMiniGameIce};
+    int wait = 0;
+    for (int i = 0; i < 40000 && !wanted.empty() && board.IsPlaying(); ++i) {
+        if (KtCandyWidget* lesson = ShownLesson(board)) {
+            for (const auto& [kind, name] : lessonOf)
+                if (name == lesson->GetName())
+                    wanted.erase(kind);
+            ASSERT_TRUE(play.Steps(150));
+            ASSERT_TRUE(play.PressWidget(lesson->GetName() + " ok", lesson->GetChild("ok")));
+            ASSERT_TRUE(play.Steps(50));
+            continue;
+        }
+        // A click away lets the tokens slide together before the next one.
+        if (wait > 0) {
+            --wait;
+        } else if (const int token = TokenTowardsAChainOf(*miniGame, wanted); token != 0) {
+            ASSERT_TRUE(play.PressWidget("token " + std::to_string(token),
+                                         miniGame->GetConveyor()[size_t(token - 1)].button));
+            wait = 100;
+        }
+        ASSERT_TRUE(bot.ServeWaiting());
+    }
+
+    EXPECT_TRUE(watch.Findings().empty()) << ::testing::PrintToString(watch.Findings());
+    for (const auto& [kind, name] : lessonOf) {
+        EXPECT_TRUE(watch.Cards().count(name)) << name << " not seen; seen " << ::testing::PrintToString(watch.Cards());
+        EXPECT_TRUE(watch.TextRoom().count(name)) << name << " not seen";
+    }
 }
 
 } // namespace
