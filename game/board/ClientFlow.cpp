@@ -194,22 +194,8 @@ void ClientFlow::LoadTemplates(XmlNode queue)
 
 void ClientFlow::AdvanceClock()
 {
-    if (GameClock::IsEventAllowed(kTutorialKeyAllInput) && !(mClockHold && mClockHold()))
+    if (GameClock::IsEventAllowed(kTutorialKeyAllInput))
         mClock += frameTime;
-}
-
-void ClientFlow::MoveClockToNextArrival()
-{
-    float next = -1.0f;
-    for (int queue = 0; queue < 2; ++queue) {
-        if (IsQueueDone(queue))
-            continue;
-        const float time = mQueues[size_t(queue)][mCursor[size_t(queue)]]->time;
-        if (next < 0.0f || time < next)
-            next = time;
-    }
-    if (next > mClock)
-        mClock = next;
 }
 
 bool ClientFlow::IsQueueDone(int queue) const

@@ -101,12 +101,8 @@ public:
     void Load(XmlNode level);
 
     // One board frame: the flow clock moves by the frame step unless the tutorial holds all
-    // input or the hold (SetClockHold) answers true.
+    // input.
     void AdvanceClock();
-    // The clock stands while this answers true (none: never).
-    void SetClockHold(std::function<bool()> hold) { mClockHold = std::move(hold); }
-    // The clock moves on to the earliest arrival still to come (never back): it is due now.
-    void MoveClockToNextArrival();
     // The cursor is at the queue's end.
     bool IsQueueDone(int queue) const;
     bool AllQueuesDone() const;
@@ -161,7 +157,6 @@ private:
     std::array<size_t, 2> mCursor{};
     std::array<int, 2> mSpawned{};
     float mClock = 0.0f;
-    std::function<bool()> mClockHold;
     std::vector<StageTemplate> mStages;
     size_t mCurrentStage = 0;
     int mPreviousTarget = 0;

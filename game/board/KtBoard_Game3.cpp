@@ -180,8 +180,6 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot, Level
     mPreviousClientBoard = SetClientBoard(&mClientLink);
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
-    // The schedule waits for the lessons (see UpdateClientFlow).
-    mFlow.SetClockHold([this] { return mTutorial.IsRunning() && !LessonWaitsForGuests(); });
     mTutorial.SetTargets(&mTutorialTargets);
     if (uiRoot) {
         mHudDialog = new KBoard_Hud(this, services, uiRoot, &mHudLink);
@@ -594,14 +592,38 @@ bool KtBoard_Game3::LessonWaitsForGuests() const
            GetLevelRules().IsTutorialEventAllowed(TutorialEventKey::TrayUsed);
 }
 
+bool KtBoard_Game3::PlaceMayComeFree(bool seated) const
+{
+    // A customer object in the pool is free, or will be when its pause after the last guest ends.
+    if (!(seated ? GetSittingPool() : GetStandingPool()).empty())
+        return true;
+    for (const KtClient* client : GetPresentClients())
+        if ((dynamic_cast<const KtClientSit*>(client) != nullptr) == seated &&
+            (client->GetState() == KtClient::kEating || client->GetState() == KtClient::kAbsent))
+            return true;
+    return false;
+}
+
 void KtBoard_Game3::UpdateClientFlow()
 {
-    // The schedule runs during the lessons only while one waits for guests and lets them in, so
-    // the guests come at their own gaps and none crowd in during a lesson or after it; and a
-    // lesson that waits for a guest in an empty cafe gets the next one at once.
-    if (!mSurvival && LessonWaitsForGuests() && GetPresentClients().empty())
-        mFlow.MoveClockToNextArrival();
+    mArrivalRefused = false;
     KtBoard_Game::UpdateClientFlow();
+    if (mSurvival || !mArrivalRefused || !LessonWaitsForGuests())
+        return;
+    // A lesson that waits for guests while an arrival due finds no place would wait for good
+    // when no place that an arrival still to come could take will come free: the guests holding
+    // them wait for service, which the lessons' held clicks no longer let the player give, and
+    // keep their patience. A guest the player left unserved before the lesson is enough for that.
+    // The lesson goes on as if the guest had come; the guest comes once a place is free.
+    bool stuck = true;
+    for (int queue = 0; queue < 2; ++queue)
+        if (!mFlow.IsQueueDone(queue) && PlaceMayComeFree(queue == 1))
+            stuck = false;
+    if (stuck) {
+        if (PlayTraceOn())
+            PlayTrace("board", "lesson goes on: no place for the guest");
+        GetLevelRules().FireTutorialEvent(TutorialEventKey::ClientArrived);
+    }
 }
 
 bool KtBoard_Game3::SpawnClient(ClientEvent& event)
@@ -632,14 +654,7 @@ bool KtBoard_Game3::SpawnClient(ClientEvent& event)
         return true;
     }
     last = &event;
-    // A lesson that waits for guests while every place the next one could take is held (by a
-    // guest the player left unserved, whom the lessons no longer let her serve) would wait for
-    // good: it goes on as if the guest had come, who comes once a place is free.
-    if (!mSurvival && LessonWaitsForGuests()) {
-        if (PlayTraceOn())
-            PlayTrace("board", "lesson goes on: no place for the guest");
-        rules.FireTutorialEvent(TutorialEventKey::ClientArrived);
-    }
+    mArrivalRefused = true;
     return false;
 }
 

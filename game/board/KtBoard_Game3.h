@@ -183,10 +183,15 @@ public:
     // table, with patience 100, while the tutorial lets customers in. Refused, the arrival stays
     // with the flow (the first refusal of each arrival is traced).
     bool SpawnClient(ClientEvent& event) override;
-    // While a tutorial script runs the schedule's clock stands, unless a lesson waits for guests
-    // and lets them in; one that does so in an empty cafe gets the next guest at once.
+    // The arrivals of the frame; then, when a lesson that waits for guests and lets them in got
+    // none because no place was free, and none will come free, the lesson goes on as if one had
+    // come.
     void UpdateClientFlow() override;
+    // A lesson waits for guests and lets them in.
     bool LessonWaitsForGuests() const;
+    // A standing place (or a table) is free or will come free on its own: a customer object is
+    // in the pool, or a customer present is eating or on the way out.
+    bool PlaceMayComeFree(bool seated) const;
     void OnPause() override {}
     void OnResume() override {}
     // The board's update, then the upgrade preview's.
@@ -299,6 +304,8 @@ private:
     bool mLevelAbandoned = false;
     // The arrival last refused per kind (standing, seated), so each is traced once.
     std::array<const ClientEvent*, 2> mLastRefused{};
+    // An arrival due in this frame found no free place.
+    bool mArrivalRefused = false;
     ProfileStore* mProfiles = nullptr;
     LevelPanels mPanels;
 

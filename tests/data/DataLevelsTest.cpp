@@ -566,12 +566,16 @@ TEST(DataLevels, LevelOneFitsTheTutorial)
     EXPECT_EQ(stand[0].child("param").attribute("name").value(), p1);
     EXPECT_EQ(stand[1].child("param").attribute("name").value(), CombineProducts(p2, p3));
     // No group comes before the second customer, and five arrivals after it fill every place;
-    // the guests after those come later on the schedule (whose clock stands while a lesson runs,
-    // so they come once the lessons are over, whatever the player's pace).
+    // the guests after those come later on the schedule. The schedule's clock runs on through
+    // the lessons, which hold the arrivals back: the five are due within 45 s, before the
+    // quickest newcomer who reads the hints reaches the step that lets them in (after about
+    // 50 s), so they come as one wave.
     EXPECT_GE(family[0].attribute("time").as_double(), stand[1].attribute("time").as_double());
     EXPECT_GE(stand[0].attribute("time").as_double(), 0.0);
-    const double later =
-        std::max(stand[4].attribute("time").as_double(), family[1].attribute("time").as_double());
+    double later = 0.0;
+    for (const pugi::xml_node point : {stand[2], stand[3], stand[4], family[0], family[1]})
+        later = std::max(later, point.attribute("time").as_double());
+    EXPECT_LE(later, 45.0);
     for (size_t i = 5; i < stand.size(); ++i)
         EXPECT_GT(stand[i].attribute("time").as_double(), later);
     for (size_t i = 2; i < family.size(); ++i)

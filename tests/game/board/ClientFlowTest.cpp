@@ -153,37 +153,6 @@ TEST(ClientFlow, ClockStandsStillWhileTheTutorialHoldsAllInput)
     EXPECT_NEAR(flow.GetClock(), 0.5f, 1e-4f);
 }
 
-// The hold (the board's: while a tutorial script runs) stops the clock like a hold of all input;
-// the clock then moves on only to the next arrival a lesson lets in, the earliest of both queues,
-// and never back.
-TEST(ClientFlow, HeldClockMovesOnlyToTheNextArrival)
-{
-    auto document = Parse(kCareer);
-    ClientFlow flow;
-    flow.SetMode(ClientFlow::kCareer);
-    flow.Load(document->child("level"));
-    flow.Rewind();
-    bool held = true;
-    flow.SetClockHold([&held] { return held; });
-    frameTime = 0.01f;
-    for (int i = 0; i < 100; ++i)
-        flow.AdvanceClock();
-    EXPECT_FLOAT_EQ(flow.GetClock(), 0.0f);
-    flow.MoveClockToNextArrival();
-    EXPECT_FLOAT_EQ(flow.GetClock(), 2.0f); // the family at 2 s, before the client at 5 s
-    ASSERT_NE(flow.PeekDueEvent(1), nullptr);
-    EXPECT_EQ(flow.PeekDueEvent(0), nullptr);
-    flow.PopEvent(1);
-    flow.MoveClockToNextArrival();
-    EXPECT_FLOAT_EQ(flow.GetClock(), 5.0f);
-    flow.PopEvent(0);
-    flow.MoveClockToNextArrival(); // the 3-second client is behind: the clock stays
-    EXPECT_FLOAT_EQ(flow.GetClock(), 5.0f);
-    held = false;
-    RunClock(flow, 6.0f);
-    EXPECT_NEAR(flow.GetClock(), 6.0f, 0.011f);
-}
-
 // The customer table for the skin checks.
 struct ClientTable
 {

@@ -184,7 +184,7 @@ TEST(LevelTrace, FirstLevelHeroineWalks)
 
 // The first career level's arrivals come due on the flow clock and are placed on the free
 // customers; the fourth standing customer finds the three bar places taken and waits with the
-// flow (its first refusal is traced) while the first group is seated. Chain bonuses pay money and
+// flow (its first refusal is traced) while the two groups are seated. Chain bonuses pay money and
 // start the freeze.
 TEST(LevelTrace, FirstLevelArrivalsSpawnAndChainBonusesPay)
 {
@@ -197,8 +197,8 @@ TEST(LevelTrace, FirstLevelArrivalsSpawnAndChainBonusesPay)
     EXPECT_TRUE(board.IsPlaying());
     EXPECT_FALSE(board.IsFinishPending());
     EXPECT_EQ(board.GetClientFlow().GetSpawned(0), 3);
-    EXPECT_EQ(board.GetClientFlow().GetSpawned(1), 1);
-    EXPECT_EQ(GetPresentClients().size(), 4u);
+    EXPECT_EQ(board.GetClientFlow().GetSpawned(1), 2);
+    EXPECT_EQ(GetPresentClients().size(), 5u);
     EXPECT_EQ(board.GetGoals().normalGoal, 68);
     board.ApplyMiniGameBonus(0, 1);
     board.ApplyMiniGameBonus(0, 2);

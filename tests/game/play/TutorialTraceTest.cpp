@@ -1,4 +1,5 @@
 // The first career level played with its tutorial through the harness.
+#include "game/board/ClientFlow.h"
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtMiniGame.h"
@@ -234,9 +235,9 @@ TEST(TutorialTrace, FirstLevelHoldsTheFloorUntilSkipped)
     KtBoard_Game3& board = *play.Board();
     TutorialDirector& tutorial = board.GetTutorial();
     ASSERT_TRUE(tutorial.IsRunning());
-    // Rule 0 applied at the start; the first customer came at once (rule 1, whose lesson waits
-    // for her in an empty cafe) and rule 2 waits for the click on her place.
-    EXPECT_EQ(tutorial.GetRuleIndex(), 2);
+    // Rule 0 applied at the start; the first customer comes at her time (rule 1) and rule 2
+    // waits for the click on her place.
+    ASSERT_TRUE(TutorialBot(play).WaitRule(2, 500));
     EXPECT_FALSE(tutorial.IsEventAllowed(TutorialEventKey::ChainBonus));
     EXPECT_TRUE(GameClock::IsEventAllowed(TutorialEventKey::AllInput));
     auto* heroine = dynamic_cast<KtMoveItem*>(GetHeroine());
@@ -260,6 +261,28 @@ TEST(TutorialTrace, FirstLevelHoldsTheFloorUntilSkipped)
     EXPECT_TRUE(heroine->IsMoving());
     play.Steps(20);
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "l001_tutorial_skipped.trace"));
+}
+
+// The lessons of the first day hold the customers back, one lesson letting one in, but not the
+// schedule: its clock runs on while a lesson waits for the player, so the customers due meanwhile
+// are due when the lesson lets them in.
+TEST(TutorialTrace, TheScheduleRunsOnWhileTheLessonsHoldTheCustomersBack)
+{
+    PlayHarness play(WithTutorial());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    TutorialBot bot(play);
+    ASSERT_TRUE(bot.WaitRule(2, 500));
+    ClientFlow& flow = play.Board()->GetClientFlow();
+    const float start = flow.GetClock();
+    // The player reads the first lesson's note for 40 seconds.
+    play.Steps(4000);
+    EXPECT_NEAR(flow.GetClock(), start + 40.0f, 0.05f);
+    EXPECT_EQ(bot.Rule(), 2);
+    EXPECT_EQ(GetPresentClients().size(), 1u);
+    ASSERT_NE(flow.PeekDueEvent(0), nullptr);
+    ASSERT_NE(flow.PeekDueEvent(1), nullptr);
 }
 
 // The first bonus lesson holds the whole game while its hint shows: the clock's pausable
@@ -431,10 +454,62 @@ TEST(TutorialTrace, SlowRushIsRetriedBehindTheCurtain)
             return line.find(served) != std::string::npos;
         });
     };
+    // A chain her work forms meanwhile may start its bonus lesson, which holds the game until
+    // its note's button is pressed.
     const auto before = servedLines();
     FloorBot floor(play);
-    ASSERT_TRUE(play.StepUntil([&] { return servedLines() > before || !floor.ServeWaiting(); }, 6000));
+    for (int update = 0; update < 6000 && servedLines() <= before; ++update) {
+        if (bot.Director().IsRunning()) {
+            for (const char* note :
+                 {"tutorial_bonus_coin", "tutorial_bonus_happy", "tutorial_bonus_speed", "tutorial_bonus_ice"})
+                if (hud->GetHint(note)->IsVisibleInTree())
+                    ASSERT_TRUE(bot.PressHint(note)) << note;
+            ASSERT_TRUE(play.Step());
+            continue;
+        }
+        ASSERT_TRUE(floor.ServeWaiting());
+    }
     EXPECT_GT(servedLines(), before);
+}
+
+// A player who clicks the wash stand again while the heroine walks there has her take a second
+// brush (the lesson of the first cook's table passes at the stand); she then scrubs the next two
+// tables instead of taking their dishes and cannot serve the second customer, who keeps his
+// place: the lessons let nobody serve him now, and he keeps his patience. The lesson that lets
+// five customers in finds no place for the last of them and goes on as if they had come, and the
+// rush is explained.
+TEST(TutorialTrace, GuestsLessonGoesOnWhileAnUnservedCustomerHoldsAPlace)
+{
+    PlayHarness play(WithTutorial());
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    TutorialBot bot(play);
+    TraceTailOnFailure tail(play);
+    ASSERT_NO_FATAL_FAILURE(PlayDayOneFirstCustomer(bot));
+    ASSERT_TRUE(bot.ClickQueued("wash_stand"));
+    ASSERT_TRUE(bot.ClickQueued("wash_stand"));
+    ASSERT_TRUE(bot.WaitRule(15, 1000));
+    ASSERT_NO_FATAL_FAILURE(PlayDayOneSecondCustomer(bot));
+    auto* second = dynamic_cast<KtClient*>(FindItem("client02"));
+    ASSERT_NE(second, nullptr);
+    // The five arrivals' lesson (23-31) ends, and the rush is explained (32, 33).
+    ASSERT_TRUE(bot.WaitRule(33, 3000));
+    const auto present = [](const KtClient* client) {
+        const std::vector<KtClient*>& clients = GetPresentClients();
+        return std::find(clients.begin(), clients.end(), client) != clients.end();
+    };
+    EXPECT_TRUE(present(second));
+    EXPECT_EQ(second->GetProductCode(), "0807");
+    EXPECT_EQ(GetPresentClients().size(), 5u);
+    const std::vector<std::string> lines = play.Trace().LinesOf({"board"});
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) {
+                               return line.ends_with("board lesson goes on: no place for the guest");
+                           }),
+              lines.end());
+    ASSERT_TRUE(bot.PressHint("tutorial20"));
+    ASSERT_EQ(bot.Rule(), 34);
 }
 
 // The board's own targets reach its mini-game and rush counter: a rule's token becomes

@@ -11,8 +11,23 @@ namespace PlayTest {
 // second customer's two dishes brought, then five customers let in one at a time.
 void PlayDayOneUpToTheRush(TutorialBot& bot)
 {
-    // The first customer arrives at once, the lesson waiting for her in an empty cafe (1), and
-    // her place is released; she asks for the order.
+    ASSERT_NO_FATAL_FAILURE(PlayDayOneFirstCustomer(bot));
+    // She fetches the brush and cleans the first cook (13, 14 on reaching each).
+    ASSERT_TRUE(bot.ClickQueued("wash_stand"));
+    ASSERT_TRUE(bot.WaitRule(14));
+    ASSERT_TRUE(bot.ClickQueued("table01"));
+    ASSERT_TRUE(bot.WaitRule(15));
+    ASSERT_NO_FATAL_FAILURE(PlayDayOneSecondCustomer(bot));
+    // Five customers come one at a time (23-31); then the rush is explained (32, 33).
+    ASSERT_TRUE(bot.WaitRule(33, 6000));
+    ASSERT_TRUE(bot.PressHint("tutorial20"));
+    ASSERT_EQ(bot.Rule(), 34);
+}
+
+void PlayDayOneFirstCustomer(TutorialBot& bot)
+{
+    // The first customer arrives at her time on the schedule (1), and her place is released;
+    // she asks for the order.
     ASSERT_GE(bot.Rule(), 1);
     ASSERT_TRUE(bot.WaitRule(2));
     ASSERT_TRUE(bot.ClickReleased("client_place01", 3));
@@ -29,11 +44,10 @@ void PlayDayOneUpToTheRush(TutorialBot& bot)
     ASSERT_TRUE(bot.WaitRule(12));
     ASSERT_TRUE(bot.PressHint("tutorial9"));
     ASSERT_EQ(bot.Rule(), 13);
-    // She fetches the brush and cleans the first cook (13, 14 on reaching each).
-    ASSERT_TRUE(bot.ClickQueued("wash_stand"));
-    ASSERT_TRUE(bot.WaitRule(14));
-    ASSERT_TRUE(bot.ClickQueued("table01"));
-    ASSERT_TRUE(bot.WaitRule(15));
+}
+
+void PlayDayOneSecondCustomer(TutorialBot& bot)
+{
     // The second customer (15) orders (16); she fetches the salad and the soup (18, 19) and
     // brings them (20).
     ASSERT_TRUE(bot.WaitRule(16));
@@ -49,10 +63,6 @@ void PlayDayOneUpToTheRush(TutorialBot& bot)
     // The button releases the arrivals; the third customer may come in the same update.
     ASSERT_TRUE(bot.PressHint("tutorial18"));
     ASSERT_GE(bot.Rule(), 23);
-    // Five customers come one at a time (23-31); then the rush is explained (32, 33).
-    ASSERT_TRUE(bot.WaitRule(33, 6000));
-    ASSERT_TRUE(bot.PressHint("tutorial20"));
-    ASSERT_EQ(bot.Rule(), 34);
 }
 
 // The rush from rule 34: eight clicks in a row, as fast as the hints come, whatever her work has

@@ -105,6 +105,17 @@ PersonDayResult PlayPersonDay(const PersonDay& day)
         for (const std::string& line : play.Trace().Lines())
             out << line << "\n";
     }
+    // The update at which the trace first shows the hint ("123 tutorial hint tutorial19 on").
+    const std::vector<std::string> tutorialLines = play.Trace().LinesOf({"tutorial"});
+    const auto shownAt = [&tutorialLines](const std::string& hint) {
+        const std::string shown = " tutorial hint " + hint + " on";
+        for (const std::string& line : tutorialLines)
+            if (line.size() > shown.size() && line.ends_with(shown))
+                return std::atoi(line.c_str());
+        return -1;
+    };
+    if (const int guests = shownAt("tutorial19"), next = shownAt("tutorial20"); guests >= 0 && next >= 0)
+        result.guestsStepSeconds = float(next - guests) / 100.0f;
     result.takings = result.outcome.money;
     result.goal = result.outcome.normalGoal;
     result.expertGoal = result.outcome.expertGoal;

@@ -72,6 +72,9 @@ struct PersonDayResult
     std::string stalledHint;
     int seconds = 0;         // seconds played
     int tutorialSeconds = 0; // of those, while the tutorial ran
+    // How long the note of the lesson that lets more guests in stood before the next lesson's
+    // note came ("tutorial19" to "tutorial20"); -1 when either did not show.
+    float guestsStepSeconds = -1.0f;
     LevelOutcome outcome;
     // What the hints hid (with checkHints).
     std::vector<std::string> hintFindings;
