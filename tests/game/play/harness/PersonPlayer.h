@@ -6,9 +6,9 @@
 // came up (drawn per seed), reads each new hint for 2 to 6 seconds, keeps at most two clicks
 // waiting in the heroine's queue, serves the guest it has seen waiting longest first, makes a
 // wrong click about one time in ten, touches the belt only when a hint asks for a token (the one
-// its note names, a reaction time after it came under the hint's arrow), and never waits for anything the
-// screen does not show. In the rush it clicks each place its hint points at 0.7 seconds after
-// the hint came up, as the hint asks ("without a pause").
+// its note names, a reaction time after it came under the hint's arrow), and never waits for
+// anything the screen does not show. In the rush it clicks each place its hint points at 0.7
+// seconds after the hint came up, as the hint asks ("without a pause").
 //
 // A watchdog follows the hints: a hint whose instruction was carried out (its button pressed,
 // the object or token it names clicked) and that is still up 10 seconds later counts as a stall,
