@@ -205,8 +205,6 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot, Level
         SetTutorialTargets(&mHudTutorialTargets);
         CreateScreens(services, uiRoot, panels);
     }
-    // The tutorial forces the kinds of the first rush tokens.
-    SetForcedTokenSource([this] { return mTutorial.NextForcedToken(); });
     // The result of a level records the tasks as the counters stand.
     SetTaskQuery([this](int type) { return mTasks.IsTaskDone(type, mMoney, mLevelParams.expertGoal); });
 }
@@ -715,20 +713,28 @@ void KtBoard_Game3::AddRushToken()
 {
     if (!mMiniGame || !GetLevelRules().IsTutorialEventAllowed(kTutorialKeyConveyor))
         return;
-    const int forced = mNextForcedToken ? mNextForcedToken() : -1;
-    if (PlayTraceOn())
-        PlayTrace("board", forced >= 0 ? "rush token " + std::to_string(forced) + " forced" : "rush token");
-    if (forced >= 0)
+    const int forced = mTutorial.NextForcedToken();
+    if (forced >= 0) {
+        if (PlayTraceOn())
+            PlayTrace("board", "rush token " + std::to_string(forced) + " forced");
         mMiniGame->AddToken(forced, false, false);
-    else
-        mMiniGame->AddRandomToken();
+        return;
+    }
+    // While a script that hands out tokens runs, its belt holds its tokens only: a random token,
+    // clickable, could join them into a chain of its own, and a coin chain's lesson would
+    // replace the script before its last notes.
+    if (mTutorial.HandsOutTokens())
+        return;
+    if (PlayTraceOn())
+        PlayTrace("board", "rush token");
+    mMiniGame->AddRandomToken();
 }
 
 void KtBoard_Game3::AddForcedTokens()
 {
-    if (!mMiniGame || !mNextForcedToken)
+    if (!mMiniGame)
         return;
-    for (int forced = mNextForcedToken(); forced >= 0; forced = mNextForcedToken()) {
+    for (int forced = mTutorial.NextForcedToken(); forced >= 0; forced = mTutorial.NextForcedToken()) {
         if (PlayTraceOn())
             PlayTrace("board", "forced token " + std::to_string(forced) + " added");
         mMiniGame->AddToken(forced, false, false);

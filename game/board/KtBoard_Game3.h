@@ -113,14 +113,13 @@ public:
     // Hands the board another mini-game (the HUD's, or null); the board wires its hooks.
     void AttachMiniGame(KtMiniGame* miniGame);
     // A rush token: the running tutorial script's next forced kind, disabled, at the back;
-    // without one a random token. Nothing while the tutorial blocks the conveyor (event 6).
+    // nothing once its forced kinds are all out while it runs; with no such script a random
+    // token. Nothing while the tutorial blocks the conveyor (event 6).
     void AddRushToken();
     // The running tutorial script's forced kinds not yet handed out, each disabled at the back.
     void AddForcedTokens();
     // Developer key: a random token.
     void AddDebugToken();
-    // The running tutorial script's next forced token kind, or -1 (the default: none).
-    void SetForcedTokenSource(std::function<int()> next) { mNextForcedToken = std::move(next); }
     // The HUD's redraw of its task icons, called whenever a counter changes.
     void SetTaskIconsRedraw(std::function<void()> redraw) { mTaskIconsRedraw = std::move(redraw); }
 
@@ -282,7 +281,6 @@ private:
     TaskCounters mTasks;
     MiniGameParams mMiniGameParams;
     KtMiniGame* mMiniGame = nullptr;
-    std::function<int()> mNextForcedToken;
     std::function<void()> mTaskIconsRedraw;
     LevelRules* mPreviousRules = nullptr;
     BoardClientLink mClientLink{*this};

@@ -256,8 +256,6 @@ bool KtMiniGame::PlaceToken(int kind, bool enabled, bool atFront)
         mConveyor.push_back(token);
     }
     token.button->Show();
-    if (mWaitingTrigger > 0 && size_t(mWaitingTrigger) <= mConveyor.size())
-        TriggerToken(mWaitingTrigger);
     return true;
 }
 
@@ -274,25 +272,18 @@ void KtMiniGame::FillConveyor()
 
 void KtMiniGame::TriggerToken(int n)
 {
-    mWaitingTrigger = 0;
-    if (n < 1)
-        return;
-    if (size_t(n) <= mConveyor.size())
+    if (n >= 1 && size_t(n) <= mConveyor.size())
         mConveyor[size_t(n - 1)].button->SetDisabled(false);
-    else
-        mWaitingTrigger = n;
 }
 
 void KtMiniGame::ReleaseTokens()
 {
-    mWaitingTrigger = 0;
     for (ConveyorToken& token : mConveyor)
         token.button->SetDisabled(false);
 }
 
 void KtMiniGame::Clear()
 {
-    mWaitingTrigger = 0;
     while (!mConveyor.empty())
         PlayChainEffects(0, kRemoveHidden, false);
     mPendingKinds.clear();

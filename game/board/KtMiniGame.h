@@ -126,12 +126,9 @@ public:
     void AddToken(int kind, bool enabled, bool atFront);
     // Pushed-off kinds come back, enabled, at the front while there is room (and a free button).
     void FillConveyor();
-    // The n-th token from the front (1-based) becomes clickable. With fewer tokens on the
-    // conveyor the position is kept, and the n-th token becomes clickable once it is there (the
-    // tutorial's tokens come with the heroine's work, which may lag behind its rules).
+    // The n-th token from the front (1-based) becomes clickable; nothing when the conveyor
+    // holds fewer.
     void TriggerToken(int n);
-    // The position kept by TriggerToken, 0 when none waits.
-    int GetWaitingTrigger() const { return mWaitingTrigger; }
     // Every token becomes clickable.
     void ReleaseTokens();
     // Every token goes at once; the pushed-off kinds are forgotten. Flying chains land.
@@ -181,7 +178,6 @@ private:
     TokenWidgetPool<KtCandyWidget> mEffectPool;
     std::vector<KtCandyWidget*> mCoinAnimations;
     std::deque<int> mPendingKinds;
-    int mWaitingTrigger = 0;
     MiniGameParams mParams;
     std::array<std::array<KtImageHandle, 3>, kMiniGameKindCount> mPictures;
     bool mPicturesLocked = false;

@@ -222,7 +222,7 @@ void TutorialDirector::Apply(const TutorialRule& rule)
         // The rule's token must be there to be enabled: the forced tokens come with the
         // heroine's work, which may still be on its way when the rule applies (the player
         // clicked the rush's places faster than she walks them), so those still due are put on
-        // the conveyor now; a position still beyond the conveyor is enabled once it fills.
+        // the conveyor now.
         TraceTutorial("token " + std::to_string(rule.token));
         GetTargets().AddForcedTokens();
         GetTargets().TriggerToken(rule.token);

@@ -63,6 +63,8 @@ public:
 
     // The running script's next forced token kind (the index advances), else -1.
     int NextForcedToken();
+    // A script runs that hands out forced tokens (the first day's), whether or not any is left.
+    bool HandsOutTokens() const { return mScript && !mScript->forcedTokens.empty(); }
 
     // The rule callbacks' state changes.
     void StartCurtainFadeIn();

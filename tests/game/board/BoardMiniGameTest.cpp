@@ -3,6 +3,7 @@
 // tasks down, and the failures of the level rules reach the task flags.
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtMiniGame.h"
+#include "game/board/TutorialDirector.h"
 #include "game/floor/LevelRules.h"
 #include "game/shell/PlayTrace.h"
 #include "tests/game/board/MiniGameTestSupport.h"
@@ -127,25 +128,31 @@ TEST(KtBoard_Game3MiniGame, QuickWorkAddsTokensFromTheStartCountOn)
     EXPECT_EQ(rig.board->GetRushCounter().GetCount(), 0);
 }
 
-TEST(KtBoard_Game3MiniGame, ForcedKindsComeFirstAndTheTutorialCanHoldTokensBack)
+// A tutorial script's forced kinds come first, disabled; once they are all out, quick work adds
+// nothing more while the script runs (its belt holds its own tokens only); after it, random
+// tokens come again. A tutorial that holds the conveyor back gets no token either.
+TEST(KtBoard_Game3MiniGame, AScriptsForcedKindsComeFirstAndNothingElseWhileItRuns)
 {
     BoardRig rig;
     rig.StartLevel(kCoinLevel);
-    std::vector<int> forced = {kMiniGameIce, kMiniGameHappy};
-    rig.board->SetForcedTokenSource([&forced] {
-        if (forced.empty())
-            return -1;
-        const int kind = forced.front();
-        forced.erase(forced.begin());
-        return kind;
-    });
+    TutorialScript script;
+    script.rules = {TutorialRule(TutorialEventKey::HintButton)};
+    script.forcedTokens = {kMiniGameIce, kMiniGameHappy};
+    TutorialDirector& tutorial = rig.board->GetTutorial();
+    tutorial.Start(script);
+    ASSERT_TRUE(tutorial.IsRunning());
     RushCounter& rush = rig.board->GetRushCounter();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 8; ++i)
         rush.OnMaterialTaken();
-    EXPECT_EQ(rig.Kinds(), (std::vector<int>{kMiniGameIce, kMiniGameHappy, kMiniGameCoin}));
+    EXPECT_EQ(rig.Kinds(), (std::vector<int>{kMiniGameIce, kMiniGameHappy}));
     const auto& conveyor = rig.board->GetMiniGame()->GetConveyor();
     EXPECT_TRUE(conveyor[0].button->mDisabled);
     EXPECT_TRUE(conveyor[1].button->mDisabled);
+
+    tutorial.FireEvent(TutorialEventKey::HintButton);
+    ASSERT_FALSE(tutorial.IsRunning());
+    rush.OnMaterialTaken();
+    EXPECT_EQ(rig.Kinds(), (std::vector<int>{kMiniGameIce, kMiniGameHappy, kMiniGameCoin}));
     EXPECT_FALSE(conveyor[2].button->mDisabled);
     {
         MiniGameTest::GateRules gate;

@@ -157,33 +157,42 @@ TEST(KtMiniGame, PicturesAndEnabledStateOfPlacedTokens)
     EXPECT_FALSE(rig.game->GetConveyor()[1].button->mDisabled);
 }
 
-// A token the tutorial enables before it is on the conveyor (her work puts it there later) is
-// enabled when it comes; one enabled position at a time, and clearing the conveyor forgets it.
-TEST(KtMiniGame, ATriggerBeyondTheConveyorEnablesTheTokenWhenItComes)
+// The tutorial enables the token at a position of the conveyor as it stands: a position beyond
+// it, or below 1, enables nothing, now or when more tokens come later.
+TEST(KtMiniGame, TriggerEnablesOnlyATokenThatIsThere)
 {
-    Rig rig;
-    rig.SetLevel(0.0f);
-    rig.game->AddToken(kMiniGameCoin, false, false);
-    rig.game->AddToken(kMiniGameClean, false, false);
-    rig.game->TriggerToken(4);
-    EXPECT_EQ(rig.game->GetWaitingTrigger(), 4);
-    rig.game->AddToken(kMiniGameClean, false, false);
-    rig.game->AddToken(kMiniGameHappy, false, false);
-    rig.game->AddToken(kMiniGameClean, false, false);
-    ASSERT_EQ(rig.game->GetConveyor().size(), 5u);
-    std::string enabled;
-    for (const auto& token : rig.game->GetConveyor())
-        enabled += token.button->mDisabled ? '0' : '1';
-    EXPECT_EQ(enabled, "00010");
-    EXPECT_EQ(rig.game->GetWaitingTrigger(), 0);
-
-    rig.game->TriggerToken(7);
-    rig.game->Clear();
-    rig.game->AddToken(kMiniGameCoin, false, false);
-    for (int i = 0; i < 7; ++i)
-        rig.game->AddToken(kMiniGameClean, false, false);
-    for (const auto& token : rig.game->GetConveyor())
-        EXPECT_TRUE(token.button->mDisabled) << "a cleared conveyor keeps no waiting position";
+    struct Case
+    {
+        const char* name;
+        int tokensBefore; // on the conveyor when the position is enabled
+        int position;
+        int tokensAfter; // added, disabled, after it
+        const char* enabled;
+    };
+    const Case cases[] = {
+        {"the front token", 3, 1, 0, "100"},
+        {"the last token", 4, 4, 0, "0001"},
+        {"one beyond the conveyor", 3, 4, 0, "000"},
+        {"beyond it, the token that comes later stays disabled", 3, 4, 2, "00000"},
+        {"beyond a full conveyor", 18, 19, 0, "000000000000000000"},
+        {"position 0", 2, 0, 1, "000"},
+        {"a negative position", 2, -1, 0, "00"},
+        {"an empty conveyor", 0, 1, 3, "000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.SetLevel(0.0f);
+        for (int i = 0; i < c.tokensBefore; ++i)
+            rig.game->AddToken(i % 2 ? kMiniGameClean : kMiniGameCoin, false, false);
+        rig.game->TriggerToken(c.position);
+        for (int i = 0; i < c.tokensAfter; ++i)
+            rig.game->AddToken(kMiniGameHappy, false, false);
+        std::string enabled;
+        for (const auto& token : rig.game->GetConveyor())
+            enabled += token.button->mDisabled ? '0' : '1';
+        EXPECT_EQ(enabled, c.enabled);
+    }
 }
 
 TEST(KtMiniGame, PicturesStayLoadedWhileActive)

@@ -69,8 +69,8 @@ void PlayDayOneSecondCustomer(TutorialBot& bot)
 // put on the conveyor by then; four seconds after the last one the forced tokens still due join
 // the conveyor and the fourth token (the happy one) is released, and clicking it away joins
 // three clean tokens into a chain; two hint buttons end the script. The count of the rush carries
-// over from her work just before it (the rule clears only its timer), so random tokens follow
-// the six forced ones.
+// over from her work just before it (the rule clears only its timer), but while the lesson runs
+// her work after the six forced tokens adds none: the belt holds the lesson's six alone.
 void PlayDayOneRushToTheEnd(PlayHarness& play, TutorialBot& bot)
 {
     ASSERT_EQ(bot.Rule(), 34);
@@ -86,14 +86,13 @@ void PlayDayOneRushToTheEnd(PlayHarness& play, TutorialBot& bot)
     // Forced tokens enter disabled; rule 46 puts those still due on the conveyor and releases
     // the fourth.
     ASSERT_TRUE(bot.WaitRule(47, 600));
-    ASSERT_GE(bot.ConveyorKinds().size(), 6u);
-    EXPECT_EQ(bot.ConveyorKinds().substr(0, 6), "022120");
-    EXPECT_EQ(bot.EnabledTokens().substr(0, 6), "000100");
+    ASSERT_EQ(bot.ConveyorKinds(), "022120");
+    EXPECT_EQ(bot.EnabledTokens(), "000100");
     ASSERT_TRUE(bot.ClickToken(4));
-    EXPECT_EQ(bot.ConveyorKinds().substr(0, 5), "02220");
+    EXPECT_EQ(bot.ConveyorKinds(), "02220");
     // The clean chain's bonus (6) applies rule 47 once the tokens have settled.
     ASSERT_TRUE(bot.WaitRule(48, 1500));
-    EXPECT_EQ(bot.ConveyorKinds().substr(0, 2), "00");
+    EXPECT_EQ(bot.ConveyorKinds(), "00");
     ASSERT_TRUE(bot.PressHint("tutorial23"));
     ASSERT_EQ(bot.Rule(), 49);
     ASSERT_TRUE(bot.PressHint("tutorial24"));

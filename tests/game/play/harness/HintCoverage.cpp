@@ -3,17 +3,13 @@
 #include "engine/core/Rect.h"
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Game3.h"
-#include "game/effects/AnimTrack.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtClient.h"
-#include "game/floor/KtItemPart.h"
 #include "game/floor/KtPickItem.h"
 #include "game/floor/KtStatus_Bubble.h"
 #include "game/floor/KtStatus_HP_Client.h"
 #include "game/floor/KtStatus_HP_Worker.h"
 #include "game/floor/KtWorker.h"
-#include "game/ui/AnimClipFile.h"
-#include "game/ui/KtAnimController.h"
 #include "game/ui/KtCandyWidget.h"
 #include "tests/game/play/harness/PlayHarness.h"
 #include "tests/game/play/harness/ScreenView.h"
@@ -35,26 +31,6 @@ constexpr double kCoveredShare = 0.3;
 long long Area(const IntRect& rect)
 {
     return rect.IsEmpty() ? 0 : (long long)rect.mWidth * rect.mHeight;
-}
-
-// Where the item's shown parts are drawn now (empty when nothing shows).
-IntRect DrawnRect(const KtItem& item)
-{
-    IntRect all;
-    for (const KtItemPart* part : item.GetParts()) {
-        if (!part || !part->IsVisible() || !part->GetController())
-            continue;
-        const KtAnimClip* clip = part->GetController()->GetCurrentClip();
-        const KtAnimFrame* frame = part->GetController()->GetCurrentFrameData();
-        if (!clip || !frame || frame->width <= 0 || frame->height <= 0)
-            continue;
-        const ItemPoint anchor = item.ScreenPoint(part->GetPoint());
-        const int x = anchor.x + (part->IsMirrored() ? clip->canvasWidth - frame->width - frame->offsetX
-                                                     : frame->offsetX);
-        const IntRect rect(x, anchor.y + frame->offsetY, frame->width, frame->height);
-        all = all.IsEmpty() ? rect : all.Union(rect);
-    }
-    return all;
 }
 
 // The bounds of a clickable item's hit outline.

@@ -7,6 +7,7 @@
 #include "game/board/TutorialDirector.h"
 #include "game/ui/KtButton.h"
 #include "tests/game/play/harness/FloorPolicy.h"
+#include "tests/game/play/harness/HintArrows.h"
 #include "tests/game/play/harness/HintCoverage.h"
 #include "tests/game/play/harness/HintSteps.h"
 #include "tests/game/play/harness/PlayHarness.h"
@@ -65,6 +66,8 @@ std::string PersonDayResult::Describe() const
 PersonDayResult PlayPersonDay(const PersonDay& day)
 {
     PersonDayResult result;
+    // Each day is played as by a program just started, which has explained no bonus yet.
+    ForgetExplainedBonuses();
     PlayOptions options;
     options.seed = day.seed;
     options.tutorial = true;
@@ -86,9 +89,11 @@ PersonDayResult PlayPersonDay(const PersonDay& day)
     }
     HintCoverage coverage(play);
     HintSteps steps(play);
-    const size_t hook = day.checkHints ? play.AddUpdateHook([&coverage, &steps] {
+    HintArrows arrows(play);
+    const size_t hook = day.checkHints ? play.AddUpdateHook([&coverage, &steps, &arrows] {
         coverage.Check();
         steps.Check();
+        arrows.Check();
     })
                                        : 0;
     result.outcome = person.Play(day.maxUpdates);
@@ -96,6 +101,29 @@ PersonDayResult PlayPersonDay(const PersonDay& day)
         play.RemoveUpdateHook(hook);
         result.hintFindings = coverage.Findings();
         result.hintFindings.insert(result.hintFindings.end(), steps.Findings().begin(), steps.Findings().end());
+        const std::vector<std::string> arrowFindings = arrows.Findings();
+        result.hintFindings.insert(result.hintFindings.end(), arrowFindings.begin(), arrowFindings.end());
+        result.arrowsJudged = arrows.Judged();
+    }
+    // The first day's lesson from the trace: the notes it showed to its stop, and the rush
+    // tokens that were not its own meanwhile.
+    int lastNotes = 0;
+    bool lesson = false;
+    for (const std::string& line : play.Trace().Lines()) {
+        const auto has = [&line](const char* text) { return line.find(text) != std::string::npos; };
+        if (has(" tutorial start main")) {
+            lesson = true;
+            lastNotes = 0;
+        } else if (!lesson) {
+            continue;
+        } else if (has(" tutorial hint tutorial23 on") || has(" tutorial hint tutorial24 on")) {
+            ++lastNotes;
+        } else if (has(" board rush token") && !has(" forced")) {
+            ++result.strayTokens;
+        } else if (has(" tutorial stop") || has(" tutorial skip") || has(" tutorial start bonus")) {
+            result.lessonEnded = has(" tutorial stop") && lastNotes == 2;
+            lesson = false;
+        }
     }
     // ZAVETTE_PERSON_TRACE=PREFIX writes each day's event trace to PREFIX-LEVEL-SEED.txt, to see
     // where a day goes wrong for the person.
@@ -219,6 +247,17 @@ bool PersonPlayer::FollowHints(const ScreenView& view)
     if (!instruction)
         return reading;
     HintSeen& seen = mHints[instruction->widget];
+    // A token is clicked a reaction time after it came to stand under the arrow.
+    if (instruction->pointsAtBelt) {
+        const SeenToken* token = TokenUnderArrow(*instruction, view);
+        if (!token || token->button != seen.token) {
+            seen.token = token ? token->button : nullptr;
+            seen.tokenSince = mNow;
+            seen.tokenWait = Reaction();
+        }
+        if (!token || mNow - seen.tokenSince < seen.tokenWait)
+            return true;
+    }
     if (mNow < seen.readUntil)
         return true;
     // Nothing happened after the last try: another one, after a longer look.
@@ -238,14 +277,12 @@ bool PersonPlayer::CarryOut(const SeenHint& hint, const ScreenView& view)
         return mPlay.PressWidget(hint.name + "/ok", hint.button);
     }
     if (hint.pointsAtBelt) {
-        const int kind = TokenKindNamed(hint.text);
-        for (const SeenToken& token : view.tokens)
-            if (token.kind == kind) {
-                ++mClicks;
-                mPlay.Click(token.x, token.y);
-                return true;
-            }
-        return false;
+        const SeenToken* token = TokenUnderArrow(hint, view);
+        if (!token)
+            return false;
+        ++mClicks;
+        mPlay.Click(token->x, token->y);
+        return true;
     }
     if (WrongClick()) {
         // The pointer lands on a neighbour of the place the hint shows.
@@ -262,6 +299,15 @@ bool PersonPlayer::CarryOut(const SeenHint& hint, const ScreenView& view)
         }
     }
     return ClickFloor(hint.pointsAt);
+}
+
+const SeenToken* PersonPlayer::TokenUnderArrow(const SeenHint& hint, const ScreenView& view) const
+{
+    const int kind = TokenKindNamed(hint.text);
+    for (const SeenToken& token : view.tokens)
+        if (token.kind == kind && std::abs(token.x - hint.arrowX) * 2 < token.width)
+            return &token;
+    return nullptr;
 }
 
 bool PersonPlayer::ClickFloor(const std::string& name)

@@ -5,9 +5,10 @@
 // tokens where their buttons are drawn. It clicks 1 to 2 seconds after the thing it reacts to
 // came up (drawn per seed), reads each new hint for 2 to 6 seconds, keeps at most two clicks
 // waiting in the heroine's queue, serves the guest it has seen waiting longest first, makes a
-// wrong click about one time in ten, touches the belt only when a hint asks for a token, and
-// never waits for anything the screen does not show. In the rush it clicks each place its hint
-// points at 0.7 seconds after the hint came up, as the hint asks ("without a pause").
+// wrong click about one time in ten, touches the belt only when a hint asks for a token (the one
+// its note names, a reaction time after it came under the hint's arrow), and never waits for
+// anything the screen does not show. In the rush it clicks each place its hint points at 0.7
+// seconds after the hint came up, as the hint asks ("without a pause").
 //
 // A watchdog follows the hints: a hint whose instruction was carried out (its button pressed,
 // the object or token it names clicked) and that is still up 10 seconds later counts as a stall,
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,8 +57,9 @@ struct PersonDay
     bool stopHalfway = false;
     // Updates (10 ms) at most before the day counts as stalled.
     int maxUpdates = 120000;
-    // Watch what the hints hide (HintCoverage.h) and that the hints shown are those of the
-    // lesson's current step (HintSteps.h), update after update.
+    // Watch what the hints hide (HintCoverage.h), that the hints shown are those of the
+    // lesson's current step (HintSteps.h) and that their arrows stand over what takes the click
+    // (HintArrows.h), update after update.
     bool checkHints = false;
 };
 
@@ -76,8 +79,16 @@ struct PersonDayResult
     // note came ("tutorial19" to "tutorial20"); -1 when either did not show.
     float guestsStepSeconds = -1.0f;
     LevelOutcome outcome;
-    // What the hints hid (with checkHints).
+    // What the hints hid, hints not of the lesson's step, and arrows not over what takes the
+    // click (with checkHints).
     std::vector<std::string> hintFindings;
+    // The hints whose arrow was judged (with checkHints).
+    std::set<std::string> arrowsJudged;
+    // The first day's lesson ran to its own end: its last two notes (tutorial23, tutorial24)
+    // came up and it stopped after them, not replaced by a bonus lesson.
+    bool lessonEnded = false;
+    // Rush tokens other than the lesson's forced ones that came while it ran.
+    int strayTokens = 0;
     // "won $120 of $84", "lost $40 of $84", "stalled at tutorial22"
     std::string Describe() const;
 };
@@ -114,6 +125,10 @@ private:
         int readUntil = 0;
         int done = -1;    // the first time its instruction was carried out
         int lastTry = -1; // the last attempt at it
+        // The token it asks for, seen under its arrow since then, clicked after the wait.
+        const void* token = nullptr;
+        int tokenSince = 0;
+        int tokenWait = 0;
     };
 
     int Seconds(float seconds) const { return int(seconds * 100.0f + 0.5f); }
@@ -123,6 +138,8 @@ private:
     // The hints: true when the person is busy with one (reading it or carrying it out).
     bool FollowHints(const ScreenView& view);
     bool CarryOut(const SeenHint& hint, const ScreenView& view);
+    // The token the hint's note names that stands under its arrow, or null.
+    const SeenToken* TokenUnderArrow(const SeenHint& hint, const ScreenView& view) const;
     void PlayFloor(const ScreenView& view);
     std::string ChooseTarget(const ScreenView& view, bool second);
     bool Wanted(const ScreenView& view, const std::string& code) const;

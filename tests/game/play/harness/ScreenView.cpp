@@ -3,9 +3,11 @@
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/KtMiniGame.h"
+#include "game/effects/AnimTrack.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtClient.h"
+#include "game/floor/KtItemPart.h"
 #include "game/floor/KtPeriodItem.h"
 #include "game/floor/KtPickItem.h"
 #include "game/floor/KtStatus_Bubble.h"
@@ -13,6 +15,8 @@
 #include "game/floor/KtStatus_HP_Worker.h"
 #include "game/floor/KtWorker.h"
 #include "game/floor/WorkerParams.h"
+#include "game/ui/AnimClipFile.h"
+#include "game/ui/KtAnimController.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtCandyWidget.h"
 #include "game/ui/KtText.h"
@@ -62,13 +66,11 @@ void FollowArrow(KtBoard_Game3& board, SeenHint& hint)
         return;
     const Kesto::IntRect a = arrow->ComputeBoundingRect();
     const int x = a.mX + a.mWidth / 2;
+    hint.arrowX = x;
     int y = a.mY + a.mHeight;
-    // The conveyor: the band along the bottom of the mini-game where its tokens run.
     Kesto::IntRect belt{0, 0, 0, 0};
-    if (KtMiniGame* miniGame = board.GetMiniGame(); miniGame && miniGame->IsVisibleInTree()) {
-        const Kesto::IntRect dialog = miniGame->ComputeBoundingRect();
-        belt = Kesto::IntRect(dialog.mX, dialog.mY + kBeltTop, dialog.mWidth, dialog.mHeight - kBeltTop);
-    }
+    if (KtMiniGame* miniGame = board.GetMiniGame(); miniGame && miniGame->IsVisibleInTree())
+        belt = BeltRect(*miniGame);
     for (int step = 0; step < 60 && y >= 0 && y < 768; ++step, y += 4) {
         if (belt.mWidth > 0 && x >= belt.mX && x < belt.mX + belt.mWidth && y >= belt.mY &&
             y < belt.mY + belt.mHeight) {
@@ -84,12 +86,37 @@ void FollowArrow(KtBoard_Game3& board, SeenHint& hint)
 
 } // namespace
 
+Kesto::IntRect BeltRect(KtMiniGame& miniGame)
+{
+    const Kesto::IntRect dialog = miniGame.ComputeBoundingRect();
+    return Kesto::IntRect(dialog.mX, dialog.mY + kBeltTop, dialog.mWidth, dialog.mHeight - kBeltTop);
+}
+
 Kesto::IntRect TokenRect(KtMiniGame& miniGame, const KtButton& button)
 {
     const Kesto::IntRect dialog = miniGame.ComputeBoundingRect();
     const int width = button.mWidth > 0 ? button.mWidth : kTokenSize;
     const int height = button.mHeight > 0 ? button.mHeight : kTokenSize;
     return Kesto::IntRect(dialog.mX + button.mX, dialog.mY + button.mY, width, height);
+}
+
+Kesto::IntRect DrawnRect(const KtItem& item)
+{
+    Kesto::IntRect all;
+    for (const KtItemPart* part : item.GetParts()) {
+        if (!part || !part->IsVisible() || !part->GetController())
+            continue;
+        const KtAnimClip* clip = part->GetController()->GetCurrentClip();
+        const KtAnimFrame* frame = part->GetController()->GetCurrentFrameData();
+        if (!clip || !frame || frame->width <= 0 || frame->height <= 0)
+            continue;
+        const ItemPoint anchor = item.ScreenPoint(part->GetPoint());
+        const int x = anchor.x + (part->IsMirrored() ? clip->canvasWidth - frame->width - frame->offsetX
+                                                     : frame->offsetX);
+        const Kesto::IntRect rect(x, anchor.y + frame->offsetY, frame->width, frame->height);
+        all = all.IsEmpty() ? rect : all.Union(rect);
+    }
+    return all;
 }
 
 std::vector<std::string> OrderParts(const std::string& order)
@@ -214,8 +241,8 @@ ScreenView LookAtScreen(PlayHarness& play)
                 const Kesto::IntRect rect = TokenRect(*miniGame, *token.button);
                 // Only a token all on the screen is seen whole (one sliding in is still coming).
                 if (rect.mX >= 0 && rect.mX + rect.mWidth <= 1024)
-                    view.tokens.push_back(
-                        {token.button, token.kind, rect.mX + rect.mWidth / 2, rect.mY + rect.mHeight / 2});
+                    view.tokens.push_back({token.button, token.kind, rect.mX + rect.mWidth / 2,
+                                           rect.mY + rect.mHeight / 2, rect.mWidth});
             }
     return view;
 }

@@ -57,6 +57,8 @@ struct SeenHint
     // whether the arrow points at the conveyor below.
     std::string pointsAt;
     bool pointsAtBelt = false;
+    // Where the arrow's tip is across the screen (-1 without an arrow).
+    int arrowX = -1;
 };
 
 struct SeenToken
@@ -65,6 +67,7 @@ struct SeenToken
     int kind = 0; // the picture shown
     int x = 0;    // the middle of where it is drawn
     int y = 0;
+    int width = 0;
 };
 
 struct ScreenView
@@ -88,9 +91,15 @@ struct ScreenView
     const SeenStore* StoreFor(const std::string& product) const;
 };
 
+// The conveyor: the band along the bottom of the mini-game where its tokens run.
+Kesto::IntRect BeltRect(KtMiniGame& miniGame);
+
 // Where a token's button is drawn: its place on the mini-game (a button whose picture has not
 // been read yet, with no drawing, counts as the token's size).
 Kesto::IntRect TokenRect(KtMiniGame& miniGame, const KtButton& button);
+
+// Where the floor item's shown parts are drawn now (empty when nothing shows).
+Kesto::IntRect DrawnRect(const KtItem& item);
 
 // Reads the screen now.
 ScreenView LookAtScreen(PlayHarness& play);

@@ -1,12 +1,13 @@
 // The first day as a person plays it (PersonPlayer.h): with the tutorial followed hint by hint
 // it never stalls (the watchdog names a hint whose instruction was carried out and that did not
-// go within 10 s), and while a hint shows it hides no character, bubble, patience or tidiness
-// meter, nor the place it points at nor another hint (HintCoverage.h), and the hints shown at
-// every update are exactly those of the lesson's current step (HintSteps.h); the guests the
-// lessons held back come as one wave when the lesson lets them in, whose note, under which
-// every click is ignored, stands a few seconds only; the day is won in at least 9 of 10 seeds
-// with the tutorial at the usual pace, the slowest and a quick one, and without it at the usual
-// pace; a person who stops playing halfway loses it.
+// go within 10 s) and ends, and while a hint shows it hides no character, bubble, patience or
+// tidiness meter, nor the place it points at nor another hint (HintCoverage.h), the hints shown
+// at every update are exactly those of the lesson's current step (HintSteps.h), and each hint's
+// arrow stands over what takes the click it asks for (HintArrows.h); the guests the lessons held
+// back come as one wave when the lesson lets them in, whose note, under which every click is
+// ignored, stands a few seconds only; the lesson ends with its own last notes; the day is won in
+// at least 9 of 10 seeds with the tutorial at the usual pace, the slowest and a quick one, and
+// without it at the usual pace; a person who stops playing halfway loses it.
 #include "tests/game/play/harness/PersonPlayer.h"
 
 #include <algorithm>
@@ -50,10 +51,14 @@ TEST_P(PersonPaceDay, DayOneEndsAndIsWon)
         person.pace = day.pace;
         person.checkHints = day.tutorial;
         const PersonDayResult result = PlayPersonDay(person);
-        // One hint at a time, and none over a character, a bubble, a meter or the place it
-        // points at.
+        // One hint at a time, none over a character, a bubble, a meter or the place it points
+        // at, and each arrow over what takes the click it asks for.
         for (const std::string& finding : result.hintFindings)
             ADD_FAILURE() << "seed " << seed << ": " << finding;
+        if (day.tutorial)
+            for (const char* hint : {"tutorial20a6", "tutorial22"})
+                EXPECT_TRUE(result.arrowsJudged.contains(hint))
+                    << "seed " << seed << ": the arrow of " << hint << " was never judged";
         report << "seed " << seed << ": " << result.Describe() << " after " << result.seconds
                << " s (tutorial " << result.tutorialSeconds << " s, the guests' lesson "
                << result.guestsStepSeconds << " s)\n";
@@ -82,6 +87,20 @@ INSTANTIATE_TEST_SUITE_P(PersonPace, PersonPaceDay,
                                          DayCase{"SkippedNormal", false, PersonPace::Normal(), 9},
                                          DayCase{"SkippedSlowest", false, PersonPace::Slowest(), 0}),
                          [](const testing::TestParamInfo<DayCase>& info) { return info.param.name; });
+
+// The first day's lesson ends with its own last notes in every seed: while it runs, the rush's
+// work after its six tokens adds none to the belt, so no chain of other tokens brings a bonus
+// lesson in its place.
+TEST(PersonPace, TheFirstDaysLessonEndsWithItsLastNotes)
+{
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        PersonDay person;
+        person.seed = seed;
+        const PersonDayResult result = PlayPersonDay(person);
+        EXPECT_TRUE(result.lessonEnded) << "seed " << seed << ": " << result.Describe();
+        EXPECT_EQ(result.strayTokens, 0) << "seed " << seed;
+    }
+}
 
 TEST(PersonPace, HalfwayLosesTheFirstDay)
 {
