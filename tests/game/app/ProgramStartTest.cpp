@@ -316,6 +316,45 @@ TEST_F(ProgramStart, AScreenSaverEndsOnTheFirstKey)
     }
 }
 
+// A second copy says in one line that the game already runs, and nothing else: not the banner
+// the running copy printed.
+TEST_F(ProgramStart, ASecondCopySaysOnlyThatTheGameRuns)
+{
+    PrepareProfileFile();
+    const pid_t first = Start({});
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitForOutput(first, "the first splash frame is drawn")) << ErrText();
+    const fs::path secondOut = mHome.Folder() / "second-stdout.txt";
+    const fs::path secondErr = mHome.Folder() / "second-stderr.txt";
+    std::vector<std::string> own = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                    "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
+                                    "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
+                                    "HOME=" + mHome.Folder().string()};
+    const pid_t second = KestoTest::SpawnProgram(
+        ZAVETTE_PROGRAM, {}, KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
+        secondErr.string(), nullptr, secondOut.string());
+    ASSERT_GT(second, 0);
+    const Outcome secondOutcome = Wait(second);
+    kill(first, SIGTERM);
+    const Outcome firstOutcome = Wait(first);
+    EXPECT_EQ(secondOutcome.code, 0);
+    EXPECT_EQ(firstOutcome.code, 0) << ErrText();
+    auto text = [](const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    // (A sanitizer build may add its own report after the line.)
+    EXPECT_EQ(text(secondOut), "");
+    const std::string said = text(secondErr);
+    EXPECT_EQ(said.rfind("The game is already running", 0), 0u) << said;
+    std::string line = said.substr(0, std::min({said.find("====="), said.find("-----"), said.size()}));
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    EXPECT_EQ(line.find('\n'), std::string::npos) << said;
+}
+
 // An X server of the test's own, killed under the program as a logout does.
 class OwnXServer
 {
