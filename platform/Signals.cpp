@@ -7,6 +7,7 @@ namespace {
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 std::atomic<std::atomic<bool>*> gFlag{nullptr};
+std::atomic<bool> gWindowSystemLost{false};
 
 extern "C" void OnTerminationSignal(int)
 {
@@ -15,6 +16,17 @@ extern "C" void OnTerminationSignal(int)
 }
 
 } // namespace
+
+void OnWindowSystemLost()
+{
+    gWindowSystemLost.store(true);
+    OnTerminationSignal(SIGHUP);
+}
+
+bool WindowSystemLost()
+{
+    return gWindowSystemLost.load();
+}
 
 bool SetTerminationFlag(std::atomic<bool>* flag)
 {

@@ -10,4 +10,10 @@ namespace Kesto::Platform {
 // Passing null restores the default handling. Returns false when a handler cannot be set.
 bool SetTerminationFlag(std::atomic<bool>* flag);
 
+// The window system's connection is lost (the user logged out): the flag is raised as SIGHUP
+// would, and from now on WindowSystemLost() tells the window code to make no call that waits for
+// the window system's answer (it would wait for ever).
+void OnWindowSystemLost();
+bool WindowSystemLost();
+
 } // namespace Kesto::Platform

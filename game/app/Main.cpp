@@ -77,9 +77,11 @@ int main(int argc, char** argv)
         app->mCommandLine += (i > 0 ? " " : "") + (quote ? "\"" + word + "\"" : word);
     }
 
+    app->Init();
+    // Said once the start is through: a second copy, which ends inside Init, says only that the
+    // game already runs.
     std::puts("Zavette Cafe: Gloamtide - close its window or press Ctrl+C to stop it.");
     std::fflush(stdout);
-    app->Init();
     DebugSettingsView::CreateFonts(app.get());
     app->Run();
 

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlServices.h"
 
 #include "platform/PlainFile.h"
+#include "platform/Signals.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -19,7 +20,13 @@ class SdlVideoSystem final : public VideoSystem
 {
 public:
     bool Start() override { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
-    void Stop() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+    void Stop() override
+    {
+        // Stopping destroys the windows left, which waits for a lost X server for ever: the
+        // ending process is left to do without.
+        if (!WindowSystemLost())
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     bool GetDesktopSize(int* width, int* height) override
     {
         SDL_DisplayMode mode{};

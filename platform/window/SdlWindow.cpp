@@ -1,6 +1,8 @@
 #include "platform/window/SdlWindow.h"
 
+#include "platform/Signals.h"
 #include "platform/window/SignalInput.h"
+#include "platform/window/WindowSystemLoss.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -193,6 +195,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
     made->mWindow = window;
     made->mId = SDL_GetWindowID(window);
     made->mTranslator = SdlEventTranslator(made->mId);
+    WatchWindowSystemConnection(window);
     if (IsSignalInputWanted(std::getenv("KESTO_TEST_SIGNAL_INPUT")))
         EnableSignalInput();
     return made;
@@ -200,15 +203,21 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
 
 SdlWindow::~SdlWindow()
 {
-    if (mWindow != nullptr) {
+    // Destroying a shown window waits for the X server to unmap it: with the connection lost the
+    // window is left to the ending process.
+    if (mWindow != nullptr && !WindowSystemLost()) {
         if (SDL_GetMouseFocus() == Sdl(mWindow))
             SDL_CaptureMouse(SDL_FALSE);
         SDL_DestroyWindow(Sdl(mWindow));
     }
 }
 
+// Showing, hiding and restoring wait for the X server's answer: with its connection lost (the
+// program then shuts down) they would wait for ever, so they do nothing.
 void SdlWindow::Show(bool activate)
 {
+    if (WindowSystemLost())
+        return;
     SDL_ShowWindow(Sdl(mWindow));
     if (activate) {
         SDL_RaiseWindow(Sdl(mWindow));
@@ -218,11 +227,15 @@ void SdlWindow::Show(bool activate)
 
 void SdlWindow::Hide()
 {
+    if (WindowSystemLost())
+        return;
     SDL_HideWindow(Sdl(mWindow));
 }
 
 void SdlWindow::Restore()
 {
+    if (WindowSystemLost())
+        return;
     SDL_RestoreWindow(Sdl(mWindow));
 }
 

@@ -12,10 +12,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <poll.h>
+#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -310,6 +314,125 @@ TEST_F(ProgramStart, AScreenSaverEndsOnTheFirstKey)
         EXPECT_EQ(ErrText().find("waits for its answer"), std::string::npos) << ErrText();
         EXPECT_EQ(ReadProfileFile(), prepared);
     }
+}
+
+// A second copy says in one line that the game already runs, and nothing else: not the banner
+// the running copy printed.
+TEST_F(ProgramStart, ASecondCopySaysOnlyThatTheGameRuns)
+{
+    PrepareProfileFile();
+    const pid_t first = Start({});
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitForOutput(first, "the first splash frame is drawn")) << ErrText();
+    const fs::path secondOut = mHome.Folder() / "second-stdout.txt";
+    const fs::path secondErr = mHome.Folder() / "second-stderr.txt";
+    std::vector<std::string> own = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                    "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
+                                    "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
+                                    "HOME=" + mHome.Folder().string()};
+    const pid_t second = KestoTest::SpawnProgram(
+        ZAVETTE_PROGRAM, {}, KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
+        secondErr.string(), nullptr, secondOut.string());
+    ASSERT_GT(second, 0);
+    const Outcome secondOutcome = Wait(second);
+    kill(first, SIGTERM);
+    const Outcome firstOutcome = Wait(first);
+    EXPECT_EQ(secondOutcome.code, 0);
+    EXPECT_EQ(firstOutcome.code, 0) << ErrText();
+    auto text = [](const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    // (A sanitizer build may add its own report after the line.)
+    EXPECT_EQ(text(secondOut), "");
+    const std::string said = text(secondErr);
+    EXPECT_EQ(said.rfind("The game is already running", 0), 0u) << said;
+    std::string line = said.substr(0, std::min({said.find("====="), said.find("-----"), said.size()}));
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    EXPECT_EQ(line.find('\n'), std::string::npos) << said;
+}
+
+// An X server of the test's own, killed under the program as a logout does.
+class OwnXServer
+{
+public:
+    // Starts Xvfb on a free display; false when there is none to start.
+    bool Start()
+    {
+        std::string xvfb;
+        for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+            if (fs::exists(std::string(folder) + "Xvfb"))
+                xvfb = std::string(folder) + "Xvfb";
+        }
+        int fds[2];
+        if (xvfb.empty() || pipe(fds) != 0)
+            return false;
+        // The server writes the display number it took to the pipe once it accepts clients.
+        std::vector<std::string> args = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                         "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<char*> argv = KestoTest::WordPointers(args);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const bool spawned = posix_spawn(&mPid, xvfb.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (spawned && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!spawned || number.empty())
+            return false;
+        mDisplay = ":" + number;
+        return true;
+    }
+
+    void Kill()
+    {
+        if (mPid <= 0)
+            return;
+        kill(mPid, SIGTERM);
+        int status = 0;
+        waitpid(mPid, &status, 0);
+        mPid = -1;
+    }
+
+    ~OwnXServer() { Kill(); }
+
+    const std::string& Display() const { return mDisplay; }
+
+private:
+    pid_t mPid = -1;
+    std::string mDisplay;
+};
+
+// The X server going away under the program (the user logged out) ends it as a closed terminal
+// does: with its exit save, the running mark cleared and exit code 0.
+TEST_F(ProgramStart, ALostXServerEndsItWithTheExitSave)
+{
+    OwnXServer server;
+    if (!server.Start())
+        GTEST_SKIP() << "no Xvfb to start";
+    const std::vector<uint8_t> prepared = PrepareProfileFile();
+    const ino_t preparedFile = ProfileFileInode();
+    // A second name keeps the prepared file's inode taken (see above).
+    fs::create_hard_link(mProfileFolder / ProfileStore::kFileName, mHome.Folder() / "prepared-profile-file");
+    const pid_t pid = Start({"SDL_VIDEODRIVER=x11", "DISPLAY=" + server.Display()});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForOutput(pid, "the first splash frame is drawn")) << ErrText();
+    ASSERT_EQ(InProgress(), 1) << "the running mark is set while it runs";
+    server.Kill();
+    Outcome outcome = Wait(pid);
+    EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.code, 0) << ErrText();
+    EXPECT_EQ(InProgress(), 0) << "the running mark is left in the settings";
+    EXPECT_NE(ProfileFileInode(), preparedFile) << "no exit save";
+    EXPECT_EQ(ReadProfileFile(), prepared);
 }
 
 TEST_F(ProgramStart, AFirstStartWritesTheDefaultFile)

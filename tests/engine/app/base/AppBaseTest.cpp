@@ -4,6 +4,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/SettingsFile.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
@@ -186,6 +187,52 @@ TEST_F(AppBase, ShutdownFromAWorkerOnlyRaisesTheRequest)
     EXPECT_EQ(app.musicStops, 1);
     EXPECT_EQ(app.saves, 1);
     EXPECT_EQ(StoredInteger("InProgress"), 0);
+}
+
+// In a window the game stands still once the desktop's screen saver is near, counted from the
+// player's last input or, before any, from the start of the run: a run started long after the
+// clock's zero plays on until the saver's time (less two seconds) has gone by without input.
+TEST_F(AppBase, TheRunStandsStillOnlyOnceTheSaversTimeHasGoneBy)
+{
+    // A fake clock that also moves on a little at every reading, as real time does while a
+    // game standing still goes round its loop without sleeping; past the end it asks for the
+    // shutdown as a signal would (a game standing still reads no messages).
+    class DriftingClock final : public Platform::Clock
+    {
+    public:
+        uint32_t NowMs() override
+        {
+            const uint32_t now = uint32_t(mMicroseconds.fetch_add(1) / 1000);
+            if (endFlag && now >= endAt)
+                endFlag->store(true);
+            return now;
+        }
+        void SleepMs(uint32_t ms) override { mMicroseconds += uint64_t(ms) * 1000; }
+
+        std::atomic<uint64_t> mMicroseconds{600000 * 1000ull};
+        std::atomic<bool>* endFlag = nullptr;
+        uint32_t endAt = 0;
+    };
+    DriftingClock clock;
+    mFakes.otherClock = &clock;
+    mFakes.video.screenSaverReadable = true;
+    mFakes.video.screenSaverActive = true;
+    mFakes.video.screenSaverTimeout = 12; // standing still after 10 s without input
+    TestApp app(mFakes);
+    app.mRegistryKey = kKey;
+    FakeWidgetManager* widgets = app.InstallWidgetManager();
+    app.InstallDisplay();
+    app.InstallWindow();
+    app.Init();
+    ASSERT_TRUE(app.mPhysicallyWindowed);
+    const uint32_t start = clock.NowMs();
+    uint32_t lastUpdate = start;
+    widgets->onUpdate = [&] { lastUpdate = clock.NowMs(); };
+    clock.endAt = start + 15000;
+    clock.endFlag = &app.ShutdownRequestFlag();
+    app.Run();
+    EXPECT_GE(lastUpdate - start, 9000u) << "the game stood still before the saver's time";
+    EXPECT_LE(lastUpdate - start, 11500u) << "the game did not stand still";
 }
 
 TEST_F(AppBase, ShutdownIsIdempotentAndStopsInitAndRun)

@@ -137,11 +137,13 @@ struct FakeServices
     Platform::MemoryClipboard clipboard;
     Platform::RecordingUrlOpener urls;
     Platform::FakeVideoSystem video;
+    // Stands for the manual clock when set.
+    Platform::Clock* otherClock = nullptr;
 
     AppServices Services()
     {
         AppServices services;
-        services.clock = &clock;
+        services.clock = otherClock ? otherClock : &clock;
         services.messageBox = &boxes;
         services.clipboard = &clipboard;
         services.urlOpener = &urls;

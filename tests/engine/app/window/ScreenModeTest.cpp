@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 #include "engine/app/WindowPlacement.h"
 
+#include <SDL.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,13 @@ TEST(ScreenMode, ADemoPlaysInAWindowWhateverTheModeSays)
     EXPECT_FALSE(app.mWindowed);
 }
 
+// The id SDL gives the main window: a new window may sit at the address of one destroyed
+// before, but its id is new.
+uint32_t WindowId(WindowTestApp& app)
+{
+    return SDL_GetWindowID(static_cast<SDL_Window*>(app.GetMainWindowHandle()));
+}
+
 TEST(ScreenMode, SwitchingRefusesWindowedWhenFullScreenIsForced)
 {
     VideoScope video;
@@ -83,11 +91,11 @@ TEST(ScreenMode, SwitchingRefusesWindowedWhenFullScreenIsForced)
     app.mWindowed = true;
     app.CreateMainWindow();
     ASSERT_TRUE(app.mPhysicallyWindowed);
-    Kesto::Platform::WindowHandle first = app.GetMainWindowHandle();
+    const uint32_t first = WindowId(app);
 
     app.SetWindowedMode(false);
     EXPECT_FALSE(app.mPhysicallyWindowed);
-    EXPECT_NE(app.GetMainWindowHandle(), first);
+    EXPECT_NE(WindowId(app), first);
     app.SetWindowedMode(true);
     EXPECT_TRUE(app.mPhysicallyWindowed);
 
