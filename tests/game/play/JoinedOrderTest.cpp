@@ -22,7 +22,7 @@ namespace {
 
 using namespace PlayTest;
 
-constexpr int kDay = 4;
+constexpr int kCroissantDay = 4;
 const char* const kOrder = "0704";
 
 // The bar guest who arrived with the salad-and-croissant order, once waiting; null when none came.
@@ -57,7 +57,7 @@ protected:
     {
         play.Start();
         ASSERT_TRUE(play.SkipSplash());
-        ASSERT_TRUE(play.StartLevel(kDay));
+        ASSERT_TRUE(play.StartLevel(kCroissantDay));
         floor = std::make_unique<FloorBot>(play);
         ASSERT_NE(floor->Boss(), nullptr);
         guest = WaitForGuestOrdering(play, kOrder);
