@@ -3,6 +3,9 @@
 // saver's timeout.
 #include "WindowTestSupport.h"
 
+#include <SDL.h>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace KestoWindowTest {
@@ -88,6 +91,78 @@ TEST(ScreenSaver, IdleWatchStandsTheGameStillNearTheSaversTime)
     app.WatchScreenSaverIdle(start + 15000);
     app.WatchScreenSaverIdle(start + 60000);
     EXPECT_FALSE(app.mScreenSaverIdle);
+}
+
+// The game standing still wakes at the player's next input through its window: a move of the
+// pointer over it, read from the window system by the running main loop, counts as input at the
+// window's last timer tick, and the updates run again until the saver's time comes once more.
+TEST(ScreenSaver, APointerMoveOverTheWindowWakesTheGameStandingStill)
+{
+    // A clock that also moves on a little at every reading, as real time does while a game
+    // standing still goes round its loop without sleeping. At set times it moves the pointer
+    // over the window and asks for the shutdown, as a signal would.
+    class DriftingClock final : public Platform::Clock
+    {
+    public:
+        uint32_t NowMs() override
+        {
+            const uint32_t now = uint32_t(mMicroseconds.fetch_add(1) / 1000);
+            if (onReading)
+                onReading(now);
+            return now;
+        }
+        void SleepMs(uint32_t ms) override { mMicroseconds += uint64_t(ms) * 1000; }
+
+        std::atomic<uint64_t> mMicroseconds{1000 * 1000ull};
+        std::function<void(uint32_t)> onReading;
+    };
+    VideoScope video;
+    ASSERT_TRUE(video.Started());
+    TestServices services;
+    services.video.screenSaverReadable = true;
+    services.video.screenSaverTimeout = 5; // the game stands still after 3 s without input
+    DriftingClock clock;
+    AppServices appServices = services.Services();
+    appServices.clock = &clock;
+    FakeDisplayHost host;
+    WindowTestApp app(appServices, &host);
+    app.mWindowed = true;
+    app.mAutoStartLoadingThread = false;
+    app.CreateMainWindow();
+    app.mLoadingCompleted = true;
+    const uint32_t windowId = SDL_GetWindowID(static_cast<SDL_Window*>(app.GetMainWindowHandle()));
+
+    const uint32_t start = clock.NowMs();
+    constexpr uint32_t kMoveAt = 6000;
+    constexpr uint32_t kEndAt = 8500;
+    int32_t lastCount = 0;
+    uint32_t lastUpdate = start;
+    bool stillBeforeTheMove = false;
+    bool moved = false;
+    clock.onReading = [&](uint32_t now) {
+        if (app.mUpdateCount != lastCount) {
+            lastCount = app.mUpdateCount;
+            lastUpdate = now;
+        }
+        if (!moved && now - start >= kMoveAt) {
+            moved = true;
+            stillBeforeTheMove = now - lastUpdate > 1500;
+            SDL_Event move{};
+            move.type = SDL_MOUSEMOTION;
+            move.motion.windowID = windowId;
+            move.motion.x = 200;
+            move.motion.y = 150;
+            move.motion.xrel = 5;
+            SDL_PushEvent(&move);
+        }
+        if (now - start >= kEndAt)
+            app.ShutdownRequestFlag().store(true);
+    };
+    app.Run();
+    clock.onReading = nullptr;
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(stillBeforeTheMove) << "the game did not stand still before the saver's time";
+    EXPECT_GE(lastUpdate - start, kMoveAt + 1000) << "the pointer's move did not wake the game";
 }
 
 // Screen-saver mode: the filter swallows the jitter of a resting mouse and ends the saver on a
