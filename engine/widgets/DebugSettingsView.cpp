@@ -2,12 +2,12 @@
 
 #include "engine/app/KestoAppBase.h"
 #include "engine/core/ColorRgba.h"
+#include "engine/core/DrawStateHash.h"
 #include "engine/diag/DebugSettings.h"
 #include "engine/fonts/SysFont.h"
 #include "engine/graphics/Graphics.h"
 
 #include <array>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -38,26 +38,6 @@ void DrawGraph(Kesto::Graphics& g, const DebugGraph& graph, int baseLine)
         g.DrawLine(static_cast<int>(c), y1, static_cast<int>(c) + 1, y2);
     }
 }
-
-// A running 64-bit FNV-1a hash of the values the overlay's drawing reads.
-class OverlayHash
-{
-public:
-    template <typename T> OverlayHash& Add(const T& value)
-    {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (unsigned char byte : bytes) {
-            mValue ^= byte;
-            mValue *= 0x100000001B3ull;
-        }
-        return *this;
-    }
-    uint64_t Value() const { return mValue; }
-
-private:
-    uint64_t mValue = 0xCBF29CE484222325ull;
-};
 
 } // namespace
 
@@ -109,7 +89,7 @@ uint64_t DebugSettingsView::DrawnState()
 
 uint64_t DebugSettingsView::DrawnState(const DebugSettings& settings, const Kesto::Font* menuFont)
 {
-    OverlayHash hash;
+    DrawStateHash hash;
     hash.Add(settings.Enabled());
     if (!settings.Enabled())
         return hash.Value();

@@ -1,6 +1,7 @@
 #include "game/board/KtBoard_Game.h"
 
 #include "engine/app/KestoAppBase.h"
+#include "engine/core/DrawStateHash.h"
 #include "engine/core/StringUtils.h"
 #include "engine/diag/DebugSettings.h"
 #include "engine/fonts/SysFont.h"
@@ -25,7 +26,6 @@
 #include "game/shell/PlayTrace.h"
 #include "game/shell/XmlStrictNumbers.h"
 #include "game/ui/CursorManager.h"
-#include "game/ui/DrawStateHash.h"
 
 #include <algorithm>
 #include <climits>

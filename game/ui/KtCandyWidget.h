@@ -10,10 +10,10 @@
 // Effects reach the widget through value slots: 3 its offset, 5 its scale point, 6 the widget
 // (KtIEffectWidget), 7 its child-target list, 262 the graphics of the current drawing call.
 
+#include "engine/core/DrawStateHash.h"
 #include "engine/core/Matrix3.h"
 #include "engine/core/Rect.h"
 #include "engine/widgets/Widget.h"
-#include "game/ui/DrawStateHash.h"
 #include "game/effects/KtEffect.h"
 #include "game/effects/KtIEffect.h"
 #include "game/effects/KtIEffectWidget.h"

@@ -1,13 +1,13 @@
 #include "game/ui/KtEditWidget.h"
 
 #include "engine/app/KestoAppBase.h"
+#include "engine/core/DrawStateHash.h"
 #include "engine/fonts/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/shell/GameLog.h"
 #include "game/ui/CursorManager.h"
-#include "game/ui/DrawStateHash.h"
 #include "game/ui/KtFont.h"
 #include "platform/MessageBox.h"
 

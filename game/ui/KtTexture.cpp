@@ -1,10 +1,10 @@
 #include "game/ui/KtTexture.h"
 
+#include "engine/core/DrawStateHash.h"
 #include "engine/core/StringUtils.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "game/shell/TextureLibrary.h"
-#include "game/ui/DrawStateHash.h"
 
 #include <cstring>
 
