@@ -249,16 +249,16 @@ bool PakInterface::AddPakFile(const std::string& fileName)
             PakEntry{&pak,          std::move(item.name),         item.timeLow,
                      item.timeHigh, static_cast<int32_t>(offset), static_cast<int32_t>(item.size)};
     }
-    if (leftOut > 0)
-        std::fprintf(stderr,
-                     "WARNING: archive \"%s\": %zu of its %zu entries reach past its end and are left out\n",
-                     fileName.c_str(), leftOut, listed.size());
     // Mounted with what it holds whole, yet an archive shorter than its own directory says was
-    // cut short (a broken copy or download): the caller decides whether it can go on.
+    // cut short (a broken copy or download): it is said once, and the files it lacks are looked
+    // for elsewhere.
     if (!directoryEnded)
         cutShort_.push_back(fileName + " ends inside its directory");
     else if (leftOut > 0)
         cutShort_.push_back(fileName + " is shorter than its directory says");
+    if (!directoryEnded || leftOut > 0)
+        std::fprintf(stderr, "WARNING: The archive %s; %zu of the %zu entries read are left out\n",
+                     cutShort_.back().c_str(), leftOut, listed.size());
     return true;
 }
 

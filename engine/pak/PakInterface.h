@@ -61,7 +61,8 @@ public:
     PakInterface& operator=(const PakInterface&) = delete;
 
     // Maps and mounts the archive FILENAME; false when it cannot be mapped or is no archive.
-    // An archive cut short is mounted with its whole entries and listed in CutShortArchives.
+    // An archive cut short is mounted with its whole entries, listed in CutShortArchives and
+    // reported in one WARNING line on stderr.
     bool AddPakFile(const std::string& fileName);
 
     // One line for each mounted archive that holds less than its directory says ("data.pak is

@@ -42,12 +42,6 @@ std::atomic<KtEngine*> gEngine{nullptr};
 // picture of the sample data's book screens together, several times over).
 constexpr size_t kKeptPictureBytes = size_t(64) << 20;
 
-// " (and N more)" for a list of `count` faults of which the first is named.
-std::string MoreOf(size_t count)
-{
-    return count > 1 ? " (and " + std::to_string(count - 1) + " more)" : "";
-}
-
 Kesto::WidgetManager* ManagerOf(const Kesto::KestoAppBase* app)
 {
     return Kesto::WidgetManager::OfApp(app);
@@ -69,11 +63,8 @@ KtEngine::KtEngine(KtEngineSetup setup)
         mPak = std::make_unique<PakInterface>();
         for (const char* archive : {"data.pak", "loc.pak", "mod.pak"})
             mPak->AddPakFile(archive);
-        // Levels played from a cut archive miss pictures (customers drawn as a shadow): the
-        // start stops with the damaged-data message instead.
-        const std::vector<std::string>& cut = mPak->CutShortArchives();
-        if (!cut.empty())
-            mStartupError = "the archive " + cut.front() + MoreOf(cut.size());
+        // An archive cut short is mounted with the files it holds whole (it says so itself);
+        // the game goes on with what there is.
     }
     mProductName = "Zavette.Gloamtide";
     mTitle = u"";
@@ -296,18 +287,10 @@ void KtEngine::LoadResources()
     XmlNode root = OpenRequiredDocument("cfg\\ui.xml", document);
     if (!root)
         return;
-    // A picture or a font the screens are made of that cannot be read leaves a game without text
-    // or with black screens: the start stops with the damaged-data message instead.
-    const std::vector<std::string> missingPictures = mTextures->Load(root);
-    const std::vector<std::string> brokenFonts = mFonts->Load(root);
-    if (!missingPictures.empty()) {
-        mStartupError = "the picture " + missingPictures.front() + " is missing" + MoreOf(missingPictures.size());
-        return;
-    }
-    if (!brokenFonts.empty()) {
-        mStartupError = "the font " + brokenFonts.front() + " cannot be loaded" + MoreOf(brokenFonts.size());
-        return;
-    }
+    // A picture whose file is missing is left out (what names it draws nothing), and a font that
+    // cannot be read draws nothing: the game goes on without them.
+    mTextures->Load(root);
+    mFonts->Load(root);
     mCursors->Load(root);
     // Drawn only once loading is over.
     mCursors->Disable();

@@ -37,19 +37,17 @@ TextureLibrary::~TextureLibrary()
     Clear();
 }
 
-std::vector<std::string> TextureLibrary::Load(XmlNode root)
+void TextureLibrary::Load(XmlNode root)
 {
-    std::vector<std::string> missing;
     for (XmlNode element : root.children("texture")) {
         char id[260] = {};
         char file[260] = {};
         XmlGetAttr(element, "id", id, sizeof(id));
         XmlGetAttr(element, "file", file, sizeof(file));
         PakFile* opened = PakOpen(file, "r");
-        if (!opened) {
-            missing.emplace_back(file);
+        // A file that is not there leaves its id out: whatever names the id draws nothing.
+        if (!opened)
             continue;
-        }
         PakClose(opened);
         if (mDescs.count(id))
             continue;
@@ -58,7 +56,6 @@ std::vector<std::string> TextureLibrary::Load(XmlNode root)
         desc->library = this;
         mDescs.emplace(id, std::move(desc));
     }
-    return missing;
 }
 
 KtImageHandle TextureLibrary::GetHandle(const std::string& id)

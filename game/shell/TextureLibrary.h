@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace Kesto {
 class KestoAppBase;
@@ -39,9 +38,9 @@ public:
     TextureLibrary& operator=(const TextureLibrary&) = delete;
 
     // Adds every "texture" child of the root ("id", "file"; each at most 259 characters) whose
-    // file opens; an id seen before keeps its first entry. Returns the files that do not open
-    // (their ids are skipped).
-    std::vector<std::string> Load(XmlNode root);
+    // file opens; an id seen before keeps its first entry. The id of a file that does not open
+    // is left out, silently.
+    void Load(XmlNode root);
     // An unlocked handle on the id's descriptor, or a handle without descriptor.
     KtImageHandle GetHandle(const std::string& id);
     // Deletes every descriptor and its image.

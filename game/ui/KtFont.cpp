@@ -1,6 +1,5 @@
 #include "game/ui/KtFont.h"
 
-#include "engine/fonts/FontData.h"
 #include "engine/fonts/ImageFont.h"
 #include "engine/fonts/SysFont.h"
 
@@ -9,9 +8,8 @@ KtFont::KtFont(Kesto::FontHost* host) : mHost(host)
 
 KtFont::~KtFont() = default;
 
-std::vector<std::string> KtFont::Load(XmlNode root)
+void KtFont::Load(XmlNode root)
 {
-    std::vector<std::string> failed;
     for (XmlNode element : root.children("font")) {
         char name[128] = {};
         char type[128] = {};
@@ -38,14 +36,11 @@ std::vector<std::string> KtFont::Load(XmlNode root)
             auto imageFont = std::make_unique<Kesto::ImageFont>(mHost, face);
             imageFont->SetScale(scale);
             imageFont->EnsurePrepared();
-            if (!imageFont->GetFontData() || !imageFont->GetFontData()->mLoaded)
-                failed.push_back(std::string(name) + " (" + face + ")");
             font = std::move(imageFont);
         }
         if (font)
             SetFont(name, std::move(font));
     }
-    return failed;
 }
 
 Kesto::Font* KtFont::GetFont(const std::string& name) const

@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace Kesto {
 class Font;
@@ -26,9 +25,9 @@ public:
 
     // Every "font" child of the root: "System" (face, size, bold, italic, underline) or "Image"
     // (face = descriptor path, scale); other types are skipped. A later font of a name replaces
-    // (and deletes) the earlier one. Returns the names of the image fonts whose descriptor or
-    // pictures could not be loaded (they stay, drawing nothing).
-    std::vector<std::string> Load(XmlNode root);
+    // (and deletes) the earlier one. An image font whose descriptor or pictures could not be
+    // loaded stays, drawing nothing (the font reports its own descriptor errors).
+    void Load(XmlNode root);
     // The font of that name, or null. Never adds an entry.
     Kesto::Font* GetFont(const std::string& name) const;
     // Stores a font under the name, deleting one it replaces.

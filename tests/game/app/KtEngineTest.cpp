@@ -156,21 +156,15 @@ TEST(KtEngine3, MissingOrRootlessConfigurationStopsWithExitCode1)
         const char* text; // null: the file is removed
         // ERROR lines: the failure, and the loader's own line where it writes one.
         int errors = 1;
-        // Boxes before the damaged-data one (a font reports its own descriptor errors).
-        bool otherBoxes = false;
     };
-    const std::string ui = ReadTextFile(fs::path(KESTO_TEST_FIXTURES) / "board" / "startup" / "cfg" / "ui.xml");
-    const std::string withFont = std::string(ui).insert(ui.find("<cursors"), "<font name=\"f\" type=\"Image\" face=\"fonts\\none.txt\"/>\n");
     const Case cases[] = {
         {"cfg/ui.xml", nullptr},
         {"cfg/ui.xml", "<?xml version=\"1.0\"?><other/>"},
         {"cfg/ui.xml", "<root><unclosed></root>"},
         {"cfg/cfg.xml", nullptr},
         {"cfg/cfg.xml", "<config/>"},
-        // Without these the game would run with bare text ids, black screens or no text.
+        // Without its texts the game would run with bare text ids.
         {"cfg/loc.xml", nullptr, 2},
-        {"images/a.png", nullptr},
-        {"cfg/ui.xml", withFont.c_str(), 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + (c.text ? c.text : "(missing)"));
@@ -193,17 +187,56 @@ TEST(KtEngine3, MissingOrRootlessConfigurationStopsWithExitCode1)
         EXPECT_EQ(engine.GetExitCode(), 1);
         EXPECT_TRUE(engine.IsShutdownSet());
         EXPECT_EQ(log.Count("ERROR: "), c.errors);
-        if (c.otherBoxes) {
-            ASSERT_GE(rig.fakes.boxes.shown.size(), 1u);
-        } else {
-            ASSERT_EQ(rig.fakes.boxes.shown.size(), 1u);
-        }
+        ASSERT_EQ(rig.fakes.boxes.shown.size(), 1u);
         const auto& box = rig.fakes.boxes.shown.back();
         EXPECT_EQ(box.style & 0xF0, Kesto::Platform::kMbIconError);
         EXPECT_NE(std::string(box.text.begin(), box.text.end()).find("The game's data is damaged"), std::string::npos);
         EXPECT_EQ(*rig.storage->mBytes, loaded);
         // Nothing asks: the question is for a running game.
         EXPECT_EQ(engine.questions, 0);
+    }
+}
+
+// A picture file that is missing leaves its id out, silently, and an image font whose descriptor
+// is missing stays, drawing nothing (the font reports its own descriptor error): the game starts
+// without them.
+TEST(KtEngine3, AMissingPictureOrFontDescriptorDoesNotStopTheStart)
+{
+    const std::string ui = ReadTextFile(fs::path(KESTO_TEST_FIXTURES) / "board" / "startup" / "cfg" / "ui.xml");
+    const std::string withFont =
+        std::string(ui).insert(ui.find("<cursors"), "<font name=\"f\" type=\"Image\" face=\"fonts\\none.txt\"/>\n");
+    struct Case
+    {
+        const char* file;
+        const char* text; // null: the file is removed
+        size_t textures;
+        size_t boxes; // the font's own report
+    };
+    const Case cases[] = {
+        {"images/a.png", nullptr, 5, 0},
+        {"cfg/ui.xml", withFont.c_str(), 6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DataFolder folder;
+        if (c.text) {
+            folder.Write(c.file, c.text);
+        } else {
+            fs::remove(folder.Path() / c.file);
+        }
+        EngineRig rig;
+        LogLines log;
+        TestEngine& engine = *rig.engine;
+        engine.Init();
+        engine.LoadAndHandOver();
+        EXPECT_EQ(engine.GetExitCode(), 0);
+        EXPECT_FALSE(engine.IsShutdownSet());
+        EXPECT_EQ(log.Count("ERROR: "), 0);
+        EXPECT_EQ(engine.GetTextures()->Size(), c.textures);
+        EXPECT_FALSE(engine.GetTextures()->GetHandle("pic_b").GetDesc() == nullptr);
+        EXPECT_EQ(engine.GetTextures()->GetHandle("pic_a").GetDesc() == nullptr, c.text == nullptr);
+        EXPECT_EQ(rig.fakes.boxes.shown.size(), c.boxes);
+        EXPECT_TRUE(engine.IsSplashShowing());
     }
 }
 
