@@ -157,9 +157,10 @@ void KtTexture::Draw(Kesto::Graphics& g)
     // The clip is the screen rectangle the widget computed, whatever the context's translation.
     g.mClipRect = mClipRect.Intersection(Kesto::IntRect(0, 0, g.mDestImage ? g.mDestImage->GetWidth() : 0,
                                                         g.mDestImage ? g.mDestImage->GetHeight() : 0));
-    // Locked before the rectangle is asked for, so only a file that failed to decode warns.
-    Kesto::MemoryImage* image = frame->GetImage();
+    // The rectangle is asked for first: a frame drawn before anything locked it warns once, as
+    // one whose file failed to decode does on every draw. Drawing then locks it for good.
     frame->GetDesc()->GetRect();
+    Kesto::MemoryImage* image = frame->GetImage();
     if (image)
         g.DrawImageTransformed(image, mTransform, mSrcRect, 0.0f, 0.0f);
     if (mAdditive)

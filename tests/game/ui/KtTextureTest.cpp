@@ -179,3 +179,37 @@ TEST(KtTexture, MissingIdDrawsNothingAndLogsNothing)
     EXPECT_EQ(Pixel(screen, 0, 0), 0u);
     SetLogCapture({});
 }
+
+// Drawing asks for the frame's rectangle before it locks the frame: a frame its owner never
+// locked warns on its first draw, is drawn and stays locked, so later draws are quiet. A
+// locked frame never warns.
+TEST(KtTexture, AFrameDrawnBeforeItIsLockedWarnsOnceAndStaysLocked)
+{
+    Kesto::InitTriRasterTable();
+    std::vector<std::string> lines;
+    SetLogCapture([&lines](const std::string& line) { lines.push_back(line); });
+    CountingLibrary fixture({"red"});
+    Kesto::MemoryImage screen;
+    screen.Create(8, 8);
+    Kesto::Graphics g(&screen);
+    for (bool lockedFirst : {false, true}) {
+        SCOPED_TRACE(lockedFirst);
+        lines.clear();
+        screen.ClearAll();
+        KtTexture texture;
+        texture.SetImage(fixture.library.GetHandle("red"), {0, 0, 4, 3});
+        texture.SetClipRect({0, 0, 8, 8});
+        if (lockedFirst)
+            texture.LockFrames();
+        texture.Draw(g);
+        EXPECT_TRUE(IsRedOverEmpty(Pixel(screen, 1, 1)));
+        EXPECT_TRUE(texture.GetFrames()[0].IsLocked());
+        texture.Draw(g);
+        const std::vector<std::string> expected =
+            lockedFirst ? std::vector<std::string>{}
+                        : std::vector<std::string>{"WARNING: Trying to call KtImageDesc::GetRect() with empty image. File: '" +
+                                                   (fixture.folder / "red.png").string() + "'"};
+        EXPECT_EQ(lines, expected);
+    }
+    SetLogCapture({});
+}
