@@ -48,8 +48,8 @@ void KtStatus_HP_Worker::Update()
     float t = 0.0f;
     if (!mVisible || !mStatus || !mStatus->GetLevel(t))
         return;
-    // The back keeps playing its idle clip.
-    if (mBackPart && mBackPart->GetCurrentClip() != "idle")
+    // The back plays its idle clip afresh on every update: a still, it stands behind the bar.
+    if (mBackPart)
         mBackPart->PlayClip("idle", false);
     const TidinessLevels levels = TidinessLevelsOf(*mOwner);
     uint32_t colour = kMeterRed;

@@ -223,6 +223,32 @@ TEST(KtStatus_HP_Worker, PointsColoursAndBlinking)
     }
 }
 
+// The back plays "idle" afresh on every update, whatever it played before: an idle clip of
+// several frames stays on its first.
+TEST(KtStatus_HP_Worker, TheBackPlaysIdleAfreshOnEveryUpdate)
+{
+    StatusFloor floor;
+    floor.folder.WriteClips("status_hp_worker_back",
+                            Clip("status_hp_worker_backidle", 2, 10) + Clip("status_hp_worker_backother"));
+    Make<FakeOwner>(R"(<object name="worker04"/>)");
+    auto* meter =
+        Make<KtStatus_HP_Worker>(R"(<object name="status_hp_worker04"><part name="status_hp_worker"/>
+      <part name="status_hp_worker_back"/></object>)");
+    meter->ApplyLevelSettings(XmlNode());
+    meter->SetActive(true);
+    KtItemPart* back = meter->FindPart("status_hp_worker_back");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->GetController(), nullptr);
+    ASSERT_TRUE(back->PlayClip("other", false));
+    // Thirty updates of 10 ms: three times the length of a frame at 10 per second.
+    for (int update = 0; update < 30; ++update) {
+        SCOPED_TRACE(update);
+        meter->Update();
+        EXPECT_EQ(back->GetCurrentClip(), "idle");
+        EXPECT_EQ(back->GetController()->GetFrame(), 0);
+    }
+}
+
 TEST(KtStatus_Bubble, ShowsTheWantedProductHighlightsAndShakes)
 {
     StatusFloor floor;
