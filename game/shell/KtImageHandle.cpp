@@ -9,7 +9,9 @@ KtImageDesc::~KtImageDesc() = default;
 
 Kesto::IntRect KtImageDesc::GetRect() const
 {
-    if (!image) {
+    // A released image the library keeps decoded is not loaded as far as anyone asking can tell:
+    // it belongs to the descriptor again only when a lock takes it back.
+    if (!image || lockCount == 0) {
         Log("WARNING: Trying to call KtImageDesc::GetRect() with empty image. File: '%s'", path.c_str());
         return Kesto::IntRect();
     }

@@ -26,7 +26,8 @@ struct KtImageDesc
     KtImageDesc();
     ~KtImageDesc();
 
-    // 0, 0 and the image's size; all zeros (and one WARNING) while no image is loaded.
+    // 0, 0 and the image's size; all zeros (and one WARNING) while no image is loaded, that is
+    // while no handle holds a lock (an image the library keeps decoded counts as not loaded).
     Kesto::IntRect GetRect() const;
 };
 

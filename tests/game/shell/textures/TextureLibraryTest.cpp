@@ -112,6 +112,31 @@ TEST(TextureLibrary, KeptImagesComeBackWithoutLoadingWhileTheBudgetHoldsThem)
     EXPECT_EQ(library.GetHandle("a").GetDesc()->image, nullptr);
 }
 
+// A released picture the library keeps decoded is not loaded to anyone who asks: its rectangle
+// is all zeros with the warning, as for a picture deleted, until a lock takes it back.
+TEST(TextureLibrary, AKeptPictureAnswersAsNotLoadedUntilLockedAgain)
+{
+    std::vector<std::string> lines;
+    SetLogCapture([&lines](const std::string& line) { lines.push_back(line); });
+    for (size_t kept : {size_t(0), size_t(100)}) {
+        SCOPED_TRACE(kept);
+        CountingLibrary fixture({"a"});
+        fixture.library.SetKeptBytes(kept);
+        KtImageHandle a = fixture.library.GetHandle("a");
+        a.Lock();
+        EXPECT_EQ(a.GetDesc()->GetRect(), Kesto::IntRect(0, 0, 4, 3));
+        a.Unlock();
+        lines.clear();
+        EXPECT_EQ(a.GetDesc()->GetRect(), Kesto::IntRect());
+        EXPECT_EQ(lines.size(), 1u);
+        a.Lock();
+        EXPECT_EQ(a.GetDesc()->GetRect(), Kesto::IntRect(0, 0, 4, 3));
+        EXPECT_EQ(fixture.loads, kept ? 1 : 2);
+        a.Unlock();
+    }
+    SetLogCapture({});
+}
+
 TEST(TextureLibrary, APictureLargerThanTheBudgetIsNotKeptAndClearDropsTheKeptOnes)
 {
     CountingLibrary fixture({"a", "b"});
