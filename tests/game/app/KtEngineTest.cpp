@@ -14,6 +14,7 @@
 #include "game/shell/LocTable.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/CursorManager.h"
+#include "game/ui/KtFont.h"
 #include "tests/game/shell/LogLines.h"
 
 #include <fstream>
@@ -198,8 +199,7 @@ TEST(KtEngine3, MissingOrRootlessConfigurationStopsWithExitCode1)
 }
 
 // A picture file that is missing leaves its id out, silently, and an image font whose descriptor
-// is missing stays, drawing nothing (the font reports its own descriptor error): the game starts
-// without them.
+// is missing stays, drawing nothing: the game starts without them, with no box.
 TEST(KtEngine3, AMissingPictureOrFontDescriptorDoesNotStopTheStart)
 {
     const std::string ui = ReadTextFile(fs::path(KESTO_TEST_FIXTURES) / "board" / "startup" / "cfg" / "ui.xml");
@@ -210,11 +210,10 @@ TEST(KtEngine3, AMissingPictureOrFontDescriptorDoesNotStopTheStart)
         const char* file;
         const char* text; // null: the file is removed
         size_t textures;
-        size_t boxes; // the font's own report
     };
     const Case cases[] = {
-        {"images/a.png", nullptr, 5, 0},
-        {"cfg/ui.xml", withFont.c_str(), 6, 1},
+        {"images/a.png", nullptr, 5},
+        {"cfg/ui.xml", withFont.c_str(), 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -235,7 +234,8 @@ TEST(KtEngine3, AMissingPictureOrFontDescriptorDoesNotStopTheStart)
         EXPECT_EQ(engine.GetTextures()->Size(), c.textures);
         EXPECT_FALSE(engine.GetTextures()->GetHandle("pic_b").GetDesc() == nullptr);
         EXPECT_EQ(engine.GetTextures()->GetHandle("pic_a").GetDesc() == nullptr, c.text == nullptr);
-        EXPECT_EQ(rig.fakes.boxes.shown.size(), c.boxes);
+        EXPECT_TRUE(rig.fakes.boxes.shown.empty());
+        EXPECT_EQ(engine.GetFonts()->GetFont("f") != nullptr, c.text != nullptr);
         EXPECT_TRUE(engine.IsSplashShowing());
     }
 }
