@@ -1,6 +1,7 @@
 // Status indicators on a fake owner that answers the status interface: binding by name suffix,
 // the patience meter's points, colours, face and blinking, the tidiness meter, the bubble's
 // content and highlight, and indicators without an owner.
+#include "game/effects/KtTimer.h"
 #include "game/floor/ClientParams.h"
 #include "game/floor/KIStatSrc.h"
 #include "game/floor/KtItemPart.h"
@@ -224,7 +225,7 @@ TEST(KtStatus_HP_Worker, PointsColoursAndBlinking)
 }
 
 // The back plays "idle" afresh on every update, whatever it played before: an idle clip of
-// several frames stays on its first.
+// several frames stays at its start.
 TEST(KtStatus_HP_Worker, TheBackPlaysIdleAfreshOnEveryUpdate)
 {
     StatusFloor floor;
@@ -239,12 +240,15 @@ TEST(KtStatus_HP_Worker, TheBackPlaysIdleAfreshOnEveryUpdate)
     KtItemPart* back = meter->FindPart("status_hp_worker_back");
     ASSERT_NE(back, nullptr);
     ASSERT_NE(back->GetController(), nullptr);
+    back->SetVisible(true);
     ASSERT_TRUE(back->PlayClip("other", false));
     // Thirty updates of 10 ms: three times the length of a frame at 10 per second.
     for (int update = 0; update < 30; ++update) {
         SCOPED_TRACE(update);
         meter->Update();
         EXPECT_EQ(back->GetCurrentClip(), "idle");
+        // The clip's timeline stands at its start after every update.
+        EXPECT_EQ(back->GetController()->GetTimer()->mTime, 0.0);
         EXPECT_EQ(back->GetController()->GetFrame(), 0);
     }
 }
