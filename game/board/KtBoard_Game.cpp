@@ -273,11 +273,11 @@ void KtBoard_Game::LoadLevel(int level, bool survival)
     XmlGetAttrStringA(levelNode, "onstart_comix", mOnStartComix);
     XmlGetAttrStringA(levelNode, "onfinish_comix", mOnFinishComix);
 
-    // Every number the level and its scene give is read whole: a text that is no number, or a
-    // number past 32 bits, is the damaged-data message for the day, as a missing document is,
-    // instead of a day played with a goal of $0. So is an element the documents must hold and
-    // lack. A number read whole keeps its value, and the failure rules of the readers (log and
-    // leave out) stand.
+    // Every number the level and its scene give must begin its text: a text with no leading
+    // number, or a number past 32 bits, is the damaged-data message for the day, as a missing
+    // document is, instead of a day played with a goal of $0. So is an element the documents
+    // must hold and lack. A number read keeps its value (a tail after it is left unread, as the
+    // readers always leave it), and the failure rules of the readers (log and leave out) stand.
     XmlStrictNumbers strict;
     std::unique_ptr<XmlDocument> sceneDocument;
     XmlNode sceneRoot;

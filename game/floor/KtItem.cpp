@@ -3,6 +3,7 @@
 #include "engine/diag/DebugSettings.h"
 #include "game/effects/EffectDocument.h"
 #include "game/effects/KtEffect.h"
+#include "game/floor/FloorLog.h"
 #include "game/floor/ItemBoard.h"
 #include "game/floor/KtItemPart.h"
 #include "game/shell/GameClock.h"
@@ -136,9 +137,10 @@ void KtItem::ApplyLevelSettings(XmlNode levelObject)
     SetSkin(skin, true);
     if (!mSkin.empty())
         PlayAnimation("");
-    // A skin (a cafe's look, a store's ingredient) that no part has pictures for would leave the
-    // item off the floor: a level being loaded is damaged.
-    if (!mSkin.empty() && XmlStrictNumbers::Active()) {
+    // A skin (a cafe's look, a store's ingredient) that no part has pictures for plays no clip:
+    // the item is not drawn, yet it takes part in the level as any other (a store is still
+    // clicked in its hit region and hands out what it holds). Said once in the log.
+    if (!mSkin.empty()) {
         bool asked = false;
         bool known = false;
         for (const KtItemPart* part : mParts) {
@@ -147,7 +149,8 @@ void KtItem::ApplyLevelSettings(XmlNode levelObject)
             known = known || knows > 0;
         }
         if (asked && !known)
-            XmlStrictNumbers::Report(levelObject, XmlDescribeAttribute(levelObject, "skin") + " names no picture");
+            FloorLog("WARNING: %s names no picture; the object is not drawn",
+                     XmlDescribeAttribute(levelObject, "skin").c_str());
     }
     if (!anim.empty())
         StartAnimation(anim, false);

@@ -528,49 +528,49 @@ bool XmlGetAttrWide(XmlNode element, const char* name, std::u16string& value, si
 
 namespace {
 
-// The strict forms (see XmlStrictNumbers): the whole text is the number.
-// An optional '-' and digits whose magnitude is at most `limit`.
-bool IsWholeInteger(std::string_view text, uint64_t positiveLimit, uint64_t negativeLimit)
+// The strict forms (see XmlStrictNumbers): the text begins with a number, which is what the
+// lenient reading takes; a tail after it ("84 ", "84.0" for an integer, "187 dollars") is left
+// unread as that reading leaves it.
+// An optional '-' as the very first character, then at least one digit; the magnitude of those
+// digits is at most the limit of its sign.
+bool HasLeadingInteger(std::string_view text, uint64_t positiveLimit, uint64_t negativeLimit)
 {
     const bool negative = !text.empty() && text[0] == '-';
-    const std::string_view digits = text.substr(negative ? 1 : 0);
-    if (digits.empty() || digits.size() > 19)
-        return false;
+    const uint64_t limit = negative ? negativeLimit : positiveLimit;
+    size_t i = negative ? 1 : 0;
+    const size_t digitsStart = i;
     uint64_t magnitude = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + uint64_t(text[i] - '0');
+        if (magnitude > limit)
             return false;
-        magnitude = magnitude * 10 + uint64_t(c - '0');
     }
-    return magnitude <= (negative ? negativeLimit : positiveLimit);
+    return i > digitsStart;
 }
 
-// An optional '-', digits with an optional point and fraction digits (at least one digit in
-// all), whose value is finite.
-bool IsWholeDecimal(std::string_view text)
+// An optional '-' as the very first character, then digits with an optional point and fraction
+// digits, at least one digit in all ("5", "5.", ".5", "-.5"); the value the decimal grammar reads
+// from the whole text is finite.
+bool HasLeadingDecimal(std::string_view text)
 {
     size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-    size_t digits = 0;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        if (text[i] >= '0' && text[i] <= '9')
-            ++digits;
-        else if (text[i] == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digits > 0 && std::isfinite(XmlParseFloat(text));
+    bool digit = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        digit = true;
+    if (!digit && i + 1 < text.size() && text[i] == '.')
+        digit = text[i + 1] >= '0' && text[i + 1] <= '9';
+    return digit && std::isfinite(XmlParseFloat(text));
 }
 
-// Inside a strict scope: whether the attribute's whole text passes the test; a text that does
-// not is reported.
+// Inside a strict scope: whether the attribute's text passes the test; a text that does not is
+// reported.
 template <typename Test>
-bool PassesStrictReading(XmlNode element, const char* name, const std::string& text, const char* what, Test test)
+bool PassesStrictReading(XmlNode element, const char* name, const std::string& text, const char* what,
+                         Test test)
 {
     if (!XmlStrictNumbers::Active() || test(std::string_view(text)))
         return true;
-    XmlStrictNumbers::Report(element, XmlDescribeAttribute(element, name) + " is not " + what);
+    XmlStrictNumbers::Report(element, XmlDescribeAttribute(element, name) + " does not begin with " + what);
     return false;
 }
 
@@ -584,8 +584,9 @@ bool XmlGetAttrInt(XmlNode element, const char* name, unsigned int& value)
     }
     // Strictly, unsigned reads keep their wrap of a leading '-' (-1 reads 0xFFFFFFFF) yet stay in
     // 32 bits.
-    if (!PassesStrictReading(element, name, *text, "a whole number of 32 bits",
-                             [](std::string_view t) { return IsWholeInteger(t, 0xFFFFFFFFull, 0x80000000ull); })) {
+    if (!PassesStrictReading(element, name, *text, "a whole number of 32 bits", [](std::string_view t) {
+            return HasLeadingInteger(t, 0xFFFFFFFFull, 0x80000000ull);
+        })) {
         return false;
     }
     value = unsigned(XmlParseDecimal(*text));
@@ -598,8 +599,9 @@ bool XmlGetAttrIntSigned(XmlNode element, const char* name, int& value)
     if (!text) {
         return false;
     }
-    if (!PassesStrictReading(element, name, *text, "a whole number of 32 bits",
-                             [](std::string_view t) { return IsWholeInteger(t, 0x7FFFFFFFull, 0x80000000ull); })) {
+    if (!PassesStrictReading(element, name, *text, "a whole number of 32 bits", [](std::string_view t) {
+            return HasLeadingInteger(t, 0x7FFFFFFFull, 0x80000000ull);
+        })) {
         return false;
     }
     value = XmlParseDecimal(*text);
@@ -617,7 +619,7 @@ bool XmlGetAttrFloat(XmlNode element, const char* name, float& value)
     if (!text) {
         return false;
     }
-    if (!PassesStrictReading(element, name, *text, "a finite decimal number", IsWholeDecimal)) {
+    if (!PassesStrictReading(element, name, *text, "a finite decimal number", HasLeadingDecimal)) {
         return false;
     }
     value = XmlParseFloat(*text);

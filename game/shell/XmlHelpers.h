@@ -79,8 +79,9 @@ bool XmlGetAttrWide(XmlNode element, const char* name, char16_t* buffer, size_t 
 // The same rule with a string: too long a text leaves the string unchanged.
 bool XmlGetAttrWide(XmlNode element, const char* name, std::u16string& value, size_t capacity);
 
-// Inside a strict reading (see XmlStrictNumbers) the number getters take a text only when it is
-// the number whole; any other text is recorded there as a fault and reads as absent.
+// Inside a strict reading (see XmlStrictNumbers) the number getters take a text only when it
+// begins with a number within 32 bits, which they read as they always do (a tail after it is
+// left unread); any other text is recorded there as a fault and reads as absent.
 
 // Decimal integer (see XmlParseDecimal) of the first 127 characters.
 bool XmlGetAttrInt(XmlNode element, const char* name, unsigned int& value);

@@ -1,9 +1,11 @@
 #pragma once
 // Strict reading of the numbers of one set of documents (a level and its scene). While a scope
 // lives on a thread, the number getters of XmlHelpers on that thread take a text only when it
-// is the number whole: an optional '-' and digits within 32 bits (decimals: also a point and
-// fraction digits, a finite value). Any other text is recorded as a fault here and leaves the
-// caller's variable untouched. A number that is read whole keeps its value, whatever it is: the
+// begins with a number: an optional '-' as its first character and digits within 32 bits
+// (decimals: also a point and fraction digits, a finite value). They read it as they always do,
+// its leading number, so "84 ", "84.0" for an integer or "187 dollars" read 84 or 187. A text
+// with no leading number ("abc", " 84", "+2") or past 32 bits is recorded as a fault here and
+// leaves the caller's variable untouched. A number read keeps its value, whatever it is: the
 // readings set no range of their own. Loaders add their own faults through Report (an element
 // the documents must hold, an id that must name something). Outside a scope nothing changes: the
 // getters keep their lenient rules and Report does nothing.

@@ -1,11 +1,14 @@
 // The game on damaged files, driven like a player drives it: a profile file cut short keeps its
 // whole players and tells the player once; a level whose documents do not load, or give a
-// number as text that is no number or past 32 bits, or lack what they must hold, says so and
-// leaves the player on the career map with the progress unchanged. A value read whole keeps its
-// meaning, whatever it is, and a reader's own failure rule (log and leave out) lets the day play.
+// number as text with no leading number or past 32 bits, or lack what they must hold, or
+// override a record that does not exist, says so and leaves the player on the career map with
+// the progress unchanged. A value read keeps its meaning, whatever it is (a number with a tail
+// reads as its leading number), and a reader's own failure rule (log and leave out, play without
+// pictures) lets the day play.
 #include "engine/pak/PakInterface.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/floor/ItemRegistry.h"
+#include "game/floor/KtBoss.h"
 #include "game/floor/KtPickItem.h"
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_LoadScreen.h"
@@ -177,11 +180,10 @@ TEST(DamagedData, ALevelThatDoesNotLoadLeavesThePlayerOnTheCareerMap)
     }
 }
 
-// Each number a level or its scene gives is read whole, within 32 bits, and what the documents
-// must hold is there; anything else is damaged data. Once a goal of "abc" read as $0 and the day
-// was won with no guest served (and saved), 2^31 showed "Goal: $-2147483648" and 99999999999999
-// "$276447231"; a store whose ingredient or a floor whose skin named nothing was left off the
-// floor without a word.
+// Each number a level or its scene gives begins its text and lies within 32 bits, what the
+// documents must hold is there, and an override names a record; anything else is damaged data.
+// Once a goal of "abc" read as $0 and the day was won with no guest served (and saved), 2^31
+// showed "Goal: $-2147483648" and 99999999999999 "$276447231".
 TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
 {
     const std::string levelName = "cfg\\l030.xml";
@@ -201,15 +203,18 @@ TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
         inLevel("goal of 2^31", goal, "<params normal=\"2147483648\" x=\"", "normal=\"2147483648\""),
         inLevel("goal of fourteen digits", goal, "<params normal=\"99999999999999\" x=\"",
                 "normal=\"99999999999999\""),
-        inLevel("goal with a tail", goal, "<params normal=\"187 dollars\" x=\"", "normal=\"187 dollars\""),
         inLevel("arrival time not a number", "time=\"", "time=\"soon", "time=\"soon"),
         inLevel("VIP flag not a number", "isVip=\"0\"", "isVip=\"yes\"", "isVip=\"yes\""),
         inLevel("stop flag past 32 bits", "<object name=\"decor01\" skin=\"c2\"",
                 "<object name=\"decor01\" skin=\"c2\" stop=\"4294967296\"", "stop=\"4294967296\""),
-        inLevel("ingredient that names nothing", "<object name=\"material01\" skin=\"0400\"",
-                "<object name=\"material01\" skin=\"0499\"", "skin=\"0499\""),
-        inLevel("skin that names nothing", "<object name=\"floor\" skin=\"c2\"",
-                "<object name=\"floor\" skin=\"c9\"", "skin=\"c9\""),
+        inLevel("goal after a space", goal, "<params normal=\" 187\" x=\"", "normal=\" 187\""),
+        inLevel("worker override that names nothing", "<override_clients>",
+                "<override_workers><worker name=\"nobody\" work_time=\"3\" /></override_workers>"
+                "<override_clients>",
+                "worker name=\"nobody\" names no worker"),
+        inLevel("customer override that names nothing", "<override_clients>",
+                "<override_clients><client name=\"ghost\" client_patience_speed=\"1\" />",
+                "client name=\"ghost\" names no customer"),
         inLevel("goals missing", goal, "<paramz normal=\"", "level has no element \"params\""),
         inLevel("expert goal missing", " expert=\"", " x=\"", "params has no \"expert\""),
         inScene("scene position not a number", "offs_x=\"", "offs_x=\"x", "offs_x=\"x"),
@@ -242,6 +247,8 @@ struct PlayingDay
     bool survival; // a run of the first cafe; else the player's career day
     // What the day plays with: the board, and the trace lines since the day was chosen.
     std::function<void(KtBoard_Game3& board, const std::vector<std::string>& traced)> check;
+    // What the player then does on the floor, when the row asks for more than a look.
+    std::function<void(Player& player)> use = nullptr;
 };
 
 // Whether a traced line holds the text.
@@ -279,6 +286,9 @@ void ExpectDayPlays(Player& player, const PlayingDay& c)
     EXPECT_EQ(play.Fakes().boxes.shown.size(), boxes) << Narrow(play.Fakes().boxes.shown.back().text);
     EXPECT_TRUE(board.CanPlay());
     c.check(board, play.Trace().LinesFrom(traced));
+    if (c.use) {
+        ASSERT_NO_FATAL_FAILURE(c.use(player));
+    }
 
     player.Key(Kesto::Platform::VK_ESCAPE);
     ASSERT_TRUE(play.Engine().GetPauseMenu()->mVisible);
@@ -291,12 +301,14 @@ void ExpectDayPlays(Player& player, const PlayingDay& c)
 
 // What the documents give as a value the readers take keeps its meaning, with no range of its
 // own: a stop flag of "false" or "no" leaves the object on the floor, any VIP flag but 0 is a
-// VIP, a goal of $0 is a day like any other, a hit region may reach past the board's edge.
-// Where a reader has its own failure rule, the day plays by it: a survival stage object that
-// names nothing is logged and left out of its stage, an arrival whose customer has no record is
-// logged and left out, and an order is kept as it is written. Each of these was once the
-// damaged-data message.
-TEST(DamagedData, ALevelWhoseValuesAreReadWholePlays)
+// VIP, a goal of $0 is a day like any other, a hit region may reach past the board's edge, and a
+// number with a tail ("187 ", "187.0" for an integer, "187 dollars", a stop flag of "1 ") is its
+// leading number. Where a reader has its own failure rule, the day plays by it: a survival stage
+// object that names nothing is logged and left out of its stage, an arrival whose customer has
+// no record is logged and left out, an order is kept as it is written, and an object whose skin
+// no part has pictures for is logged and plays without them, not drawn yet at work (a store
+// still hands out its product where it stands). Each of these was once the damaged-data message.
+TEST(DamagedData, ALevelWhoseValuesTheReadersTakePlays)
 {
     const std::string levelName = "cfg\\l030.xml";
     const std::string sceneName = "levels\\cafe2.xml";
@@ -315,6 +327,26 @@ TEST(DamagedData, ALevelWhoseValuesAreReadWholePlays)
             EXPECT_TRUE(item->IsVisible());
         };
     };
+    auto goal = [](int normal) {
+        return [normal](KtBoard_Game3& board, const std::vector<std::string>&) {
+            EXPECT_EQ(board.GetGoals().normalGoal, normal);
+        };
+    };
+    // The object is on the floor, at work, though none of its parts has pictures for its skin:
+    // the log says so once.
+    auto withoutPictures = [](const char* name, std::string warning) {
+        return [name, warning](KtBoard_Game3&, const std::vector<std::string>& traced) {
+            const KtItem* item = FindItem(name);
+            ASSERT_NE(item, nullptr);
+            EXPECT_TRUE(item->IsEnabled());
+            EXPECT_TRUE(item->IsVisible());
+            EXPECT_EQ(std::count_if(
+                          traced.begin(), traced.end(),
+                          [&](const std::string& line) { return line.find(warning) != std::string::npos; }),
+                      1)
+                << "no line " << warning;
+        };
+    };
     const PlayingDay cases[] = {
         inLevel("stop flag false", "<object name=\"decor01\" skin=\"c2\"",
                 "<object name=\"decor01\" skin=\"c2\" stop=\"false\"", shown("decor01")),
@@ -326,10 +358,36 @@ TEST(DamagedData, ALevelWhoseValuesAreReadWholePlays)
                     ASSERT_GT(flow.GetQueueSize(0), 0);
                     EXPECT_TRUE(flow.GetQueue(0)[0]->vip);
                 }),
-        inLevel("goal of $0", "<params normal=\"187\"", "<params normal=\"0\"",
-                [](KtBoard_Game3& board, const std::vector<std::string>&) {
-                    EXPECT_EQ(board.GetGoals().normalGoal, 0);
+        inLevel("goal of $0", "<params normal=\"187\"", "<params normal=\"0\"", goal(0)),
+        inLevel("goal with a trailing space", "<params normal=\"187\"", "<params normal=\"187 \"", goal(187)),
+        inLevel("goal written as a decimal", "<params normal=\"187\"", "<params normal=\"187.0\"", goal(187)),
+        inLevel("goal with a tail", "<params normal=\"187\"", "<params normal=\"187 dollars\"", goal(187)),
+        inLevel("stop flag with a trailing space", "<object name=\"decor01\" skin=\"c2\"",
+                "<object name=\"decor01\" skin=\"c2\" stop=\"1 \"",
+                [](KtBoard_Game3&, const std::vector<std::string>&) {
+                    const KtItem* item = FindItem("decor01");
+                    ASSERT_NE(item, nullptr);
+                    EXPECT_FALSE(item->IsEnabled());
+                    EXPECT_FALSE(item->IsVisible());
                 }),
+        inLevel("skin that no part has pictures for", "<object name=\"floor\" skin=\"c2\"",
+                "<object name=\"floor\" skin=\"c9\"",
+                withoutPictures("floor", "WARNING: object \"floor\" skin=\"c9\" names no picture")),
+        PlayingDay{
+            "ingredient that no part has pictures for", levelName,
+            Replaced(level, "<object name=\"material01\" skin=\"0400\"",
+                     "<object name=\"material01\" skin=\"0499\""),
+            false,
+            withoutPictures("material01", "WARNING: object \"material01\" skin=\"0499\" names no picture"),
+            [](Player& player) {
+                // The player clicks where the store stands: the heroine walks there and
+                // takes what it holds, as from a store that shows.
+                auto* boss = dynamic_cast<KtBoss*>(GetHeroine());
+                ASSERT_NE(boss, nullptr);
+                ASSERT_EQ(boss->GetHand1(), "");
+                ASSERT_TRUE(player.play.ClickItem("material01"));
+                EXPECT_TRUE(player.play.StepUntil([&] { return boss->GetHand1() == "0400"; }, 1500));
+            }},
         inLevel("customer that has no record", "person1=\"biz1\"", "person1=\"ghost\"",
                 [](KtBoard_Game3& board, const std::vector<std::string>& traced) {
                     EXPECT_TRUE(Traced(traced, "ERROR: Undefined client skin name: 'ghost'"));

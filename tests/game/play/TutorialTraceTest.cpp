@@ -461,9 +461,11 @@ TEST(TutorialTrace, SlowRushIsRetriedBehindTheCurtain)
     for (int update = 0; update < 6000 && servedLines() <= before; ++update) {
         if (bot.Director().IsRunning()) {
             for (const char* note :
-                 {"tutorial_bonus_coin", "tutorial_bonus_happy", "tutorial_bonus_speed", "tutorial_bonus_ice"})
-                if (hud->GetHint(note)->IsVisibleInTree())
+                 {"tutorial_bonus_coin", "tutorial_bonus_happy", "tutorial_bonus_speed", "tutorial_bonus_ice"}) {
+                if (hud->GetHint(note)->IsVisibleInTree()) {
                     ASSERT_TRUE(bot.PressHint(note)) << note;
+                }
+            }
             ASSERT_TRUE(play.Step());
             continue;
         }

@@ -1,6 +1,6 @@
 // Every shipped career day and survival cafe starts on the game's board: none is refused as
-// damaged data (every customer, product, stage object and number it gives names something and is
-// whole, and what its documents must hold is there).
+// damaged data (every number it gives is one of 32 bits, every override names a record, and what
+// its documents must hold is there).
 #include "game/board/KtBoard_Game3.h"
 #include "tests/game/play/harness/PlayHarness.h"
 

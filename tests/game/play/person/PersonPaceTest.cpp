@@ -55,10 +55,12 @@ TEST_P(PersonPaceDay, DayOneEndsAndIsWon)
         // at, and each arrow over what takes the click it asks for.
         for (const std::string& finding : result.hintFindings)
             ADD_FAILURE() << "seed " << seed << ": " << finding;
-        if (day.tutorial)
-            for (const char* hint : {"tutorial20a6", "tutorial22"})
+        if (day.tutorial) {
+            for (const char* hint : {"tutorial20a6", "tutorial22"}) {
                 EXPECT_TRUE(result.arrowsJudged.contains(hint))
                     << "seed " << seed << ": the arrow of " << hint << " was never judged";
+            }
+        }
         report << "seed " << seed << ": " << result.Describe() << " after " << result.seconds
                << " s (tutorial " << result.tutorialSeconds << " s, the guests' lesson "
                << result.guestsStepSeconds << " s)\n";

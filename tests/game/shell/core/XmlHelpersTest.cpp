@@ -287,8 +287,9 @@ TEST(XmlHelpers, BoolRules)
     }
 }
 
-// In a strict reading a number is taken only when its text is the number whole and within 32
-// bits; whatever value it has stands. A boolean's words read as the boolean reads them.
+// In a strict reading a number is taken when its text begins with one within 32 bits, and it
+// reads as the lenient reading reads it: its leading number, a tail after it left unread.
+// Whatever value it has stands. A boolean's words read as the boolean reads them.
 TEST(XmlHelpers, AStrictReadingRefusesOnlyTextThatIsNoNumber)
 {
     enum Kind
@@ -312,15 +313,30 @@ TEST(XmlHelpers, AStrictReadingRefusesOnlyTextThatIsNoNumber)
         {Signed, "2147483648", 0, false},
         {Signed, "99999999999999", 0, false},
         {Signed, "abc", 0, false},
-        {Signed, "187 dollars", 0, false},
+        {Signed, "187 dollars", 187, true},
+        {Signed, "84 ", 84, true},
+        {Signed, "84.0", 84, true},
+        {Signed, "-7x", -7, true},
+        {Signed, "2147483648 dollars", 0, false},
         {Signed, "+3", 0, false},
+        {Signed, " 84", 0, false},
+        {Signed, "-", 0, false},
+        {Signed, "-x5", 0, false},
         {Signed, "", 0, false},
         {Unsigned, "4294967295", 4294967295.0, true},
+        {Unsigned, "4294967295 ", 4294967295.0, true},
         {Unsigned, "4294967296", 0, false},
+        {Unsigned, "00000000000000000000042", 42, true},
         {Decimal, "-0.5", -0.5, true},
         {Decimal, "100000000", 100000000.0, true},
-        {Decimal, "1e3", 0, false},
+        {Decimal, "1e3", 1, true},
+        {Decimal, "2.5 ", 2.5, true},
+        {Decimal, ".5", 0.5, true},
+        {Decimal, "-.25s", -0.25, true},
         {Decimal, "soon", 0, false},
+        {Decimal, ".", 0, false},
+        {Decimal, ".x", 0, false},
+        {Decimal, "1000000000000000000000000000000000000000000", 0, false},
         {Boolean, "false", 0, true},
         {Boolean, "no", 0, true},
         {Boolean, "True", 0, true},
@@ -328,8 +344,11 @@ TEST(XmlHelpers, AStrictReadingRefusesOnlyTextThatIsNoNumber)
         {Boolean, "2", 1, true},
         {Boolean, "true", 1, true},
         {Boolean, "", 1, true},
-        {Boolean, "1x", 0, false},
+        {Boolean, "1x", 1, true},
+        {Boolean, "1 ", 1, true},
+        {Boolean, "0 ", 0, true},
         {Boolean, "+1", 0, false},
+        {Boolean, " 1", 0, false},
         {Boolean, "99999999999", 0, false},
     };
     for (const auto& c : cases) {
@@ -375,7 +394,7 @@ TEST(XmlHelpers, AStrictReadingRefusesOnlyTextThatIsNoNumber)
         } else {
             ASSERT_EQ(strict.Faults().size(), 1u);
             EXPECT_EQ(strict.Faults()[0].text,
-                      std::string("e v=\"") + c.text + "\" is not " +
+                      std::string("e v=\"") + c.text + "\" does not begin with " +
                           (c.kind == Decimal ? "a finite decimal number" : "a whole number of 32 bits"));
             EXPECT_TRUE(untouched);
         }
