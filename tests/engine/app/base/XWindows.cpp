@@ -129,6 +129,50 @@ void XDesktop::Release()
     }
 }
 
+bool XDesktop::MoveTo(int x, int y)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+namespace {
+
+bool FakeKey(Display* display, unsigned long keysym, bool down)
+{
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    const KeyCode code = XKeysymToKeycode(display, KeySym(keysym));
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+} // namespace
+
+bool XDesktop::KeyDown(unsigned long keysym)
+{
+    return FakeKey(static_cast<Display*>(mDisplay), keysym, true);
+}
+
+bool XDesktop::KeyUp(unsigned long keysym)
+{
+    return FakeKey(static_cast<Display*>(mDisplay), keysym, false);
+}
+
 std::vector<uint32_t> XDesktop::Pixels(int x, int y, int width, int height)
 {
     std::vector<uint32_t> pixels;
