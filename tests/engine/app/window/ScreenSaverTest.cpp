@@ -4,6 +4,8 @@
 #include "WindowTestSupport.h"
 
 #include <SDL.h>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace KestoWindowTest {
@@ -96,9 +98,24 @@ TEST(ScreenSaver, IdleWatchStandsTheGameStillNearTheSaversTime)
 // window's last timer tick, and the updates run again until the saver's time comes once more.
 TEST(ScreenSaver, APointerMoveOverTheWindowWakesTheGameStandingStill)
 {
-    // A game standing still goes round its loop without sleeping: the drifting clock's time goes
-    // on all the same. At set times it moves the pointer over the window and asks for the
-    // shutdown, as a signal would.
+    // A clock that also moves on a little at every reading, as real time does while a game
+    // standing still goes round its loop without sleeping. At set times it moves the pointer
+    // over the window and asks for the shutdown, as a signal would.
+    class DriftingClock final : public Platform::Clock
+    {
+    public:
+        uint32_t NowMs() override
+        {
+            const uint32_t now = uint32_t(mMicroseconds.fetch_add(1) / 1000);
+            if (onReading)
+                onReading(now);
+            return now;
+        }
+        void SleepMs(uint32_t ms) override { mMicroseconds += uint64_t(ms) * 1000; }
+
+        std::atomic<uint64_t> mMicroseconds{1000 * 1000ull};
+        std::function<void(uint32_t)> onReading;
+    };
     VideoScope video;
     ASSERT_TRUE(video.Started());
     TestServices services;

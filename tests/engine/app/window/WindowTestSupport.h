@@ -13,11 +13,8 @@
 #include "platform/display/DisplayHost.h"
 #include "platform/sdl/SdlServices.h"
 
-#include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -105,25 +102,6 @@ public:
 
 private:
     ColorRgba mColor;
-};
-
-// A clock that also moves on a little at every reading, as real time does while a loop runs
-// without sleeping; onReading, when set, is called at each reading (from any thread that reads
-// the clock) with the time read.
-class DriftingClock final : public Platform::Clock
-{
-public:
-    uint32_t NowMs() override
-    {
-        const uint32_t now = uint32_t(mMicroseconds.fetch_add(1) / 1000);
-        if (onReading)
-            onReading(now);
-        return now;
-    }
-    void SleepMs(uint32_t ms) override { mMicroseconds += uint64_t(ms) * 1000; }
-
-    std::atomic<uint64_t> mMicroseconds{1000 * 1000ull};
-    std::function<void(uint32_t)> onReading;
 };
 
 // Starts SDL's video (the dummy driver in tests) for the test's lifetime.
