@@ -9,6 +9,28 @@ namespace KestoTest {
 
 namespace {
 
+XErrorHandler gPreviousErrorHandler = nullptr;
+
+// A window may go between the listing of the screen's windows and a question about it (the
+// programs under test open and close theirs at any time): that error only says the window is no
+// longer there, and the call that met it fails, instead of ending the test program.
+int IgnoreGoneWindows(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        return 0;
+    return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
+}
+
+Display* OpenDisplay(const std::string& name)
+{
+    static const bool handled = [] {
+        gPreviousErrorHandler = XSetErrorHandler(IgnoreGoneWindows);
+        return true;
+    }();
+    (void)handled;
+    return XOpenDisplay(name.c_str());
+}
+
 pid_t ProcessOf(Display* display, Window window)
 {
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
@@ -34,7 +56,7 @@ pid_t ProcessOf(Display* display, Window window)
 std::vector<bool> WindowsOfProcess(const std::string& displayName, pid_t pid)
 {
     std::vector<bool> viewable;
-    Display* display = XOpenDisplay(displayName.c_str());
+    Display* display = OpenDisplay(displayName);
     if (!display)
         return viewable;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
@@ -66,7 +88,7 @@ std::vector<bool> WindowsOfProcess(const std::string& displayName, pid_t pid)
     return viewable;
 }
 
-XDesktop::XDesktop(const std::string& displayName) : mDisplay(XOpenDisplay(displayName.c_str()))
+XDesktop::XDesktop(const std::string& displayName) : mDisplay(OpenDisplay(displayName))
 {}
 
 XDesktop::~XDesktop()
