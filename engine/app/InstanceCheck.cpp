@@ -2,6 +2,7 @@
 // command line.
 #include "engine/app/KestoAppBase.h"
 #include "engine/app/MainWindow.h"
+#include "platform/FileSystem.h"
 #include "platform/XdgFolders.h"
 #include "platform/window/SingleInstance.h"
 
@@ -12,17 +13,11 @@ namespace Kesto {
 namespace {
 
 // Copies with different settings folders are different players' programs: the lock's name
-// carries the folder, so each settings folder has its own running copy.
+// carries the folder, so each settings folder has its own running copy, however its path is
+// written.
 std::string InstanceName(const std::string& product)
 {
-    uint32_t hash = 2166136261u;
-    for (unsigned char c : Platform::XdgConfigHome()) {
-        hash ^= c;
-        hash *= 16777619u;
-    }
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "-%08x", hash);
-    return product + suffix;
+    return Platform::SingleInstance::NameForProfile(product, Platform::NativePath(Platform::XdgConfigHome()));
 }
 
 } // namespace

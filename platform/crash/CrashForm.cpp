@@ -206,10 +206,12 @@ void CrashForm::Wheel(int x, int y, int notches)
         ScrollBy(Control(target), target, -notches * kLinesPerNotch);
 }
 
-int CrashForm::Key(CrashFormKey key)
+int CrashForm::Key(CrashFormKey key, bool repeat)
 {
+    if (key == CrashFormKey::Return && mDefaultButton >= 0)
+        return repeat ? -1 : mDefaultButton;
     if (key == CrashFormKey::Escape)
-        return mCancelButton;
+        return mEscapeButton >= 0 && !repeat ? mEscapeButton : -1;
     const int edit = FirstEdit();
     const int target = edit >= 0 ? edit : FirstReport();
     if (target < 0)
@@ -403,6 +405,7 @@ CrashForm MakeRetryForm(const std::string& caption, const std::string& text, int
     *retryButton = form.Add({CrashFormControl::Kind::Button, 56, 62, 80, 24, "Retry", true, 3});
     *cancelButton = form.Add({CrashFormControl::Kind::Button, 144, 62, 80, 24, "Cancel", true, 3});
     form.SetCancelButton(*cancelButton);
+    form.SetDialogKeys(*retryButton, *cancelButton);
     return form;
 }
 

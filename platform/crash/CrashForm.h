@@ -89,12 +89,21 @@ public:
     // Scrolls the Report or Edit field under (x, y) (or the first Report field) by notches of
     // three lines; positive notches scroll up, as the wheel turned away.
     void Wheel(int x, int y, int notches);
-    // The button the key presses (Escape: the cancel button), or -1.
-    int Key(CrashFormKey key);
+    // A key going down (repeat: sent again while it is held). The keys scroll the report or
+    // work the user's text field, where Return starts a new line and Escape does nothing. Only
+    // a message box's keys press buttons: Return its default button, Escape its cancel button,
+    // and only on a fresh press, never on a key held since before. The button pressed, or -1.
+    int Key(CrashFormKey key, bool repeat = false);
     void TypeText(const std::string& latin1);
-    // Escape and closing the window press this button (-1: none).
+    // Closing the window presses this button (-1: none).
     void SetCancelButton(int index) { mCancelButton = index; }
     int CancelButton() const { return mCancelButton; }
+    // Makes the form a message box: Return presses the default button, Escape the cancel button.
+    void SetDialogKeys(int defaultButton, int escapeButton)
+    {
+        mDefaultButton = defaultButton;
+        mEscapeButton = escapeButton;
+    }
 
     // A control's text as shown: wrapped to its width.
     std::vector<std::string> WrappedLines(int index) const;
@@ -122,6 +131,9 @@ private:
     std::vector<Font> mFonts;
     std::vector<CrashFormControl> mControls;
     int mCancelButton = -1;
+    // The message box's buttons for Return and Escape (-1: a plain window, keys press nothing).
+    int mDefaultButton = -1;
+    int mEscapeButton = -1;
     // The button the left button went down on and has not come up from yet (-1: none).
     int mPressedButton = -1;
 };
@@ -133,9 +145,10 @@ CrashForm MakeCrashForm(const std::string& message, const std::string& report, b
 CrashForm MakeDetailsForm(const std::string& message, bool continueEnabled, int* editField, int* continueButton,
                           int* abortButton);
 CrashForm MakeProgressForm(const std::string& status, int* statusField, int* abortButton);
-// The question after a failed upload, in a window of its own over the progress window: the text,
-// "Retry" and "Cancel" (closing it is Cancel).
-CrashForm MakeRetryForm(const std::string& caption, const std::string& text, int* retryButton, int* cancelButton);
+// The question after a failed upload, a message box in a window of its own over the progress
+// window: the text, "Retry" (the default, Return) and "Cancel" (Escape; closing it is Cancel too).
+CrashForm MakeRetryForm(const std::string& caption, const std::string& text, int* retryButton,
+                        int* cancelButton);
 
 // The fonts the forms name, from the system's faces: 0 "Arial" 9 pt bold (messages and the crash
 // window's buttons), 1 "Courier New" 8 pt (the report and the user's text), 2 "Tahoma" 10 pt bold

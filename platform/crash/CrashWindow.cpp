@@ -125,7 +125,7 @@ public:
         case SDL_KEYDOWN: {
             CrashFormKey key;
             if (KeyOf(event.key.keysym.sym, &key))
-                pressed = mForm.Key(key);
+                pressed = mForm.Key(key, event.key.repeat != 0);
             break;
         }
         case SDL_TEXTINPUT:

@@ -6,9 +6,11 @@
 // The "Fatal Error!", "Error Details" and "Submitting Report" windows are plain SDL windows that
 // draw their forms themselves (CrashForm): the report scrolls (wheel, arrow keys, Page Up and
 // Down, Home, End) so all of it can be read, the user's text is typed into its field inside the
-// window, and the buttons are clicked. Escape or closing a window is its cancel button. The
-// retry question after a failed upload is a form in a window of its own too (a system message
-// box cannot be shown everywhere, and a question not shown would read as Cancel).
+// window, and the buttons are clicked. Keys press no button there (Escape does nothing, so a key
+// held from before cannot close a window unseen); closing a window is its cancel button. The
+// retry question after a failed upload is a message box in a window of its own (a system message
+// box cannot be shown everywhere, and a question not shown would read as Cancel): Return is
+// Retry, its default, and Escape or closing it is Cancel.
 //
 // The test switch's scripted user (KESTO_TEST_CRASH_WINDOWS, see CrashReporter.cpp) works the
 // same windows on any video driver, the dummy one included: each window is announced on stderr

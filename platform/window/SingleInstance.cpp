@@ -3,7 +3,11 @@
 #include "platform/XdgFolders.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,7 +44,63 @@ bool MakeAddress(const std::string& path, sockaddr_un* address)
     return true;
 }
 
+// The folder's real path: the longest part of it that exists, resolved by the system (links and
+// "..", the way the kernel walks it), and the rest, which does not exist yet, added step by step.
+std::string RealFolderPath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::string absolute = path;
+    if (absolute.front() != '/') {
+        char here[PATH_MAX];
+        if (::getcwd(here, sizeof here))
+            absolute = std::string(here) + "/" + absolute;
+    }
+    std::vector<std::string> rest;
+    std::string existing = absolute;
+    for (;;) {
+        char* real = ::realpath(existing.c_str(), nullptr);
+        if (real) {
+            existing = real;
+            std::free(real);
+            break;
+        }
+        const size_t slash = existing.find_last_of('/');
+        if (slash == std::string::npos || existing.find_first_not_of('/') == std::string::npos) {
+            existing = "/";
+            break;
+        }
+        rest.push_back(existing.substr(slash + 1));
+        existing.erase(slash == 0 ? 1 : slash);
+    }
+    for (auto step = rest.rbegin(); step != rest.rend(); ++step) {
+        if (step->empty() || *step == ".")
+            continue;
+        if (*step == "..") {
+            const size_t slash = existing.find_last_of('/');
+            existing.erase(slash == 0 ? 1 : slash);
+            continue;
+        }
+        if (existing.back() != '/')
+            existing += '/';
+        existing += *step;
+    }
+    return existing;
+}
+
 } // namespace
+
+std::string SingleInstance::NameForProfile(const std::string& product, const std::string& profileFolder)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : RealFolderPath(profileFolder)) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%08x", hash);
+    return product + suffix;
+}
 
 std::string SingleInstance::DefaultFolder()
 {

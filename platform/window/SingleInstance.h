@@ -3,8 +3,8 @@
 // folder), held for the life of the object, and a Unix socket "<name>.sock" beside it on which
 // the running copy hears a second copy's notify message. The lock dies with its process, so a
 // copy that was killed leaves nothing that counts as running.
-#include <memory>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +46,12 @@ public:
 
     // The runtime folder: $XDG_RUNTIME_DIR when set and absolute, else the config folder.
     static std::string DefaultFolder();
+
+    // The name of the one running copy of a product on one profile folder (a native path): the
+    // product's name and a hash of the folder's real path, so every way of writing the path
+    // (links, "..", ".", doubled '/') names the same copy. The part of the path that does not
+    // exist yet is taken as written, less its "." and ".." steps.
+    static std::string NameForProfile(const std::string& product, const std::string& profileFolder);
 
 private:
     SingleInstance() = default;

@@ -1,8 +1,8 @@
 // The real program on a real X server (Xvfb, 1280 x 1024: larger than the game), looked at from
 // outside through Xlib as a desktop sees it: the window mode the profile file holds opens after a
 // restart, a window the player makes smaller shows the whole book scaled into it and takes clicks
-// where its buttons are drawn, and a screen saver ends when the real pointer moves. These run only in the CTest entry
-// that starts them under xvfb-run (KESTO_XVFB_TEST=1); elsewhere they skip. (They drive a child
+// where its buttons are drawn, and a screen saver ends when the real pointer moves. These run only in the
+// CTest entry that starts them under xvfb-run (KESTO_XVFB_TEST=1); elsewhere they skip. (They drive a child
 // process, so they use POSIX directly.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
@@ -249,7 +249,9 @@ TEST_F(ProgramOnX, AScreenSaverEndsWhenTheRealPointerMoves)
     ASSERT_TRUE(GameWindow().has_value());
     const Window root = DefaultRootWindow(mDisplay);
     // Each position is held until the program could have seen it: the X server reports only the
-    // pointer's latest place to a program that has not read the earlier ones.
+    // pointer's latest place to a program that has not read the earlier ones. The program reads
+    // its events at least once a frame: a second, and some CPU time of its own since the move
+    // (on a loaded machine a second may pass without its running), let it.
     const int places[][2] = {{300, 300}, {340, 320}, {380, 340}, {420, 360}, {460, 380}, {500, 400}};
     int moves = 0;
     KestoTest::ChildProgress progress(pid, 20s);
@@ -259,11 +261,19 @@ TEST_F(ProgramOnX, AScreenSaverEndsWhenTheRealPointerMoves)
         XWarpPointer(mDisplay, None, root, 0, 0, 0, 0, place[0], place[1]);
         XSync(mDisplay, False);
         ++moves;
-        // The program reads its events at least once a frame; a moment's pause lets it.
-        for (int i = 0; i < 40 && !Ended(pid) && progress.Plausible(); ++i)
+        const long long ticksAtMove = KestoTest::ChildCpuTicks(pid);
+        const auto heldFrom = std::chrono::steady_clock::now();
+        while (!Ended(pid) && progress.Plausible() &&
+               (std::chrono::steady_clock::now() - heldFrom < 1s ||
+                KestoTest::ChildCpuTicks(pid) < ticksAtMove + 2) &&
+               std::chrono::steady_clock::now() - heldFrom < 30s)
             std::this_thread::sleep_for(25ms);
     }
-    while (!Ended(pid) && progress.Plausible())
+    // Having seen the last move, it ends at once; a bound after the last move, not only the
+    // program's CPU budget (which a program waiting for events spends slowly), fails a program
+    // that keeps running promptly.
+    const auto lastMove = std::chrono::steady_clock::now();
+    while (!Ended(pid) && progress.Plausible() && std::chrono::steady_clock::now() - lastMove < 45s)
         std::this_thread::sleep_for(25ms);
     const bool ended = Ended(pid);
     if (!ended)

@@ -355,6 +355,64 @@ TEST_F(ProgramStart, ASecondCopySaysOnlyThatTheGameRuns)
     EXPECT_EQ(line.find('\n'), std::string::npos) << said;
 }
 
+// One running copy per profile, however its folders' paths are written: a second copy started on
+// the same folders through a link or a ".." step finds the first and ends without saving, with
+// the runtime folder set and without it (the lock then lies in the settings folder).
+TEST_F(ProgramStart, ASecondCopyOnTheSameFoldersWrittenAnotherWayEnds)
+{
+    PrepareProfileFile();
+    const fs::path home = mHome.Folder();
+    fs::create_directories(home / "bin");
+    fs::create_directories(home / "run");
+    fs::create_directory_symlink(home, home / "link");
+    struct Case
+    {
+        const char* name;
+        // The second copy's way to the folders the first copy finds at home/config and home/data.
+        fs::path way;
+        bool runtimeFolder;
+    };
+    const Case cases[] = {
+        {"through a link, no runtime folder", home / "link", false},
+        {"through '..', no runtime folder", home / "bin" / "..", false},
+        {"through a link, with a runtime folder", home / "link", true},
+        {"through '..', with a runtime folder", home / "bin" / "..", true},
+    };
+    auto text = [](const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> runtime;
+        if (c.runtimeFolder)
+            runtime.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
+        const pid_t first = Start(runtime);
+        ASSERT_GT(first, 0);
+        ASSERT_TRUE(WaitForOutput(first, "the first splash frame is drawn")) << ErrText();
+        const fs::path secondErr = home / "second-stderr.txt";
+        std::vector<std::string> own = runtime;
+        own.insert(own.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                               "XDG_CONFIG_HOME=" + (c.way / "config").string(),
+                               "XDG_DATA_HOME=" + (c.way / "data").string(), "HOME=" + c.way.string(),
+                               "ZAVETTE_EXIT_AFTER_MS=100"});
+        const pid_t second = KestoTest::SpawnProgram(
+            ZAVETTE_PROGRAM, {},
+            KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
+            secondErr.string());
+        ASSERT_GT(second, 0);
+        const Outcome secondOutcome = Wait(second);
+        kill(first, SIGTERM);
+        const Outcome firstOutcome = Wait(first);
+        EXPECT_EQ(secondOutcome.code, 0);
+        EXPECT_EQ(firstOutcome.code, 0) << ErrText();
+        const std::string said = text(secondErr);
+        EXPECT_EQ(said.rfind("The game is already running", 0), 0u) << said;
+    }
+}
+
 // An X server of the test's own, killed under the program as a logout does.
 class OwnXServer
 {

@@ -98,7 +98,6 @@ TEST(CrashForm, ButtonsAsLaidOut)
         const int pressed = form.Click(c.clickX, 280);
         EXPECT_EQ(pressed >= 0 && pressed == send, c.pressesSend);
         EXPECT_EQ(pressed >= 0 && pressed == close, c.pressesClose);
-        EXPECT_EQ(form.Key(CrashFormKey::Escape), close);
     }
 }
 
@@ -190,13 +189,88 @@ TEST(CrashForm, DetailsTakeTheTypedTextAndShowItInsideTheWindow)
 
     EXPECT_EQ(form.Click(20, 280), proceed);
     EXPECT_EQ(form.Click(300, 280), abort);
-    EXPECT_EQ(form.Key(CrashFormKey::Escape), abort);
 
     int greyEdit = -1;
     int greyProceed = -1;
     int greyAbort = -1;
     CrashForm grey = MakeDetailsForm("m", false, &greyEdit, &greyProceed, &greyAbort);
     EXPECT_EQ(grey.Click(20, 280), -1);
+}
+
+// Keys press buttons only in the retry box, a message box: Return its default, Retry, and Escape
+// Cancel, each on a fresh press. The plain windows' keys press nothing (a key held from before a
+// window opened reaches it as repeats, or as a first press); in the details window Return starts
+// a new line of the user's text and Escape leaves the text as it is.
+TEST(CrashForm, OnlyTheRetryBoxTakesReturnAndEscapeAsButtons)
+{
+    enum class Window
+    {
+        Crash,
+        CrashWithSend,
+        Details,
+        Progress,
+        Retry,
+    };
+    struct Case
+    {
+        const char* name;
+        Window window;
+        CrashFormKey key;
+        bool repeat;
+        // The label of the button pressed; "" for none.
+        const char* pressed;
+        // The details window's text after "It froze" and the key.
+        const char* text;
+    };
+    const Case cases[] = {
+        {"crash window, Escape", Window::Crash, CrashFormKey::Escape, false, "", nullptr},
+        {"crash window, Return", Window::Crash, CrashFormKey::Return, false, "", nullptr},
+        {"crash window with Send Report, Escape", Window::CrashWithSend, CrashFormKey::Escape, false, "",
+         nullptr},
+        {"crash window with Send Report, Return", Window::CrashWithSend, CrashFormKey::Return, false, "",
+         nullptr},
+        {"crash window, Escape held", Window::Crash, CrashFormKey::Escape, true, "", nullptr},
+        {"details, Escape keeps the text", Window::Details, CrashFormKey::Escape, false, "", "It froze"},
+        {"details, Escape held keeps the text", Window::Details, CrashFormKey::Escape, true, "", "It froze"},
+        {"details, Return starts a line", Window::Details, CrashFormKey::Return, false, "", "It froze\r\n"},
+        {"details, Return held starts more lines", Window::Details, CrashFormKey::Return, true, "",
+         "It froze\r\n"},
+        {"progress, Escape", Window::Progress, CrashFormKey::Escape, false, "", nullptr},
+        {"progress, Return", Window::Progress, CrashFormKey::Return, false, "", nullptr},
+        {"retry box, Return is Retry", Window::Retry, CrashFormKey::Return, false, "Retry", nullptr},
+        {"retry box, Escape is Cancel", Window::Retry, CrashFormKey::Escape, false, "Cancel", nullptr},
+        {"retry box, Return held from before", Window::Retry, CrashFormKey::Return, true, "", nullptr},
+        {"retry box, Escape held from before", Window::Retry, CrashFormKey::Escape, true, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int first = -1;
+        int second = -1;
+        int third = -1;
+        CrashForm form("", 0, 0);
+        switch (c.window) {
+        case Window::Crash:
+            form = MakeCrashForm("m", ManyLines(5), false, false, &first, &second);
+            break;
+        case Window::CrashWithSend:
+            form = MakeCrashForm("m", ManyLines(5), true, true, &first, &second);
+            break;
+        case Window::Details:
+            form = MakeDetailsForm("m", true, &first, &second, &third);
+            form.TypeText("It froze");
+            break;
+        case Window::Progress:
+            form = MakeProgressForm("Please Wait", &first, &second);
+            break;
+        case Window::Retry:
+            form = MakeRetryForm("Connection Failed", "Failed to connect to server.", &first, &second);
+            break;
+        }
+        const int pressed = form.Key(c.key, c.repeat);
+        EXPECT_EQ(pressed >= 0 ? form.Control(pressed).text : "", c.pressed);
+        if (c.text)
+            EXPECT_EQ(form.Control(first).text, c.text);
+    }
 }
 
 TEST(CrashForm, ProgressHasItsStatusFieldAndAnAbortButton)

@@ -3,6 +3,7 @@
 #include "ChildExit.h"
 #include "ProgramSpawn.h"
 #include "TestApp.h"
+#include "XServer.h"
 #include "XWindows.h"
 #include "engine/diag/DemoFile.h"
 #include "platform/SettingsFile.h"
@@ -605,60 +606,9 @@ TEST_F(Program, ARecordingThatCannotBeWrittenLeavesNoFileAndFailsTheRun)
     EXPECT_EQ(InProgress(), 0);
 }
 
-// An X server of the test's own (Xvfb), for what only a real display shows.
-class XServer
-{
-public:
-    XServer()
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, ready[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> texts = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                          "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& text : texts)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&mPid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-            mPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(ready[1]);
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        char c = 0;
-        while (mPid > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ready[0]);
-        if (!number.empty())
-            mDisplay = ":" + number;
-    }
-    ~XServer()
-    {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    // ":N", or empty when the server did not start.
-    const std::string& Display() const { return mDisplay; }
-
-private:
-    pid_t mPid = -1;
-    std::string mDisplay;
-};
-
 TEST_F(ProgramCrash, TheGameWindowIsHiddenBeforeTheCrashWindowShows)
 {
-    XServer server;
+    KestoTest::XServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
     const fs::path folder = mHome.Folder() / "program";
     const fs::path program = CopyProgram(folder, {"data.pak", "loc.pak", "mod.pak"});
@@ -697,6 +647,216 @@ TEST_F(ProgramCrash, TheGameWindowIsHiddenBeforeTheCrashWindowShows)
         << err;
 }
 
+// The crash report windows on a real X server, looked at and worked as a person does: by what the
+// screen shows, with the real pointer and keyboard.
+class CrashScreen
+{
+public:
+    using XWindow = KestoTest::XDesktop::Window;
+    // A button of a window, in the window's own pixels.
+    struct Button
+    {
+        int x;
+        int y;
+        int width;
+        int height;
+    };
+    static constexpr Button kSendReport{8, 268, 188, 24};
+    static constexpr Button kContinue{8, 268, 188, 24};
+    static constexpr Button kCloseNow{8, 268, 384, 24};
+    static constexpr Button kAbort{72, 36, 96, 22};
+    static constexpr Button kRetry{56, 62, 80, 24};
+    static constexpr Button kCancel{144, 62, 80, 24};
+    static constexpr unsigned long kEscapeKey = 0xff1b;
+    static constexpr unsigned long kReturnKey = 0xff0d;
+
+    explicit CrashScreen(const KestoTest::XServer& server) : mServer(server), mDesktop(server.Display()) {}
+    KestoTest::XDesktop& Desktop() { return mDesktop; }
+
+    // Waits (bounded) until a window with the title, other than notThis, is on the screen with the
+    // button drawn: a person clicks what the screen shows.
+    std::optional<XWindow> WaitForShown(const std::string& title, const Button& button,
+                                        unsigned long notThis = 0)
+    {
+        for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+            for (const XWindow& window : mDesktop.Windows(title)) {
+                if (window.id != notThis && ButtonFace(window, button) == kButtonFace)
+                    return window;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::nullopt;
+    }
+
+    // Presses the left button in the middle of the button and waits (bounded) until the button
+    // shows itself pushed in (true) or its window has gone (false); the mouse button stays down.
+    bool PressUntilPushedIn(const XWindow& window, const Button& button)
+    {
+        if (!mDesktop.Press(window.x + button.x + button.width / 2, window.y + button.y + button.height / 2))
+            return false;
+        for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(10ms);
+            if (!IsShown(window))
+                return false;
+            if (ButtonFace(window, button) == kButtonDownFace)
+                return true;
+        }
+        return false;
+    }
+
+    // One click in the middle of the button, at a person's pace: the button is let go once it
+    // shows itself pushed in (or its window has gone).
+    bool Click(const XWindow& window, const Button& button)
+    {
+        if (!mDesktop.Press(window.x + button.x + button.width / 2, window.y + button.y + button.height / 2))
+            return false;
+        bool answered = false;
+        for (auto end = std::chrono::steady_clock::now() + 60s;
+             !answered && std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(10ms);
+            answered = !IsShown(window) || ButtonFace(window, button) == kButtonDownFace;
+        }
+        mDesktop.Release();
+        return answered;
+    }
+
+    // A key pressed and let go with the pointer resting over the window.
+    bool Type(const XWindow& window, unsigned long keysym)
+    {
+        if (!mDesktop.MoveTo(window.x + window.width / 2, window.y + window.height / 2) ||
+            !mDesktop.KeyDown(keysym))
+            return false;
+        std::this_thread::sleep_for(50ms);
+        return mDesktop.KeyUp(keysym);
+    }
+
+    bool IsShown(const XWindow& window)
+    {
+        const std::vector<XWindow> shown = mDesktop.Windows(window.title);
+        return std::any_of(shown.begin(), shown.end(),
+                           [&window](const XWindow& other) { return other.id == window.id; });
+    }
+
+    // Waits (bounded) until the process has no window left.
+    bool WaitUntilGone(pid_t pid)
+    {
+        for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+            if (KestoTest::WindowsOfProcess(mServer.Display(), pid).empty())
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // The report process shows the windows; it is ended at the end of the scope whatever happens.
+    struct EndAtLast
+    {
+        const std::string& display;
+        pid_t pid;
+        // Only while its windows are there: the number of a process gone may be reused.
+        ~EndAtLast()
+        {
+            if (!KestoTest::WindowsOfProcess(display, pid).empty())
+                kill(pid, SIGKILL);
+        }
+    };
+
+private:
+    static constexpr uint32_t kButtonFace = 0xE1E1E1;
+    static constexpr uint32_t kButtonDownFace = 0xCCCCCC;
+
+    uint32_t ButtonFace(const XWindow& window, const Button& button)
+    {
+        const std::vector<uint32_t> pixel =
+            mDesktop.Pixels(window.x + button.x + 3, window.y + button.y + 3, 1, 1);
+        return pixel.size() == 1 ? pixel[0] : 0xFFFFFFFFu;
+    }
+
+    const KestoTest::XServer& mServer;
+    KestoTest::XDesktop mDesktop;
+};
+
+// An Escape held down since before the crash reaches the crash window as it opens (as repeats of
+// the key, or as its first press): the window stays open, and a click on Close Now still acts.
+TEST_F(ProgramCrash, AnEscapeHeldFromBeforeTheCrashLeavesTheCrashWindowOpen)
+{
+    KestoTest::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    CrashScreen screen(server);
+    ASSERT_TRUE(screen.Desktop().IsOpen());
+    const fs::path program = CopyProgram(mHome.Folder() / "program", {"data.pak", "loc.pak", "mod.pak"});
+    // The pointer rests where the crash window will open, so the keyboard goes to it.
+    ASSERT_TRUE(screen.Desktop().MoveTo(264, 214));
+    const pid_t pid = Start({"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "ZAVETTE_DEV=1"},
+                            program.string(), {"-crash"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(screen.Desktop().KeyDown(CrashScreen::kEscapeKey));
+    struct LetGo
+    {
+        KestoTest::XDesktop& desktop;
+        ~LetGo() { desktop.KeyUp(CrashScreen::kEscapeKey); }
+    } letGo{screen.Desktop()};
+    const Outcome crashed = Wait(pid);
+    EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
+    const std::optional<CrashScreen::XWindow> crash =
+        screen.WaitForShown("Fatal Error!", CrashScreen::kCloseNow);
+    ASSERT_TRUE(crash.has_value()) << crashed.err;
+    CrashScreen::EndAtLast reportProcess{server.Display(), crash->pid};
+    // Held on past the keyboard's repeat delay; the X server queues the repeats to the window
+    // ahead of the click below, so the window has read them all once the click shows.
+    std::this_thread::sleep_for(2s);
+    screen.Desktop().KeyUp(CrashScreen::kEscapeKey);
+    ASSERT_TRUE(screen.PressUntilPushedIn(*crash, CrashScreen::kCloseNow))
+        << "the crash window closed with no click on Close Now";
+    screen.Desktop().Release();
+    EXPECT_TRUE(screen.WaitUntilGone(crash->pid)) << "one click on Close Now did not end the report";
+}
+
+// The retry box after a failed upload takes the keyboard as a message box does: Return is its
+// default, Retry, and Escape is Cancel.
+TEST_F(ProgramCrash, TheRetryBoxTakesReturnAsRetryAndEscapeAsCancel)
+{
+    const std::string failure = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+    Kesto::Testing::LoopbackServer host({{{failure}}, {{failure}}});
+    ASSERT_TRUE(host.IsListening());
+    StoreReportHost(host.Port());
+    KestoTest::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    CrashScreen screen(server);
+    ASSERT_TRUE(screen.Desktop().IsOpen());
+    const fs::path program = CopyProgram(mHome.Folder() / "program", {"data.pak", "loc.pak", "mod.pak"});
+    const pid_t pid = Start({"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "ZAVETTE_DEV=1"},
+                            program.string(), {"-crash"});
+    ASSERT_GT(pid, 0);
+    const Outcome crashed = Wait(pid);
+    EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
+    const std::optional<CrashScreen::XWindow> crash =
+        screen.WaitForShown("Fatal Error!", CrashScreen::kSendReport);
+    ASSERT_TRUE(crash.has_value()) << crashed.err;
+    CrashScreen::EndAtLast reportProcess{server.Display(), crash->pid};
+    ASSERT_TRUE(screen.Click(*crash, CrashScreen::kSendReport));
+    const std::optional<CrashScreen::XWindow> details =
+        screen.WaitForShown("Error Details", CrashScreen::kContinue);
+    ASSERT_TRUE(details.has_value());
+    ASSERT_TRUE(screen.Click(*details, CrashScreen::kContinue));
+
+    const std::optional<CrashScreen::XWindow> box =
+        screen.WaitForShown("Connection Failed", CrashScreen::kRetry);
+    ASSERT_TRUE(box.has_value()) << "no retry box after the failed upload";
+    ASSERT_TRUE(screen.Type(*box, CrashScreen::kReturnKey));
+    ASSERT_TRUE(host.WaitForRequests(2, 60000)) << "Return on the retry box did not send the report again";
+    const std::optional<CrashScreen::XWindow> again =
+        screen.WaitForShown("Connection Failed", CrashScreen::kCancel, box->id);
+    ASSERT_TRUE(again.has_value()) << "no retry box after the second failure";
+    ASSERT_TRUE(screen.Type(*again, CrashScreen::kEscapeKey));
+    const std::optional<CrashScreen::XWindow> notSent =
+        screen.WaitForShown("Fatal Error!", CrashScreen::kCloseNow, crash->id);
+    ASSERT_TRUE(notSent.has_value()) << "Escape on the retry box did not give up the upload";
+    EXPECT_EQ(host.Requests().size(), 2u);
+    ASSERT_TRUE(screen.Click(*notSent, CrashScreen::kCloseNow));
+    EXPECT_TRUE(screen.WaitUntilGone(crash->pid));
+}
+
 // The crash windows on a real X server, worked with the real pointer as a person works them:
 // after "Continue", one click on Retry, on Cancel or on the progress window's Abort acts (a button
 // acts on a click, pressed and released inside it), and the progress window's dots go on while
@@ -716,69 +876,28 @@ TEST_F(ProgramCrash, OneRealClickOnEachCrashWindowButtonActs)
         {"Retry, then Cancel", {{{failure}}, {{failure}}}, true},
         {"Abort", {{{}, true}}, false},
     };
-    XServer server;
+    KestoTest::XServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    KestoTest::XDesktop desktop(server.Display());
+    CrashScreen screen(server);
+    KestoTest::XDesktop& desktop = screen.Desktop();
     ASSERT_TRUE(desktop.IsOpen());
     const fs::path program = CopyProgram(mHome.Folder() / "program", {"data.pak", "loc.pak", "mod.pak"});
 
-    using XWindow = KestoTest::XDesktop::Window;
-    // A button of a window, in the window's own pixels.
-    struct Button
-    {
-        int x;
-        int y;
-        int width;
-        int height;
+    using XWindow = CrashScreen::XWindow;
+    const CrashScreen::Button& sendReport = CrashScreen::kSendReport;
+    const CrashScreen::Button& proceed = CrashScreen::kContinue;
+    const CrashScreen::Button& closeNow = CrashScreen::kCloseNow;
+    const CrashScreen::Button& abort = CrashScreen::kAbort;
+    const CrashScreen::Button& retry = CrashScreen::kRetry;
+    const CrashScreen::Button& cancel = CrashScreen::kCancel;
+    auto waitForShown = [&screen](const std::string& title, const CrashScreen::Button& button,
+                                  unsigned long notThis = 0) {
+        return screen.WaitForShown(title, button, notThis);
     };
-    const Button sendReport{8, 268, 188, 24};
-    const Button proceed{8, 268, 188, 24};
-    const Button closeNow{8, 268, 384, 24};
-    const Button abort{72, 36, 96, 22};
-    const Button retry{56, 62, 80, 24};
-    const Button cancel{144, 62, 80, 24};
-    constexpr uint32_t kButtonFace = 0xE1E1E1;
-    constexpr uint32_t kButtonDownFace = 0xCCCCCC;
-    // Waits (bounded) until a window with the title, other than notThis, is on the screen with the
-    // button drawn: a person clicks what the screen shows.
-    auto waitForShown = [&desktop](const std::string& title, const Button& button,
-                                   unsigned long notThis = 0) -> std::optional<XWindow> {
-        for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
-            for (const XWindow& window : desktop.Windows(title)) {
-                if (window.id != notThis && desktop.Pixels(window.x + button.x + 3, window.y + button.y + 3,
-                                                           1, 1) == std::vector<uint32_t>{kButtonFace})
-                    return window;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
+    auto click = [&screen](const XWindow& window, const CrashScreen::Button& button) {
+        return screen.Click(window, button);
     };
-    // One click in the middle of the button, at a person's pace: the button is let go once it
-    // shows itself pushed in (or its window has gone).
-    auto click = [&desktop](const XWindow& window, const Button& button) {
-        if (!desktop.Press(window.x + button.x + button.width / 2, window.y + button.y + button.height / 2))
-            return false;
-        bool answered = false;
-        for (auto end = std::chrono::steady_clock::now() + 60s;
-             !answered && std::chrono::steady_clock::now() < end;) {
-            std::this_thread::sleep_for(10ms);
-            const std::vector<XWindow> shown = desktop.Windows(window.title);
-            const bool gone = std::none_of(shown.begin(), shown.end(),
-                                           [&window](const XWindow& other) { return other.id == window.id; });
-            answered = gone || desktop.Pixels(window.x + button.x + 3, window.y + button.y + 3, 1, 1) ==
-                                   std::vector<uint32_t>{kButtonDownFace};
-        }
-        desktop.Release();
-        return answered;
-    };
-    auto waitUntilGone = [&server](pid_t pid) {
-        for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
-            if (KestoTest::WindowsOfProcess(server.Display(), pid).empty())
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    };
+    auto waitUntilGone = [&screen](pid_t pid) { return screen.WaitUntilGone(pid); };
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -795,17 +914,7 @@ TEST_F(ProgramCrash, OneRealClickOnEachCrashWindowButtonActs)
         const std::optional<XWindow> crash = waitForShown("Fatal Error!", sendReport);
         ASSERT_TRUE(crash.has_value()) << crashed.err;
         ASSERT_GT(crash->pid, 0);
-        struct EndAtLast
-        {
-            const std::string& display;
-            pid_t pid;
-            // Only while its windows are there: the number of a process gone may be reused.
-            ~EndAtLast()
-            {
-                if (!KestoTest::WindowsOfProcess(display, pid).empty())
-                    kill(pid, SIGKILL);
-            }
-        } reportProcess{server.Display(), crash->pid};
+        CrashScreen::EndAtLast reportProcess{server.Display(), crash->pid};
         ASSERT_TRUE(click(*crash, sendReport));
         const std::optional<XWindow> details = waitForShown("Error Details", proceed);
         ASSERT_TRUE(details.has_value()) << "one click on Send Report did not open the details window";

@@ -9,6 +9,28 @@ namespace KestoTest {
 
 namespace {
 
+XErrorHandler gPreviousErrorHandler = nullptr;
+
+// A window may go between the listing of the screen's windows and a question about it (the
+// programs under test open and close theirs at any time): that error only says the window is no
+// longer there, and the call that met it fails, instead of ending the test program.
+int IgnoreGoneWindows(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        return 0;
+    return gPreviousErrorHandler ? gPreviousErrorHandler(display, error) : 0;
+}
+
+Display* OpenDisplay(const std::string& name)
+{
+    static const bool handled = [] {
+        gPreviousErrorHandler = XSetErrorHandler(IgnoreGoneWindows);
+        return true;
+    }();
+    (void)handled;
+    return XOpenDisplay(name.c_str());
+}
+
 pid_t ProcessOf(Display* display, Window window)
 {
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
@@ -34,7 +56,7 @@ pid_t ProcessOf(Display* display, Window window)
 std::vector<bool> WindowsOfProcess(const std::string& displayName, pid_t pid)
 {
     std::vector<bool> viewable;
-    Display* display = XOpenDisplay(displayName.c_str());
+    Display* display = OpenDisplay(displayName);
     if (!display)
         return viewable;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
@@ -66,7 +88,7 @@ std::vector<bool> WindowsOfProcess(const std::string& displayName, pid_t pid)
     return viewable;
 }
 
-XDesktop::XDesktop(const std::string& displayName) : mDisplay(XOpenDisplay(displayName.c_str()))
+XDesktop::XDesktop(const std::string& displayName) : mDisplay(OpenDisplay(displayName))
 {}
 
 XDesktop::~XDesktop()
@@ -127,6 +149,50 @@ void XDesktop::Release()
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         XSync(display, False);
     }
+}
+
+bool XDesktop::MoveTo(int x, int y)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+namespace {
+
+bool FakeKey(Display* display, unsigned long keysym, bool down)
+{
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    const KeyCode code = XKeysymToKeycode(display, KeySym(keysym));
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+} // namespace
+
+bool XDesktop::KeyDown(unsigned long keysym)
+{
+    return FakeKey(static_cast<Display*>(mDisplay), keysym, true);
+}
+
+bool XDesktop::KeyUp(unsigned long keysym)
+{
+    return FakeKey(static_cast<Display*>(mDisplay), keysym, false);
 }
 
 std::vector<uint32_t> XDesktop::Pixels(int x, int y, int width, int height)

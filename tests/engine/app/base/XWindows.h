@@ -41,6 +41,12 @@ public:
     // the left button pressed there (false without the extension); then released.
     bool Press(int x, int y);
     void Release();
+    // The real pointer moved to (x, y), and nothing else (false without the test extension).
+    bool MoveTo(int x, int y);
+    // A real key (an X keysym, e.g. 0xff1b Escape, 0xff0d Return) pressed and held down, or let
+    // go; false without the test extension or when the keyboard has no such key.
+    bool KeyDown(unsigned long keysym);
+    bool KeyUp(unsigned long keysym);
     // The screen's pixels in the rectangle, 0xRRGGBB, row by row (empty when it cannot be read).
     std::vector<uint32_t> Pixels(int x, int y, int width, int height);
 

@@ -2,13 +2,21 @@
 // by the display (number 12 even with custom cursors off), and the arrow whenever the mouse is
 // outside the window.
 #include "WindowTestSupport.h"
+#include "tests/engine/app/base/XServer.h"
 #include "engine/graphics/MemoryImage.h"
 #include "platform/window/ColorCursor.h"
 #include "platform/window/SdlWindow.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace KestoWindowTest {
@@ -110,6 +118,139 @@ TEST_F(CursorTest, PlaybackShowsTheRealPointerByWhereItIs)
         EXPECT_EQ(Platform::ShownSystemCursor(), c.shape);
         EXPECT_TRUE(app.IsSoftwareCursorShown()) << "the recording's pointer is drawn with its image";
     }
+}
+
+// The application running on an X server of the test's own while a demo plays: the window's timer
+// looks where the real pointer is, and the system pointer follows it, the four-way arrow over the
+// window and the arrow once it has left.
+TEST(PlaybackPointer, TheWindowsTimerShowsTheFourWayArrowOverTheWindowAndTheArrowOutside)
+{
+    KestoTest::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    // SDL's X11 driver on that server, for this test alone.
+    struct Environment
+    {
+        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+        void Set(const char* name, const std::string& value)
+        {
+            const char* old = std::getenv(name);
+            saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            setenv(name, value.c_str(), 1);
+        }
+        ~Environment()
+        {
+            for (const auto& [name, value] : saved) {
+                if (value)
+                    setenv(name.c_str(), value->c_str(), 1);
+                else
+                    unsetenv(name.c_str());
+            }
+        }
+    } environment;
+    environment.Set("DISPLAY", server.Display());
+    environment.Set("SDL_VIDEODRIVER", "x11");
+    VideoScope video;
+    ASSERT_TRUE(video.Started());
+
+    // The real clock, looked at by the test at each reading of the main thread.
+    class WatchedClock final : public Platform::Clock
+    {
+    public:
+        uint32_t NowMs() override
+        {
+            const uint32_t now = Platform::SystemClock().NowMs();
+            if (onReading && std::this_thread::get_id() == mainThread)
+                onReading(now);
+            return now;
+        }
+        void SleepMs(uint32_t ms) override { Platform::SystemClock().SleepMs(ms); }
+
+        std::thread::id mainThread = std::this_thread::get_id();
+        std::function<void(uint32_t)> onReading;
+    };
+    TestServices services;
+    WatchedClock clock;
+    AppServices appServices = services.Services();
+    appServices.clock = &clock;
+    FakeDisplayHost host;
+    WindowTestApp app(appServices, &host);
+    app.mWindowed = true;
+    app.mAutoStartLoadingThread = false;
+    app.CreateMainWindow();
+    app.mLoadingCompleted = true;
+    app.GetDemo().playing = true;
+    auto* window = static_cast<SDL_Window*>(app.GetMainWindowHandle());
+    ASSERT_NE(window, nullptr);
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowPosition(window, &left, &top);
+    SDL_GetWindowSize(window, &width, &height);
+    // A point of the screen beside the window.
+    const int outsideX = left > 10 ? left / 2 : std::min(left + width + 10, 1279);
+    const int outsideY = top > 10 ? top / 2 : std::min(top + height + 10, 1023);
+
+    // The pointer enters the window; once the window system has said so and the window's timer
+    // has ticked twice since, the test looks at the pointer shown; then the same for leaving.
+    enum Step
+    {
+        kEnter,
+        kInside,
+        kLeave,
+        kOutside,
+        kDone,
+    };
+    int step = kEnter;
+    uint32_t ticksSeen = 0;
+    int ticks = 0;
+    Platform::SystemCursor inside = Platform::SystemCursor::None;
+    Platform::SystemCursor outside = Platform::SystemCursor::None;
+    const uint32_t start = Platform::SystemClock().NowMs();
+    bool timedOut = false;
+    clock.onReading = [&](uint32_t now) {
+        if (step == kDone)
+            return;
+        // However loaded the machine, the window system answers a pointer move within this.
+        if (now - start > 60000) {
+            timedOut = true;
+            step = kDone;
+            app.ShutdownRequestFlag().store(true);
+            return;
+        }
+        const bool overWindow = SDL_GetMouseFocus() == window;
+        if (app.mLastTimerTick != ticksSeen) {
+            ticksSeen = app.mLastTimerTick;
+            ++ticks;
+        }
+        switch (step) {
+        case kEnter:
+            SDL_WarpMouseGlobal(left + width / 2, top + height / 2);
+            ++step;
+            break;
+        case kInside:
+        case kOutside:
+            if (overWindow != (step == kInside)) {
+                ticks = 0;
+            } else if (ticks >= 2) {
+                (step == kInside ? inside : outside) = Platform::ShownSystemCursor();
+                if (step == kOutside)
+                    app.ShutdownRequestFlag().store(true);
+                ++step;
+            }
+            break;
+        case kLeave:
+            SDL_WarpMouseGlobal(outsideX, outsideY);
+            ticks = 0;
+            ++step;
+            break;
+        }
+    };
+    app.Run();
+    clock.onReading = nullptr;
+    ASSERT_FALSE(timedOut) << "the window system did not report the pointer's moves (step " << step << ")";
+    EXPECT_EQ(inside, Platform::SystemCursor::SizeAll) << "over the window";
+    EXPECT_EQ(outside, Platform::SystemCursor::Arrow) << "outside the window";
 }
 
 TEST_F(CursorTest, ACrashGivesThePointerBack)

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -148,6 +149,42 @@ TEST(SingleInstance, UnusableFolderRunsWithoutTheCheck)
     auto instance = SingleInstance::Acquire("/proc/no-such-folder", kName, &status);
     EXPECT_EQ(status, Status::Unavailable);
     EXPECT_EQ(instance, nullptr);
+}
+
+// A profile folder names one running copy however its path is written, also where the end of the
+// path does not exist yet; another folder names another.
+TEST(SingleInstance, AProfileFolderHasOneNameHoweverItIsWritten)
+{
+    TempFolder root;
+    const std::string base = root.Path();
+    std::filesystem::create_directories(base + "/prof/config");
+    std::filesystem::create_directories(base + "/bin");
+    std::filesystem::create_directory_symlink(base + "/prof", base + "/link");
+    struct Case
+    {
+        const char* name;
+        std::string folder;
+        bool same;
+    };
+    const Case cases[] = {
+        {"a '/' at the end", base + "/prof/config/", true},
+        {"doubled '/' and '.'", base + "//prof/./config", true},
+        {"a '..' step", base + "/bin/../prof/config", true},
+        {"through a link", base + "/link/config", true},
+        {"through a link and back up", base + "/link/../prof/config", true},
+        {"a '..' step below a folder not made yet", base + "/prof/missing/../config", true},
+        {"another folder", base + "/prof", false},
+        {"a folder beside it", base + "/bin/config", false},
+    };
+    const std::string plain = SingleInstance::NameForProfile(kName, base + "/prof/config");
+    EXPECT_EQ(plain.rfind(std::string(kName) + "-", 0), 0u) << plain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SingleInstance::NameForProfile(kName, c.folder) == plain, c.same);
+    }
+    // A folder not made yet, written two ways, names one copy too.
+    EXPECT_EQ(SingleInstance::NameForProfile(kName, base + "/link/new/config"),
+              SingleInstance::NameForProfile(kName, base + "/bin/../prof/new/config"));
 }
 
 class NotifiedApp : public WindowTestApp
