@@ -3,7 +3,6 @@
 // number as text that is no number or past 32 bits, or lack what they must hold, says so and
 // leaves the player on the career map with the progress unchanged. A value read whole keeps its
 // meaning, whatever it is, and a reader's own failure rule (log and leave out) lets the day play.
-#include "engine/pak/PakInterface.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtPickItem.h"
@@ -16,6 +15,7 @@
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/PlayHarness.h"
 #include "tests/game/play/harness/PlayerSteps.h"
+#include "tests/game/play/PlayTestSupport.h"
 
 #include <algorithm>
 #include <functional>
@@ -39,22 +39,6 @@ void CreatePlayer(PlayHarness& play, int progress)
     ProfileStore& profiles = play.Profiles();
     profiles.Load();
     profiles.CreateProfile(u"Zoe", [progress](PlayerProfile& profile) { profile.progress = progress; });
-}
-
-// The built archive's text of a document.
-std::string BuiltDocument(const std::string& name)
-{
-    PakInterface pak;
-    EXPECT_TRUE(pak.AddPakFile(std::string(PLAY_ARCHIVES_DIR) + "/data.pak"));
-    PakFile* file = pak.OpenFile(name, "rb");
-    EXPECT_NE(file, nullptr) << name;
-    std::string text;
-    char buffer[4096];
-    for (size_t got; file && (got = pak.Read(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    if (file)
-        pak.CloseFile(file);
-    return text;
 }
 
 // The text with its first `from` replaced by `to` (which must be there).
