@@ -294,8 +294,13 @@ bool KtEngine3::IsSplashShowing() const
 
 void KtEngine3::Quit(bool openFiles)
 {
-    if (mProfileRead)
+    if (mProfileRead) {
+        // The open shop has bought the offer it highlights, and a won career day is recorded
+        // when the shop closes: the file gets both, as if the shop had been confirmed.
+        if (mBoard && mScreens.shop && mScreens.shop->HoldsPause())
+            mBoard->RecordResultOfOpenShop();
         GetProfiles().Save();
+    }
     if (openFiles)
         OpenFilesBesideProgram();
     KestoAppBase::Shutdown();

@@ -936,6 +936,14 @@ void KtBoard_Game3::OnUpgradeShopHidden()
         ShowLevelResult();
 }
 
+void KtBoard_Game3::RecordResultOfOpenShop()
+{
+    // Saved without its day, the upgrade would stay while the day, still the newest, offers
+    // another when it is won again.
+    if (!mLevelAbandoned && !mSurvival)
+        RecordCareerResult();
+}
+
 // ---- Survival -----------------------------------------------------------------------------------
 
 void KtBoard_Game3::ApplySurvivalLifeLoss()
@@ -985,19 +993,23 @@ void KtBoard_Game3::ShowLevelResult()
         const int row = profiles ? RecordSurvivalResult(*profiles, mMoney) : kHiScoreRows;
         screens.ShowSurvivalResult(row);
     } else {
-        CareerLevelResult result;
-        result.money = mMoney;
-        result.code =
-            ComputeLevelResultCode(mVipLost, mMoney, mLevelParams.normalGoal, mLevelParams.expertGoal);
-        result.level = mLevelNumber;
-        for (int type = 0; type < kTasksPerLevel; ++type)
-            result.tasksDone[size_t(type)] = mTaskQuery && mTaskQuery(type);
-        if (profiles)
-            screens.RecordLevelResult(*profiles, result, TextVariables());
-        else
-            TextVariables().SetInt("debrief_money", mMoney);
-        screens.ShowDebriefing(result.code);
+        screens.ShowDebriefing(RecordCareerResult());
     }
     if (profiles)
         profiles->Save();
+}
+
+int KtBoard_Game3::RecordCareerResult()
+{
+    CareerLevelResult result;
+    result.money = mMoney;
+    result.code = ComputeLevelResultCode(mVipLost, mMoney, mLevelParams.normalGoal, mLevelParams.expertGoal);
+    result.level = mLevelNumber;
+    for (int type = 0; type < kTasksPerLevel; ++type)
+        result.tasksDone[size_t(type)] = mTaskQuery && mTaskQuery(type);
+    if (ProfileStore* profiles = Profiles())
+        GetCareerScreens().RecordLevelResult(*profiles, result, TextVariables());
+    else
+        TextVariables().SetInt("debrief_money", mMoney);
+    return result.code;
 }

@@ -140,6 +140,10 @@ public:
     void ShowUpgradeShop();
     // The upgrade shop has closed: a career level not abandoned shows its result.
     void OnUpgradeShopHidden();
+    // The program ends while the upgrade shop is open: the offer it highlights is bought
+    // already, so a career level not abandoned has its result recorded now, as closing the shop
+    // records it (nothing is shown). The exit save then holds the day with its one upgrade.
+    void RecordResultOfOpenShop();
     // Survival: an unhappy customer costs a life; the HUD shows the lives while they stay >= 0.
     void ApplySurvivalLifeLoss();
     int GetSurvivalLives() const { return mSurvivalRun.GetLives(); }
@@ -238,6 +242,9 @@ private:
     // of the re-skinned objects are advanced here by the update step until the board plays
     // again, when the items' own update carries them on.
     void AdvanceUpgradePreview();
+    // The career record update of the finished level (the player's file is not saved here);
+    // returns the result code.
+    int RecordCareerResult();
 
     // The cutscene player's calls into the board.
     class ComixOwner final : public KtComixOwner

@@ -2,6 +2,8 @@
 
 #include "game/floor/FloorLog.h"
 
+#include <climits>
+
 namespace {
 
 std::map<std::string, ClientParams> gClients;
@@ -73,6 +75,11 @@ ClientParams* FindClientParams(const std::string& skin)
 const std::map<std::string, ClientParams>& GetClientTable()
 {
     return gClients;
+}
+
+int WalkOutPenalty(int loss)
+{
+    return loss == INT_MIN ? INT_MAX : -loss;
 }
 
 const ClientPatienceLevels& GetClientPatienceLevels()

@@ -76,4 +76,7 @@ ClientParams* FindClientParams(const std::string& skin);
 // The record of a skin, or null, silently.
 ClientParams* PeekClientParams(const std::string& skin);
 const std::map<std::string, ClientParams>& GetClientTable();
+// What a walk-out adds to the money: minus the loss. The loss is read as any 32-bit number, and
+// minus the smallest one has no 32-bit value: it gives the largest.
+int WalkOutPenalty(int loss);
 const ClientPatienceLevels& GetClientPatienceLevels();

@@ -134,7 +134,7 @@ int KtClientSit::GetPenalty()
             any = true;
         }
     }
-    return -worst;
+    return WalkOutPenalty(worst);
 }
 
 KtItem* KtClientSit::FindPlace()

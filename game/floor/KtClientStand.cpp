@@ -113,7 +113,7 @@ int KtClientStand::GetPayment()
 
 int KtClientStand::GetPenalty()
 {
-    return mParams ? -mParams->loss : 0;
+    return mParams ? WalkOutPenalty(mParams->loss) : 0;
 }
 
 KtItem* KtClientStand::FindPlace()

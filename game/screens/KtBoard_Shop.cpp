@@ -6,8 +6,10 @@
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtText.h"
+#include "platform/DebugOutput.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -117,6 +119,8 @@ void KtBoard_Upgrade::BeforeShow()
     }
     if (GetParent())
         GetParent()->RaiseToTop(this);
+    Kesto::Platform::OutputDebugText("The upgrade shop opens with " + std::to_string(mOffers.size()) +
+                                     " offers\r\n");
 }
 
 void KtBoard_Upgrade::ShowDescription(int index)

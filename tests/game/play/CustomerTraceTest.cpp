@@ -12,8 +12,11 @@
 #include "tests/game/play/PlayTestSupport.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <regex>
+#include <string>
 
 namespace {
 
@@ -78,6 +81,35 @@ TEST(CustomerTrace, CustomersWalkOutUnserved)
                            [](const std::string& line) { return line.ends_with("client01 penalty -2"); }),
               lines.end());
     EXPECT_TRUE(MatchesGolden(lines, "l001_walk_out.trace"));
+}
+
+// A loss is read as any 32-bit number: the first level with every customer's loss at the
+// smallest one, -2^31. Minus that has no 32-bit value (once the walk-out negated it, which is
+// undefined); the walk-out pays the largest value, and the money stops there.
+TEST(CustomerTrace, AWalkOutWithTheSmallestLossPaysTheLargestSum)
+{
+    const std::string level = BuiltDocument("cfg\\l001.xml");
+    const std::regex loss("client_losses_money=\"[^\"]*\"");
+    ASSERT_TRUE(std::regex_search(level, loss));
+    PlayOptions options;
+    options.modDocuments = {
+        {"cfg\\l001.xml", std::regex_replace(level, loss, "client_losses_money=\"-2147483648\"")}};
+    PlayHarness play(options);
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    ASSERT_TRUE(play.StartLevel(1));
+    KtBoard_Game3& board = *play.Board();
+    FloorBot floor(play);
+    KtClient* client = FindClientByName("client01");
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(floor.WaitState(client, KtClient::kWaiting));
+    ASSERT_TRUE(floor.WaitState(client, KtClient::kAbsent, 12000));
+    EXPECT_FALSE(client->IsHappy());
+    EXPECT_EQ(board.GetMoney(), INT_MAX);
+    const std::vector<std::string>& lines = play.Trace().Lines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.ends_with("client01 penalty 2147483647"); }),
+              lines.end());
 }
 
 // A group of two orders is served twice: it eats after each dish and pays the higher price of

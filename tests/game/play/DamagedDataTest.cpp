@@ -19,6 +19,7 @@
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/PlayHarness.h"
 #include "tests/game/play/harness/PlayerSteps.h"
+#include "tests/game/play/PlayTestSupport.h"
 
 #include <algorithm>
 #include <functional>
@@ -42,22 +43,6 @@ void CreatePlayer(PlayHarness& play, int progress)
     ProfileStore& profiles = play.Profiles();
     profiles.Load();
     profiles.CreateProfile(u"Zoe", [progress](PlayerProfile& profile) { profile.progress = progress; });
-}
-
-// The built archive's text of a document.
-std::string BuiltDocument(const std::string& name)
-{
-    PakInterface pak;
-    EXPECT_TRUE(pak.AddPakFile(std::string(PLAY_ARCHIVES_DIR) + "/data.pak"));
-    PakFile* file = pak.OpenFile(name, "rb");
-    EXPECT_NE(file, nullptr) << name;
-    std::string text;
-    char buffer[4096];
-    for (size_t got; file && (got = pak.Read(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    if (file)
-        pak.CloseFile(file);
-    return text;
 }
 
 // The text with its first `from` replaced by `to` (which must be there).

@@ -1,7 +1,11 @@
 #pragma once
 // Small helpers the play tests share.
 #include "engine/diag/DebugSettings.h"
+#include "engine/pak/PakInterface.h"
 #include "tests/game/play/harness/PlayHarness.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace PlayTest {
 
@@ -25,6 +29,22 @@ inline PlayOptions WithFixtureLevels()
     PlayOptions options;
     options.fixtures = {"play/levels"};
     return options;
+}
+
+// The built archive's text of a document (the play tests that change a document start from it).
+inline std::string BuiltDocument(const std::string& name)
+{
+    PakInterface pak;
+    EXPECT_TRUE(pak.AddPakFile(std::string(PLAY_ARCHIVES_DIR) + "/data.pak"));
+    PakFile* file = pak.OpenFile(name, "rb");
+    EXPECT_NE(file, nullptr) << name;
+    std::string text;
+    char buffer[4096];
+    for (size_t got; file && (got = pak.Read(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    if (file)
+        pak.CloseFile(file);
+    return text;
 }
 
 } // namespace PlayTest

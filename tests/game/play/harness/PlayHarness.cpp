@@ -468,6 +468,14 @@ void PlayHarness::PressKey(int virtualKey)
     Queue(WM_KEYUP, static_cast<uint32_t>(virtualKey), 0);
 }
 
+void PlayHarness::CloseWindow()
+{
+    // A script holds no close request.
+    NotInput("CloseWindow");
+    mTrace.Add("input", "close window");
+    Queue(WM_CLOSE, 0, 0);
+}
+
 void PlayHarness::TypeChar(char16_t ch)
 {
     mTrace.Add("input", "char " + std::to_string(static_cast<int>(ch)));

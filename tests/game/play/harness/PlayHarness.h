@@ -134,6 +134,8 @@ public:
     void TypeChar(char16_t ch);
     // Each character as typed text (WM_CHAR), in one trace line.
     void TypeText(const std::u16string& text);
+    // The window's close button (WM_CLOSE): the game asks "quit" as it does for a person.
+    void CloseWindow();
 
     // ---- Dialogs ----------------------------------------------------------------------------
     // A watched screen's named part: a path of child names ("main_menu_dlg/right_page/quit"), or

@@ -1,0 +1,313 @@
+// The real program on an X server of the test's own, ended while the upgrade shop is open after
+// a won newest career day: by SIGTERM, by SIGHUP (the terminal closed) and by the X server going
+// away (a logout). Each time pref.dat holds one whole state: the day recorded with exactly one
+// upgrade bought, as confirming the shop leaves it. Once the exit save kept the upgrade and
+// dropped the day. The program starts in developer mode straight into day 1, whose documents
+// are made short here (no guests, a goal of $0), and is clicked through its briefing and the
+// "upgrade" notice as a person clicks, through the X server. (POSIX and Xlib: it drives a child
+// process from outside, as a desktop does.)
+#include "engine/pak/PakInterface.h"
+#include "engine/pak/PakWriter.h"
+#include "game/shell/ProfileStore.h"
+#include "tests/engine/app/base/ChildExit.h"
+#include "tests/engine/app/base/ProgramSpawn.h"
+#include "tests/engine/app/base/TestApp.h"
+#include "tests/game/app/OwnXServer.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kGameTitle = "Zavette Cafe: Gloamtide";
+constexpr const char* kDayOne = "cfg\\l001.xml";
+
+// Where the buttons are on the game's 1024 x 768 screen.
+constexpr int kBriefingStartX = 512;
+constexpr int kBriefingStartY = 614;
+constexpr int kNoticeOkX = 512;
+constexpr int kNoticeOkY = 490;
+
+enum class Ending
+{
+    Sigterm,
+    Sighup,
+    LostXServer,
+};
+
+// The built archive's text of a document.
+std::string BuiltDocument(const fs::path& archive, const std::string& name)
+{
+    PakInterface pak;
+    EXPECT_TRUE(pak.AddPakFile(archive.string()));
+    PakFile* file = pak.OpenFile(name, "rb");
+    EXPECT_NE(file, nullptr) << name;
+    std::string text;
+    char buffer[4096];
+    for (size_t got; file && (got = pak.Read(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    if (file)
+        pak.CloseFile(file);
+    return text;
+}
+
+class ProgramShopExit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(ZAVETTE_PROGRAM))
+            GTEST_FAIL() << "build zavette-cafe first: " << ZAVETTE_PROGRAM;
+        mProfileFolder = mHome.Folder() / "data" / "Ostrel Games" / "Zavette Cafe Gloamtide";
+        mErrPath = mHome.Folder() / "stderr.txt";
+        mProgram = mHome.Folder() / "program" / "zavette-cafe";
+        MakeProgramFolder();
+    }
+
+    void TearDown() override { CloseDisplay(); }
+
+    // A copy of the program with the built archives, day 1 made short in its own "mod.pak" (no
+    // guests: the day is over once it starts; a goal of $0: it is won) and the developer
+    // settings that start it straight into day 1.
+    void MakeProgramFolder()
+    {
+        const fs::path folder = mProgram.parent_path();
+        const fs::path built = fs::path(ZAVETTE_PROGRAM).parent_path();
+        fs::create_directories(folder);
+        fs::copy_file(ZAVETTE_PROGRAM, mProgram);
+        for (const char* archive : {"data.pak", "loc.pak"})
+            fs::copy_file(built / archive, folder / archive);
+        std::string day = BuiltDocument(built / "data.pak", kDayOne);
+        ASSERT_TRUE(std::regex_search(day, std::regex("<events_queue>")));
+        day = std::regex_replace(day, std::regex("<events_queue>[\\s\\S]*</events_queue>"), "");
+        day = std::regex_replace(day, std::regex("<params normal=\"[0-9]+\""), "<params normal=\"0\"");
+        ASSERT_NE(day.find("<params normal=\"0\""), std::string::npos);
+        std::string error;
+        const auto bytes = Kesto::BuildPakArchive({{kDayOne, 0, std::vector<uint8_t>(day.begin(), day.end())}}, &error);
+        ASSERT_TRUE(bytes && Kesto::WritePakBytes((folder / "mod.pak").string(), *bytes)) << error;
+        std::ofstream(folder / "usersettings.xml")
+            << "<usersettings NoMainMenu=\"1\" DbgScene=\"1\" NoComix=\"1\" NoTutorial=\"1\"/>\n";
+    }
+
+    // A player at day 1, windowed.
+    void PrepareProfileFile()
+    {
+        fs::remove_all(mProfileFolder);
+        ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
+        store.Load();
+        store.GetHeader().windowed = 1;
+        store.CreateProfile(u"Anna", nullptr);
+        store.Save();
+    }
+
+    PlayerProfile StoredPlayer() const
+    {
+        ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
+        store.Load();
+        EXPECT_TRUE(store.HasProfile());
+        return store.GetProfile();
+    }
+
+    pid_t Start(const std::string& display)
+    {
+        // Xvfb has only Mesa's software OpenGL: the program is asked for its software presenter
+        // at once (see ProgramOnX).
+        const std::vector<std::string> own = {"ZAVETTE_DEV=1",
+                                              "SDL_VIDEODRIVER=x11",
+                                              "DISPLAY=" + display,
+                                              "SDL_AUDIODRIVER=dummy",
+                                              "KESTO_PRESENTER=software",
+                                              "KESTO_DEBUG_OUTPUT=1",
+                                              "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
+                                              "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
+                                              "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
+                                              "HOME=" + mHome.Folder().string()};
+        return KestoTest::SpawnProgram(
+            mProgram.string(), {},
+            KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_", "DISPLAY="}),
+            mErrPath.string());
+    }
+
+    std::string ErrText() const
+    {
+        std::ifstream in(mErrPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static bool Ended(pid_t pid)
+    {
+        siginfo_t info{};
+        return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    }
+
+    // Waits until the program's diagnostic output holds the text (no wall-clock bound: see
+    // ChildProgress); false when it ends or stops making progress first.
+    bool WaitForOutput(pid_t pid, const std::string& text)
+    {
+        KestoTest::ChildProgress progress(pid);
+        while (progress.Plausible()) {
+            if (ErrText().find(text) != std::string::npos)
+                return true;
+            if (Ended(pid)) {
+                ADD_FAILURE() << "the program ended before \"" << text << "\"";
+                return false;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        ADD_FAILURE() << "no \"" << text << "\" from the program: " << progress.Why();
+        return false;
+    }
+
+    // Whether the text shows within a short wait: only paces a repeated click, never decides
+    // the test.
+    bool ShowsOutputSoon(pid_t pid, const std::string& text, std::chrono::milliseconds wait)
+    {
+        for (auto until = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < until;) {
+            if (ErrText().find(text) != std::string::npos)
+                return true;
+            if (Ended(pid))
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return ErrText().find(text) != std::string::npos;
+    }
+
+    // The game's top-level window on the test's connection; 0 while it has none.
+    Window GameWindow()
+    {
+        XSync(mDisplay, False);
+        Window root = DefaultRootWindow(mDisplay);
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (!XQueryTree(mDisplay, root, &root, &parent, &children, &count))
+            return found;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(mDisplay, children[i], &name) && name) {
+                XWindowAttributes attributes;
+                if (std::strcmp(name, kGameTitle) == 0 && XGetWindowAttributes(mDisplay, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    found = children[i];
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    // A left click at the game's screen point, through the X server as a mouse gives it.
+    void Click(Window window, int x, int y)
+    {
+        Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), rootX, rootY, CurrentTime);
+        XSync(mDisplay, False);
+        std::this_thread::sleep_for(50ms);
+        XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
+        XSync(mDisplay, False);
+        std::this_thread::sleep_for(50ms);
+        XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
+        XSync(mDisplay, False);
+    }
+
+    // Clicks the point at a person's pace until the program says the text.
+    bool ClickUntil(pid_t pid, Window window, int x, int y, const std::string& text)
+    {
+        KestoTest::ChildProgress progress(pid);
+        while (!Ended(pid) && progress.Plausible()) {
+            Click(window, x, y);
+            if (ShowsOutputSoon(pid, text, 400ms))
+                return true;
+        }
+        ADD_FAILURE() << "no \"" << text << "\" after the clicks: " << progress.Why();
+        return false;
+    }
+
+    void CloseDisplay()
+    {
+        if (mDisplay)
+            XCloseDisplay(mDisplay);
+        mDisplay = nullptr;
+    }
+
+    Display* mDisplay = nullptr;
+    KestoTest::TempConfigHome mHome;
+    fs::path mProfileFolder;
+    fs::path mErrPath;
+    fs::path mProgram;
+};
+
+TEST_F(ProgramShopExit, EndedInTheShopTheFileHoldsTheWonDayWithOneUpgrade)
+{
+    const struct
+    {
+        const char* name;
+        Ending ending;
+    } cases[] = {
+        {"SIGTERM", Ending::Sigterm},
+        {"SIGHUP: the terminal closed", Ending::Sighup},
+        {"the X server lost: a logout", Ending::LostXServer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnXServer server;
+        if (!server.Start())
+            GTEST_SKIP() << "no Xvfb to start";
+        PrepareProfileFile();
+        fs::remove(mErrPath);
+        const pid_t pid = Start(server.Display());
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForOutput(pid, "Developer start: level 1")) << ErrText();
+        mDisplay = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(mDisplay, nullptr);
+        Window window = 0;
+        KestoTest::ChildProgress mapped(pid);
+        while (!(window = GameWindow()) && !Ended(pid) && mapped.Plausible())
+            std::this_thread::sleep_for(20ms);
+        ASSERT_NE(window, Window(0)) << "no game window: " << ErrText();
+        // The briefing's start, until the won day's notice asks; then its button, until the
+        // shop opens (its first offer bought).
+        ASSERT_TRUE(ClickUntil(pid, window, kBriefingStartX, kBriefingStartY,
+                               "Question \"upgrade\" waits for its answer"))
+            << ErrText();
+        ASSERT_TRUE(ClickUntil(pid, window, kNoticeOkX, kNoticeOkY, "The upgrade shop opens")) << ErrText();
+        ASSERT_EQ(ErrText().find("The upgrade shop opens with 0 offers"), std::string::npos);
+        // The test's own connection goes first: Xlib would end the test with the server.
+        CloseDisplay();
+        if (c.ending == Ending::LostXServer)
+            server.Kill();
+        else
+            kill(pid, c.ending == Ending::Sigterm ? SIGTERM : SIGHUP);
+        const KestoTest::ChildExit exit = KestoTest::WaitForChild(pid, 5ms);
+        EXPECT_TRUE(exit.exited) << "ended by signal " << exit.signal;
+        EXPECT_EQ(exit.code, 0) << ErrText();
+
+        const PlayerProfile stored = StoredPlayer();
+        EXPECT_EQ(stored.progress, 2) << "the won day is not recorded";
+        EXPECT_EQ(std::count(stored.upgrades.begin(), stored.upgrades.end(), 1), 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// The game ended while the upgrade shop is open after a won newest career day: the offer the
+// shop highlights is bought at once and the day is recorded when the shop is confirmed, so the
+// profile file must not get one without the other. Whichever way the game ends (the quit box's
+// yes after the window's close button, or the shutdown request that SIGTERM, SIGHUP and a lost X
+// connection raise), pref.dat holds the day won with exactly the highlighted offer bought, as
+// confirming would have left it. Once only the upgrade was kept: the day, still the newest,
+// offered another each time it was won again.
+#include "game/app/KtEngine3.h"
+#include "game/board/KtBoard_Game3.h"
+#include "game/board/UpgradeCatalogue.h"
+#include "game/screens/KtBoard_Shop.h"
+#include "tests/game/play/harness/PlayerSteps.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace PlayTest;
+
+enum class Ending
+{
+    // The window's close button, then yes in the quit box.
+    QuitBox,
+    // The request a signal or a lost X connection raises (no question).
+    ShutdownRequest,
+};
+
+struct ShopExit
+{
+    const char* name;
+    Ending ending;
+    // The offer picked before the end; -1 keeps the one highlighted on opening.
+    int pick;
+};
+
+// What the shop had bought when the game ended.
+struct Bought
+{
+    int slot = -1;
+    int money = 0;
+};
+
+std::string Tray(int index)
+{
+    return "upgrade_dialog/upgrade_tray" + std::to_string(index + 1) + "/button";
+}
+
+// The newest day on the career map started, its goal reached and the day finished; the
+// "upgrade" notice answered, the shop opened, the offer picked, and the game ended there.
+void WinTheNewestDayAndEndInTheShop(Player& player, int day, const ShopExit& c, Bought& bought)
+{
+    PlayHarness& play = player.play;
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    player.Settle();
+    player.Press("main_menu", "career");
+    ASSERT_NO_FATAL_FAILURE(PlayChosenDay(player, day));
+    KtBoard_Game3& board = player.Board();
+    ASSERT_TRUE(play.Steps(100));
+    board.AddMoney(board.GetGoals().normalGoal);
+    bought.money = board.GetMoney();
+    play.AnswerBoxes({1});
+    board.FinishLevel();
+    KtBoard_Upgrade& shop = *play.Engine().GetUpgradeShop();
+    ASSERT_TRUE(play.StepUntil([&] { return shop.mVisible; }, 3000));
+    player.Settle();
+    ASSERT_GE(shop.GetOfferCount(), 2);
+    if (c.pick >= 0)
+        player.Press("shop", Tray(c.pick));
+    ASSERT_EQ(shop.GetSelectedIndex(), std::max(c.pick, 0));
+    const ShopOffer& offer = shop.GetOffers()[size_t(shop.GetSelectedIndex())];
+    const UpgradeInfo* entry = board.GetUpgradeCatalogue().Find(offer.object, offer.name);
+    ASSERT_NE(entry, nullptr);
+    bought.slot = entry->slot;
+
+    if (c.ending == Ending::QuitBox) {
+        play.AnswerBoxes({1});
+        play.CloseWindow();
+    } else {
+        play.Engine().ShutdownRequestFlag().store(true);
+    }
+    for (int i = 0; i < 200 && play.Step(); ++i) {
+    }
+    ASSERT_TRUE(play.Engine().IsShutdownSet());
+    EXPECT_EQ(play.PendingAnswers(), 0u);
+}
+
+std::vector<int> BoughtSlots(const PlayerProfile& player)
+{
+    std::vector<int> slots;
+    for (size_t slot = 0; slot < player.upgrades.size(); ++slot)
+        if (player.upgrades[slot])
+            slots.push_back(int(slot));
+    return slots;
+}
+
+TEST(ShopExit, TheFileHoldsTheWonDayWithTheHighlightedOfferHoweverTheGameEnds)
+{
+    const ShopExit cases[] = {
+        {"quit box, the offer highlighted on opening", Ending::QuitBox, -1},
+        {"quit box, the second offer picked", Ending::QuitBox, 1},
+        {"signal or lost X connection, the second offer picked", Ending::ShutdownRequest, 1},
+        {"signal or lost X connection, the first offer picked again", Ending::ShutdownRequest, 0},
+    };
+    for (const ShopExit& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file;
+        Bought first;
+        int newest = 0;
+        {
+            Player player{PlayOptions{}};
+            ProfileStore& profiles = player.play.Profiles();
+            profiles.Load();
+            profiles.CreateProfile(u"Zoe", nullptr);
+            ASSERT_NO_FATAL_FAILURE(WinTheNewestDayAndEndInTheShop(player, 1, c, first));
+            file = player.play.ReadPrefDat();
+            const PlayerProfile stored = StoredPlayer(player.play);
+            EXPECT_EQ(stored.progress, 2) << "the won day is not recorded";
+            EXPECT_EQ(stored.bestScores[0], first.money);
+            EXPECT_EQ(BoughtSlots(stored), std::vector<int>{first.slot});
+            newest = stored.progress;
+        }
+        // Started again, the newest day won and the game ended in the shop again: each day won
+        // keeps its one offer, and no day buys a second one.
+        Player again{PlayOptions{}};
+        static_cast<MemoryProfileStorage&>(again.play.Profiles().GetStorage()).mBytes = file;
+        Bought second;
+        ASSERT_NO_FATAL_FAILURE(WinTheNewestDayAndEndInTheShop(again, newest, c, second));
+        const PlayerProfile stored = StoredPlayer(again.play);
+        EXPECT_EQ(stored.progress, 3);
+        EXPECT_EQ(BoughtSlots(stored).size(), size_t(stored.progress - 1)) << "one upgrade per day won";
+        std::vector<int> slots = {first.slot, second.slot};
+        std::sort(slots.begin(), slots.end());
+        EXPECT_EQ(BoughtSlots(stored), slots);
+    }
+}
+
+} // namespace
