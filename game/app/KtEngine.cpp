@@ -341,14 +341,14 @@ void KtEngine::Init()
     if (IsShutdownSet())
         return;
     if (IsDemoRecording() || IsDemoPlaying()) {
-        // A demo replays only when every draw of game logic comes from its seed.
-        SeedGameAndPresentationRandom(mRandomSeed);
+        // A demo replays only when every draw comes from its seed.
+        SeedGameRandom(mRandomSeed);
         SetTimeSeed(mRandomSeed);
     } else {
-        // Each run plays differently: the generators start from the time, not from their default.
+        // Each run plays differently: the generator starts from the time, not from its default.
         const auto now = static_cast<uint32_t>(std::time(nullptr));
         std::srand(now);
-        SeedGameAndPresentationRandom(now);
+        SeedGameRandom(now);
         SetTimeSeed(now);
     }
     LoadEffectFile();

@@ -86,28 +86,23 @@ TEST(KtEngine3, InitReadsTextsAndProfileBeforeTheWindowOpensInTheStoredMode)
     }
 }
 
-// While a demo records, both generators start from the demo's seed, each on its own: the game's
-// for logic, the presentation one for particles and the music's random order.
-TEST(KtEngine3, DemoSeedStartsTheGameAndPresentationGenerators)
+// While a demo records, the game's generator starts from the demo's seed.
+TEST(KtEngine3, DemoSeedStartsTheGameGenerator)
 {
     DataFolder folder;
     EngineRig rig;
     TestEngine& engine = *rig.engine;
     rig.fakes.clock.Set(4321);
     SeedGameRandom(99);
-    SeedPresentationRandom(98);
     engine.StartDemoRecording((folder.Path() / "seed.dmo").string());
     engine.Init();
     ASSERT_FALSE(engine.IsShutdownSet());
     const uint32_t seed = engine.mRandomSeed;
     EXPECT_EQ(seed, 4321u);
-    const int presentation[] = {NextPresentationRandom(), NextPresentationRandom()};
     const int game[] = {NextGameRandom(), NextGameRandom()};
     SeedGameRandom(seed);
     EXPECT_EQ(NextGameRandom(), game[0]);
     EXPECT_EQ(NextGameRandom(), game[1]);
-    EXPECT_EQ(presentation[0], game[0]);
-    EXPECT_EQ(presentation[1], game[1]);
 }
 
 TEST(KtEngine3, FirstStartWritesTheDefaultProfileFile)

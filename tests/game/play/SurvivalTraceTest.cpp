@@ -2,14 +2,12 @@
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/SurvivalRun.h"
-#include "game/shell/GameRandom.h"
 #include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -52,42 +50,6 @@ TEST(SurvivalTrace, SeededBotServesUntilTheLastLifeIsLost)
     const HiScoreTable& table = play.Profiles().GetHiScoreTable(true);
     EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const auto& row) { return row.score == money; }));
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "e001_survival_bot_to_the_end.trace"));
-}
-
-// The trace of a survival run's first 3000 updates served by the bot; `between` runs after each
-// update with its number.
-std::vector<std::string> ServedRunTrace(const std::function<void(int update)>& between)
-{
-    PlayHarness play;
-    play.Start();
-    EXPECT_TRUE(play.SkipSplash());
-    EXPECT_TRUE(play.StartLevel(1, true));
-    FloorBot bot(play);
-    for (int update = 0; update < 3000; ++update) {
-        EXPECT_TRUE(bot.ServeWaiting());
-        between(update);
-    }
-    EXPECT_GE(bot.Served(), 1);
-    return play.Trace().Lines();
-}
-
-// Presentation (particles, the music's random order) may draw any number of times, as a screen
-// shown for more or fewer updates would: the arrivals, orders and everything else of the run stay
-// as they are. One draw more from the game's own generator does change the run, so the trace
-// would show a presentation draw that reached it.
-TEST(SurvivalTrace, PresentationDrawsLeaveTheRunAlone)
-{
-    const std::vector<std::string> plain = ServedRunTrace([](int) {});
-    const std::vector<std::string> presentation = ServedRunTrace([](int update) {
-        for (int k = 0; k < update % 13; ++k)
-            NextPresentationRandom();
-    });
-    EXPECT_EQ(presentation, plain);
-    const std::vector<std::string> game = ServedRunTrace([](int update) {
-        if (update == 500)
-            NextGameRandom();
-    });
-    EXPECT_NE(game, plain);
 }
 
 } // namespace
