@@ -247,10 +247,14 @@ void KtEngine::OnResourcesLoaded()
 {
     if (!mStartupError.empty())
         return;
-    // The cursor the loading thread chose is shown from here: only the main thread talks to
-    // the window system.
-    mCursors->SetCursor("normal");
+    SelectChosenCursor();
     mCursors->Enable();
+}
+
+void KtEngine::SelectChosenCursor()
+{
+    if (mCursorChosen.exchange(false, std::memory_order_acquire))
+        mCursors->SetCursor("normal");
 }
 
 namespace {
@@ -309,8 +313,10 @@ void KtEngine::LoadResources()
         return;
     }
     mCursors->Load(root);
-    // Drawn only once loading is over.
+    // The game's "normal" cursor is chosen now, so the system's arrow goes for the rest of the
+    // loading; the main thread selects it at its next step. Drawn only once loading is over.
     mCursors->Disable();
+    mCursorChosen.store(true, std::memory_order_release);
 }
 
 void KtEngine::ReportDamagedData(const std::string& what)
@@ -403,6 +409,7 @@ bool KtEngine::ProcessStep(bool* updated)
     // The exit timer runs in every state, also where no update runs (a playback held at its
     // end or before its first update).
     CheckDemoTimer();
+    SelectChosenCursor();
     FinishLevelLoad();
     DebugSettings::Update();
     return KestoAppBase::ProcessStep(updated);
@@ -412,6 +419,7 @@ void KtEngine::UpdateApp()
 {
     // Updates run outside the main loop's steps too (tests, question boxes): a built level
     // starts before the update that would play it.
+    SelectChosenCursor();
     FinishLevelLoad();
     KestoAppBase::UpdateApp();
     // Fades advance by the update step.
