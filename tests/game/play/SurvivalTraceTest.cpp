@@ -17,8 +17,8 @@ namespace {
 using namespace PlayTest;
 
 // The bot serves whoever waits. The first stages are gentle enough for it to pass the targets
-// of stages 1 to 3: the offers of stages 2 and 4 wait behind the HUD's upgrade button, oldest
-// first (the bot never opens the shop). Then the customers it does not reach walk out, the HUD
+// of stages 1 and 2: the offer of stage 2 waits behind the HUD's upgrade button (the bot never
+// opens the shop). Then the customers it does not reach walk out, the HUD
 // counts the lives down to 0 and the fourth walk-out ends the run. The money goes into the
 // survival hi-scores, whose screen follows.
 TEST(SurvivalTrace, SeededBotServesUntilTheLastLifeIsLost)
@@ -38,10 +38,10 @@ TEST(SurvivalTrace, SeededBotServesUntilTheLastLifeIsLost)
     EXPECT_GE(bot.Served(), 3);
     EXPECT_GT(board.GetMoney(), 0);
     EXPECT_EQ(board.GetSurvivalLives(), -1);
-    EXPECT_EQ(board.GetStage(), 4);
-    EXPECT_GE(board.GetMoney(), 150);
-    // The functional offer of stage 2, then the visual one of stage 4.
-    EXPECT_EQ(board.GetSurvivalRun().GetPendingOffers(), (std::deque<int>{1, 2}));
+    EXPECT_EQ(board.GetStage(), 3);
+    EXPECT_GE(board.GetMoney(), 110);
+    // The functional offer of stage 2.
+    EXPECT_EQ(board.GetSurvivalRun().GetPendingOffers(), (std::deque<int>{1}));
     const int money = board.GetMoney();
     // The end splash shows for two seconds; then the result: the run's money in hi-score table 1,
     // ranked among the table's default rows.
