@@ -238,10 +238,14 @@ void KtEngine::OnResourcesLoaded()
 {
     if (!mStartupError.empty())
         return;
-    // The cursor the loading thread chose is shown from here: only the main thread talks to
-    // the window system.
-    mCursors->SetCursor("normal");
+    SelectChosenCursor();
     mCursors->Enable();
+}
+
+void KtEngine::SelectChosenCursor()
+{
+    if (mCursorChosen.exchange(false, std::memory_order_acquire))
+        mCursors->SetCursor("normal");
 }
 
 namespace {
@@ -292,8 +296,10 @@ void KtEngine::LoadResources()
     mTextures->Load(root);
     mFonts->Load(root);
     mCursors->Load(root);
-    // Drawn only once loading is over.
+    // The game's "normal" cursor is chosen now, so the system's arrow goes for the rest of the
+    // loading; the main thread selects it at its next step. Drawn only once loading is over.
     mCursors->Disable();
+    mCursorChosen.store(true, std::memory_order_release);
 }
 
 void KtEngine::ReportDamagedData(const std::string& what)
@@ -324,14 +330,14 @@ void KtEngine::Init()
     if (IsShutdownSet())
         return;
     if (IsDemoRecording() || IsDemoPlaying()) {
-        // A demo replays only when every draw of game logic comes from its seed.
-        SeedGameAndPresentationRandom(mRandomSeed);
+        // A demo replays only when every draw comes from its seed.
+        SeedGameRandom(mRandomSeed);
         SetTimeSeed(mRandomSeed);
     } else {
-        // Each run plays differently: the generators start from the time, not from their default.
+        // Each run plays differently: the generator starts from the time, not from its default.
         const auto now = static_cast<uint32_t>(std::time(nullptr));
         std::srand(now);
-        SeedGameAndPresentationRandom(now);
+        SeedGameRandom(now);
         SetTimeSeed(now);
     }
     LoadEffectFile();
@@ -386,6 +392,7 @@ bool KtEngine::ProcessStep(bool* updated)
     // The exit timer runs in every state, also where no update runs (a playback held at its
     // end or before its first update).
     CheckDemoTimer();
+    SelectChosenCursor();
     FinishLevelLoad();
     DebugSettings::Update();
     return KestoAppBase::ProcessStep(updated);
@@ -395,6 +402,7 @@ void KtEngine::UpdateApp()
 {
     // Updates run outside the main loop's steps too (tests, question boxes): a built level
     // starts before the update that would play it.
+    SelectChosenCursor();
     FinishLevelLoad();
     KestoAppBase::UpdateApp();
     // Fades advance by the update step.

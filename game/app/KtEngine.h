@@ -141,6 +141,10 @@ private:
     // The developer commands' hooks into the game.
     void InstallDebugHooks();
     void CheckDemoTimer();
+    // Selects the cursor the loading thread chose ("normal", once the cursors are read) on the
+    // main thread, which alone talks to the window system; the first step after the choice
+    // does it, and the hand-over of the loaded resources at the latest.
+    void SelectChosenCursor();
     // Playback: the recorded hand-over of a level build is due.
     bool TakeUpRecordedLoad() override;
 
@@ -180,6 +184,8 @@ private:
     uint32_t mInitDoneTime = 0;
     std::atomic<bool> mMainThreadSet{false};
     std::thread::id mMainThread;
+    // Set by the loading thread once the cursors are read; taken by SelectChosenCursor.
+    std::atomic<bool> mCursorChosen{false};
 };
 
 // The application object while it exists, else null.

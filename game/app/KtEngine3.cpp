@@ -160,14 +160,14 @@ void KtEngine3::LoadResources()
         return;
     mScreens.careerMap = new KtBoard_Career(&mScreensHost, services, root);
     JoinCareerMap();
-    // The level's pause menu and the survival chooser, joined to the board and the book.
-    mScreens.pauseMenu = new KtBoard_EscapeMenu(&mScreensHost, services, root);
+    // The survival chooser; it and the level's pause menu (built with the board) are joined to
+    // the board and the book.
     mScreens.survival = new KtBoard_Survival(&mScreensHost, services, root);
     mBoard->SetEscapeMenu(mScreens.pauseMenu);
     KtBookSeam& seam = mScreens.mainMenu->Seam();
     seam.survivalChooser = mScreens.survival;
     seam.pauseMenu = mScreens.pauseMenu;
-    seam.pausePage = mScreens.pauseMenu->GetPage();
+    seam.pausePage = mScreens.pauseMenu ? mScreens.pauseMenu->GetPage() : nullptr;
     if (IsLoadingCancelled())
         return;
     mScreens.splash = new KtBoard_Splash(&mScreensHost, services, root);
@@ -176,7 +176,8 @@ void KtEngine3::LoadResources()
     for (KtCandyWidget* screen : std::initializer_list<KtCandyWidget*>{mScreens.options, mScreens.help,
                                                                         mScreens.hiScores, mScreens.careerMap,
                                                                         mScreens.pauseMenu, mScreens.survival})
-        screen->SetRestWhileHidden(true);
+        if (screen)
+            screen->SetRestWhileHidden(true);
     mBoard->SetCareerScreens(&mScreensLink);
     if (mScreens.shop)
         mScreens.shop->SetSource(&mScreensLink);

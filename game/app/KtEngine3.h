@@ -115,7 +115,8 @@ private:
     BoardLevel mLevel{this};
     AppScreensHost mScreensHost{*this};
     // Builds the level's panels on the board while it is constructed.
-    LevelPanelFactory mPanelFactory{mScreens, mLevel, [this] { return GetCareerMap(); }, [this] { ShowMenus(); }};
+    LevelPanelFactory mPanelFactory{mScreens, mLevel, &mScreensHost, [this] { return GetCareerMap(); },
+                                    [this] { ShowMenus(); }};
     // The board's career and survival bookkeeping reaches the screens through it.
     GameScreensLink mScreensLink{*this};
 };

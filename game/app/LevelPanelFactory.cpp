@@ -5,14 +5,16 @@
 #include "game/screens/GameScreens.h"
 #include "game/screens/KtBoard_Briefing.h"
 #include "game/screens/KtBoard_Debriefing.h"
+#include "game/screens/KtBoard_PauseMenu.h"
 #include "game/screens/KtBoard_Shop.h"
 
 #include <string>
 #include <utility>
 
-LevelPanelFactory::LevelPanelFactory(GameScreens& screens, BoardLevel& level,
+LevelPanelFactory::LevelPanelFactory(GameScreens& screens, BoardLevel& level, ScreensHost* host,
                                      std::function<KtBoard_Career*()> careerMap, std::function<void()> showMenus)
-    : mScreens(screens), mLevel(level), mCareerMap(std::move(careerMap)), mShowMenus(std::move(showMenus))
+    : mScreens(screens), mLevel(level), mHost(host), mCareerMap(std::move(careerMap)),
+      mShowMenus(std::move(showMenus))
 {
 }
 
@@ -30,6 +32,7 @@ LevelPanels LevelPanelFactory::MakePanels(KtBoard_Game3& board, const KtUiServic
     };
     links.careerMap = mCareerMap;
     links.showMenus = mShowMenus;
+    mScreens.pauseMenu = new KtBoard_EscapeMenu(mHost, services, uiRoot);
     mScreens.shop = new KtBoard_Upgrade(&mLevel, services, uiRoot);
     mScreens.briefing = new KtBoard_Briefing(&mLevel, services, uiRoot);
     mScreens.debriefing = new KtBoard_Debriefing(&mLevel, services, uiRoot, false, links);

@@ -64,21 +64,20 @@ int PickTokenKind(const std::array<float, kMiniGameKindCount>& weights, int excl
     for (int kind = 0; kind < kMiniGameKindCount; ++kind)
         if (kind != excluded && weights[size_t(kind)] > 0.0f)
             lastReachable = kind;
-    if (lastReachable < 0)
-        return -1;
-    // The visits go round until r is used up; with normalised weights that takes at most a few
-    // rounds. Weights that are tiny against r would take very many: after a bounded number of
-    // rounds the last kind with weight takes what is left.
-    constexpr int kMaxRounds = 64;
-    for (int round = 0; round < kMaxRounds; ++round) {
+    // The visits go round until r is used up. Every kind but the excluded one is visited, with
+    // weight or without: an r already at 0 takes the first kind visited. A round that no longer
+    // lowers r (weights too small against r to change it, or none left) would go round forever;
+    // then the last kind with weight takes what is left, or none when no kind has weight.
+    for (;;) {
+        const float before = r;
         for (int kind = 0; kind < kMiniGameKindCount; ++kind) {
-            // A kind without weight is never chosen, not even by an r of exactly 0.
-            if (kind == excluded || weights[size_t(kind)] <= 0.0f)
+            if (kind == excluded)
                 continue;
             r -= weights[size_t(kind)];
             if (r <= 0.0f)
                 return kind;
         }
+        if (!(r < before))
+            return lastReachable;
     }
-    return lastReachable;
 }

@@ -30,5 +30,7 @@ int ExcludedTokenKind(int tokenCount, int lastKind, int previousKind);
 
 // Visits the kinds 0, 1, 2, 3, 4, 0, 1, ... skipping the excluded one, subtracting each kind's
 // weight from r (a random number in [0, 1]); the first kind that brings r to 0 or below is the
-// choice. Kinds without weight are skipped too. -1 when no kind but the excluded one has weight.
+// choice, so an r of 0 takes the first kind visited whatever its weight. When a round leaves r
+// where it was, the last kind with weight is the choice, or -1 when no kind but the excluded one
+// has weight.
 int PickTokenKind(const std::array<float, kMiniGameKindCount>& weights, int excluded, float r);

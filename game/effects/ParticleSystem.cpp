@@ -107,7 +107,7 @@ void ParticleSystem::ClearParticles()
 
 float ParticleSystem::Jitter(float value) const
 {
-    const float r = float(NextPresentationRandom());
+    const float r = float(NextGameRandom());
     return value + (2.0f * r / kRandMax - 1.0f) * mParams.jitterRatio * value;
 }
 
@@ -192,13 +192,13 @@ void ParticleSystem::Emit()
             particle->x += TruncSaturate(Jitter(p.rectWidth) - 0.5f * p.rectWidth);
             particle->y += TruncSaturate(Jitter(p.rectHeight) - 0.5f * p.rectHeight);
         } else if (p.shape == ParticleSystemParams::kHalfDisc) {
-            const float phi = float(NextPresentationRandom()) * kPi / kRandMax;
-            const float r = float(NextPresentationRandom()) * p.radius / kRandMax;
+            const float phi = float(NextGameRandom()) * kPi / kRandMax;
+            const float r = float(NextGameRandom()) * p.radius / kRandMax;
             particle->x += TruncSaturate(r * std::cos(phi));
             particle->y += TruncSaturate(r * std::sin(phi));
         }
         const float theta =
-            ((float(NextPresentationRandom()) / kRandMax - 0.5f) * p.spread + p.angle) * kDegreesToRadians;
+            ((float(NextGameRandom()) / kRandMax - 0.5f) * p.spread + p.angle) * kDegreesToRadians;
         particle->directionX = -std::sin(theta);
         particle->directionY = std::cos(theta);
         mParticles.push_back(particle);

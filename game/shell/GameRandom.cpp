@@ -4,46 +4,24 @@
 
 namespace {
 
-std::atomic<uint32_t> sGameState{1};
-std::atomic<uint32_t> sPresentationState{1};
-
-int Step(std::atomic<uint32_t>& stateOf)
-{
-    // Threads that draw at once each get their own step of the sequence.
-    uint32_t state = stateOf.load(std::memory_order_relaxed);
-    uint32_t next;
-    do {
-        next = state * 214013u + 2531011u;
-    } while (!stateOf.compare_exchange_weak(state, next, std::memory_order_relaxed));
-    return int((next >> 16) & 0x7FFFu);
-}
+std::atomic<uint32_t> sState{1};
 
 } // namespace
 
 void SeedGameRandom(uint32_t seed)
 {
-    sGameState.store(seed, std::memory_order_relaxed);
+    sState.store(seed, std::memory_order_relaxed);
 }
 
 int NextGameRandom()
 {
-    return Step(sGameState);
-}
-
-void SeedPresentationRandom(uint32_t seed)
-{
-    sPresentationState.store(seed, std::memory_order_relaxed);
-}
-
-int NextPresentationRandom()
-{
-    return Step(sPresentationState);
-}
-
-void SeedGameAndPresentationRandom(uint32_t seed)
-{
-    SeedGameRandom(seed);
-    SeedPresentationRandom(seed);
+    // Threads that draw at once each get their own step of the sequence.
+    uint32_t state = sState.load(std::memory_order_relaxed);
+    uint32_t next;
+    do {
+        next = state * 214013u + 2531011u;
+    } while (!sState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+    return int((next >> 16) & 0x7FFFu);
 }
 
 float RandFloat(float a, float b)

@@ -3,13 +3,9 @@
 // The game's random numbers: the classic runtime generator (x = x * 214013 + 2531011, output
 // bits 16..30 of x, so 0..32767), which the game's helpers divide by 32767. Seeded once with the
 // time at start-up (with a demo's seed while recording or playing one); tests seed it to replay a
-// sequence.
-//
-// Two generators of that kind run side by side, each with its own state. Game logic draws from the
-// game's; presentation (the random music track order, particles) draws from the presentation one.
-// How many presentation numbers a session takes depends on things a replay cannot pin down (how
-// many updates a load lasts, which screens were drawn), so those draws must never step the
-// generator that the customers, orders and arrivals come from.
+// sequence. It is the one generator of the game: customers, orders and arrivals draw from it as
+// the particles and the music's random track order do, so a replay stays in step only when it
+// runs the same updates (a demo pins the end of every load to its update).
 
 #include <cstdint>
 
@@ -17,15 +13,6 @@
 void SeedGameRandom(uint32_t seed);
 // The next value, 0..32767.
 int NextGameRandom();
-
-// Seeds both generators with the one value, so a run is reproducible from a single seed while
-// neither generator ever steps the other.
-void SeedGameAndPresentationRandom(uint32_t seed);
-
-// The presentation generator: same kind, its own state; also starts as if seeded with 1.
-void SeedPresentationRandom(uint32_t seed);
-// The next presentation value, 0..32767.
-int NextPresentationRandom();
 
 // a + (b - a) * (r / 32767): both ends reachable.
 float RandFloat(float a, float b);

@@ -91,7 +91,7 @@ KtMusicTrack* KtTracksRandom::NextTrack()
     }
     float r = 0.0f;
     do {
-        r = static_cast<float>(NextPresentationRandom()) / 32767.0f;
+        r = static_cast<float>(NextGameRandom()) / 32767.0f;
     } while (r == 1.0f);
     auto index = static_cast<std::size_t>(r * static_cast<float>(mPool.size()));
     KtMusicTrack* picked = mPool[index];

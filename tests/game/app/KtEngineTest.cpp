@@ -17,6 +17,7 @@
 #include "game/ui/KtFont.h"
 #include "tests/game/shell/LogLines.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -87,28 +88,23 @@ TEST(KtEngine3, InitReadsTextsAndProfileBeforeTheWindowOpensInTheStoredMode)
     }
 }
 
-// While a demo records, both generators start from the demo's seed, each on its own: the game's
-// for logic, the presentation one for particles and the music's random order.
-TEST(KtEngine3, DemoSeedStartsTheGameAndPresentationGenerators)
+// While a demo records, the game's generator starts from the demo's seed.
+TEST(KtEngine3, DemoSeedStartsTheGameGenerator)
 {
     DataFolder folder;
     EngineRig rig;
     TestEngine& engine = *rig.engine;
     rig.fakes.clock.Set(4321);
     SeedGameRandom(99);
-    SeedPresentationRandom(98);
     engine.StartDemoRecording((folder.Path() / "seed.dmo").string());
     engine.Init();
     ASSERT_FALSE(engine.IsShutdownSet());
     const uint32_t seed = engine.mRandomSeed;
     EXPECT_EQ(seed, 4321u);
-    const int presentation[] = {NextPresentationRandom(), NextPresentationRandom()};
     const int game[] = {NextGameRandom(), NextGameRandom()};
     SeedGameRandom(seed);
     EXPECT_EQ(NextGameRandom(), game[0]);
     EXPECT_EQ(NextGameRandom(), game[1]);
-    EXPECT_EQ(presentation[0], game[0]);
-    EXPECT_EQ(presentation[1], game[1]);
 }
 
 TEST(KtEngine3, FirstStartWritesTheDefaultProfileFile)
@@ -147,6 +143,58 @@ TEST(KtEngine3, LoadingFillsTheManagersAndTheMainThreadHandsOver)
     EXPECT_TRUE(engine.GetCursors()->IsEnabled());
     EXPECT_EQ(engine.GetExitCode(), 0);
     EXPECT_FALSE(engine.IsShutdownSet());
+}
+
+// Once the loading thread has read the cursors it chooses the game's "normal" one: from the next
+// step on the system's arrow is gone (the engine's cursor 12 is an empty picture), while the
+// game draws its own only when loading is over. The loader itself leaves the window system alone.
+TEST(KtEngine3, TheCursorChosenWhileLoadingTakesTheArrowAwayAtTheNextStep)
+{
+    DataFolder folder;
+    EngineRig rig;
+    TestEngine& engine = *rig.engine;
+    engine.Init();
+    ASSERT_FALSE(engine.IsShutdownSet());
+    EXPECT_EQ(engine.GetCursorNumber(), 0);
+    // The loader's work on this thread; the loading thread would also mark loading as done.
+    engine.LoadResources();
+    EXPECT_EQ(engine.GetCursorNumber(), 0);
+    engine.DoUpdateFrames();
+    EXPECT_FALSE(engine.mLoadingCompleted);
+    EXPECT_EQ(engine.GetCursorNumber(), 12);
+    EXPECT_EQ(engine.GetCursors()->GetCurrentMode(), "normal");
+    EXPECT_FALSE(engine.GetCursors()->IsEnabled());
+}
+
+// The level's pause menu is built with the board, after its HUD and before its upgrade shop, and
+// so before the screens that follow the board: a ui.xml that lacks all three says so in that
+// order.
+TEST(KtEngine3, ThePauseMenuIsBuiltWithTheBoardBeforeItsShopAndTheScreens)
+{
+    std::string ui = ReadTextFile(fs::path(KESTO_TEST_FIXTURES) / "board" / "startup" / "cfg" / "ui.xml");
+    const char* const gone[] = {"escape_menu", "upgrade_menu", "load_screen"};
+    for (const char* name : gone) {
+        const std::string from = std::string("name=\"") + name + "\"";
+        for (size_t at = ui.find(from); at != std::string::npos; at = ui.find(from, at))
+            ui.replace(at, from.size(), std::string("name=\"") + name + "_gone\"");
+    }
+    DataFolder folder;
+    folder.Write("cfg/ui.xml", ui);
+    EngineRig rig;
+    LogLines log;
+    TestEngine& engine = *rig.engine;
+    engine.Init();
+    engine.LoadAndHandOver();
+    EXPECT_EQ(engine.GetExitCode(), 0);
+    std::vector<size_t> at;
+    for (const char* name : gone) {
+        const std::string line = std::string("WARNING: dialog \"") + name + "\" is not in the document";
+        const auto found = std::find(log.lines.begin(), log.lines.end(), line);
+        ASSERT_NE(found, log.lines.end()) << line;
+        at.push_back(size_t(found - log.lines.begin()));
+    }
+    EXPECT_LT(at[0], at[1]);
+    EXPECT_LT(at[1], at[2]);
 }
 
 TEST(KtEngine3, MissingOrRootlessConfigurationStopsWithExitCode1)

@@ -83,8 +83,17 @@ TEST(MiniGameParams, KindsAreVisitedInTurnSkippingTheExcludedOne)
         {{0.5f, 0.5f, 0, 0, 0}, 0, 0.9f, 1},
         {{0.2f, 0.2f, 0.2f, 0.2f, 0.2f}, 2, 0.5f, 3},
         {{0.2f, 0.2f, 0.2f, 0.2f, 0.2f}, 2, 0.95f, 0},
-        // A kind without weight is never chosen, not even by an r of 0.
-        {{0, 0, 1, 0, 0}, -1, 0.0f, 2},
+        // An r of 0 is used up by the first kind visited, weight or none; later a kind without
+        // weight is passed by.
+        {{0, 0.5f, 0.5f, 0, 0}, -1, 0.0f, 0},
+        {{0, 0.5f, 0.5f, 0, 0}, 0, 0.0f, 1},
+        {{0.5f, 0, 0.5f, 0, 0}, -1, 0.7f, 2},
+        // A kind that holds nearly every weight is excluded: the other two take turns for as many
+        // rounds as r lasts (0.5 is 256 visits of 1/512, 255/512 one visit fewer).
+        {{0.75f, 1.0f / 512, 1.0f / 512, 0, 0}, 0, 0.5f, 2},
+        {{0.75f, 1.0f / 512, 1.0f / 512, 0, 0}, 0, 255.0f / 512, 1},
+        // Weights that cannot lower r any more, or none at all, end the visits.
+        {{1, 1e-30f, 0, 0, 0}, 0, 0.5f, 1},
         {{0, 0, 1, 0, 0}, 2, 0.5f, -1},
         {{0, 0, 0, 0, 0}, -1, 0.5f, -1},
     };

@@ -41,7 +41,7 @@ void SetKeys(ParticleSystemParams& block, std::initializer_list<ParticleColorKey
 class ParticleSystemTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SeedPresentationRandom(1); }
+    void SetUp() override { SeedGameRandom(1); }
 };
 
 } // namespace
@@ -202,10 +202,9 @@ TEST_F(ParticleSystemTest, HalfDiscEmitsOnlyBelowTheEmitter)
         EXPECT_GE(particle->y, 100.0);
 }
 
-// Particles draw from the presentation generator: however many a system emits (every shape,
-// every jitter), the game's sequence goes on as if none had been born, and the particles follow
-// the presentation seed alone.
-TEST_F(ParticleSystemTest, EmissionLeavesTheGameGeneratorAlone)
+// Particles draw from the game's one generator (every shape, every jitter): its seed alone fixes
+// them, a draw of game logic before them moves them, and their draws move the game's sequence on.
+TEST_F(ParticleSystemTest, EmissionDrawsFromTheGameGenerator)
 {
     auto emit = [](int shape, float seconds) {
         ParticleSystemParams block = Block(64.0f, 4.0f);
@@ -225,21 +224,20 @@ TEST_F(ParticleSystemTest, EmissionLeavesTheGameGeneratorAlone)
             xs.push_back(particle->x + particle->directionX + particle->lifetime);
         return xs;
     };
-    SeedGameRandom(77);
-    const int expected[] = {NextGameRandom(), NextGameRandom(), NextGameRandom()};
+    SeedGameRandom(5);
+    const int fresh = NextGameRandom();
     for (int shape :
          {ParticleSystemParams::kPoint, ParticleSystemParams::kRectangle, ParticleSystemParams::kHalfDisc}) {
         SCOPED_TRACE(testing::Message() << "shape " << shape);
-        SeedPresentationRandom(5);
+        SeedGameRandom(5);
         const std::vector<double> first = emit(shape, 1.0f);
         ASSERT_EQ(first.size(), 64u);
-        SeedGameRandom(77);
-        EXPECT_EQ(NextGameRandom(), expected[0]);
-        SeedPresentationRandom(5);
-        EXPECT_EQ(emit(shape, 1.0f), first) << "the same presentation seed gives the same particles";
-        EXPECT_EQ(NextGameRandom(), expected[1]);
-        emit(shape, 0.5f);
-        EXPECT_EQ(NextGameRandom(), expected[2]);
+        EXPECT_NE(NextGameRandom(), fresh) << "the particles' draws stepped the game's sequence";
+        SeedGameRandom(5);
+        EXPECT_EQ(emit(shape, 1.0f), first) << "the same seed gives the same particles";
+        SeedGameRandom(5);
+        NextGameRandom();
+        EXPECT_NE(emit(shape, 1.0f), first) << "a game draw before them moves them";
     }
 }
 

@@ -2,14 +2,12 @@
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/SurvivalRun.h"
-#include "game/shell/GameRandom.h"
 #include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/GoldenTrace.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -19,8 +17,8 @@ namespace {
 using namespace PlayTest;
 
 // The bot serves whoever waits. The first stages are gentle enough for it to pass the targets
-// of stages 1 to 3: the offers of stages 2 and 4 wait behind the HUD's upgrade button, oldest
-// first (the bot never opens the shop). Then the customers it does not reach walk out, the HUD
+// of stages 1 and 2: the offer of stage 2 waits behind the HUD's upgrade button (the bot never
+// opens the shop). Then the customers it does not reach walk out, the HUD
 // counts the lives down to 0 and the fourth walk-out ends the run. The money goes into the
 // survival hi-scores, whose screen follows.
 TEST(SurvivalTrace, SeededBotServesUntilTheLastLifeIsLost)
@@ -40,10 +38,10 @@ TEST(SurvivalTrace, SeededBotServesUntilTheLastLifeIsLost)
     EXPECT_GE(bot.Served(), 3);
     EXPECT_GT(board.GetMoney(), 0);
     EXPECT_EQ(board.GetSurvivalLives(), -1);
-    EXPECT_EQ(board.GetStage(), 4);
-    EXPECT_GE(board.GetMoney(), 150);
-    // The functional offer of stage 2, then the visual one of stage 4.
-    EXPECT_EQ(board.GetSurvivalRun().GetPendingOffers(), (std::deque<int>{1, 2}));
+    EXPECT_EQ(board.GetStage(), 3);
+    EXPECT_GE(board.GetMoney(), 110);
+    // The functional offer of stage 2.
+    EXPECT_EQ(board.GetSurvivalRun().GetPendingOffers(), (std::deque<int>{1}));
     const int money = board.GetMoney();
     // The end splash shows for two seconds; then the result: the run's money in hi-score table 1,
     // ranked among the table's default rows.
@@ -52,42 +50,6 @@ TEST(SurvivalTrace, SeededBotServesUntilTheLastLifeIsLost)
     const HiScoreTable& table = play.Profiles().GetHiScoreTable(true);
     EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const auto& row) { return row.score == money; }));
     EXPECT_TRUE(MatchesGolden(play.Trace().Lines(), "e001_survival_bot_to_the_end.trace"));
-}
-
-// The trace of a survival run's first 3000 updates served by the bot; `between` runs after each
-// update with its number.
-std::vector<std::string> ServedRunTrace(const std::function<void(int update)>& between)
-{
-    PlayHarness play;
-    play.Start();
-    EXPECT_TRUE(play.SkipSplash());
-    EXPECT_TRUE(play.StartLevel(1, true));
-    FloorBot bot(play);
-    for (int update = 0; update < 3000; ++update) {
-        EXPECT_TRUE(bot.ServeWaiting());
-        between(update);
-    }
-    EXPECT_GE(bot.Served(), 1);
-    return play.Trace().Lines();
-}
-
-// Presentation (particles, the music's random order) may draw any number of times, as a screen
-// shown for more or fewer updates would: the arrivals, orders and everything else of the run stay
-// as they are. One draw more from the game's own generator does change the run, so the trace
-// would show a presentation draw that reached it.
-TEST(SurvivalTrace, PresentationDrawsLeaveTheRunAlone)
-{
-    const std::vector<std::string> plain = ServedRunTrace([](int) {});
-    const std::vector<std::string> presentation = ServedRunTrace([](int update) {
-        for (int k = 0; k < update % 13; ++k)
-            NextPresentationRandom();
-    });
-    EXPECT_EQ(presentation, plain);
-    const std::vector<std::string> game = ServedRunTrace([](int update) {
-        if (update == 500)
-            NextGameRandom();
-    });
-    EXPECT_NE(game, plain);
 }
 
 } // namespace

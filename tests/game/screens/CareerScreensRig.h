@@ -10,6 +10,7 @@
 #include "game/screens/GameScreens.h"
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_Debriefing.h"
+#include "game/screens/KtBoard_PauseMenu.h"
 #include "game/shell/GameLog.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
@@ -224,6 +225,9 @@ struct ScreensRig
         }
     }
 
+    // The pause menu the factory made lies outside the board, which owns the other panels.
+    ~ScreensRig() { delete panels.pauseMenu; }
+
     // The level as the career map started it, the board on it.
     void Play(int level, int progress)
     {
@@ -251,7 +255,7 @@ struct ScreensRig
     GameScreens panels;
     int menusShown = 0;
     BoardLevel level;
-    LevelPanelFactory panelFactory{panels, level, [this] { return map.get(); }, [this] { ++menusShown; }};
+    LevelPanelFactory panelFactory{panels, level, nullptr, [this] { return map.get(); }, [this] { ++menusShown; }};
     std::unique_ptr<PlacedBoard> board;
     std::vector<int> started;
     std::vector<std::string> cutscenes;

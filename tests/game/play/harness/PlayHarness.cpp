@@ -281,7 +281,7 @@ PlayHarness::~PlayHarness()
 void PlayHarness::Start()
 {
     mEngine->Init();
-    SeedGameAndPresentationRandom(mOptions.seed);
+    SeedGameRandom(mOptions.seed);
     SetTimeSeed(mOptions.seed);
     Kesto::SeedRandom(mOptions.seed);
     if (mOptions.drawScreen) {

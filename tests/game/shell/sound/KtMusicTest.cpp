@@ -110,13 +110,16 @@ TEST_F(KtMusicTest, StepByStepPlaysTheNextTrackEachStart)
     EXPECT_EQ(played, (std::vector<std::string>{"mus\\a.ogg", "mus\\b.ogg", "mus\\c.ogg", "mus\\a.ogg"}));
 }
 
-// The random order follows the presentation seed alone and never steps the game's generator.
-TEST_F(KtMusicTest, RandomOrderComesFromThePresentationGenerator)
+// The random order comes from the game's one generator: its seed fixes the order, a draw of game
+// logic before the starts changes it, and each start of a random stream steps the sequence on.
+TEST_F(KtMusicTest, RandomOrderComesFromTheGameGenerator)
 {
-    auto order = [this](uint32_t seed) {
-        SeedPresentationRandom(seed);
+    auto order = [this](uint32_t seed, int drawsBefore) {
         KtMusic music;
         EXPECT_TRUE(music.LoadMusic(LoadConfig(kConfig)));
+        SeedGameRandom(seed);
+        for (int k = 0; k < drawsBefore; ++k)
+            NextGameRandom();
         std::vector<std::string> played;
         for (int i = 0; i < 12; ++i) {
             music.Change("trio");
@@ -124,19 +127,15 @@ TEST_F(KtMusicTest, RandomOrderComesFromThePresentationGenerator)
         }
         return played;
     };
-    SeedGameRandom(31);
-    const int expected[] = {NextGameRandom(), NextGameRandom()};
-    SeedGameRandom(31);
-    const std::vector<std::string> first = order(4);
-    EXPECT_EQ(NextGameRandom(), expected[0]);
-    for (int k = 0; k < 100; ++k)
-        NextGameRandom();
-    // Game draws between two runs of the same seed change nothing either.
-    EXPECT_EQ(order(4), first);
-    SeedGameRandom(31);
-    NextGameRandom();
-    order(9);
-    EXPECT_EQ(NextGameRandom(), expected[1]);
+    SeedGameRandom(4);
+    const int fresh = NextGameRandom();
+    const std::vector<std::string> first = order(4, 0);
+    EXPECT_NE(NextGameRandom(), fresh);
+    EXPECT_EQ(order(4, 0), first);
+    bool moved = false;
+    for (int drawsBefore = 1; drawsBefore <= 3; ++drawsBefore)
+        moved = moved || order(4, drawsBefore) != first;
+    EXPECT_TRUE(moved) << "game draws before the starts change the order";
 }
 
 // The game reads its streams on the loading thread while the main loop advances the fades:
@@ -162,7 +161,7 @@ TEST_F(KtMusicTest, StreamsReadOnTheLoadingThreadJoinWhileTheMainLoopUpdates)
 TEST_F(KtMusicTest, RandomNeverRepeatsATrackAndCoversEachPass)
 {
     for (uint32_t seed : {1u, 7u, 12345u, 99999u}) {
-        SeedPresentationRandom(seed);
+        SeedGameRandom(seed);
         KtMusic music;
         ASSERT_TRUE(music.LoadMusic(LoadConfig(kConfig)));
         std::vector<std::string> pair;
