@@ -180,9 +180,22 @@ void KtBoard_MainMenu::KeyDown(int key)
             OnButton(mCancel->GetId());
         return;
     }
-    // Enter commits as the create button does; no other key commits.
-    if (key == kKeyEnter && mNamePanel && mNamePanel->mVisible)
-        CommitName();
+    // Any other key that reaches the menu (the name field hands on Enter) commits the typed
+    // name at once: a name already taken is dropped without a question.
+    const std::u16string name = mNameField ? mNameField->GetText() : std::u16string();
+    ProfileStore* profiles = ProfilesOf(mHost);
+    if (!name.empty() && profiles) {
+        if (!profiles->HasProfile())
+            ShowMainPage();
+        if (IsNameFree(name)) {
+            profiles->CreateProfile(name);
+            PlayerChanged();
+        }
+        if (mNamePanel)
+            mNamePanel->Hide();
+        RefreshProfiles();
+    }
+    EnableTabs(true);
 }
 
 void KtBoard_MainMenu::CommitName()

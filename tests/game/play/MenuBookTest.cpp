@@ -143,10 +143,15 @@ TEST(KtBoard_MainMenu, TheNamePanelCreatesOnlyFreeNames)
         {"a new name", u"Bo", {}, true, {u"Ann", u"Bo"}, false, true},
         {"the create button", u"Bo", {}, false, {u"Ann", u"Bo"}, false, true},
         {"a name differing in case", u"ann", {}, true, {u"Ann", u"ann"}, false, true},
-        {"a taken name, change it", u"Ann", {1}, true, {u"Ann"}, true, false},
-        {"a taken name, give up", u"Ann", {0}, true, {u"Ann"}, false, true},
-        {"no name, change it", u"", {1}, true, {u"Ann"}, true, false},
+        // The create button asks about a taken name or an empty field.
+        {"a taken name, change it", u"Ann", {1}, false, {u"Ann"}, true, false},
+        {"a taken name, give up", u"Ann", {0}, false, {u"Ann"}, false, true},
+        {"no name, change it", u"", {1}, false, {u"Ann"}, true, false},
         {"no name, give up", u"", {0}, false, {u"Ann"}, true, true},
+        // Enter asks nothing: a taken name is dropped and the panel closes; with no name the
+        // panel stays open, and the tabs are enabled either way.
+        {"a taken name with enter", u"Ann", {}, true, {u"Ann"}, false, true},
+        {"no name with enter", u"", {}, true, {u"Ann"}, true, true},
         {"the name field takes 12 characters",
          u"Abcdefghijklmnop",
          {},
