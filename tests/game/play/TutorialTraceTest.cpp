@@ -451,8 +451,9 @@ TEST(TutorialTrace, SlowRushIsRetriedBehindTheCurtain)
         if (bot.Director().IsRunning()) {
             for (const char* note :
                  {"tutorial_bonus_coin", "tutorial_bonus_happy", "tutorial_bonus_speed", "tutorial_bonus_ice"})
-                if (hud->GetHint(note)->IsVisibleInTree())
+                if (hud->GetHint(note)->IsVisibleInTree()) {
                     ASSERT_TRUE(bot.PressHint(note)) << note;
+                }
             ASSERT_TRUE(play.Step());
             continue;
         }
