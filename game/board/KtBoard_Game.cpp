@@ -580,9 +580,6 @@ void KtBoard_Game::UpdateGame()
     UpdateClientFlow();
     UpdateAllItems();
     UpdateLevelRules();
-    // The rules may have let the item under a resting pointer through, or held it back.
-    if (mIsOver)
-        ShowHoverCursor(false);
     // Clicks queued while these run are handled in the same pass.
     while (!mClickQueue.empty()) {
         KtPickItem* item = mClickQueue.front();
@@ -625,17 +622,8 @@ void KtBoard_Game::UpdateHover(int x, int y)
             found = item;
     }
     mHoveredItem = found;
-    ShowHoverCursor(true);
-}
-
-void KtBoard_Game::ShowHoverCursor(bool always)
-{
-    const bool hand = mHoveredItem && TakesClickOn(*mHoveredItem);
-    if (hand == mHandShown && !always)
-        return;
-    mHandShown = hand;
     if (CursorManager* cursors = GetServices().cursors)
-        cursors->SetCursor(hand ? "active" : "normal");
+        cursors->SetCursor(found ? "active" : "normal");
 }
 
 void KtBoard_Game::MouseDown(int x, int y, int button, int clickCount)

@@ -71,7 +71,7 @@ public:
     virtual void UnloadLevelData() = 0;
     virtual void OnItemClicked(KtPickItem* item) = 0;
     // Whether a click on the item would be handed on now (the concrete board's rules may drop
-    // it); the cursor shows the hand only over such an item.
+    // it).
     virtual bool TakesClickOn(const KtPickItem& item) const { return true; }
     virtual void OnCancelClicks() = 0;
     virtual void UpdateLevelRules() = 0;
@@ -203,9 +203,6 @@ protected:
     template <typename Visit> void ForEachDrawnPart(Visit visit);
     // The clickable item under the mouse; highlights it and sets the cursor.
     void UpdateHover(int x, int y);
-    // The hand over the hovered item while a click on it would be taken, the arrow otherwise;
-    // follows a change of what the rules let through under a pointer that stands still.
-    void ShowHoverCursor(bool always);
     void NextStage();
     // Reads the survival stages of the level element.
     void LoadStages(XmlNode level);
@@ -243,8 +240,6 @@ protected:
     ZOrderSolver mZOrder;
     bool mZOrderDirty = false;
     KtPickItem* mHoveredItem = nullptr;
-    // The cursor the board last showed: the hand (true) or the arrow.
-    bool mHandShown = false;
     std::list<KtPickItem*> mClickQueue;
     std::vector<Kesto::SharedImageHandle> mReleasedImages;
     int mMoney = 0;

@@ -262,7 +262,7 @@ bool KtBoard_Game3::TakesClickOn(const KtPickItem& item) const
 
 void KtBoard_Game3::OnItemClicked(KtPickItem* item)
 {
-    // The tutorial drops a click on an item it holds back (the cursor showed the arrow over it).
+    // The tutorial drops a click on an item it holds back.
     if (!item || !TakesClickOn(*item))
         return;
     LevelRules& rules = GetLevelRules();
@@ -484,11 +484,12 @@ void KtBoard_Game3::KeyUp(int key)
 {
     KtBoard_Game::KeyUp(key);
     if (key == kKeyEscape) {
-        // With a screen of the level open the pause menu stays shut; Escape closes the briefing.
-        // The shop, the cutscene and the debriefings close only by their own buttons.
+        // With a screen of the level open the pause menu stays shut; Escape closes the briefing
+        // and the debriefings (a finished day then stays on the board until the pause menu
+        // leads on). The shop and the cutscene close only by their own buttons.
         EscapeDuringLevel(mEscapeMenu,
                           {mPanels.shop, mComix, mPanels.briefing, mPanels.debriefing, mPanels.failureDebriefing},
-                          {mPanels.briefing});
+                          {mPanels.briefing, mPanels.debriefing, mPanels.failureDebriefing});
         return;
     }
     if (!DebugSettings::IsEnabled())

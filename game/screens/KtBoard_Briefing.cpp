@@ -8,6 +8,7 @@
 #include "game/ui/KtButton.h"
 #include "game/ui/KtControlXml.h"
 #include "game/ui/KtText.h"
+#include "game/ui/ScreenWidgets.h"
 
 KtBoard_Briefing::KtBoard_Briefing(PlayedLevel* level, const KtUiServices* services, XmlNode root)
     : KtDialog(level ? level->GetWidget() : nullptr, services), mLevel(level)
@@ -122,6 +123,15 @@ void KtBoard_Briefing::Activate()
         SetModal(true);
     if (Kesto::WidgetManager* manager = GetServices().widgets)
         manager->SetFocus(this);
+}
+
+void KtBoard_Briefing::KeyUp(int key)
+{
+    KtDialog::KeyUp(key);
+    if (key != kKeyEscape)
+        return;
+    if (auto* board = dynamic_cast<Kesto::Widget*>(GetParent()))
+        board->KeyUp(key);
 }
 
 void KtBoard_Briefing::Deactivate()

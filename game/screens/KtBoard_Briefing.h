@@ -21,6 +21,9 @@ public:
     void BeforeHide() override;
     void Activate() override;
     void Deactivate() override;
+    // The panel holds the keyboard focus while it is open; Escape goes on to the board that
+    // owns it, whose Escape handling closes the panel.
+    void KeyUp(int key) override;
     void AddNamedChild(const std::string& name, KtCandyWidget* child) override;
     void OnButton(int id) override;
 

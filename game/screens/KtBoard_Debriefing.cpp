@@ -179,6 +179,15 @@ void KtBoard_Debriefing::Activate()
         manager->SetFocus(this);
 }
 
+void KtBoard_Debriefing::KeyUp(int key)
+{
+    KtDialog::KeyUp(key);
+    if (key != kKeyEscape)
+        return;
+    if (auto* board = dynamic_cast<Kesto::Widget*>(GetParent()))
+        board->KeyUp(key);
+}
+
 void KtBoard_Debriefing::Deactivate()
 {
     KtDialog::Deactivate();

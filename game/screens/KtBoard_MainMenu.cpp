@@ -180,9 +180,22 @@ void KtBoard_MainMenu::KeyDown(int key)
             OnButton(mCancel->GetId());
         return;
     }
-    // Enter commits as the create button does; no other key commits.
-    if (key == kKeyEnter && mNamePanel && mNamePanel->mVisible)
-        CommitName();
+    // Any other key that reaches the menu (the name field hands on Enter) commits the typed
+    // name at once: a name already taken is dropped without a question.
+    const std::u16string name = mNameField ? mNameField->GetText() : std::u16string();
+    ProfileStore* profiles = ProfilesOf(mHost);
+    if (!name.empty() && profiles) {
+        if (!profiles->HasProfile())
+            ShowMainPage();
+        if (IsNameFree(name)) {
+            profiles->CreateProfile(name);
+            PlayerChanged();
+        }
+        if (mNamePanel)
+            mNamePanel->Hide();
+        RefreshProfiles();
+    }
+    EnableTabs(true);
 }
 
 void KtBoard_MainMenu::CommitName()
@@ -378,29 +391,14 @@ void KtBoard_MainMenu::TurnPage(KtDialog* page, bool backward, int target)
         EndTurn();
         return;
     }
-    // What the screen draws over its pages (the menu's heroine, the hi-scores' close button)
-    // stays over the page: the holder's parts that follow the page and are not pages or panels
-    // themselves are raised after it, in their order.
+    // The page comes to the front along its whole chain: over the other parts of its holder
+    // too, so whatever should show over a page lies on the page itself.
     KtCandyWidget* holder = mTurnPage->GetCandyParent();
-    std::vector<Kesto::Widget*> overPage;
-    if (holder && mTurnPage->GetParent()) {
-        const Kesto::WidgetContainer::ChildList& children = mTurnPage->GetParent()->GetChildren();
-        const auto at = std::find(children.begin(), children.end(), mTurnPage);
-        if (at != children.end())
-            for (auto it = std::next(at); it != children.end(); ++it) {
-                KtCandyWidget* part = dynamic_cast<KtCandyWidget*>(*it);
-                if (part && !part->AsDialog())
-                    overPage.push_back(*it);
-            }
-    }
-    // The page comes to the front along its whole chain.
     for (Kesto::Widget* widget = mTurnPage; widget && widget->GetParent();) {
         Kesto::WidgetContainer* parent = widget->GetParent();
         parent->RaiseToTop(widget);
         widget = dynamic_cast<Kesto::Widget*>(parent);
     }
-    for (Kesto::Widget* widget : overPage)
-        RaiseInParent(widget);
     KtText* sheet = holder ? dynamic_cast<KtText*>(holder->GetChild("f_pages")) : nullptr;
     KtCandyWidget* cover = holder ? holder->GetChild("f_cover") : nullptr;
     if (sheet) {

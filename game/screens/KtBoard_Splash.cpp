@@ -3,7 +3,6 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/screens/ScreensHost.h"
-#include "game/shell/KtSoundManager.h"
 #include "game/ui/CursorManager.h"
 #include "game/ui/KtTexture.h"
 #include "platform/DebugOutput.h"
@@ -36,9 +35,6 @@ void KtBoard_Splash::Activate()
     mVisible = true;
     if (Kesto::WidgetManager* manager = GetServices().widgets)
         manager->SetFocus(this);
-    // A short jingle greets the player while the first picture fades in.
-    if (KtSoundManager* sounds = SoundsOf(mHost))
-        sounds->PlaySound("splash_jingle");
 }
 
 void KtBoard_Splash::Deactivate()

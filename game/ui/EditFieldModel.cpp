@@ -29,6 +29,12 @@ constexpr int kTextInset = 4;
 
 } // namespace
 
+bool EditFieldModel::KeyTypesCharacter(int key)
+{
+    return (key >= 0x30 && key <= 0x39) || (key >= 0x41 && key <= 0x5A) || (key >= 0x60 && key <= 0x6F) ||
+           (key >= 0xBA && key <= 0xC0) || (key >= 0xDB && key <= 0xDF) || key == 0xE2;
+}
+
 bool EditFieldModel::IsWordChar(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
@@ -102,7 +108,7 @@ bool EditFieldModel::ProcessKey(int key, char16_t character, Modifiers modifiers
                 pasted += c;
     }
 
-    // Steps that do not apply change nothing, the selection included.
+    // Which steps apply; the others change at most the selection (below).
     bool handled = false;
     if (character != 0) {
         switch (character) {
@@ -138,8 +144,17 @@ bool EditFieldModel::ProcessKey(int key, char16_t character, Modifiers modifiers
             break;
         }
     }
-    if (!handled)
-        return false;
+    if (!handled) {
+        // An ignored character leaves the selection as it is, and so does a key whose character
+        // follows it (a digit, a sign, the number pad): that character is then typed over the
+        // selection. Any other key the field has no use for, and a paste with nothing to paste,
+        // drops the selection unless Shift is held.
+        const bool dropsSelection = character != 0 ? character == kCharPaste : !KeyTypesCharacter(key);
+        if (!dropsSelection || modifiers.shift || mAnchor == -1)
+            return false;
+        mAnchor = -1;
+        return true;
+    }
 
     bool dropSelection = !modifiers.shift;
     bool record = false;

@@ -49,8 +49,11 @@ public:
     int GetMaxLength() const { return mMaxLength; }
 
     // One editing step: a key (virtual-key code, character 0) or a character (key 0). Returns
-    // false when the step is not one the field handles; then nothing has changed.
+    // false when nothing has changed.
     bool ProcessKey(int key, char16_t character, Modifiers modifiers);
+    // Whether a key press is followed by a character to type (letters, digits, signs, the
+    // number pad).
+    static bool KeyTypesCharacter(int key);
 
     // The whole text selected, the caret at its end.
     void SetText(const std::u16string& text, bool resetScroll);

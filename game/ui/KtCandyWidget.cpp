@@ -225,12 +225,6 @@ void KtCandyWidget::SetVisible(bool visible)
         DeactivateTree();
         Kesto::Widget::SetVisible(false);
     }
-    // Gone (or shown at once), the widget is no longer on its way out; hidden, it takes no mouse
-    // anyway, so nothing needs looking at again.
-    if (mClosing) {
-        mClosing = false;
-        mFlagsModifier.mRemove &= ~Kesto::WidgetFlags::kAllowMouse;
-    }
 }
 
 void KtCandyWidget::Resize(int x, int y, int width, int height)
@@ -314,7 +308,6 @@ void KtCandyWidget::Show()
     if (mEffect && mEffect->SendMessage("onshow")) {
         mHideRunning = false;
         mShowRunning = true;
-        SetClosing(false);
     } else {
         SetVisible(true);
     }
@@ -328,25 +321,9 @@ void KtCandyWidget::Hide()
     if (mEffect && mEffect->SendMessage("onhide")) {
         mHideRunning = true;
         mShowRunning = false;
-        // The effect may have ended the hide at once.
-        SetClosing(mHideRunning && mVisible);
     } else {
         SetVisible(false);
     }
-}
-
-void KtCandyWidget::SetClosing(bool closing)
-{
-    if (closing == mClosing)
-        return;
-    mClosing = closing;
-    if (closing)
-        mFlagsModifier.mRemove |= Kesto::WidgetFlags::kAllowMouse;
-    else
-        mFlagsModifier.mRemove &= ~Kesto::WidgetFlags::kAllowMouse;
-    // The pointer may now be over another widget without having moved.
-    if (mManager)
-        mManager->RecheckMouse();
 }
 
 void KtCandyWidget::ShowChildren()

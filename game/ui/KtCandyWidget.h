@@ -55,9 +55,6 @@ public:
     // Locks / unlocks every texture's frames.
     virtual void Activate();
     virtual void Deactivate();
-    // While its hide effect runs the widget is on its way out: it and its children take no
-    // mouse, so a click meant for what lies under a fading box or menu reaches it.
-    virtual void SetClosing(bool closing);
     // Like Draw, every texture's current frame stretched into the destination.
     virtual void DrawStretched(Kesto::Graphics* g, const Kesto::IntRect& destination);
     // Appends to the child-target list, names the child, adds it to the widget tree and to the
@@ -170,7 +167,6 @@ public:
     const EffectPoint& GetShift() const { return mShift; }
     bool IsShowRunning() const { return mShowRunning; }
     bool IsHideRunning() const { return mHideRunning; }
-    bool IsClosing() const { return mClosing; }
     // A whole screen out of sight has nothing to animate or watch: it need not be updated
     // while hidden. Widgets keep being updated while hidden unless they are told so.
     void SetRestWhileHidden(bool rest) { mRestWhileHidden = rest; }
@@ -209,7 +205,6 @@ protected:
     std::multimap<int, KtTexture*> mTextures;
     bool mHideRunning = false;
     bool mShowRunning = false;
-    bool mClosing = false;
     bool mRestWhileHidden = false;
     std::string mName = "undefined";
     Kesto::Matrix3 mTransform;

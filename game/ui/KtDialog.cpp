@@ -233,21 +233,6 @@ void KtDialog::Deactivate()
     PopModalLayers();
 }
 
-void KtDialog::SetClosing(bool closing)
-{
-    if (closing == IsClosing())
-        return;
-    KtCandyWidget::SetClosing(closing);
-    if (closing) {
-        PopModalLayers();
-    } else if (mModal && !mModalLayerPushed && mVisible && IsVisibleInTree()) {
-        if (Kesto::WidgetManager* widgets = GetServices().widgets) {
-            widgets->PushModalLayer(this);
-            mModalLayerPushed = true;
-        }
-    }
-}
-
 void KtDialog::PopModalLayers()
 {
     // Later siblings usually pushed later, so they go first.

@@ -45,9 +45,6 @@ public:
     void KeyDown(int key) override;
     void Activate() override;
     void Deactivate() override;
-    // A modal dialog on its way out lets go of its layer at once; shown again before it went,
-    // it takes the layer back.
-    void SetClosing(bool closing) override;
     KtDialog* AsDialog() override { return this; }
 
     // A completed click of one of the dialog's buttons.

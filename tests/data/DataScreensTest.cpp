@@ -227,8 +227,8 @@ TEST(DataReferences, TheMenuBookHoldsEveryNamedPart)
     };
     const pugi::xml_node menu = docs.Dialog("main_menu");
     need(static_cast<bool>(menu), "dialog main_menu");
-    for (const char* child : {"main_menu_dlg", "profile_open", "profile_close", "pages", "girl_front",
-                              "select_profile", "create_profile"})
+    for (const char* child : {"main_menu_dlg", "profile_open", "profile_close", "pages", "select_profile",
+                              "create_profile"})
         need(static_cast<bool>(menu.find_child_by_attribute("element", "name", child)),
              std::string("main_menu/") + child);
     const pugi::xml_node book = menu.find_child_by_attribute("element", "name", "main_menu_dlg");
@@ -237,7 +237,8 @@ TEST(DataReferences, TheMenuBookHoldsEveryNamedPart)
         need(static_cast<bool>(
                  FindNamed(book.find_child_by_attribute("element", "name", "right_page"), button)),
              std::string("main_menu_dlg/right_page/") + button);
-    for (const char* child : {"girl_photo", "url_btn"})
+    // The heroine stands on the left page: a turn raises the page over the menu's own parts.
+    for (const char* child : {"girl_photo", "url_btn", "girl_front"})
         need(
             static_cast<bool>(FindNamed(book.find_child_by_attribute("element", "name", "left_page"), child)),
             std::string("main_menu_dlg/left_page/") + child);

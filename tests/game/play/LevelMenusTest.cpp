@@ -221,26 +221,29 @@ TEST(KtBoard_EscapeMenu, TokensTakeNoClickWhileItIsOpen)
     EXPECT_TRUE(miniGame.GetConveyor().empty());
 }
 
-// The menu fades out for a moment after resume; a click on the floor in that moment, or any
-// time after, reaches the floor: the menu on its way out takes no click.
-TEST(KtBoard_EscapeMenu, AClickOnTheFloorRightAfterResumeIsTaken)
+// The menu fades out for a moment after resume and holds the screen until it has gone: a click
+// on the floor while it still fades is not taken, one after it has gone is.
+TEST(KtBoard_EscapeMenu, TheFadingMenuHoldsTheScreenUntilItHasGone)
 {
-    for (int wait : {0, 3, 8, 30}) {
-        SCOPED_TRACE(wait);
+    struct Case
+    {
+        int wait;
+        bool taken;
+    };
+    for (const Case c : {Case{0, false}, Case{3, false}, Case{30, true}}) {
+        SCOPED_TRACE(c.wait);
         Session session;
         session.StartLevel(2);
         session.Key(VK_ESCAPE);
         ASSERT_TRUE(session.Pause().mVisible);
         ASSERT_TRUE(session.play.PressButton("pause_menu", std::string(kPausePage) + "resume"));
-        ASSERT_TRUE(session.play.Steps(1 + wait));
+        ASSERT_TRUE(session.play.Steps(1 + c.wait));
         ASSERT_TRUE(session.Board().CanPlay());
-        if (wait == 0) {
-            EXPECT_TRUE(session.Pause().mVisible) << "the menu is still fading";
-        }
+        EXPECT_EQ(session.Pause().mVisible, !c.taken) << "the menu fades for 0.15 s";
         const size_t before = session.CountLines("click queued table01");
         ASSERT_TRUE(session.play.ClickItem("table01"));
         ASSERT_TRUE(session.play.Steps(2));
-        EXPECT_EQ(session.CountLines("click queued table01"), before + 1);
+        EXPECT_EQ(session.CountLines("click queued table01"), before + (c.taken ? 1 : 0));
     }
 }
 

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -143,10 +144,15 @@ TEST(KtBoard_MainMenu, TheNamePanelCreatesOnlyFreeNames)
         {"a new name", u"Bo", {}, true, {u"Ann", u"Bo"}, false, true},
         {"the create button", u"Bo", {}, false, {u"Ann", u"Bo"}, false, true},
         {"a name differing in case", u"ann", {}, true, {u"Ann", u"ann"}, false, true},
-        {"a taken name, change it", u"Ann", {1}, true, {u"Ann"}, true, false},
-        {"a taken name, give up", u"Ann", {0}, true, {u"Ann"}, false, true},
-        {"no name, change it", u"", {1}, true, {u"Ann"}, true, false},
+        // The create button asks about a taken name or an empty field.
+        {"a taken name, change it", u"Ann", {1}, false, {u"Ann"}, true, false},
+        {"a taken name, give up", u"Ann", {0}, false, {u"Ann"}, false, true},
+        {"no name, change it", u"", {1}, false, {u"Ann"}, true, false},
         {"no name, give up", u"", {0}, false, {u"Ann"}, true, true},
+        // Enter asks nothing: a taken name is dropped and the panel closes; with no name the
+        // panel stays open, and the tabs are enabled either way.
+        {"a taken name with enter", u"Ann", {}, true, {u"Ann"}, false, true},
+        {"no name with enter", u"", {}, true, {u"Ann"}, true, true},
         {"the name field takes 12 characters",
          u"Abcdefghijklmnop",
          {},
@@ -294,6 +300,47 @@ TEST(KtBoard_MainMenu, ATurnKeepsItsTargetVisibleAtTheEnd)
         EXPECT_TRUE(engine.GetMenu()->mVisible);
         EXPECT_EQ(menu.GetTurnPage(), menu.GetBook());
     }
+}
+
+// A turn brings its page to the front of the screen it belongs to, over the screen's other
+// parts; what must show over a page (the heroine) stands on the page, and what must show beside
+// one (the hi-scores' close button) lies outside it.
+TEST(KtBoard_MainMenu, ATurnRaisesItsPageOverTheRestOfItsScreen)
+{
+    Book book({u"Ann"});
+    KtBoard_MainMenu& menu = book.Menu();
+    KtEngine3& engine = book.play.Engine();
+    // The parts of a screen drawn after its page, the turn's own sheet and cover left out.
+    const auto above = [](KtCandyWidget& screen, Kesto::Widget* page) {
+        std::vector<std::string> names;
+        const auto& children = screen.GetChildren();
+        const auto at = std::find(children.begin(), children.end(), page);
+        EXPECT_NE(at, children.end());
+        for (auto it = at == children.end() ? at : std::next(at); it != children.end(); ++it) {
+            auto* part = dynamic_cast<KtCandyWidget*>(*it);
+            if (part && part->GetName() != "f_pages" && part->GetName() != "f_cover")
+                names.push_back(part->GetName());
+        }
+        return names;
+    };
+    book.Press("main_menu", "scores");
+    KtCandyWidget& scores = *engine.GetHiScores();
+    KtCandyWidget* page = scores.GetChild("hiscores_dlg");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(above(scores, page), std::vector<std::string>{});
+    KtCandyWidget* close = scores.GetChild("close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->IsVisibleInTree());
+    EXPECT_TRUE(page->ComputeBoundingRect().Intersection(close->ComputeBoundingRect()).IsEmpty())
+        << "the close button lies outside the page";
+
+    book.Press("hiscores", "close");
+    ASSERT_TRUE(menu.mVisible);
+    // Over the book only the profile tabs, which the title raises again.
+    EXPECT_EQ(above(menu, menu.GetBook()), (std::vector<std::string>{"profile_close", "profile_open"}));
+    KtCandyWidget* heroine = menu.GetBook()->GetChild("left_page")->GetChild("girl_front");
+    ASSERT_NE(heroine, nullptr);
+    EXPECT_TRUE(heroine->IsVisibleInTree());
 }
 
 TEST(KtBoard_Options, CancelRestoresTheSettingsAndLeavesTheFileAlone)

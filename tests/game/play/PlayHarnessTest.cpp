@@ -33,6 +33,23 @@ TEST(PlayHarness, StartUpTraceMatchesItsGoldenFile)
     EXPECT_TRUE(MatchesGolden(trace, "startup.trace"));
 }
 
+// The splash is silent: the first sound of the program is the menu's music, once the splash
+// has ended.
+TEST(KtBoard_Splash, PlaysNoSoundOfItsOwn)
+{
+    PlayHarness play;
+    const std::vector<std::string> trace = StartUpSession(play);
+    bool splashEnded = false;
+    for (const std::string& line : trace) {
+        if (line.find("screen splash visible 0") != std::string::npos)
+            splashEnded = true;
+        if (line.find(" sound play ") != std::string::npos && line.find("music\\main_menu") == std::string::npos) {
+            EXPECT_TRUE(splashEnded) << line;
+        }
+    }
+    EXPECT_TRUE(splashEnded);
+}
+
 TEST(PlayHarness, TheSameSessionGivesTheSameTrace)
 {
     std::vector<std::string> first;

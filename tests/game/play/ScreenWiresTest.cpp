@@ -8,6 +8,7 @@
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_Debriefing.h"
 #include "game/screens/KtBoard_MainMenu.h"
+#include "game/screens/KtBoard_PauseMenu.h"
 #include "game/screens/KtBoard_Menu.h"
 #include "game/screens/KtBoard_Shop.h"
 #include "game/shell/LocTable.h"
@@ -105,6 +106,48 @@ TEST(LevelPanelFactory, TheFailureDebriefingNamesALostVip)
         EXPECT_FALSE(board.GetDebriefing()->mVisible);
         const LocTable& loc = *player.play.Engine().GetLoc();
         EXPECT_EQ(TextOf(player.play, "debriefing_fail", "level_outro_text"), loc.GetString(c.reason));
+    }
+}
+
+// Escape over a finished day's result closes it without any of its buttons: the board stays on
+// the finished day, paused by nothing and no longer playing, and the next Escape opens the pause
+// menu, whose quit leads to the menus.
+TEST(LevelPanelFactory, EscapeClosesTheResultAndThePauseMenuLeadsOn)
+{
+    for (const bool won : {true, false}) {
+        SCOPED_TRACE(won ? "the success debriefing" : "the failure debriefing");
+        Player player(PlayOptions{});
+        ASSERT_NO_FATAL_FAILURE(StartWithPlayerAt(player, 1));
+        player.Press("main_menu", "career");
+        KtBoard_Game3& board = player.Board();
+        if (won) {
+            ASSERT_NO_FATAL_FAILURE(WinTheChosenDay(player, 1));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(PlayChosenDay(player, 1));
+            board.AddMoney(board.GetGoals().normalGoal - 1);
+            board.FinishLevel();
+            ASSERT_TRUE(player.play.StepUntil([&] { return board.GetFailureDebriefing()->mVisible; }, 1000));
+            player.Settle();
+        }
+        KtCandyWidget* result = won ? static_cast<KtCandyWidget*>(board.GetDebriefing())
+                                    : static_cast<KtCandyWidget*>(board.GetFailureDebriefing());
+        ASSERT_TRUE(result->mVisible);
+        KtCandyWidget& pause = *player.play.Engine().GetPauseMenu();
+        player.Key(Kesto::Platform::VK_ESCAPE);
+        EXPECT_FALSE(result->mVisible);
+        EXPECT_FALSE(pause.mVisible);
+        EXPECT_TRUE(board.mVisible);
+        EXPECT_FALSE(board.IsPlaying());
+        EXPECT_EQ(board.GetPauseCount(), 0);
+        EXPECT_FALSE(player.Menu().mVisible);
+        player.Key(Kesto::Platform::VK_ESCAPE);
+        ASSERT_TRUE(pause.mVisible);
+        player.play.AnswerBoxes({1});
+        player.Press("pause_menu", "escape_dlg/right_page/quit");
+        ASSERT_TRUE(player.play.StepUntil([&] { return player.Menu().mVisible; }, 600));
+        player.Settle();
+        EXPECT_FALSE(board.mVisible);
+        EXPECT_FALSE(result->mVisible);
     }
 }
 

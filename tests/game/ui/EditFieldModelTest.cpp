@@ -92,7 +92,7 @@ TEST_F(EditFieldModelTable, Paste)
         {"four into ten", u"abcdefghij", u"END ^V", u"abcdefghijwxyz", 14, -1, 0, u"wxyz"},
         {"five into ten does nothing", u"abcdefghij", u"HOME ^V", u"abcdefghij", 0, -1, 0, u"vwxyz"},
         {"first line only", u"", u"^V", u"ab", 2, -1, 0, u"ab\r\ncd"},
-        {"nothing before the line feed", u"", u"^V", u"", 0, 0, 0, u"\ncd"},
+        {"nothing before the line feed", u"", u"^V", u"", 0, -1, 0, u"\ncd"},
         {"undrawable characters left out", u"", u"^V", u"abc", 3, -1, 0, u"a\tb\u4e00c"},
         {"cyrillic", u"", u"^V", u"\u0418\u0433\u0440\u043e\u043a", 5, -1, 0,
          u"\u0418\u0433\u0440\u043e\u043a"},
@@ -104,7 +104,9 @@ TEST_F(EditFieldModelTable, Paste)
          u"ABCDEFGHIJKLMN", 200, 10},
         {"shift keeps the anchor", u"abcdefghijklmno", u"S-^V", u"ABCDEFGHIJKLMNO", 15, 0, 0,
          u"ABCDEFGHIJKLMNOPQ"},
-        {"empty clipboard", u"abc", u"^V", u"abc", 3, 0},
+        // Nothing to paste: nothing is inserted and the selection goes, unless Shift is held.
+        {"empty clipboard", u"abc", u"^V", u"abc", 3, -1},
+        {"empty clipboard with shift", u"abc", u"S-^V", u"abc", 3, 0},
     };
     for (const EditCase& c : cases)
         Run(c);
@@ -177,13 +179,23 @@ TEST_F(EditFieldModelTable, Undo)
         Run(c);
 }
 
-TEST_F(EditFieldModelTable, UnhandledStepsChangeNothing)
+TEST_F(EditFieldModelTable, UnhandledStepsAndTheSelection)
 {
     const EditCase cases[] = {
-        {"keys and characters", u"abc",
-         u"K112 K13 K27 K38 K40 K65 K16 K17 #8 #1 #9 #d #4e00 SP S-K13 C-K112 S-K40", u"abc", 3, 0},
-        // A digit key goes down before its character: the selection survives it.
+        // Characters the field cannot type, and Shift and Ctrl alone, leave the selection.
+        {"ignored characters", u"abc", u"#8 #1 #9 #d #4e00 SP K16 K17", u"abc", 3, 0},
+        // A key the field has no use for drops the selection, unless Shift is held.
+        {"a function key", u"abc", u"K112", u"abc", 3, -1},
+        {"enter", u"abc", u"K13", u"abc", 3, -1},
+        {"escape", u"abc", u"K27", u"abc", 3, -1},
+        {"up", u"abc", u"K38", u"abc", 3, -1},
+        {"ctrl and down", u"abc", u"C-K40", u"abc", 3, -1},
+        {"shift and enter", u"abc", u"S-K13 S-K40", u"abc", 3, 0},
+        // A key followed by its character keeps the selection for that character to replace.
         {"digit key then its character", u"abc", u"K49 =1", u"1", 1, -1},
+        {"number pad key then its character", u"abc", u"K97 =1", u"1", 1, -1},
+        {"sign key then its character", u"abc", u"K190 =.", u".", 1, -1},
+        {"letter key then its character", u"abc", u"K65 =a", u"a", 1, -1},
     };
     for (const EditCase& c : cases)
         Run(c);
