@@ -268,8 +268,9 @@ TEST(CrashForm, OnlyTheRetryBoxTakesReturnAndEscapeAsButtons)
         }
         const int pressed = form.Key(c.key, c.repeat);
         EXPECT_EQ(pressed >= 0 ? form.Control(pressed).text : "", c.pressed);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(form.Control(first).text, c.text);
+        }
     }
 }
 
