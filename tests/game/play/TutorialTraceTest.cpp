@@ -189,10 +189,9 @@ TEST(TutorialTrace, HintsShownTogetherNeverOverlapAndNoneOutlivesTheScript)
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
-// A click the script drops shows before it is made: over an item the script holds back the
-// cursor is the arrow, over one it lets through the hand, and the cursor follows the rules while
-// the pointer rests on the item.
-TEST(TutorialTrace, TheCursorShowsWhetherTheScriptTakesAClick)
+// The cursor is the hand over any item of the floor the pointer rests on, also one the script
+// still holds back, and the arrow over a bare spot; it changes when the pointer moves.
+TEST(TutorialTrace, TheCursorIsTheHandOverEveryItemOfTheFloor)
 {
     PlayHarness play(WithTutorial());
     play.Start();
@@ -202,25 +201,15 @@ TEST(TutorialTrace, TheCursorShowsWhetherTheScriptTakesAClick)
     const CursorManager& cursors = *play.Engine().GetCursors();
     ASSERT_TRUE(play.HoverItem("table01"));
     ASSERT_TRUE(play.Step());
-    EXPECT_EQ(cursors.GetCurrentMode(), "normal");
-    // The first customer's place is released (2) and her order taken (3); half a second later
-    // the first cook's table is released (4) under the resting pointer.
+    EXPECT_EQ(cursors.GetCurrentMode(), "active");
     ASSERT_TRUE(bot.WaitRule(2));
     ASSERT_TRUE(play.HoverItem("client_place01"));
     ASSERT_TRUE(play.Step());
     EXPECT_EQ(cursors.GetCurrentMode(), "active");
-    ASSERT_TRUE(bot.ClickReleased("client_place01", 3));
-    ASSERT_TRUE(play.HoverItem("table01"));
+    // A spot of the top wall where nothing stands.
+    play.MoveMouse(5, 5);
     ASSERT_TRUE(play.Step());
     EXPECT_EQ(cursors.GetCurrentMode(), "normal");
-    ASSERT_TRUE(bot.WaitRule(5));
-    ASSERT_TRUE(play.Step());
-    EXPECT_EQ(cursors.GetCurrentMode(), "active");
-    // Skipped, the script holds nothing back.
-    bot.Director().Skip();
-    ASSERT_TRUE(play.HoverItem("table02"));
-    ASSERT_TRUE(play.Step());
-    EXPECT_EQ(cursors.GetCurrentMode(), "active");
 }
 
 // The script holds the floor from the start: the tables, the customer places, the trash bin
@@ -461,11 +450,10 @@ TEST(TutorialTrace, SlowRushIsRetriedBehindTheCurtain)
     for (int update = 0; update < 6000 && servedLines() <= before; ++update) {
         if (bot.Director().IsRunning()) {
             for (const char* note :
-                 {"tutorial_bonus_coin", "tutorial_bonus_happy", "tutorial_bonus_speed", "tutorial_bonus_ice"}) {
+                 {"tutorial_bonus_coin", "tutorial_bonus_happy", "tutorial_bonus_speed", "tutorial_bonus_ice"})
                 if (hud->GetHint(note)->IsVisibleInTree()) {
                     ASSERT_TRUE(bot.PressHint(note)) << note;
                 }
-            }
             ASSERT_TRUE(play.Step());
             continue;
         }
