@@ -2,7 +2,7 @@
 // x8r8g8b8, the opaque sprite in the screen's own format as ours has it, fills with pixman_fill), and the
 // present's frame conversion against SDL_ConvertPixels, on identical bytes. Ratios ours/other are printed
 // after the run. Run with SDL_VIDEODRIVER=dummy where there is no screen (the whole-present family needs a
-// window).
+// window; so does the present of a page turn's changed area).
 
 #include "engine/display/DDImage.h"
 #include "engine/display/DDInterface.h"
@@ -253,6 +253,40 @@ void PresentWhole(benchmark::State& state, int depth)
     PerPixel(state, double(kScreenW) * kScreenH);
 }
 
+// A present as a page turn has them: the frame changes in a 640 x 727 area each time (filled
+// with another colour, which is timed too) and the presenter is told so; the rest of the window
+// keeps its picture.
+void PresentTurn(benchmark::State& state, int depth)
+{
+    auto window = Platform::ScratchWindow::Create(kScreenW, kScreenH);
+    if (!window) {
+        state.SkipWithError("no video");
+        return;
+    }
+    auto presenter = Platform::Presenter::Create(window->GetHandle(), false, true);
+    if (!presenter) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    Platform::Surface surface(kScreenW, kScreenH,
+                              depth == 16 ? Platform::SurfacePixelFormat::Rgb565()
+                                          : Platform::SurfacePixelFormat::Xrgb8888(),
+                              0);
+    const Platform::SurfaceRect whole{0, 0, kScreenW, kScreenH};
+    const Platform::SurfaceRect turning{308, 20, 948, 747};
+    const std::vector<Platform::SurfaceRect> changed{turning};
+    presenter->Compose(surface, whole, whole, nullptr);
+    presenter->Show();
+    uint32_t colour = 0;
+    for (auto _ : state) {
+        colour ^= 0x5A5A5A;
+        surface.Blt(&turning, nullptr, nullptr, Platform::kBltColorFill, colour);
+        presenter->Compose(surface, whole, whole, nullptr, &changed);
+        presenter->Show();
+    }
+    PerPixel(state, double(turning.Width()) * turning.Height());
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(FillOurs, f565, 16)->Name("Fill565_128x128/ours");
@@ -273,3 +307,5 @@ BENCHMARK_CAPTURE(ConvertOurs, c888, 32)->Name("Present888_1024x768/ours");
 BENCHMARK_CAPTURE(ConvertSdl, c888, 32)->Name("Present888_1024x768/sdl");
 BENCHMARK_CAPTURE(PresentWhole, w565, 16)->Name("PresentWhole565_1024x768/ours");
 BENCHMARK_CAPTURE(PresentWhole, w888, 32)->Name("PresentWhole888_1024x768/ours");
+BENCHMARK_CAPTURE(PresentTurn, t565, 16)->Name("PresentTurn565_1024x768/ours");
+BENCHMARK_CAPTURE(PresentTurn, t888, 32)->Name("PresentTurn888_1024x768/ours");

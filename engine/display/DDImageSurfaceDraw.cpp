@@ -247,26 +247,15 @@ NativeBlend MakeNativeBlend(const Target& t, const ColorRgba& color)
     return b;
 }
 
-// Stores one value count times, with the widest stores the processor has: 16-bit pixels go
-// out in pairs once the row is aligned to four bytes.
+// Stores one value count times, with the widest stores the processor has.
 void FillRow(uint32_t* out, int count, uint32_t value)
 {
-    BlendRows::Solid(out, count, value);
+    BlendRows::SolidRect(out, 0, count, 1, value);
 }
 
 void FillRow(uint16_t* out, int count, uint16_t value)
 {
-    if (count <= 0) {
-        return;
-    }
-    if ((reinterpret_cast<uintptr_t>(out) & 2) != 0) {
-        *out++ = value;
-        --count;
-    }
-    BlendRows::Solid(reinterpret_cast<uint32_t*>(out), count / 2, uint32_t(value) * 0x10001u);
-    if ((count & 1) != 0) {
-        out[count - 1] = value;
-    }
+    BlendRows::SolidRect16(out, 0, count, 1, value);
 }
 
 // Copies a row of native words (their low 16 bits into 16-bit surfaces), skipping words of

@@ -3,6 +3,7 @@
 #include "engine/graphics/PixelBlend.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,17 +58,6 @@ namespace {
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 bool gWide = kHasAvx2;
-
-__attribute__((target("avx2"))) int SolidWide(uint32_t* dst, int count, uint32_t color)
-{
-    const __m256i value = _mm256_set1_epi32(int(color));
-    int i = 0;
-    for (; i + 16 <= count; i += 16) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), value);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), value);
-    }
-    return i;
-}
 
 // The eight-pixel form of MixHalf below: four pixels (two per 128-bit lane) in 16-bit lanes,
 // blue shifting each product before the sum, red and green summing first.
@@ -302,57 +292,81 @@ __attribute__((target("avx2"))) int FilteredPixelsWide(uint32_t* dst, const uint
 
 #endif
 
+namespace {
+
+// Opaque fills store whole vectors only: masked stores are slow on some processors (on some
+// they take a dozen cycles or more each), so a row's ragged ends are covered by full stores
+// that overlap the middle ones. Every lane holds the same pixel and a row's bytes are a whole
+// number of pixels, so a store anywhere in the row at a multiple of the pixel size from its
+// start writes the right bytes. Rows shorter than one vector take two stores of the largest
+// size that fits, one from each end; the choice is made once per rectangle, not per row. The
+// middle goes four stores to a loop turn: one store a turn is held back by the loop itself on
+// some processors (twice the time on an AMD EPYC).
+// unit is the pixel size in bytes (2 or 4); bytes is the row's length, a multiple of it.
+
+template <typename Word> inline void StoreWord(uint8_t* at, Word value)
+{
+    std::memcpy(at, &value, sizeof(Word));
+}
+
+// The rows shorter than 16 bytes, from two stores of 8, 4 or 2 bytes; pattern holds at least
+// eight bytes of the repeating pixel.
+inline void SolidShortRows(uint8_t* p, size_t pitch, size_t bytes, int height, uint64_t pattern)
+{
+    if (bytes >= 8) {
+        for (int y = 0; y < height; ++y, p += pitch) {
+            StoreWord(p, pattern);
+            StoreWord(p + bytes - 8, pattern);
+        }
+    } else if (bytes >= 4) {
+        for (int y = 0; y < height; ++y, p += pitch) {
+            StoreWord(p, uint32_t(pattern));
+            StoreWord(p + bytes - 4, uint32_t(pattern));
+        }
+    } else if (bytes >= 2) {
+        for (int y = 0; y < height; ++y, p += pitch) {
+            StoreWord(p, uint16_t(pattern));
+        }
+    }
+}
+
+} // namespace
+
 #if defined(KESTO_WIDE_ROWS)
 
 namespace {
 
-// One row: a masked store up to the first 32-byte boundary, aligned eight-pixel stores, and a
-// masked store for the last few pixels.
-__attribute__((target("avx2"))) inline void SolidRowAligned(uint32_t* dst, int width, __m256i value)
+__attribute__((target("avx2"))) void SolidBytesWide(uint8_t* p, size_t pitch, size_t bytes, int height,
+                                                    uint32_t pattern, size_t unit)
 {
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    // Pixels before the boundary (words are 4-byte aligned).
-    const int head = std::min(width, int((32 - (reinterpret_cast<uintptr_t>(dst) & 31)) / 4) & 7);
-    int i = 0;
-    if (head != 0) {
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst),
-                               _mm256_cmpgt_epi32(_mm256_set1_epi32(head), lanes), value);
-        i = head;
-    }
-    for (; i + 8 <= width; i += 8) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), value);
-    }
-    if (i < width) {
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i),
-                               _mm256_cmpgt_epi32(_mm256_set1_epi32(width - i), lanes), value);
-    }
-}
-
-__attribute__((target("avx2"))) void SolidRectWide(uint32_t* dst, size_t stride, int width, int height,
-                                                   uint32_t color)
-{
-    const __m256i value = _mm256_set1_epi32(int(color));
-    for (int y = 0; y < height; ++y, dst += stride) {
-        SolidRowAligned(dst, width, value);
-    }
-}
-
-// 16-bit rows: a lone first pixel up to a 4-byte boundary, pairs as words, a lone last pixel.
-__attribute__((target("avx2"))) void SolidRect16Wide(uint16_t* dst, size_t stride, int width, int height,
-                                                     uint16_t color)
-{
-    const __m256i value = _mm256_set1_epi32(int(uint32_t(color) * 0x10001u));
-    for (int y = 0; y < height; ++y, dst += stride) {
-        uint16_t* out = dst;
-        int count = width;
-        if ((reinterpret_cast<uintptr_t>(out) & 2) != 0) {
-            *out++ = color;
-            --count;
+    const __m256i value = _mm256_set1_epi32(int(pattern));
+    const __m128i half = _mm256_castsi256_si128(value);
+    if (bytes >= 32) {
+        // The middle stores start at the row's first 32-byte boundary when the row starts on a
+        // whole pixel (always, for surfaces); otherwise they follow the first store directly.
+        const bool aligned = reinterpret_cast<uintptr_t>(p) % unit == 0;
+        for (int y = 0; y < height; ++y, p += pitch) {
+            uint8_t* const end = p + bytes;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), value);
+            uint8_t* q = aligned ? p + (32 - (reinterpret_cast<uintptr_t>(p) & 31)) : p + 32;
+            for (; q + 128 <= end; q += 128) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), value);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 32), value);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 64), value);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + 96), value);
+            }
+            for (; q + 32 <= end; q += 32) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), value);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), value);
         }
-        SolidRowAligned(reinterpret_cast<uint32_t*>(out), count / 2, value);
-        if ((count & 1) != 0) {
-            out[count - 1] = color;
+    } else if (bytes >= 16) {
+        for (int y = 0; y < height; ++y, p += pitch) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), half);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + bytes - 16), half);
         }
+    } else {
+        SolidShortRows(p, pitch, bytes, height, uint64_t(pattern) * 0x100000001ull);
     }
 }
 
@@ -360,17 +374,65 @@ __attribute__((target("avx2"))) void SolidRect16Wide(uint16_t* dst, size_t strid
 
 #endif
 
-void SolidRect(uint32_t* dst, size_t stride, int width, int height, uint32_t color)
+namespace {
+
+// The same with 16-byte stores, which every x86-64 processor has; elsewhere a plain loop of
+// whole pixels.
+void SolidBytes(uint8_t* p, size_t pitch, size_t bytes, int height, uint32_t pattern, size_t unit)
 {
+#if defined(__SSE2__)
+    const __m128i value = _mm_set1_epi32(int(pattern));
+    if (bytes >= 16) {
+        const bool aligned = reinterpret_cast<uintptr_t>(p) % unit == 0;
+        for (int y = 0; y < height; ++y, p += pitch) {
+            uint8_t* const end = p + bytes;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value);
+            uint8_t* q = aligned ? p + (16 - (reinterpret_cast<uintptr_t>(p) & 15)) : p + 16;
+            for (; q + 64 <= end; q += 64) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q), value);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 16), value);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 32), value);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 48), value);
+            }
+            for (; q + 16 <= end; q += 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q), value);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), value);
+        }
+        return;
+    }
+    SolidShortRows(p, pitch, bytes, height, uint64_t(pattern) * 0x100000001ull);
+#else
+    for (int y = 0; y < height; ++y, p += pitch) {
+        for (size_t i = 0; i < bytes; i += unit) {
+            std::memcpy(p + i, &pattern, unit);
+        }
+    }
+#endif
+}
+
+void SolidAnyBytes(uint8_t* p, size_t pitch, size_t bytes, int height, uint32_t pattern, size_t unit)
+{
+    if (bytes == 0 || height <= 0) {
+        return;
+    }
 #if defined(KESTO_WIDE_ROWS)
     if (gWide) {
-        SolidRectWide(dst, stride, width, height, color);
+        SolidBytesWide(p, pitch, bytes, height, pattern, unit);
         return;
     }
 #endif
-    for (int y = 0; y < height; ++y, dst += stride) {
-        Solid(dst, width, color);
+    SolidBytes(p, pitch, bytes, height, pattern, unit);
+}
+
+} // namespace
+
+void SolidRect(uint32_t* dst, size_t stride, int width, int height, uint32_t color)
+{
+    if (width <= 0) {
+        return;
     }
+    SolidAnyBytes(reinterpret_cast<uint8_t*>(dst), stride * 4, size_t(width) * 4, height, color, 4);
 }
 
 void SolidRect16(uint16_t* dst, size_t stride, int width, int height, uint16_t color)
@@ -378,28 +440,8 @@ void SolidRect16(uint16_t* dst, size_t stride, int width, int height, uint16_t c
     if (width <= 0) {
         return;
     }
-#if defined(KESTO_WIDE_ROWS)
-    if (gWide) {
-        SolidRect16Wide(dst, stride, width, height, color);
-        return;
-    }
-#endif
-    for (int y = 0; y < height; ++y, dst += stride) {
-        std::fill_n(dst, width, color);
-    }
-}
-
-void Solid(uint32_t* dst, int count, uint32_t color)
-{
-    int i = 0;
-#if defined(KESTO_WIDE_ROWS)
-    if (gWide) {
-        i = SolidWide(dst, count, color);
-    }
-#endif
-    for (; i < count; ++i) {
-        dst[i] = color;
-    }
+    SolidAnyBytes(reinterpret_cast<uint8_t*>(dst), stride * 2, size_t(width) * 2, height,
+                  uint32_t(color) * 0x10001u, 2);
 }
 
 void FilteredScalar(uint32_t* dst, const float* sums, int count)

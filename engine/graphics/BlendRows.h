@@ -21,9 +21,7 @@ void CopyOrOverOpaqueScalar(uint32_t* dst, const uint32_t* src, int count);
 void Over(uint32_t* dst, const uint32_t* src, int count);
 void OverScalar(uint32_t* dst, const uint32_t* src, int count);
 
-// Stores color into every word.
-void Solid(uint32_t* dst, int count, uint32_t color);
-// Solid over height rows of width pixels, stride pixels apart.
+// Stores color into every pixel of height rows of width pixels, stride pixels apart.
 void SolidRect(uint32_t* dst, size_t stride, int width, int height, uint32_t color);
 // The same for 16-bit pixels.
 void SolidRect16(uint16_t* dst, size_t stride, int width, int height, uint16_t color);

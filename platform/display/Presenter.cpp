@@ -128,6 +128,16 @@ struct Presenter::Impl
     SDL_Renderer* renderer = nullptr;
     bool waitsForRefresh = false;
     SDL_Texture* frame = nullptr;
+    // The frame texture's format: the window's own 8-8-8 format under the software renderer,
+    // whose copy onto the window is then a plain copy of rows (from ARGB it drops the alpha
+    // pixel by pixel); ARGB elsewhere. Either way every pixel goes up opaque.
+    Uint32 frameFormat = SDL_PIXELFORMAT_ARGB8888;
+    // The software renderer, whose window keeps its picture between presents.
+    bool software = false;
+    // The window holds the whole frame as last composed (a compose that fails part way leaves
+    // it unknown), and where the cursor was drawn over it.
+    bool windowShown = false;
+    SDL_Rect lastCursorShown{0, 0, 0, 0};
     int frameWidth = 0;
     int frameHeight = 0;
     SDL_Texture* cursor = nullptr;
@@ -193,7 +203,7 @@ struct Presenter::Impl
     }
 
     bool EnsureTexture(SDL_Texture*& texture, int& width, int& height, int wantWidth, int wantHeight,
-                       SDL_TextureAccess access)
+                       SDL_TextureAccess access, Uint32 format = SDL_PIXELFORMAT_ARGB8888)
     {
         if (texture && width == wantWidth && height == wantHeight) {
             return true;
@@ -201,7 +211,7 @@ struct Presenter::Impl
         if (texture) {
             SDL_DestroyTexture(texture);
         }
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, access, wantWidth, wantHeight);
+        texture = SDL_CreateTexture(renderer, format, access, wantWidth, wantHeight);
         width = texture ? wantWidth : 0;
         height = texture ? wantHeight : 0;
         if (&texture == &frame) {
@@ -388,9 +398,13 @@ std::unique_ptr<Presenter> Presenter::Create(WindowHandle window, bool vsync, bo
         return nullptr;
     }
     SDL_RendererInfo info;
-    impl->waitsForRefresh = SDL_GetRendererInfo(impl->renderer, &info) == 0 &&
-                            (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+    const bool haveInfo = SDL_GetRendererInfo(impl->renderer, &info) == 0;
+    impl->waitsForRefresh = haveInfo && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
                             (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    impl->software = haveInfo && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (impl->software && SDL_GetWindowPixelFormat(impl->window) == SDL_PIXELFORMAT_RGB888) {
+        impl->frameFormat = SDL_PIXELFORMAT_RGB888;
+    }
     SDL_AddEventWatch(&Impl::WatchWindow, impl.get());
     return std::unique_ptr<Presenter>(new Presenter(std::move(impl)));
 }
@@ -411,7 +425,8 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
         source.bottom > frame.GetHeight()) {
         return false;
     }
-    if (!p.EnsureTexture(p.frame, p.frameWidth, p.frameHeight, width, height, SDL_TEXTUREACCESS_STREAMING)) {
+    if (!p.EnsureTexture(p.frame, p.frameWidth, p.frameHeight, width, height, SDL_TEXTUREACCESS_STREAMING,
+                         p.frameFormat)) {
         return false;
     }
     const int bytesPerPixel = frame.GetFormat().bitCount / 8;
@@ -458,36 +473,69 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
     p.lastDest = to;
     p.lastOutputWidth = outputWidth;
     p.lastOutputHeight = outputHeight;
+    const bool keptWindow = p.software && p.windowShown && !placeChanged && !p.windowInvalid &&
+                            to.w == width && to.h == height;
     p.windowInvalid = false;
+    p.windowShown = false;
 
-    // Black bars only where the picture leaves some of the window uncovered: a picture that
-    // fills the window overwrites every pixel anyway, and clearing first costs a frame's fill.
-    if (to.x > 0 || to.y > 0 || to.x + to.w < outputWidth || to.y + to.h < outputHeight) {
-        SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(p.renderer);
-    }
-    if (SDL_RenderCopy(p.renderer, p.frame, nullptr, &to) != 0) {
-        return false;
+    const bool hasCursor = cursor && cursor->pixels && cursor->width > 0 && cursor->height > 0;
+    SDL_Rect cursorAt{0, 0, 0, 0};
+    if (hasCursor) {
+        // The cursor is placed in frame coordinates and scaled with the frame.
+        const double sx = double(dest.Width()) / width;
+        const double sy = double(dest.Height()) / height;
+        cursorAt = {dest.left + int((cursor->x - source.left) * sx), dest.top + int((cursor->y - source.top) * sy),
+                    int(cursor->width * sx + 0.5), int(cursor->height * sy + 0.5)};
     }
 
-    if (cursor && cursor->pixels && cursor->width > 0 && cursor->height > 0) {
+    if (keptWindow) {
+        // The software renderer draws into the window's own picture, which keeps what it was
+        // given: with the frame at the same place and size only what changed is copied onto
+        // it, the changed bands and where the cursor was (so that the cursor, drawn last, is
+        // blended over the frame's own pixels), not the whole frame.
+        std::vector<SDL_Rect> copies = bands;
+        const SDL_Rect& shown = p.lastCursorShown;
+        if (shown.w > 0 && shown.h > 0) {
+            copies.push_back({shown.x - to.x, shown.y - to.y, shown.w, shown.h});
+        }
+        const SDL_Rect whole{0, 0, width, height};
+        for (const SDL_Rect& copy : copies) {
+            SDL_Rect part;
+            if (!SDL_IntersectRect(&copy, &whole, &part)) {
+                continue;
+            }
+            const SDL_Rect onto{to.x + part.x, to.y + part.y, part.w, part.h};
+            if (SDL_RenderCopy(p.renderer, p.frame, &part, &onto) != 0) {
+                return false;
+            }
+        }
+    } else {
+        // Black bars only where the picture leaves some of the window uncovered: a picture that
+        // fills the window overwrites every pixel anyway, and clearing first costs a frame's fill.
+        if (to.x > 0 || to.y > 0 || to.x + to.w < outputWidth || to.y + to.h < outputHeight) {
+            SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(p.renderer);
+        }
+        if (SDL_RenderCopy(p.renderer, p.frame, nullptr, &to) != 0) {
+            return false;
+        }
+    }
+
+    p.lastCursorShown = {0, 0, 0, 0};
+    if (hasCursor) {
         if (!p.EnsureTexture(p.cursor, p.cursorWidth, p.cursorHeight, cursor->width, cursor->height,
                              SDL_TEXTUREACCESS_STATIC)) {
             return false;
         }
         SDL_UpdateTexture(p.cursor, nullptr, cursor->pixels, cursor->width * 4);
         SDL_SetTextureBlendMode(p.cursor, SDL_BLENDMODE_BLEND);
-        // The cursor is placed in frame coordinates and scaled with the frame.
-        const double sx = double(dest.Width()) / width;
-        const double sy = double(dest.Height()) / height;
-        const SDL_Rect at{dest.left + int((cursor->x - source.left) * sx),
-                          dest.top + int((cursor->y - source.top) * sy), int(cursor->width * sx + 0.5),
-                          int(cursor->height * sy + 0.5)};
         // The cursor shows only over the picture, never over the bars.
         SDL_RenderSetClipRect(p.renderer, &to);
-        SDL_RenderCopy(p.renderer, p.cursor, nullptr, &at);
+        SDL_RenderCopy(p.renderer, p.cursor, nullptr, &cursorAt);
         SDL_RenderSetClipRect(p.renderer, nullptr);
+        SDL_IntersectRect(&cursorAt, &to, &p.lastCursorShown);
     }
+    p.windowShown = true;
     p.pending = true;
     return true;
 }

@@ -72,9 +72,10 @@ TEST(DDImageSurfaceDraw, FillRectPixels)
     }
 }
 
-// Opaque fills store the rectangle with aligned wide stores after a masked head (16-bit pixels
-// in pairs): every start column (either parity, any place before a 32-byte boundary) and width,
-// short and long, fills exactly its rectangle, with and without the wide unit.
+// Opaque fills store whole vectors, the row's ends by stores overlapping the aligned middle
+// ones, and short rows by two stores from both ends: every start column (either parity, any
+// place before a 32-byte boundary) and width, short and long, fills exactly its rectangle, with
+// and without the wide unit.
 TEST(DDImageSurfaceDraw, OpaqueFillCoversExactlyItsRectangle)
 {
     for (bool wide : {true, false}) {
@@ -85,7 +86,7 @@ TEST(DDImageSurfaceDraw, OpaqueFillCoversExactlyItsRectangle)
             DDImage& screen = *t.display->GetScreenImage();
             const int width = screen.GetWidth();
             for (int x : {0, 1, 2, 3, 5, 7, 11, 14}) {
-                for (int w : {1, 2, 3, 7, 8, 9, 16, 17, 31, 33, 40}) {
+                for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 31, 33, 40, 48}) {
                     const uint32_t before = format == Format::Xrgb8888 ? 0x123456u : 0x1234u;
                     for (int y = 0; y < 5; ++y) {
                         for (int i = 0; i < width; ++i) {

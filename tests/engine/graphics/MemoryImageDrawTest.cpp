@@ -204,13 +204,14 @@ TEST(MemoryImage, AdditiveBlitOfASourcePartMatchesThePixelFormula)
     }
 }
 
-// The opaque fill stores whole rows eight pixels at a time and the rest by a masked store:
-// every width writes exactly its rectangle.
+// The opaque fill stores whole vectors, covering a row's ends and short rows by overlapping
+// stores: every width, on rows starting at several places before a 32-byte boundary, writes
+// exactly its rectangle.
 TEST(MemoryImage, OpaqueFillWritesExactlyTheRectangle)
 {
     for (bool wide : {true, false}) {
         const bool previous = BlendRows::EnableWideRows(wide);
-        for (int width : {1, 3, 7, 8, 9, 15, 16, 17, 33}) {
+        for (int width : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 42}) {
             MemoryImage image = MakeImage(45, 5, 0x12345678);
             image.FillRect(IntRect(3, 1, width, 3), ColorRgba(1, 2, 3), 0);
             for (int y = 0; y < 5; ++y) {

@@ -217,6 +217,63 @@ TEST_F(PresenterTest, ShowsOnlyFramesThatChanged)
     }
 }
 
+// The window keeps the picture between presents where the frame stays in place: only what
+// changed is copied onto it, yet where the cursor was shows the frame again, and a cursor
+// drawn again over the same place (blending its soft pixels) shows as it did the first time.
+TEST_F(PresenterTest, CopiesWhatChangedWithTheCursorsOldAndNewPlaces)
+{
+    Surface frame(32, 24, SurfacePixelFormat::Xrgb8888(), kCapsSystemMemory);
+    frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, 0x0000FF);
+    const SurfaceRect all{0, 0, 32, 24};
+    std::vector<uint32_t> cursor(4, 0x80FF0000);
+    CursorLayer layer{cursor.data(), 2, 2, 5, 5};
+    ASSERT_TRUE(mPresenter->Compose(frame, all, all, &layer));
+    ASSERT_TRUE(ReadShown());
+    const uint32_t blended = At(5, 5);
+    ASSERT_NE(blended, 0xFF0000FFu);
+    mPresenter->Show();
+
+    // The frame as it should show without the cursor.
+    std::vector<uint32_t> picture(32 * 24, 0xFF0000FFu);
+    const struct
+    {
+        const char* name;
+        int cursorX;
+        int cursorY;
+        int whiteX; // a pixel of row 11 made white, or -1
+    } steps[] = {
+        {"cursor moved", 20, 10, -1},
+        {"a pixel changed, the cursor still", 20, 10, 2},
+        {"a pixel changed under the cursor", 20, 10, 21},
+        {"cursor moved back", 5, 5, -1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        layer.x = step.cursorX;
+        layer.y = step.cursorY;
+        if (step.whiteX >= 0) {
+            frame.SetPixel(step.whiteX, 11, 0xFFFFFF);
+            picture[11 * 32 + size_t(step.whiteX)] = 0xFFFFFFFFu;
+        }
+        ASSERT_TRUE(mPresenter->Compose(frame, all, all, &layer));
+        ASSERT_TRUE(ReadShown());
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const uint32_t under = picture[size_t(y) * 32 + size_t(x)];
+                const bool covered = x >= layer.x && x < layer.x + 2 && y >= layer.y && y < layer.y + 2;
+                if (!covered) {
+                    ASSERT_EQ(At(x, y), under) << x << "," << y;
+                } else if (under == 0xFF0000FFu) {
+                    ASSERT_EQ(At(x, y), blended) << x << "," << y;
+                } else {
+                    ASSERT_NE(At(x, y), under) << x << "," << y;
+                }
+            }
+        }
+        mPresenter->Show();
+    }
+}
+
 // A changed run of pixels goes up whole wherever it starts and ends in a row: at the row's
 // ends, across the eight-byte steps the rows are compared in, and in an odd-width row's tail.
 TEST_F(PresenterTest, UploadsEveryChangedRunOfARow)
