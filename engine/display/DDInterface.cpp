@@ -195,6 +195,9 @@ int DDInterface::Init(Platform::WindowHandle window, bool windowed)
     if (setup != RESULT_OK) {
         return setup;
     }
+    // The monitor stays in the desktop mode whatever the display mode asked: full screen shows
+    // the picture scaled into the whole screen, and a window into its client area.
+    mPresentationRect = PresentationRectNow();
     DebugLine("Draw buffer is       %4lu x %4lu [%2d:%2d]\n", mDrawWidth, mDrawHeight, mDrawAspect);
 
     int rate = 0;
@@ -286,14 +289,13 @@ int DDInterface::InitFullScreen()
 {
     DebugLine("Desktop is           %4lu x %4lu [%2d:%2d]\n", mDesktopWidth, mDesktopHeight, mDesktopAspect);
     // Aspect fitting of the display mode belongs to the 3D path; without 3D the display mode
-    // is the application's size (the host scales it into the desktop when presenting).
+    // is the application's size. Where the picture is shown does not depend on it: the host
+    // keeps the desktop mode, and Init places the picture scaled into it.
     if (mIs3D && IsAspectDifferent(mDrawAspect, mDesktopAspect)) {
         mAspectFitted = true;
         mDisplayWidth = mDesktopWidth;
         mDisplayHeight = mDesktopHeight;
         mDisplayAspect = mDesktopAspect;
-        const int width = mDrawWidth * mDesktopHeight / mDrawHeight;
-        mPresentationRect = IntRect((mDesktopWidth - width) / 2, 0, width, mDesktopHeight);
     }
     DebugLine("Display is           %4lu x %4lu [%2d:%2d]\n", mDisplayWidth, mDisplayHeight, mDisplayAspect);
 
@@ -473,27 +475,16 @@ bool DDInterface::MakeCursorLayer(Platform::CursorLayer* layer)
     return true;
 }
 
-Platform::SurfaceRect DDInterface::PresentDestination(const IntRect& dest) const
+IntRect DDInterface::PresentationRectNow() const
 {
-    Platform::SurfaceRect out{dest.mX, dest.mY, dest.mX + dest.mWidth, dest.mY + dest.mHeight};
-    if (mWindowed || mDisplayWidth <= 0 || mDisplayHeight <= 0 || mDesktopWidth <= 0 || mDesktopHeight <= 0) {
-        return out;
-    }
-    // Full screen keeps the desktop mode: the display is scaled into it, aspect kept, centred.
-    const int64_t byWidth = int64_t(mDesktopWidth) * mDisplayHeight;
-    const int64_t byHeight = int64_t(mDesktopHeight) * mDisplayWidth;
+    // A window shows the picture scaled into its client area as the player sized it; full
+    // screen keeps the desktop mode and shows it scaled into the whole screen. Both keep the
+    // aspect and centre it.
     int width = mDesktopWidth;
     int height = mDesktopHeight;
-    if (byWidth > byHeight) {
-        width = int(int64_t(mDesktopHeight) * mDisplayWidth / mDisplayHeight);
-    } else {
-        height = int(int64_t(mDesktopWidth) * mDisplayHeight / mDisplayWidth);
-    }
-    const int offsetX = (mDesktopWidth - width) / 2;
-    const int offsetY = (mDesktopHeight - height) / 2;
-    auto mapX = [&](int x) { return offsetX + int(int64_t(x) * width / mDisplayWidth); };
-    auto mapY = [&](int y) { return offsetY + int(int64_t(y) * height / mDisplayHeight); };
-    return {mapX(out.left), mapY(out.top), mapX(out.right), mapY(out.bottom)};
+    if (mWindowed && !mHost->GetWindowSize(mWindow, &width, &height))
+        return IntRect(0, 0, mDrawWidth, mDrawHeight);
+    return FitIntoWindow(mDrawWidth, mDrawHeight, width, height);
 }
 
 void DDInterface::CopyRenderTarget()
@@ -568,11 +559,9 @@ bool DDInterface::Present(const IntRect* rect, const std::vector<IntRect>* chang
         CopyRenderTarget();
     }
 
-    // A window the player resized shows the whole picture scaled into it, aspect kept.
-    int windowWidth = 0;
-    int windowHeight = 0;
-    if (mWindowed && mHost->GetWindowSize(mWindow, &windowWidth, &windowHeight))
-        mPresentationRect = FitIntoWindow(mDrawWidth, mDrawHeight, windowWidth, windowHeight);
+    // The one place the picture is shown in the window: the present puts it there and the
+    // mouse maps through it (GetShownRect), so a pointer over a drawn button is over it.
+    mPresentationRect = PresentationRectNow();
     const bool scaled = mPresentationRect != IntRect(0, 0, mDrawWidth, mDrawHeight);
     IntRect dest = mPresentationRect;
     IntRect source(0, 0, mDrawWidth, mDrawHeight);
@@ -603,7 +592,8 @@ bool DDInterface::Present(const IntRect* rect, const std::vector<IntRect>* chang
     if (frame != nullptr) {
         const Platform::SurfaceRect from{source.mX, source.mY, source.mX + source.mWidth,
                                          source.mY + source.mHeight};
-        result = mHost->Present(mWindow, *frame, from, PresentDestination(dest), hasCursor ? &cursor : nullptr,
+        const Platform::SurfaceRect to{dest.mX, dest.mY, dest.mX + dest.mWidth, dest.mY + dest.mHeight};
+        result = mHost->Present(mWindow, *frame, from, to, hasCursor ? &cursor : nullptr,
                                 changedKnown ? &changedAreas : nullptr);
     }
     mPresenting.store(false);

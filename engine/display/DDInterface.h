@@ -188,7 +188,8 @@ private:
     bool Present(const IntRect* rect, const std::vector<IntRect>* changed);
     int InitWindowed();
     int InitFullScreen();
-    Platform::SurfaceRect PresentDestination(const IntRect& dest) const;
+    // Where the picture goes in the window now, in window pixels: the presentation rectangle.
+    IntRect PresentationRectNow() const;
     bool MakeCursorLayer(Platform::CursorLayer* layer);
     void CopyRenderTarget();
 

@@ -208,17 +208,19 @@ SdlWindow::~SdlWindow()
     if (mWindow != nullptr && !WindowSystemLost()) {
         if (SDL_GetMouseFocus() == Sdl(mWindow))
             SDL_CaptureMouse(SDL_FALSE);
-        SDL_DestroyWindow(Sdl(mWindow));
+        auto destroy = [this] { SDL_DestroyWindow(Sdl(mWindow)); };
+        RunAnsweredWindowCall(destroy);
     }
 }
 
 // Showing, hiding and restoring wait for the X server's answer: with its connection lost (the
-// program then shuts down) they would wait for ever, so they do nothing.
+// program then shuts down) they would wait for ever, so they do nothing then, and one that is
+// waiting when the connection goes is left (see RunAnsweredWindowCall).
 void SdlWindow::Show(bool activate)
 {
-    if (WindowSystemLost())
+    auto show = [this] { SDL_ShowWindow(Sdl(mWindow)); };
+    if (!RunAnsweredWindowCall(show))
         return;
-    SDL_ShowWindow(Sdl(mWindow));
     if (activate) {
         SDL_RaiseWindow(Sdl(mWindow));
         SDL_StartTextInput();
@@ -227,16 +229,14 @@ void SdlWindow::Show(bool activate)
 
 void SdlWindow::Hide()
 {
-    if (WindowSystemLost())
-        return;
-    SDL_HideWindow(Sdl(mWindow));
+    auto hide = [this] { SDL_HideWindow(Sdl(mWindow)); };
+    RunAnsweredWindowCall(hide);
 }
 
 void SdlWindow::Restore()
 {
-    if (WindowSystemLost())
-        return;
-    SDL_RestoreWindow(Sdl(mWindow));
+    auto restore = [this] { SDL_RestoreWindow(Sdl(mWindow)); };
+    RunAnsweredWindowCall(restore);
 }
 
 bool SdlWindow::IsMinimized() const

@@ -3,7 +3,11 @@
 // replaced: the error handler only says what happened, and the exit handler of SDL's connection
 // asks for the shutdown and returns; Xlib then fails every later call on that connection
 // quietly, so the main loop reaches its next check and shuts down with the exit save. Another
-// connection keeps the default exit handler and still ends the process. (Kept apart: Xlib's
+// connection keeps the default exit handler and still ends the process.
+// A call that waits for a particular event (SDL waits for the map or unmap notice of a window it
+// shows or hides) cannot fail quietly: Xlib's wait would go round for ever on the dead
+// connection, at full speed and deaf to the termination flag. Such calls run through
+// RunAnsweredWindowCall, and the exit handler jumps out of them back to it. (Kept apart: Xlib's
 // macros must not reach other files of a batch.)
 #include "platform/window/WindowSystemLoss.h"
 
@@ -11,6 +15,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <csetjmp>
 #include <cstdio>
 
 namespace Kesto::Platform {
@@ -25,9 +30,18 @@ int OnConnectionError(Display*)
     return 0;
 }
 
+// Where the answered call running on this thread (if any) is left from.
+thread_local sigjmp_buf* gAnsweredCallExit = nullptr;
+
 void OnConnectionLost(Display*, void*)
 {
     OnWindowSystemLost();
+    // Xlib has let go of the display's lock before calling this; what the left call held on
+    // the stack (Xlib's and SDL's frames, plain C) needs no unwinding.
+    if (sigjmp_buf* leave = gAnsweredCallExit) {
+        gAnsweredCallExit = nullptr;
+        siglongjmp(*leave, 1);
+    }
 }
 #endif
 
@@ -46,6 +60,24 @@ void WatchWindowSystemConnection(WindowHandle window)
     XSetIOErrorHandler(OnConnectionError);
 #else
     (void)window;
+#endif
+}
+
+bool RunAnsweredWindowCall(void (*call)(void* data), void* data)
+{
+    if (WindowSystemLost())
+        return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    sigjmp_buf leave;
+    if (sigsetjmp(leave, 0) != 0)
+        return false;
+    gAnsweredCallExit = &leave;
+    call(data);
+    gAnsweredCallExit = nullptr;
+    return !WindowSystemLost();
+#else
+    call(data);
+    return true;
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "DisplayTestSupport.h"
 #include "engine/display/DirectXErrors.h"
+#include "platform/display/RecordingRenderDevice.h"
 
 #include <functional>
 
@@ -261,25 +262,71 @@ TEST(DDInterface, AResizedWindowScalesThePictureWithBars)
     }
 }
 
-TEST(DDInterface, FullScreenKeepsTheDesktopModeAndLetterboxes)
+// The monitor keeps the desktop mode: full screen shows the 1024 x 768 picture scaled into the
+// whole screen, aspect kept and centred (with or without 3D, on screens wider and narrower than
+// 4:3 and on one smaller than the game), and a window shows it in its client area. The one
+// rectangle where the picture is presented is the one the display gives for the mouse.
+TEST(DDInterface, ThePictureIsPresentedWhereTheMouseIsMappedOnEveryScreen)
 {
-    FakeDisplayHost host;
-    host.desktop = {1680, 1050, 32, 60};
-    DDInterface display(nullptr, &host);
-    ASSERT_EQ(display.Init(nullptr, false), RESULT_OK);
-    ASSERT_EQ(host.modesSet.size(), 1u);
-    EXPECT_EQ(host.modesSet[0].width, 1024);
-    EXPECT_EQ(host.modesSet[0].height, 768);
-    EXPECT_TRUE(host.IsFullScreen());
-    EXPECT_EQ(display.GetPresentationRect(), IntRect(0, 0, 1024, 768));
-    ASSERT_TRUE(display.Redraw(nullptr));
-    // 1024 x 768 scaled to the full desktop height and centred: (140, 0, 1400, 1050).
-    const auto& dest = host.presents.back().dest;
-    EXPECT_EQ(dest.left, 140);
-    EXPECT_EQ(dest.top, 0);
-    EXPECT_EQ(dest.right, 1540);
-    EXPECT_EQ(dest.bottom, 1050);
-    EXPECT_EQ(display.GetErrorText(), "");
+    const struct
+    {
+        const char* name;
+        bool windowed;
+        bool is3D;
+        int desktopWidth;
+        int desktopHeight;
+        IntRect shown;
+    } cases[] = {
+        {"full screen 1024 x 768", false, false, 1024, 768, IntRect(0, 0, 1024, 768)},
+        {"full screen 1280 x 1024", false, false, 1280, 1024, IntRect(0, 32, 1280, 960)},
+        {"full screen 1280 x 1024 with 3D", false, true, 1280, 1024, IntRect(0, 32, 1280, 960)},
+        {"full screen 1920 x 1080", false, false, 1920, 1080, IntRect(240, 0, 1440, 1080)},
+        {"full screen 1680 x 1050 with 3D", false, true, 1680, 1050, IntRect(140, 0, 1400, 1050)},
+        {"full screen 800 x 600", false, false, 800, 600, IntRect(0, 0, 800, 600)},
+        {"window on 1920 x 1080", true, false, 1920, 1080, IntRect(0, 0, 1024, 768)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDisplayHost host;
+        host.desktop = {c.desktopWidth, c.desktopHeight, 32, 60};
+        DDInterface display(nullptr, &host);
+        if (c.is3D) {
+            display.SetRenderDevice(std::make_unique<Platform::RecordingRenderDevice>(1024, 768));
+            display.SetIs3D(true);
+        }
+        ASSERT_EQ(display.Init(nullptr, c.windowed), RESULT_OK) << display.GetErrorText();
+        EXPECT_EQ(display.Is3D(), c.is3D);
+        EXPECT_EQ(host.IsFullScreen(), !c.windowed);
+        // The mouse is mapped through this rectangle from the start, before the first present.
+        IntRect mapped;
+        ASSERT_TRUE(display.GetShownRect(&mapped));
+        EXPECT_EQ(mapped, c.shown);
+        ASSERT_TRUE(display.Redraw(nullptr));
+        const Platform::SurfaceRect& dest = host.presents.back().dest;
+        EXPECT_EQ(IntRect(dest.left, dest.top, dest.Width(), dest.Height()), c.shown);
+        EXPECT_EQ(host.presents.back().source.Width(), 1024);
+        EXPECT_EQ(host.presents.back().source.Height(), 768);
+        ASSERT_TRUE(display.GetShownRect(&mapped));
+        EXPECT_EQ(mapped, c.shown);
+        // A part of a scaled picture is not shown alone, and goes where the whole one does.
+        const IntRect part(8, 4, 16, 10);
+        ASSERT_TRUE(display.Redraw(&part));
+        const Platform::SurfaceRect& partDest = host.presents.back().dest;
+        if (c.shown == IntRect(0, 0, 1024, 768)) {
+            EXPECT_EQ(IntRect(partDest.left, partDest.top, partDest.Width(), partDest.Height()), part);
+        } else {
+            EXPECT_EQ(IntRect(partDest.left, partDest.top, partDest.Width(), partDest.Height()), c.shown);
+        }
+        if (!c.windowed) {
+            // The display mode asked for is the game's size, or the desktop's when 3D fits it.
+            ASSERT_EQ(host.modesSet.size(), 1u);
+            const bool fitted =
+                c.is3D && DDInterface::IsAspectDifferent(Ratio(1024, 768), Ratio(c.desktopWidth, c.desktopHeight));
+            EXPECT_EQ(host.modesSet[0].width, fitted ? c.desktopWidth : 1024);
+            EXPECT_EQ(host.modesSet[0].height, fitted ? c.desktopHeight : 768);
+        }
+        display.Cleanup();
+    }
 }
 
 TEST(DDInterface, FullScreenSixteenBitSurfacesTakeTheRequestedDepth)

@@ -1,8 +1,10 @@
 // The real program on a real X server (Xvfb, 1280 x 1024: larger than the game), looked at from
 // outside through Xlib as a desktop sees it: the window mode the profile file holds opens after a
 // restart, a window the player makes smaller shows the whole book scaled into it and takes clicks
-// where its buttons are drawn, and a screen saver ends when the real pointer moves. These run only in the
-// CTest entry that starts them under xvfb-run (KESTO_XVFB_TEST=1); elsewhere they skip. (They drive a child
+// where its buttons are drawn, full screen shows it scaled into the larger screen and takes
+// clicks where they are drawn there too, and a screen saver ends when the real pointer moves.
+// These run only in the CTest entry that starts them under xvfb-run (KESTO_XVFB_TEST=1);
+// elsewhere they skip. (They drive a child
 // process, so they use POSIX directly.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
@@ -20,6 +22,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -193,6 +197,85 @@ protected:
         return KestoTest::WaitForChild(pid, 5ms);
     }
 
+    // Where the screen shows the game's picture: inside the black bars around it (rows and
+    // columns wholly black).
+    std::optional<XWindowPlace> ShownPicture()
+    {
+        const Window root = DefaultRootWindow(mDisplay);
+        XImage* image = XGetImage(mDisplay, root, 0, 0, unsigned(mScreenWidth), unsigned(mScreenHeight),
+                                  AllPlanes, ZPixmap);
+        if (!image)
+            return std::nullopt;
+        std::vector<bool> rowShown(size_t(mScreenHeight), false);
+        std::vector<bool> columnShown(size_t(mScreenWidth), false);
+        for (int y = 0; y < mScreenHeight; ++y) {
+            for (int x = 0; x < mScreenWidth; ++x) {
+                if ((XGetPixel(image, x, y) & 0xFFFFFFu) != 0) {
+                    rowShown[size_t(y)] = true;
+                    columnShown[size_t(x)] = true;
+                }
+            }
+        }
+        XDestroyImage(image);
+        int top = 0;
+        while (top < mScreenHeight && !rowShown[size_t(top)])
+            ++top;
+        int bottom = mScreenHeight;
+        while (bottom > top && !rowShown[size_t(bottom - 1)])
+            --bottom;
+        int left = 0;
+        while (left < mScreenWidth && !columnShown[size_t(left)])
+            ++left;
+        int right = mScreenWidth;
+        while (right > left && !columnShown[size_t(right - 1)])
+            --right;
+        if (right <= left || bottom <= top)
+            return std::nullopt;
+        return XWindowPlace{left, top, right - left, bottom - top};
+    }
+
+    // Whether the screen has a button's orange at (x, y).
+    bool OrangeOnScreen(int x, int y)
+    {
+        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        const int red = int((pixel >> 16) & 0xff);
+        const int green = int((pixel >> 8) & 0xff);
+        const int blue = int(pixel & 0xff);
+        return red > 150 && red > green + 50 && green > blue;
+    }
+
+    // A click of the real pointer at (x, y) of the screen, at a person's pace.
+    void ClickAt(int x, int y)
+    {
+        XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), x, y, CurrentTime);
+        XSync(mDisplay, False);
+        std::this_thread::sleep_for(100ms);
+        XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
+        XSync(mDisplay, False);
+        std::this_thread::sleep_for(50ms);
+        XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
+        XSync(mDisplay, False);
+        std::this_thread::sleep_for(100ms);
+    }
+
+    void TypeText(const char* text)
+    {
+        for (const char* c = text; *c; ++c) {
+            const char name[2] = {*c, 0};
+            const KeyCode code = XKeysymToKeycode(mDisplay, XStringToKeysym(name));
+            XTestFakeKeyEvent(mDisplay, code, True, CurrentTime);
+            XSync(mDisplay, False);
+            std::this_thread::sleep_for(30ms);
+            XTestFakeKeyEvent(mDisplay, code, False, CurrentTime);
+            XSync(mDisplay, False);
+            std::this_thread::sleep_for(70ms);
+        }
+    }
+
     Display* mDisplay = nullptr;
     int mScreenWidth = 0;
     int mScreenHeight = 0;
@@ -349,6 +432,60 @@ TEST_F(ProgramOnX, AResizedWindowShowsTheWholeBookScaledAndTakesClicksWhereItIsD
     std::this_thread::sleep_for(50ms);
     XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
     XSync(mDisplay, False);
+    EXPECT_TRUE(WaitForOutput(pid, "Question \"quit\" waits for its answer")) << ErrText();
+    const KestoTest::ChildExit exit = EndBySignal(pid);
+    EXPECT_EQ(exit.code, 0) << ErrText();
+}
+
+// A fresh profile starts full screen. On a screen larger than the game the picture is shown
+// scaled into it, between black bars, and the mouse goes where the picture is shown: the player
+// names herself in the first question (its OK button clicked where the screen shows it) and
+// then clicks the main menu's Quit where it is drawn, which asks the quit question. Mapped as
+// if unscaled, the first click would miss the OK button and the question would stay.
+TEST_F(ProgramOnX, AFreshProfileStartsFullScreenAndTakesClicksWhereTheScaledPictureShowsThem)
+{
+    fs::remove_all(mProfileFolder);
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForOutput(pid, "the splash ends")) << ErrText();
+    // Points of the game's 1024 x 768 picture: the name field, the left of the name question's
+    // OK button and the left of the main menu's Quit button.
+    const int field[2] = {512, 366};
+    const int ok[2] = {345, 490};
+    const int quit[2] = {689, 623};
+    std::optional<XWindowPlace> picture;
+    auto onScreen = [&](const int point[2]) {
+        return std::pair<int, int>{picture->x + point[0] * picture->width / 1024,
+                                   picture->y + point[1] * picture->height / 768};
+    };
+    // Wait until the screen shows the name question (its OK button's orange where it is drawn).
+    const auto spent = std::chrono::seconds(KestoTest::ChildCpuTicks(pid) / sysconf(_SC_CLK_TCK));
+    KestoTest::ChildProgress progress(pid, spent + 5s, 20s);
+    bool asked = false;
+    while (!asked && !Ended(pid) && progress.Plausible()) {
+        std::this_thread::sleep_for(50ms);
+        picture = ShownPicture();
+        asked = picture && OrangeOnScreen(onScreen(ok).first, onScreen(ok).second);
+    }
+    ASSERT_TRUE(asked) << "the screen does not show the name question";
+    // The 4:3 picture fills the screen's width, centred between bars above and below.
+    EXPECT_EQ(picture->x, 0);
+    EXPECT_NEAR(picture->width, mScreenWidth, 1);
+    EXPECT_NEAR(picture->height, mScreenWidth * 3 / 4, 1);
+    EXPECT_NEAR(picture->y, (mScreenHeight - picture->height) / 2, 1);
+
+    ClickAt(onScreen(field).first, onScreen(field).second);
+    TypeText("anna");
+    ClickAt(onScreen(ok).first, onScreen(ok).second);
+    // The question goes; the main menu's Quit shows where it is drawn.
+    bool menu = false;
+    while (!menu && !Ended(pid) && progress.Plausible()) {
+        std::this_thread::sleep_for(50ms);
+        menu = !OrangeOnScreen(onScreen(ok).first, onScreen(ok).second) &&
+               OrangeOnScreen(onScreen(quit).first, onScreen(quit).second);
+    }
+    EXPECT_TRUE(menu) << "the name question stayed after its OK button was clicked where it is drawn";
+    ClickAt(onScreen(quit).first, onScreen(quit).second);
     EXPECT_TRUE(WaitForOutput(pid, "Question \"quit\" waits for its answer")) << ErrText();
     const KestoTest::ChildExit exit = EndBySignal(pid);
     EXPECT_EQ(exit.code, 0) << ErrText();

@@ -1,11 +1,15 @@
 // Making the main window and the display for a mode on a fake display host: the fallbacks
 // between windowed and full screen, the forced flags, and the fatal errors with exit code 1.
 #include "WindowTestSupport.h"
+#include "engine/app/MainWindow.h"
 #include "engine/app/WindowPlacement.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/widgets/WidgetManager.h"
 
 #include <SDL.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace KestoWindowTest {
 namespace {
@@ -178,6 +182,129 @@ TEST(ScreenMode, WindowPlacement)
         const WindowPosition position = PlaceWindow(c.preferredX, c.preferredY, 1024, 768, area);
         EXPECT_EQ(position.x, c.expectedX) << c.name;
         EXPECT_EQ(position.y, c.expectedY) << c.name;
+    }
+}
+
+// Remembers where it was pressed, in the game's coordinates.
+class PressedWidget : public Widget
+{
+public:
+    explicit PressedWidget(const IntRect& rect) { ResizeToRect(rect); }
+    void MouseDown(int x, int y, int, int) override { presses.push_back({mX + x, mY + y}); }
+    struct Point
+    {
+        int x;
+        int y;
+    };
+    std::vector<Point> presses;
+};
+
+// The pointer moved to (x, y) of the window, and clicked there, as SDL reports it; the main
+// window's pump reads it and the dispatcher hands it on.
+void PointerAt(KestoAppBase& app, int x, int y, bool click)
+{
+    const uint32_t windowId = SDL_GetWindowID(static_cast<SDL_Window*>(app.GetMainWindowHandle()));
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = windowId;
+    move.motion.x = x;
+    move.motion.y = y;
+    move.motion.xrel = 1;
+    SDL_PushEvent(&move);
+    if (click) {
+        for (const uint32_t type : {uint32_t(SDL_MOUSEBUTTONDOWN), uint32_t(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event press{};
+            press.type = type;
+            press.button.windowID = windowId;
+            press.button.button = SDL_BUTTON_LEFT;
+            press.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            press.button.clicks = 1;
+            press.button.x = x;
+            press.button.y = y;
+            SDL_PushEvent(&press);
+        }
+    }
+    app.ProcessStep(nullptr);
+    app.ProcessDeferredMessage(false);
+}
+
+// On every screen a click reaches what the screen shows where it is made, and the game's cursor
+// is drawn under the pointer: the mouse is mapped through the very rectangle the picture is
+// presented in, full screen (the desktop mode kept, the picture scaled into it) and in a window.
+TEST(ScreenMode, ClicksAndTheCursorLandWhereThePictureIsShown)
+{
+    VideoScope video;
+    ASSERT_TRUE(video.Started());
+    const struct
+    {
+        const char* name;
+        bool windowed;
+        int desktopWidth;
+        int desktopHeight;
+    } cases[] = {
+        {"full screen 1024 x 768", false, 1024, 768},  {"full screen 1280 x 1024", false, 1280, 1024},
+        {"full screen 1920 x 1080", false, 1920, 1080}, {"full screen 800 x 600", false, 800, 600},
+        {"window on 1920 x 1080", true, 1920, 1080},
+    };
+    // A button of the game and the middle of it.
+    const IntRect buttonRect(600, 500, 80, 40);
+    const int middleX = 640;
+    const int middleY = 520;
+    auto cursorImage = std::make_unique<MemoryImage>();
+    const std::vector<uint32_t> arrow(16 * 16, 0xFFFFFFFFu);
+    cursorImage->SetPixels(arrow.data(), 16, 16, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServices services;
+        FakeDisplayHost host;
+        host.desktop = {c.desktopWidth, c.desktopHeight, 32, 60};
+        WindowTestApp app(services.Services(), &host);
+        app.mTest3D = false;
+        app.mAuto3D = false;
+        app.mWindowed = c.windowed;
+        app.CreateMainWindow();
+        ASSERT_NE(app.GetMainWindowHandle(), nullptr);
+        ASSERT_EQ(app.GetDDInterface()->IsWindowed(), c.windowed);
+        PressedWidget button(buttonRect);
+        WidgetManager* manager = WidgetManager::OfApp(&app);
+        manager->AddChild(&button);
+        // The game's own pointer picture, drawn by the display (SDL's dummy video makes no
+        // colour pointers).
+        app.EnableCustomCursors(true);
+        app.SetCursorImage(0, cursorImage.get());
+
+        // Where the screen shows the picture, and the window pixel showing the button's middle.
+        ASSERT_TRUE(app.DrawDirtyStuff());
+        const Platform::SurfaceRect shown = host.presents.back().dest;
+        const int pointerX = shown.left + middleX * shown.Width() / 1024;
+        const int pointerY = shown.top + middleY * shown.Height() / 768;
+
+        // The pointer moves there as the window system reports it, and presses.
+        PointerAt(app, pointerX, pointerY, true);
+        ASSERT_EQ(button.presses.size(), 1u) << "the click at (" << pointerX << ", " << pointerY
+                                             << ") missed the button drawn there";
+        EXPECT_NEAR(button.presses[0].x, middleX, 1);
+        EXPECT_NEAR(button.presses[0].y, middleY, 1);
+
+        // The position the window's pump published, handed to the display as the cursor thread
+        // hands it: the next present draws the cursor's hot spot (the middle of its 64 x 64
+        // area) under the pointer.
+        app.GetDDInterface()->SetCursorPos(app.mMouseX.load(), app.mMouseY.load());
+        ASSERT_TRUE(app.GetDDInterface()->Redraw(nullptr));
+        const auto& present = host.presents.back();
+        ASSERT_TRUE(present.hasCursor);
+        const int hotX = present.cursor.x + 32 - (64 - present.cursor.width) / 2;
+        const int hotY = present.cursor.y + 32 - (64 - present.cursor.height) / 2;
+        EXPECT_NEAR(present.dest.left + hotX * present.dest.Width() / 1024, pointerX, 2);
+        EXPECT_NEAR(present.dest.top + hotY * present.dest.Height() / 768, pointerY, 2);
+
+        // Where the button would be were the picture not scaled, nothing of it is shown.
+        if (shown.Width() != 1024 || shown.Height() != 768) {
+            PointerAt(app, middleX, middleY, true);
+            EXPECT_EQ(button.presses.size(), 1u) << "a click beside the drawn button reached it";
+        }
+        manager->RemoveChild(&button);
+        app.Shutdown();
     }
 }
 
