@@ -8,6 +8,7 @@
 // process, so they use POSIX directly.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
+#include "tests/engine/app/base/ProgramOutput.h"
 #include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
 
@@ -108,36 +109,13 @@ protected:
             mErrPath.string());
     }
 
-    std::string ErrText() const
-    {
-        std::ifstream in(mErrPath);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string ErrText() const { return KestoTest::ProgramOutput(mErrPath).Text(); }
 
-    static bool Ended(pid_t pid)
-    {
-        siginfo_t info{};
-        return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-    }
+    static bool Ended(pid_t pid) { return KestoTest::ProgramOutput::Ended(pid); }
 
-    // Waits until the program's diagnostic output holds the text (no wall-clock bound: see
-    // ChildProgress); false when it ends or stops making progress first.
-    bool WaitForOutput(pid_t pid, const std::string& text)
+    bool WaitForOutput(pid_t pid, const std::string& text) const
     {
-        KestoTest::ChildProgress progress(pid);
-        while (progress.Plausible()) {
-            if (ErrText().find(text) != std::string::npos)
-                return true;
-            if (Ended(pid)) {
-                ADD_FAILURE() << "the program ended before \"" << text << "\"";
-                return false;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        ADD_FAILURE() << "no \"" << text << "\" from the program: " << progress.Why();
-        return false;
+        return KestoTest::ProgramOutput(mErrPath).WaitFor(pid, text);
     }
 
     // The game's mapped window, as the X server has it.

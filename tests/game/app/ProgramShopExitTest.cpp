@@ -10,6 +10,7 @@
 #include "engine/pak/PakWriter.h"
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
+#include "tests/engine/app/base/ProgramOutput.h"
 #include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
 #include "tests/game/app/OwnXServer.h"
@@ -143,50 +144,18 @@ protected:
             mErrPath.string());
     }
 
-    std::string ErrText() const
+    std::string ErrText() const { return KestoTest::ProgramOutput(mErrPath).Text(); }
+
+    static bool Ended(pid_t pid) { return KestoTest::ProgramOutput::Ended(pid); }
+
+    bool WaitForOutput(pid_t pid, const std::string& text) const
     {
-        std::ifstream in(mErrPath);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return KestoTest::ProgramOutput(mErrPath).WaitFor(pid, text);
     }
 
-    static bool Ended(pid_t pid)
+    bool ShowsOutputSoon(pid_t pid, const std::string& text, std::chrono::milliseconds wait) const
     {
-        siginfo_t info{};
-        return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-    }
-
-    // Waits until the program's diagnostic output holds the text (no wall-clock bound: see
-    // ChildProgress); false when it ends or stops making progress first.
-    bool WaitForOutput(pid_t pid, const std::string& text)
-    {
-        KestoTest::ChildProgress progress(pid);
-        while (progress.Plausible()) {
-            if (ErrText().find(text) != std::string::npos)
-                return true;
-            if (Ended(pid)) {
-                ADD_FAILURE() << "the program ended before \"" << text << "\"";
-                return false;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        ADD_FAILURE() << "no \"" << text << "\" from the program: " << progress.Why();
-        return false;
-    }
-
-    // Whether the text shows within a short wait: only paces a repeated click, never decides
-    // the test.
-    bool ShowsOutputSoon(pid_t pid, const std::string& text, std::chrono::milliseconds wait)
-    {
-        for (auto until = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < until;) {
-            if (ErrText().find(text) != std::string::npos)
-                return true;
-            if (Ended(pid))
-                return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return ErrText().find(text) != std::string::npos;
+        return KestoTest::ProgramOutput(mErrPath).ShowsSoon(pid, text, wait);
     }
 
     // The game's top-level window on the test's connection; 0 while it has none.
