@@ -218,7 +218,9 @@ void KtEngine3::OnResourcesLoaded()
         manager->AddChild(mScreens.survival);
     if (mBoard)
         manager->AddChild(mBoard);
-    // Above the board it pauses.
+    // Above the board it pauses. It is a screen of its own, not a child of the input blocker:
+    // there it would be hidden with the blocker, and shown only while an effect locks the
+    // widgets, taking the clicks the blocker is raised to stop.
     if (mScreens.pauseMenu)
         manager->AddChild(mScreens.pauseMenu);
     manager->AddChild(mScreens.splash);

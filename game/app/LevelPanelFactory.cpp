@@ -18,9 +18,17 @@ LevelPanelFactory::LevelPanelFactory(GameScreens& screens, BoardLevel& level, Sc
 {
 }
 
-LevelPanels LevelPanelFactory::MakePanels(KtBoard_Game3& board, const KtUiServices* services, XmlNode uiRoot)
+KtCandyWidget* LevelPanelFactory::MakeMenus(KtBoard_Game3& board, const KtUiServices* services, XmlNode uiRoot)
 {
     // The panels take their parent from the level while they are built.
+    mLevel.SetBoard(&board);
+    mScreens.pauseMenu = new KtBoard_EscapeMenu(mHost, services, uiRoot);
+    mScreens.shop = new KtBoard_Upgrade(&mLevel, services, uiRoot);
+    return mScreens.shop;
+}
+
+LevelPanels LevelPanelFactory::MakeDialogs(KtBoard_Game3& board, const KtUiServices* services, XmlNode uiRoot)
+{
     mLevel.SetBoard(&board);
     // The board is still being constructed: the links only keep it, and ask it once it plays.
     KtDebriefingLinks links;
@@ -32,10 +40,8 @@ LevelPanels LevelPanelFactory::MakePanels(KtBoard_Game3& board, const KtUiServic
     };
     links.careerMap = mCareerMap;
     links.showMenus = mShowMenus;
-    mScreens.pauseMenu = new KtBoard_EscapeMenu(mHost, services, uiRoot);
-    mScreens.shop = new KtBoard_Upgrade(&mLevel, services, uiRoot);
     mScreens.briefing = new KtBoard_Briefing(&mLevel, services, uiRoot);
     mScreens.debriefing = new KtBoard_Debriefing(&mLevel, services, uiRoot, false, links);
     mScreens.failureDebriefing = new KtBoard_Debriefing(&mLevel, services, uiRoot, true, links);
-    return {mScreens.shop, mScreens.briefing, mScreens.debriefing, mScreens.failureDebriefing};
+    return {nullptr, mScreens.briefing, mScreens.debriefing, mScreens.failureDebriefing};
 }

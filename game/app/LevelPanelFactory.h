@@ -1,8 +1,9 @@
 #pragma once
 
-// The application's maker of the panels around a level: the pause menu, the upgrade shop, the
-// briefing and the two debriefings, built in this order while the board is constructed (the
-// pause menu lies outside the board; the application adds it). It writes their typed pointers
+// The application's maker of the panels around a level: the pause menu and the upgrade shop after
+// the board's HUD, the briefing and the two debriefings after its mini-game, each group in this
+// order while the board is constructed (the pause menu lies outside the board; the application
+// adds it above the board). It writes their typed pointers
 // into the application's screens and links the debriefings to the board, to the career map and
 // to the menus.
 
@@ -25,7 +26,8 @@ public:
     LevelPanelFactory(GameScreens& screens, BoardLevel& level, ScreensHost* host,
                       std::function<KtBoard_Career*()> careerMap, std::function<void()> showMenus);
 
-    LevelPanels MakePanels(KtBoard_Game3& board, const KtUiServices* services, XmlNode uiRoot) override;
+    KtCandyWidget* MakeMenus(KtBoard_Game3& board, const KtUiServices* services, XmlNode uiRoot) override;
+    LevelPanels MakeDialogs(KtBoard_Game3& board, const KtUiServices* services, XmlNode uiRoot) override;
 
 private:
     GameScreens& mScreens;

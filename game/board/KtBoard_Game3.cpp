@@ -181,9 +181,18 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot, Level
     // A customer without its parameter record could not run: the flow leaves its arrivals out.
     mFlow.SetSkinCheck([](const std::string& skin) { return FindClientParams(skin) != nullptr; });
     mTutorial.SetTargets(&mTutorialTargets);
+    // The board's widgets in the order they are built: the cutscene player, the HUD, the menus
+    // (the pause menu and the upgrade shop), the mini-game, the briefing and the debriefings. A
+    // damaged ui.xml is reported in this order.
+    KtCandyWidget* shop = nullptr;
     if (uiRoot) {
+        mComix = new KtComix(this);
+        mComix->SetOwner(&mComixOwner);
+        mComix->LoadByName(uiRoot, "comix_ui");
         mHudDialog = new KBoard_Hud(this, services, uiRoot, &mHudLink);
         AddNamedChild("hud", mHudDialog);
+        if (panels)
+            shop = panels->MakeMenus(*this, services, uiRoot);
     }
     // The mini-game joins the HUD as its child "minigame" before the hints are raised, so the
     // hints that point at its tokens draw over the conveyor.
@@ -203,19 +212,17 @@ KtBoard_Game3::KtBoard_Game3(const KtUiServices* services, XmlNode uiRoot, Level
         mHudLink.showUpgradeShop = [this] { ShowUpgradeShop(); };
         mHudTutorialTargets.SetHud(mHudDialog);
         SetTutorialTargets(&mHudTutorialTargets);
-        CreateScreens(services, uiRoot, panels);
+        if (panels)
+            mPanels = panels->MakeDialogs(*this, services, uiRoot);
+        mPanels.shop = shop;
+        AddPanels();
     }
     // The result of a level records the tasks as the counters stand.
     SetTaskQuery([this](int type) { return mTasks.IsTaskDone(type, mMoney, mLevelParams.expertGoal); });
 }
 
-void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot, LevelPanelMaker* panels)
+void KtBoard_Game3::AddPanels()
 {
-    mComix = new KtComix(this);
-    mComix->SetOwner(&mComixOwner);
-    mComix->LoadByName(uiRoot, "comix_ui");
-    if (panels)
-        mPanels = panels->MakePanels(*this, services, uiRoot);
     const std::pair<const char*, KtCandyWidget*> children[] = {
         {"upgrade", mPanels.shop},
         {"briefingdlg", mPanels.briefing},
@@ -229,8 +236,8 @@ void KtBoard_Game3::CreateScreens(const KtUiServices* services, XmlNode uiRoot, 
     for (const auto& [name, panel] : children)
         if (panel)
             AddNamedChild(name, panel);
-    // The cutscene player comes last, so it is drawn above everything. The pause menu lies
-    // outside the board; the application hands it over.
+    // The cutscene player, built first, is added last, so it is drawn above everything. The
+    // pause menu lies outside the board; the application hands it over.
     AddNamedChild("comix", mComix);
 }
 

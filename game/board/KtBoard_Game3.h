@@ -262,8 +262,8 @@ private:
         KtBoard_Game3& mBoard;
     };
 
-    // The cutscene player and the panels the maker builds, as children of the board.
-    void CreateScreens(const KtUiServices* services, XmlNode uiRoot, LevelPanelMaker* panels);
+    // The panels the maker built, then the cutscene player, as children of the board.
+    void AddPanels();
     // Career: every picture of the customers the schedule names, held until the level goes.
     void PreloadClientTextures(XmlNode level);
     TextVarTable& TextVariables();

@@ -19,6 +19,7 @@
 #include "platform/window/WindowMessages.h"
 #include "tests/game/play/harness/PlayHarness.h"
 #include "tests/game/play/harness/PlayerSteps.h"
+#include "tests/game/play/PlayTestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -283,4 +284,41 @@ TEST(BoardLevel, ACareerDayStartsOverTheCareerMap)
     ASSERT_NE(mapAt, screens.end());
     EXPECT_GT(std::distance(screens.begin(), boardAt), std::distance(screens.begin(), mapAt))
         << "the career map lies over the day's board";
+}
+
+// The board builds its widgets in a fixed order, each from its dialog of "cfg\ui.xml": the
+// cutscene player, the HUD, the pause menu, the upgrade shop, the mini-game, the briefing and
+// the two debriefings. A ui.xml whose dialogs each hold a child without a type says so once per
+// dialog, in that order, and the game still starts.
+TEST(KtBoard_Game3, ADamagedUiDocumentIsReportedInTheOrderTheBoardBuildsItsDialogs)
+{
+    const char* const built[] = {"comix_ui",      "hud",           "escape_menu",       "upgrade_menu",
+                                 "minigame",      "briefing_dialog", "debriefing_dialog", "debriefing_dialog_fail"};
+    std::string ui = BuiltDocument("cfg\\ui.xml");
+    for (const char* name : built) {
+        const size_t at = ui.find(std::string("type=\"ktdialog\" name=\"") + name + "\"");
+        ASSERT_NE(at, std::string::npos) << name;
+        const size_t open = ui.find('>', at);
+        ASSERT_NE(open, std::string::npos) << name;
+        ui.insert(open + 1, "<element name=\"stray\"/>");
+    }
+    PlayOptions options;
+    options.modDocuments = {{"cfg\\ui.xml", ui}};
+    Player player(options);
+    player.play.Start();
+    ASSERT_TRUE(player.play.SkipSplash());
+    ASSERT_NE(player.play.Board(), nullptr);
+    const std::vector<std::string> lines = player.play.Trace().Lines();
+    std::vector<size_t> at;
+    for (const char* name : built) {
+        const std::string warning =
+            std::string("WARNING: dialog \"") + name + "\": a child element without \"type\" is skipped";
+        const auto says = [&](const std::string& line) { return line.find(warning) != std::string::npos; };
+        const auto found = std::find_if(lines.begin(), lines.end(), says);
+        ASSERT_NE(found, lines.end()) << warning;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), says), 1) << warning;
+        at.push_back(size_t(found - lines.begin()));
+    }
+    for (size_t i = 1; i < at.size(); ++i)
+        EXPECT_LT(at[i - 1], at[i]) << built[i - 1] << " is reported after " << built[i];
 }
