@@ -19,6 +19,7 @@
 #include "game/ui/KtButton.h"
 #include "game/ui/KtText.h"
 #include "platform/window/WindowMessages.h"
+#include "tests/game/play/PlayTestSupport.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <algorithm>
@@ -374,11 +375,6 @@ public:
 
 const std::vector<ShopOffer> kThreeDecors = {{"floor", "tiles"}, {"bar", "marble"}, {"decor", "plants"}};
 
-std::string Tray(int index)
-{
-    return "upgrade_dialog/upgrade_tray" + std::to_string(index + 1) + "/button";
-}
-
 std::vector<int> VisibleTrays(KtBoard_Upgrade& shop)
 {
     std::vector<int> visible;
@@ -417,7 +413,7 @@ TEST(KtBoard_Upgrade, OpeningBuysTheFirstOfferAndPickingMovesTheOneBoughtFlag)
         EXPECT_EQ(session.Board().GetPauseCount(), 1);
 
         for (int pick : c.picks)
-            session.Press("shop", Tray(pick));
+            session.Press("shop", ShopTrayButton(pick));
         EXPECT_EQ(shop.GetSelectedIndex(), c.selected);
         EXPECT_EQ(offers.calls, c.calls);
         std::vector<int> expected(3, 0);

@@ -47,4 +47,10 @@ inline std::string BuiltDocument(const std::string& name)
     return text;
 }
 
+// The path of the upgrade shop's button on the offer tray of that index (from 0).
+inline std::string ShopTrayButton(int index)
+{
+    return "upgrade_dialog/upgrade_tray" + std::to_string(index + 1) + "/button";
+}
+
 } // namespace PlayTest

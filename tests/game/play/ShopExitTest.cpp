@@ -9,6 +9,7 @@
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/UpgradeCatalogue.h"
 #include "game/screens/KtBoard_Shop.h"
+#include "tests/game/play/PlayTestSupport.h"
 #include "tests/game/play/harness/PlayerSteps.h"
 
 #include <algorithm>
@@ -43,11 +44,6 @@ struct Bought
     int money = 0;
 };
 
-std::string Tray(int index)
-{
-    return "upgrade_dialog/upgrade_tray" + std::to_string(index + 1) + "/button";
-}
-
 // The newest day on the career map started, its goal reached and the day finished; the
 // "upgrade" notice answered, the shop opened, the offer picked, and the game ended there.
 void WinTheNewestDayAndEndInTheShop(Player& player, int day, const ShopExit& c, Bought& bought)
@@ -69,7 +65,7 @@ void WinTheNewestDayAndEndInTheShop(Player& player, int day, const ShopExit& c, 
     player.Settle();
     ASSERT_GE(shop.GetOfferCount(), 2);
     if (c.pick >= 0)
-        player.Press("shop", Tray(c.pick));
+        player.Press("shop", ShopTrayButton(c.pick));
     ASSERT_EQ(shop.GetSelectedIndex(), std::max(c.pick, 0));
     const ShopOffer& offer = shop.GetOffers()[size_t(shop.GetSelectedIndex())];
     const UpgradeInfo* entry = board.GetUpgradeCatalogue().Find(offer.object, offer.name);
