@@ -13,7 +13,7 @@
 #include "tests/engine/app/base/ProgramOutput.h"
 #include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
-#include "tests/game/app/OwnXServer.h"
+#include "tests/engine/app/base/XServer.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -241,8 +241,8 @@ TEST_F(ProgramShopExit, EndedInTheShopTheFileHoldsTheWonDayWithOneUpgrade)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OwnXServer server;
-        if (!server.Start())
+        KestoTest::XServer server;
+        if (server.Display().empty())
             GTEST_SKIP() << "no Xvfb to start";
         PrepareProfileFile();
         fs::remove(mErrPath);

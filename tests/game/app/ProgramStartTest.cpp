@@ -8,7 +8,7 @@
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
-#include "tests/game/app/OwnXServer.h"
+#include "tests/engine/app/base/XServer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -418,8 +418,8 @@ TEST_F(ProgramStart, ASecondCopyOnTheSameFoldersWrittenAnotherWayEnds)
 // does: with its exit save, the running mark cleared and exit code 0.
 TEST_F(ProgramStart, ALostXServerEndsItWithTheExitSave)
 {
-    OwnXServer server;
-    if (!server.Start())
+    KestoTest::XServer server;
+    if (server.Display().empty())
         GTEST_SKIP() << "no Xvfb to start";
     const std::vector<uint8_t> prepared = PrepareProfileFile();
     const ino_t preparedFile = ProfileFileInode();

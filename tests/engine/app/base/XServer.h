@@ -1,6 +1,7 @@
 #pragma once
-// An X server of the test's own (Xvfb), for what only a real display shows. (Tests drive it as a
-// child process, so this uses POSIX directly.)
+// An X server of the test's own (Xvfb, 1280 x 1024), for what only a real display shows, which a
+// test can also kill under the program as a logout does. (Tests drive it as a child process, so
+// this uses POSIX directly.)
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -45,12 +46,16 @@ public:
         if (!number.empty())
             mDisplay = ":" + number;
     }
-    ~XServer()
+    ~XServer() { Kill(); }
+
+    // Ends the server at once (the display's clients lose their connection).
+    void Kill()
     {
         if (mPid > 0) {
             kill(mPid, SIGTERM);
             waitpid(mPid, nullptr, 0);
         }
+        mPid = -1;
     }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
