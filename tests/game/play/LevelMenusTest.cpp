@@ -4,7 +4,10 @@
 #include "engine/widgets/WidgetManager.h"
 #include "game/app/KtConfirmBoxes.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KBoard_Hud.h"
 #include "game/board/KtMiniGame.h"
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtBoss.h"
 #include "game/screens/KtBoard_Briefing.h"
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_Help.h"
@@ -341,6 +344,108 @@ TEST(KtBoard_EscapeMenu, HelpOpenedFromItLeavesNoneOfItsSpreadShowing)
             if ((x < 37 || x >= 987 || y < 20 || y >= 747) && with[size_t(y) * 1024 + x] != without[y * 1024 + x])
                 ++showing;
     EXPECT_EQ(showing, 0) << "pixels of the pause menu's spread beside the help";
+}
+
+// ---- A day played again ---------------------------------------------------------------------
+
+// A day started from the book as a player starts it: the career map's play button on the newest
+// day, or the survival chooser's; then its briefing's start button.
+void PlayTheDayFromTheBook(Session& session, bool survival)
+{
+    session.Board().SetSynchronousLoading(true);
+    if (survival) {
+        session.Press("main_menu", "main_menu_dlg/right_page/survival");
+        session.Press("survival", "survival_dlg/right_page/play_button");
+    } else {
+        session.Press("main_menu", "main_menu_dlg/right_page/career");
+        session.Press("career_map", "play_button");
+    }
+}
+
+// The loaded day's briefing, started with its button.
+void StartTheDaysBriefing(Session& session)
+{
+    KtBoard_Game3& board = session.Board();
+    ASSERT_TRUE(session.play.StepUntil([&] { return !board.IsLoading() && board.GetBriefing()->mVisible; }, 600));
+    ASSERT_FALSE(board.IsComixShown());
+    session.Settle();
+    session.Press("briefing", "start");
+    ASSERT_TRUE(session.play.StepUntil([&] { return board.CanPlay(); }, 300));
+}
+
+// The floor as a player finds it working: a click on a cook's table walks the heroine there, and
+// the HUD's menu button opens the pause menu, whose resume closes it again.
+void ExpectTheFloorTakesClicks(Session& session, const std::string& table)
+{
+    SCOPED_TRACE(table);
+    KBoard_Hud* hud = session.Board().GetHudDialog();
+    ASSERT_NE(hud, nullptr);
+    const KtBoss* boss = dynamic_cast<KtBoss*>(GetHeroine());
+    ASSERT_NE(boss, nullptr);
+    ASSERT_NE(boss->GetCurrentPoint(), table);
+    ASSERT_TRUE(session.play.ClickItem(table));
+    EXPECT_TRUE(session.play.StepUntil([&] { return boss->GetCurrentPoint() == table && !boss->IsMoving(); }, 1000))
+        << "the heroine is not sent to the cook";
+
+    ASSERT_TRUE(session.play.PressWidget("hud/menu_btn", hud->GetChild("menu_btn")));
+    session.Settle();
+    EXPECT_TRUE(session.Pause().mVisible) << "the HUD's menu button does nothing";
+    if (session.Pause().mVisible) {
+        session.Press("pause_menu", std::string(kPausePage) + "resume");
+        EXPECT_FALSE(session.Pause().mVisible);
+    }
+}
+
+// A day restarted through the pause menu plays as the day started from the book did: its
+// question box, still fading out when the day's briefing comes up, leaves nothing that holds the
+// floor, the HUD or the book back. Kept playing instead, the day goes on the same way.
+TEST(KtBoard_EscapeMenu, ADayPlayedAgainTakesClicksAsWhenTheBookStartedIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool survival;
+        int answer;
+    };
+    const Case cases[] = {
+        {"career day 3 restarted", false, 1},
+        {"survival run restarted", true, 1},
+        {"career day 3 kept playing", false, 0},
+        {"survival run kept playing", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(3);
+        KtBoard_Game3& board = session.Board();
+        ASSERT_NO_FATAL_FAILURE(PlayTheDayFromTheBook(session, c.survival));
+        ASSERT_NO_FATAL_FAILURE(StartTheDaysBriefing(session));
+        ASSERT_EQ(board.GetLevel(), c.survival ? 1 : 3);
+        ASSERT_EQ(board.IsSurvival(), c.survival);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheFloorTakesClicks(session, "table01"));
+
+        session.Key(VK_ESCAPE);
+        ASSERT_TRUE(session.Pause().mVisible);
+        session.play.AnswerBoxes({c.answer});
+        session.Press("pause_menu", std::string(kPausePage) + "restart");
+        EXPECT_EQ(session.play.PendingAnswers(), 0u);
+        if (c.answer == 1) {
+            ASSERT_NO_FATAL_FAILURE(StartTheDaysBriefing(session));
+            EXPECT_EQ(session.CountLines("level loaded"), 2u);
+        } else {
+            ASSERT_TRUE(session.Pause().mVisible);
+            session.Press("pause_menu", std::string(kPausePage) + "resume");
+            ASSERT_TRUE(board.CanPlay());
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectTheFloorTakesClicks(session, "table02"));
+
+        // Left for the book, the day leaves a title spread that answers.
+        session.Key(VK_ESCAPE);
+        session.play.AnswerBoxes({1});
+        session.Press("pause_menu", std::string(kPausePage) + "quit");
+        ASSERT_TRUE(session.MainMenu().mVisible);
+        session.Press("main_menu", "main_menu_dlg/right_page/career");
+        EXPECT_TRUE(session.play.Engine().GetCareerMap()->mVisible);
+    }
 }
 
 // ---- Upgrade shop --------------------------------------------------------------------------
