@@ -751,6 +751,58 @@ TEST(KtBoard_Survival, ARunLeftThroughThePauseMenuEndsOnAWorkingTitleSpread)
     EXPECT_TRUE(session.play.Engine().GetCareerMap()->mVisible);
 }
 
+// A day left for the book leaves the board hidden: Escape on a screen of the book, the title
+// spread itself or one opened from it, opens no pause menu and leaves the book as it is. A day's
+// result closes after the board has gone and hands the keyboard back to the hidden board.
+TEST(KtBoard_Game3, EscapeOnTheBookAfterAPlayedDayOpensNoPauseMenu)
+{
+    struct Case
+    {
+        const char* name;
+        bool survival;
+        // Left through its result's menu button (the day runs out), else the pause menu's quit.
+        bool throughTheResult;
+        const char* opened;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {"career day lost, then the chooser", false, true, "main_menu_dlg/right_page/survival", "survival"},
+        {"career day lost, then the title spread", false, true, nullptr, "main_menu"},
+        {"survival run quit, then the chooser", true, false, "main_menu_dlg/right_page/survival", "survival"},
+        {"career day quit, then the career map", false, false, "main_menu_dlg/right_page/career", "career_map"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(3);
+        KtBoard_Game3& board = session.Board();
+        ASSERT_NO_FATAL_FAILURE(PlayTheDayFromTheBook(session, c.survival));
+        ASSERT_NO_FATAL_FAILURE(StartTheDaysBriefing(session));
+        if (c.throughTheResult) {
+            // Nobody is served: the day runs out and is lost.
+            KtCandyWidget* result = board.GetFailureDebriefing();
+            ASSERT_TRUE(session.play.StepUntil([&] { return result->mVisible; }, 60000));
+            session.Settle();
+            session.Press("debriefing_fail", "menu");
+        } else {
+            session.play.Steps(100);
+            session.Key(VK_ESCAPE);
+            session.play.AnswerBoxes({1});
+            session.Press("pause_menu", std::string(kPausePage) + "quit");
+        }
+        ASSERT_TRUE(session.MainMenu().mVisible);
+        if (c.opened)
+            session.Press("main_menu", c.opened);
+        const std::vector<std::string> shown = session.play.VisibleScreens();
+        ASSERT_NE(std::find(shown.begin(), shown.end(), c.screen), shown.end());
+
+        session.Key(VK_ESCAPE);
+        EXPECT_FALSE(session.Pause().mVisible);
+        EXPECT_FALSE(board.mVisible);
+        EXPECT_EQ(board.GetPauseCount(), 0);
+        EXPECT_EQ(session.play.VisibleScreens(), shown);
+    }
+}
+
 // Survival cafe 2's briefing names cafe 2 and day 2: both come from the level number, not from
 // the run's stage.
 TEST(KtBoard_Briefing, SurvivalCafeTwoShowsCafeTwoAndDayTwo)
