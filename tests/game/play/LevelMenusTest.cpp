@@ -803,6 +803,31 @@ TEST(KtBoard_Game3, EscapeOnTheBookAfterAPlayedDayOpensNoPauseMenu)
     }
 }
 
+// Escape pressed on the keyboard while the briefing is up reaches the briefing, which holds the
+// focus, and it hands the key on to the board: the briefing closes as its start button closes
+// it, the day plays, and no pause menu opens until the next Escape.
+TEST(KtBoard_Briefing, EscapeOnTheKeyboardClosesItAndTheDayPlays)
+{
+    Session session(3);
+    KtBoard_Game3& board = session.Board();
+    ASSERT_NO_FATAL_FAILURE(PlayTheDayFromTheBook(session, false));
+    KtCandyWidget& briefing = *board.GetBriefing();
+    ASSERT_TRUE(session.play.StepUntil([&] { return !board.IsLoading() && briefing.mVisible; }, 600));
+    session.Settle();
+    ASSERT_EQ(session.Focus(), &briefing);
+    ASSERT_FALSE(board.CanPlay());
+
+    session.Key(VK_ESCAPE);
+    EXPECT_FALSE(briefing.mVisible);
+    EXPECT_FALSE(session.Pause().mVisible);
+    EXPECT_EQ(board.GetPauseCount(), 0);
+    EXPECT_TRUE(board.CanPlay());
+    EXPECT_EQ(session.Focus(), &board);
+
+    session.Key(VK_ESCAPE);
+    EXPECT_TRUE(session.Pause().mVisible);
+}
+
 // Survival cafe 2's briefing names cafe 2 and day 2: both come from the level number, not from
 // the run's stage.
 TEST(KtBoard_Briefing, SurvivalCafeTwoShowsCafeTwoAndDayTwo)
