@@ -35,8 +35,9 @@ bool KestoAppBase::CheckSingleInstance()
     if (status == Platform::SingleInstance::Status::Unavailable) {
         // A read-only settings folder does not keep anyone from playing: the game runs, and says
         // that it runs unchecked.
-        std::fprintf(stderr, "WARNING: no lock file can be made in the settings folder \"%s\" (%s): "
-                             "another running copy of the game is not detected\n",
+        std::fprintf(stderr,
+                     "WARNING: no lock file can be made in the settings folder \"%s\" (%s): "
+                     "another running copy of the game is not detected\n",
                      folder.c_str(), problem.c_str());
     }
     if (status != Platform::SingleInstance::Status::AlreadyRunning)

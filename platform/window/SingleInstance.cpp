@@ -44,7 +44,8 @@ bool MakeAddress(const std::string& folder, const std::string& path, sockaddr_un
         *folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (*folderFd < 0)
             return false;
-        reach = "/proc/self/fd/" + std::to_string(*folderFd) + path.substr(path.find_last_of('/'));
+        reach = std::string("/proc/self/fd/").append(std::to_string(*folderFd));
+        reach.append(path, path.find_last_of('/'));
     }
     if (reach.size() >= sizeof address->sun_path) {
         if (*folderFd >= 0)

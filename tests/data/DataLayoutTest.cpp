@@ -855,8 +855,9 @@ TEST(DataLayout, EveryPictureOnABookPageStandsWhollyOnIt)
                     continue;
                 ++pictures;
                 if (element.box.y < page.box.y || element.box.y + element.box.h > page.box.y + page.box.h)
-                    problems.push_back(element.path + " spans y " + std::to_string(element.box.y - page.box.y) +
-                                       " to " + std::to_string(element.box.y + element.box.h - page.box.y) +
+                    problems.push_back(element.path + " spans y " +
+                                       std::to_string(element.box.y - page.box.y) + " to " +
+                                       std::to_string(element.box.y + element.box.h - page.box.y) +
                                        " of a page " + std::to_string(page.box.h) + " high");
             }
         }

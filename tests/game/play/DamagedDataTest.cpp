@@ -289,11 +289,12 @@ void ExpectDayPlays(Player& player, const PlayingDay& c)
 // own: a stop flag of "false" or "no" leaves the object on the floor, any VIP flag but 0 is a
 // VIP (one of 32 bits with the highest bit set too), a goal of $0 is a day like any other, a hit
 // region may reach past the board's edge, and a number with a tail ("187 ", "187.0" for an
-// integer, "187 dollars", a stop flag of "1 ", a hit region's last value) is its leading number. Where a reader has its own failure rule, the day plays by it: a survival stage
-// object that names nothing is logged and left out of its stage, an arrival whose customer has
-// no record is logged and left out, an order is kept as it is written, and an object whose skin
-// no part has pictures for is logged and plays without them, not drawn yet at work (a store
-// still hands out its product where it stands). Each of these was once the damaged-data message.
+// integer, "187 dollars", a stop flag of "1 ", a hit region's last value) is its leading
+// number. Where a reader has its own failure rule, the day plays by it: a survival stage object
+// that names nothing is logged and left out of its stage, an arrival whose customer has no record
+// is logged and left out, an order is kept as it is written, and an object whose skin no part
+// has pictures for is logged and plays without them, not drawn yet at work (a store still hands
+// out its product where it stands). Each of these was once the damaged-data message.
 TEST(DamagedData, ALevelWhoseValuesTheReadersTakePlays)
 {
     const std::string levelName = "cfg\\l030.xml";

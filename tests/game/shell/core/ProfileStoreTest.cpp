@@ -5,12 +5,12 @@
 #include "tests/game/shell/core/ScratchFolder.h"
 
 #include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
