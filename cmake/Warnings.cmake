@@ -1,5 +1,10 @@
 # Compiler flags shared by every target of the project.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(KESTO_WERROR)
+  # CI builds with it, so no warning lands unseen; a player's build of a newer compiler, which may
+  # warn about more, still builds without it.
+  add_compile_options(-Werror)
+endif()
 
 if(KESTO_SANITIZE)
   # Sanitizer builds optimise lightly and keep only functions and line tables in their debug

@@ -197,28 +197,46 @@ std::optional<std::string> MoveFileAside(const std::string& path, const std::str
 std::optional<std::string> KeepCopyAside(const std::string& path, const std::string& suffix,
                                          const std::vector<uint8_t>& bytes)
 {
+    // The bytes go to a temporary file first (a name the leftover cleanup knows), synced, and only
+    // then take a free name: a copy is there whole or not at all, whenever the program is killed.
+    std::string temporary = path + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return std::nullopt;
+    }
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string target = path + suffix;
         if (attempt > 0) {
             target += std::to_string(attempt);
         }
-        // O_EXCL: a name taken meanwhile is never overwritten, the next one is tried.
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return std::nullopt;
+        // A second name for the finished file: link never replaces a name that is taken (one
+        // taken meanwhile included), the next one is tried then.
+        if (::link(temporary.c_str(), target.c_str()) == 0) {
+            ::unlink(temporary.c_str());
+            SyncFolder(FolderOf(path));
+            return target;
         }
-        bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-        if (!ok) {
-            ::unlink(target.c_str());
-            return std::nullopt;
+        if (errno == EEXIST) {
+            continue;
         }
-        SyncFolder(FolderOf(path));
-        return target;
+        // A file system without hard links: the finished file is renamed to a name that is free.
+        if ((errno == EPERM || errno == EOPNOTSUPP) && !Exists(target) &&
+            ::rename(temporary.c_str(), target.c_str()) == 0) {
+            SyncFolder(FolderOf(path));
+            return target;
+        }
+        break;
     }
+    ::unlink(temporary.c_str());
     return std::nullopt;
 }
 

@@ -36,7 +36,9 @@ std::optional<std::string> MoveFileAside(const std::string& path, const std::str
 
 // Writes the bytes to the first free name of path + suffix, path + suffix + "1", "2"... (an
 // earlier file is never replaced) and syncs them, leaving the file at path as it is: the copy
-// of a file about to be rewritten. The copy's name, or nullopt when none could be written.
+// of a file about to be rewritten. The copy is written whole under a temporary name first, so
+// a crash never leaves a part of it under the copy's name. The copy's name, or nullopt when
+// none could be written.
 std::optional<std::string> KeepCopyAside(const std::string& path, const std::string& suffix,
                                          const std::vector<uint8_t>& bytes);
 

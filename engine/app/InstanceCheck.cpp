@@ -1,4 +1,4 @@
-// One running copy per user, the notify message that brings it to the front, and the
+// One running copy per settings folder, the notify message that brings it to the front, and the
 // command line.
 #include "engine/app/KestoAppBase.h"
 #include "engine/app/MainWindow.h"
@@ -12,12 +12,14 @@ namespace Kesto {
 
 namespace {
 
-// Copies with different settings folders are different players' programs: the lock's name
-// carries the folder, so each settings folder has its own running copy, however its path is
-// written.
-std::string InstanceName(const std::string& product)
+// Copies on different settings folders are different players' programs: each settings folder has
+// its own running copy. The lock lies in the settings folder itself, so every copy on it meets
+// the same lock file, however the folder's path is written (links, "..") and whatever else its
+// environment holds (a runtime folder or none).
+std::string InstanceFolder()
 {
-    return Platform::SingleInstance::NameForProfile(product, Platform::NativePath(Platform::XdgConfigHome()));
+    const std::string config = Platform::XdgConfigHome();
+    return config.empty() ? std::string() : Platform::NativePath(config);
 }
 
 } // namespace
@@ -27,8 +29,17 @@ bool KestoAppBase::CheckSingleInstance()
     if (!mSingleInstanceEnforced || mInstanceLock)
         return true;
     Platform::SingleInstance::Status status = Platform::SingleInstance::Status::Unavailable;
-    mInstanceLock = Platform::SingleInstance::Acquire(Platform::SingleInstance::DefaultFolder(),
-                                                      InstanceName(mProductName), &status);
+    std::string problem;
+    const std::string folder = InstanceFolder();
+    mInstanceLock = Platform::SingleInstance::Acquire(folder, mProductName, &status, &problem);
+    if (status == Platform::SingleInstance::Status::Unavailable) {
+        // A read-only settings folder does not keep anyone from playing: the game runs, and says
+        // that it runs unchecked.
+        std::fprintf(stderr,
+                     "WARNING: no lock file can be made in the settings folder \"%s\" (%s): "
+                     "another running copy of the game is not detected\n",
+                     folder.c_str(), problem.c_str());
+    }
     if (status != Platform::SingleInstance::Status::AlreadyRunning)
         return true;
     OnSecondInstance();
@@ -40,8 +51,7 @@ void KestoAppBase::OnSecondInstance()
     if (!mSingleInstanceEnforced)
         return;
     // Said in one line, so a copy started from a terminal does not end in silence.
-    if (Platform::SingleInstance::NotifyRunning(Platform::SingleInstance::DefaultFolder(),
-                                                InstanceName(mProductName)))
+    if (Platform::SingleInstance::NotifyRunning(InstanceFolder(), mProductName))
         std::fputs("The game is already running: its window was brought to the front.\n", stderr);
     else
         std::fputs("The game is already running; this copy ends.\n", stderr);

@@ -132,9 +132,9 @@ void ClientFlow::LoadTimePoints(XmlNode queue)
         event->type = type;
         event->persons = std::move(persons);
         XmlGetAttrFloat(point, "time", event->time);
-        // Any value but 0 is a VIP.
-        int vip = 0;
-        XmlGetAttrIntSigned(point, "isVip", vip);
+        // Any value but 0 is a VIP, one of 32 bits with the highest set (2^31 to 2^32-1) too.
+        unsigned vip = 0;
+        XmlGetAttrInt(point, "isVip", vip);
         event->vip = vip != 0;
         for (XmlNode param : point.children("param"))
             event->AddOrder(ReadText(param, "name"));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 
@@ -49,17 +48,21 @@ bool HitPolygon::Contains(int x, int y) const
     return winding != 0;
 }
 
-std::vector<ItemPoint> ParseRegionPoints(std::string_view text)
+std::vector<ItemPoint> ParseRegionPoints(std::string_view text, size_t* stop)
 {
     std::vector<ItemPoint> points;
     size_t i = 0;
     bool haveX = false;
     int x = 0;
+    if (stop)
+        *stop = text.size();
     for (;;) {
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
             ++i;
         if (i == text.size())
             break;
+        if (stop)
+            *stop = i;
         bool negative = false;
         if (text[i] == '-' || text[i] == '+') {
             negative = text[i] == '-';
@@ -86,29 +89,41 @@ std::vector<ItemPoint> ParseRegionPoints(std::string_view text)
             points.push_back({x, int(value)});
             haveX = false;
         }
+        if (stop)
+            *stop = text.size();
     }
     return points;
 }
 
+namespace {
+
+// Whether the text begins with a number as the region reading takes one: a sign, then a digit.
+bool BeginsWithNumber(std::string_view text)
+{
+    const size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
+} // namespace
+
 std::string RegionTextFault(std::string_view text)
 {
     size_t i = 0;
+    ParseRegionPoints(text, &i);
+    // The value the reading stopped at begins with a number: one past 32 bits.
+    if (BeginsWithNumber(text.substr(i)))
+        return "is not a list of whole numbers";
+    // The rest of the word the reading stopped in is a tail; a value after it would be lost.
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
     for (;;) {
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
             ++i;
         if (i == text.size())
-            break;
-        const size_t start = i;
+            return {};
+        if (BeginsWithNumber(text.substr(i)))
+            return "is not a list of whole numbers";
         while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
             ++i;
-        std::string_view token = text.substr(start, i - start);
-        // A leading '+' is read as the number's sign.
-        if (token.size() > 1 && token[0] == '+' && token[1] != '-')
-            token.remove_prefix(1);
-        int value = 0;
-        const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (error != std::errc() || end != token.data() + token.size())
-            return "is not a list of whole numbers";
     }
-    return {};
 }

@@ -32,10 +32,13 @@ private:
 
 // The integers of an "rgn" text in pairs (x, y): read one after another, separated by white
 // space, until the text ends or a value is not an integer (one out of the int range included);
-// an unpaired last value is dropped.
-std::vector<ItemPoint> ParseRegionPoints(std::string_view text);
+// an unpaired last value is dropped. stop, when asked for, receives where the reading stopped:
+// the start of the value that could not be read, or the text's size.
+std::vector<ItemPoint> ParseRegionPoints(std::string_view text, size_t* stop = nullptr);
 
-// What is wrong with an "rgn" text for a strict reading, empty when nothing: every value must be
-// an integer of 32 bits written whole (an optional sign and digits). Where the points lie is no
-// fault (a region may reach past the board's edge), nor is an unpaired last value (it is dropped).
+// What is wrong with an "rgn" text for a strict reading, empty when nothing: the reading must not
+// leave a value out, so it may stop only at a tail after the last value ("... 334 px", "334.5"
+// read as 334), never before a value that begins with a number nor at one past 32 bits. Where
+// the points lie is no fault (a region may reach past the board's edge), nor is an unpaired last
+// value (it is dropped).
 std::string RegionTextFault(std::string_view text);

@@ -110,8 +110,9 @@ void KtPickItem::LoadFromXml(XmlNode object)
         }
     }
     const std::string region = ReadText(object, "rgn", 2048);
-    // A region that stops at a value that is no number would leave out the points after it: a
-    // level being loaded is damaged. Points past the board's edge are taken as they are.
+    // A region whose reading stops before a value (at a word that is no number, or at a number
+    // past 32 bits) would leave out the points after it: a level being loaded is damaged. A tail
+    // after the last value is left unread, and points past the board's edge are taken as they are.
     if (XmlStrictNumbers::Active()) {
         if (const std::string fault = RegionTextFault(region); !fault.empty())
             XmlStrictNumbers::Report(object, XmlDescribeAttribute(object, "rgn") + " " + fault);

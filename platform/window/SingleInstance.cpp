@@ -1,15 +1,12 @@
 #include "platform/window/SingleInstance.h"
 
-#include "platform/XdgFolders.h"
-
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -34,98 +31,69 @@ std::string BasePath(const std::string& folder, const std::string& name)
     return base + safe;
 }
 
-bool MakeAddress(const std::string& path, sockaddr_un* address)
+// The socket's address. A path too long for an address is reached through the folder's open
+// descriptor ("/proc/self/fd/N/name"), which the kernel resolves like the folder itself; *folderFd
+// is that descriptor (-1 when none was needed), for the caller to close after bind or connect.
+bool MakeAddress(const std::string& folder, const std::string& path, sockaddr_un* address, int* folderFd)
 {
+    *folderFd = -1;
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
-    if (path.size() >= sizeof address->sun_path)
+    std::string reach = path;
+    if (reach.size() >= sizeof address->sun_path) {
+        *folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (*folderFd < 0)
+            return false;
+        reach = std::string("/proc/self/fd/").append(std::to_string(*folderFd));
+        reach.append(path, path.find_last_of('/'));
+    }
+    if (reach.size() >= sizeof address->sun_path) {
+        if (*folderFd >= 0)
+            ::close(*folderFd);
+        *folderFd = -1;
         return false;
-    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    }
+    std::memcpy(address->sun_path, reach.c_str(), reach.size() + 1);
     return true;
 }
 
-// The folder's real path: the longest part of it that exists, resolved by the system (links and
-// "..", the way the kernel walks it), and the rest, which does not exist yet, added step by step.
-std::string RealFolderPath(const std::string& path)
+// Makes the folder and the ones above it that are missing.
+void MakeFolders(const std::string& folder)
 {
-    if (path.empty())
-        return path;
-    std::string absolute = path;
-    if (absolute.front() != '/') {
-        char here[PATH_MAX];
-        if (::getcwd(here, sizeof here))
-            absolute = std::string(here) + "/" + absolute;
-    }
-    std::vector<std::string> rest;
-    std::string existing = absolute;
-    for (;;) {
-        char* real = ::realpath(existing.c_str(), nullptr);
-        if (real) {
-            existing = real;
-            std::free(real);
-            break;
-        }
-        const size_t slash = existing.find_last_of('/');
-        if (slash == std::string::npos || existing.find_first_not_of('/') == std::string::npos) {
-            existing = "/";
-            break;
-        }
-        rest.push_back(existing.substr(slash + 1));
-        existing.erase(slash == 0 ? 1 : slash);
-    }
-    for (auto step = rest.rbegin(); step != rest.rend(); ++step) {
-        if (step->empty() || *step == ".")
-            continue;
-        if (*step == "..") {
-            const size_t slash = existing.find_last_of('/');
-            existing.erase(slash == 0 ? 1 : slash);
-            continue;
-        }
-        if (existing.back() != '/')
-            existing += '/';
-        existing += *step;
-    }
-    return existing;
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
+        ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
 }
 
 } // namespace
 
-std::string SingleInstance::NameForProfile(const std::string& product, const std::string& profileFolder)
-{
-    uint32_t hash = 2166136261u;
-    for (unsigned char c : RealFolderPath(profileFolder)) {
-        hash ^= c;
-        hash *= 16777619u;
-    }
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "-%08x", hash);
-    return product + suffix;
-}
-
-std::string SingleInstance::DefaultFolder()
-{
-    std::string runtime = XdgRuntimeDir();
-    if (!runtime.empty() && runtime.front() == '/')
-        return runtime;
-    return XdgConfigHome();
-}
-
 std::unique_ptr<SingleInstance> SingleInstance::Acquire(const std::string& folder, const std::string& name,
-                                                        Status* status)
+                                                        Status* status, std::string* problem)
 {
     *status = Status::Unavailable;
-    if (folder.empty())
+    if (problem)
+        problem->clear();
+    if (folder.empty()) {
+        if (problem)
+            *problem = "no folder";
         return nullptr;
-    ::mkdir(folder.c_str(), 0700);
+    }
+    MakeFolders(folder);
     const std::string base = BasePath(folder, name);
     const std::string lockPath = base + ".lock";
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        if (problem)
+            *problem = std::strerror(errno);
         return nullptr;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool busy = errno == EWOULDBLOCK;
+        const int error = errno;
         ::close(fd);
-        *status = busy ? Status::AlreadyRunning : Status::Unavailable;
+        if (error == EWOULDBLOCK)
+            *status = Status::AlreadyRunning;
+        else if (problem)
+            *problem = std::strerror(error);
         return nullptr;
     }
     std::unique_ptr<SingleInstance> instance(new SingleInstance());
@@ -133,16 +101,21 @@ std::unique_ptr<SingleInstance> SingleInstance::Acquire(const std::string& folde
     *status = Status::First;
 
     // Holding the lock, any socket file left is a dead copy's: it is replaced.
-    sockaddr_un address;
     const std::string socketPath = base + ".sock";
-    if (!MakeAddress(socketPath, &address))
+    sockaddr_un address;
+    int folderFd = -1;
+    if (!MakeAddress(folder, socketPath, &address, &folderFd))
         return instance;
     ::unlink(socketPath.c_str());
     int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (sock < 0)
-        return instance;
-    if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(sock, 4) != 0) {
-        ::close(sock);
+    const bool listening = sock >= 0 &&
+                           ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                           ::listen(sock, 4) == 0;
+    if (folderFd >= 0)
+        ::close(folderFd);
+    if (!listening) {
+        if (sock >= 0)
+            ::close(sock);
         return instance;
     }
     ::chmod(socketPath.c_str(), 0600);
@@ -166,14 +139,16 @@ SingleInstance::~SingleInstance()
 bool SingleInstance::NotifyRunning(const std::string& folder, const std::string& name)
 {
     sockaddr_un address;
-    if (!MakeAddress(BasePath(folder, name) + ".sock", &address))
+    int folderFd = -1;
+    if (!MakeAddress(folder, BasePath(folder, name) + ".sock", &address, &folderFd))
         return false;
     int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (sock < 0)
-        return false;
-    bool sent = ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+    bool sent = sock >= 0 && ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                 ::send(sock, &kNotifyByte, 1, MSG_NOSIGNAL) == 1;
-    ::close(sock);
+    if (sock >= 0)
+        ::close(sock);
+    if (folderFd >= 0)
+        ::close(folderFd);
     return sent;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// One running copy per user: an exclusive flock on "<name>.lock" in a folder (the runtime
+// One running copy per folder: an exclusive flock on "<name>.lock" in the folder (the settings
 // folder), held for the life of the object, and a Unix socket "<name>.sock" beside it on which
-// the running copy hears a second copy's notify message. The lock dies with its process, so a
+// the running copy hears a second copy's notify message. Every copy that reaches the folder, by
+// whatever path or environment, meets the same lock file. The lock dies with its process, so a
 // copy that was killed leaves nothing that counts as running.
 #include <cstddef>
 #include <memory>
@@ -19,14 +20,16 @@ public:
         First,
         // Another process holds it.
         AlreadyRunning,
-        // The lock file cannot be made: the program runs without the check.
+        // The lock file cannot be made or locked (a read-only folder): the program runs without
+        // the check.
         Unavailable,
     };
 
-    // name: the product's name; characters that cannot be in a file name become '_'.
-    // The object is null unless the status is First.
+    // folder: a native path, made when missing. name: the product's name; characters that cannot
+    // be in a file name become '_'. The object is null unless the status is First. When the
+    // status is Unavailable, *problem (when given) says why in a few words.
     static std::unique_ptr<SingleInstance> Acquire(const std::string& folder, const std::string& name,
-                                                   Status* status);
+                                                   Status* status, std::string* problem = nullptr);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -43,15 +46,6 @@ public:
 
     static constexpr int kPeerCalls = 64;
     static constexpr size_t kMaxPeers = 8;
-
-    // The runtime folder: $XDG_RUNTIME_DIR when set and absolute, else the config folder.
-    static std::string DefaultFolder();
-
-    // The name of the one running copy of a product on one profile folder (a native path): the
-    // product's name and a hash of the folder's real path, so every way of writing the path
-    // (links, "..", ".", doubled '/') names the same copy. The part of the path that does not
-    // exist yet is taken as written, less its "." and ".." steps.
-    static std::string NameForProfile(const std::string& product, const std::string& profileFolder);
 
 private:
     SingleInstance() = default;

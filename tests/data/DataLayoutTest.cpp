@@ -835,5 +835,36 @@ TEST(DataLayout, TheBubblesAndMetersOfNeighboursStayApart)
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
+// A page of a book clips what it holds at its edges: a picture on a page stands wholly between
+// the page's top and bottom, or its feet are cut off (the heroine's shoes once were). Sideways a
+// picture may lean over the spine or out past the cover, where its own transparent margin lies.
+TEST(DataLayout, EveryPictureOnABookPageStandsWhollyOnIt)
+{
+    const Documents docs;
+    std::vector<std::string> problems;
+    int pictures = 0;
+    for (pugi::xml_node dialog : Dialogs(docs)) {
+        std::vector<Placed> placed;
+        Walk(dialog, 0, 0, dialog.attribute("name").value(), "", placed);
+        for (const Placed& page : placed) {
+            const std::string name = page.node.attribute("name").value();
+            if (name != "left_page" && name != "right_page")
+                continue;
+            for (const Placed& element : placed) {
+                if (element.node.parent() != page.node || !element.node.child("texture"))
+                    continue;
+                ++pictures;
+                if (element.box.y < page.box.y || element.box.y + element.box.h > page.box.y + page.box.h)
+                    problems.push_back(element.path + " spans y " +
+                                       std::to_string(element.box.y - page.box.y) + " to " +
+                                       std::to_string(element.box.y + element.box.h - page.box.y) +
+                                       " of a page " + std::to_string(page.box.h) + " high");
+            }
+        }
+    }
+    EXPECT_GT(pictures, 0);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
 } // namespace
 } // namespace DataTest

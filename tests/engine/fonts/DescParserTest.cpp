@@ -237,7 +237,7 @@ TEST(DescParser, DefinesThatDoubleStayBounded)
         }
     } parser;
     auto name = [](int i) {
-        const std::string digits = "A" + std::to_string(i);
+        const std::string digits = std::string("A").append(std::to_string(i));
         return std::u16string(digits.begin(), digits.end());
     };
     std::u16string text = u"Define A0 (1 2);";

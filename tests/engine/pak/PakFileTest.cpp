@@ -99,7 +99,8 @@ TEST(PakFile, ThreadsReadTheirOwnRecordsAtTheSameTime)
     ScratchFolder folder;
     std::vector<PakWriterEntry> entries;
     for (int i = 0; i < 8; ++i)
-        entries.push_back(Entry("f" + std::to_string(i), std::string(4096 + i, static_cast<char>('a' + i))));
+        entries.push_back(Entry(std::string("f").append(std::to_string(i)),
+                                std::string(4096 + i, static_cast<char>('a' + i))));
     WriteArchive("data.pak", entries);
     PakInterface pak;
     ASSERT_TRUE(pak.AddPakFile("data.pak"));
@@ -109,7 +110,7 @@ TEST(PakFile, ThreadsReadTheirOwnRecordsAtTheSameTime)
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([i, &good] {
             for (int round = 0; round < 50; ++round) {
-                std::string got = ReadThroughPak("F" + std::to_string(i));
+                std::string got = ReadThroughPak(std::string("F").append(std::to_string(i)));
                 good[i] += got == std::string(4096 + i, static_cast<char>('a' + i));
             }
         });

@@ -61,7 +61,7 @@ std::string Describe(const MarkupNode& node)
     static const char* const kMarks[] = {"?none", "<", "</", "T:", "?", "!"};
     std::string line = kMarks[node.kind] + Narrow(node.value);
     for (const auto& entry : node.attributeOrder)
-        line += " " + Narrow(entry->first) + "=" + Narrow(entry->second);
+        line.append(" ").append(Narrow(entry->first)).append("=").append(Narrow(entry->second));
     if (!node.instruction.empty())
         line += "|" + Narrow(node.instruction);
     if (!node.section.empty())

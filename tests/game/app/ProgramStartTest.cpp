@@ -356,28 +356,36 @@ TEST_F(ProgramStart, ASecondCopySaysOnlyThatTheGameRuns)
     EXPECT_EQ(line.find('\n'), std::string::npos) << said;
 }
 
-// One running copy per profile, however its folders' paths are written: a second copy started on
-// the same folders through a link or a ".." step finds the first and ends without saving, with
-// the runtime folder set and without it (the lock then lies in the settings folder).
-TEST_F(ProgramStart, ASecondCopyOnTheSameFoldersWrittenAnotherWayEnds)
+// One running copy per settings folder, however its path is written and whatever runtime folder
+// each copy has: a second copy started on the same folders through a link or a ".." step, with
+// or without a runtime folder of its own, finds the first and ends at its start (a copy that ran
+// beside the first wrote its exit save over the first's).
+TEST_F(ProgramStart, ASecondCopyOnTheSameFoldersEndsWhateverItsEnvironment)
 {
     PrepareProfileFile();
     const fs::path home = mHome.Folder();
     fs::create_directories(home / "bin");
     fs::create_directories(home / "run");
+    fs::create_directories(home / "run2");
     fs::create_directory_symlink(home, home / "link");
+    const std::string run = "XDG_RUNTIME_DIR=" + (home / "run").string();
+    const std::string otherRun = "XDG_RUNTIME_DIR=" + (home / "run2").string();
     struct Case
     {
         const char* name;
         // The second copy's way to the folders the first copy finds at home/config and home/data.
         fs::path way;
-        bool runtimeFolder;
+        std::vector<std::string> firstRuntime;
+        std::vector<std::string> secondRuntime;
     };
     const Case cases[] = {
-        {"through a link, no runtime folder", home / "link", false},
-        {"through '..', no runtime folder", home / "bin" / "..", false},
-        {"through a link, with a runtime folder", home / "link", true},
-        {"through '..', with a runtime folder", home / "bin" / "..", true},
+        {"through a link, no runtime folder", home / "link", {}, {}},
+        {"through '..', no runtime folder", home / "bin" / "..", {}, {}},
+        {"through a link, with a runtime folder", home / "link", {run}, {run}},
+        {"through '..', with a runtime folder", home / "bin" / "..", {run}, {run}},
+        {"the first with a runtime folder, the second without", home, {run}, {}},
+        {"the first without a runtime folder, the second with", home, {}, {run}},
+        {"each with a runtime folder of its own", home, {run}, {otherRun}},
     };
     auto text = [](const fs::path& path) {
         std::ifstream in(path);
@@ -387,14 +395,11 @@ TEST_F(ProgramStart, ASecondCopyOnTheSameFoldersWrittenAnotherWayEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> runtime;
-        if (c.runtimeFolder)
-            runtime.push_back("XDG_RUNTIME_DIR=" + (home / "run").string());
-        const pid_t first = Start(runtime);
+        const pid_t first = Start(c.firstRuntime);
         ASSERT_GT(first, 0);
         ASSERT_TRUE(WaitForOutput(first, "the first splash frame is drawn")) << ErrText();
         const fs::path secondErr = home / "second-stderr.txt";
-        std::vector<std::string> own = runtime;
+        std::vector<std::string> own = c.secondRuntime;
         own.insert(own.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                "XDG_CONFIG_HOME=" + (c.way / "config").string(),
                                "XDG_DATA_HOME=" + (c.way / "data").string(), "HOME=" + c.way.string(),
@@ -412,6 +417,23 @@ TEST_F(ProgramStart, ASecondCopyOnTheSameFoldersWrittenAnotherWayEnds)
         const std::string said = text(secondErr);
         EXPECT_EQ(said.rfind("The game is already running", 0), 0u) << said;
     }
+}
+
+// A settings folder where no lock file can be made does not stop the game: it says so in one
+// line and runs.
+TEST_F(ProgramStart, ASettingsFolderWithoutALockRunsAndSaysSo)
+{
+    PrepareProfileFile();
+    const pid_t pid = Start({"XDG_CONFIG_HOME=/proc/no-settings-here", "ZAVETTE_EXIT_AFTER_MS=200"});
+    ASSERT_GT(pid, 0);
+    const Outcome outcome = Wait(pid);
+    EXPECT_EQ(outcome.code, 0) << ErrText();
+    const std::string said = ErrText();
+    const std::string line =
+        "WARNING: no lock file can be made in the settings folder \"/proc/no-settings-here\"";
+    const size_t at = said.find(line);
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
 }
 
 // The X server going away under the program (the user logged out) ends it as a closed terminal

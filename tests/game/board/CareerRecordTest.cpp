@@ -207,7 +207,7 @@ TEST(CareerRecord, SurvivalTakesItsRowUnderTheProfileName)
     Player player;
     ProfileStore& store = *player.store;
     for (int row = 0; row < kHiScoreRows; ++row)
-        store.InsertHiScore(true, u"P" + std::u16string(1, char16_t(u'a' + row)), 1000 - 10 * row);
+        store.InsertHiScore(true, std::u16string{u'P', char16_t(u'a' + row)}, 1000 - 10 * row);
     struct Step
     {
         int money;

@@ -367,7 +367,7 @@ TEST(KtBoard_Game3Career, SurvivalResultGoesIntoItsTableAndChoosesTheScreen)
 {
     CareerBoard board;
     for (int row = 0; row < kHiScoreRows; ++row)
-        board.profiles->InsertHiScore(true, u"P" + std::u16string(1, char16_t(u'a' + row)), 1000 - 10 * row);
+        board.profiles->InsertHiScore(true, std::u16string{u'P', char16_t(u'a' + row)}, 1000 - 10 * row);
     const int progress = board.Profile().progress;
     struct Case
     {

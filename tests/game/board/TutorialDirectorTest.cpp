@@ -109,7 +109,7 @@ std::string Keys(const std::set<int>& keys)
 {
     std::string text;
     for (int key : keys)
-        text += (text.empty() ? "" : " ") + std::to_string(key);
+        text.append(text.empty() ? "" : " ").append(std::to_string(key));
     return text;
 }
 

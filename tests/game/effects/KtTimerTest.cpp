@@ -73,6 +73,11 @@ TEST_P(KtTimerGolden, FiresTheEventsOfEachStepInOrder)
     EXPECT_EQ(timer.IsFinished(), c.finished);
 }
 
+// GCC 12 at -O3 misreads the copies of these temporary cases as reading an uninitialised vector.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 INSTANTIATE_TEST_SUITE_P(
     Traces, KtTimerGolden,
     ::testing::Values(
@@ -126,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                    0.375,
                    true}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(KtTimer, SkipPeriodsAdvancesOnlyByTheRemainder)
 {

@@ -97,9 +97,10 @@ TEST(HitPolygon, RegionTextParsing)
         EXPECT_EQ(ParseRegionPoints(c.text), c.points) << c.text;
 }
 
-// A level's strict reading takes a region only when every value is a whole integer of 32 bits;
-// where its points lie is no fault (a region may reach past the board's edge), and an unpaired
-// last value is allowed.
+// A level's strict reading takes a region only when its reading leaves no value out: it may stop
+// at a tail after the last value, never before another value nor at one past 32 bits; where its
+// points lie is no fault (a region may reach past the board's edge), and an unpaired last value
+// is allowed.
 TEST(HitPolygon, RegionTextFaults)
 {
     const char* const malformed = "is not a list of whole numbers";
@@ -128,6 +129,15 @@ TEST(HitPolygon, RegionTextFaults)
         {"2000 225 2100 225 2100 300", ""},
         {"0 0 2147483647 -2147483648", ""},
         {"0 0 5 5 5000", ""},
+        {"0 0 100 0 100 100 0 100 px", ""},
+        {"0 0 100 0 100 100 0 100x", ""},
+        {"0 0 10 10 20 20.5", ""},
+        {"0 0 10 10 20 20. (four points)", ""},
+        {"1 2 3.5 4", malformed},
+        {"0 0 10 10 px 20", malformed},
+        {"0 0 10 10 x -20", malformed},
+        {"0 0 5 99999999999", malformed},
+        {"0 0 5 2147483648 px", malformed},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RegionTextFault(c.text), c.fault) << c.text;

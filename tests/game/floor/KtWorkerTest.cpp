@@ -34,7 +34,8 @@ std::string WorkerRecord(const std::string& extra = "")
         if (eq == std::string::npos)
             break;
         const std::string name = extra.substr(start, eq - start);
-        const size_t at = attributes.find(" " + name.substr(name.find_first_not_of(' ')) + "=");
+        const size_t at =
+            attributes.find(std::string(" ").append(name.substr(name.find_first_not_of(' '))) + "=");
         if (at != std::string::npos) {
             const size_t end = attributes.find('\'', attributes.find('\'', at) + 1);
             attributes.erase(at, end + 1 - at);

@@ -297,7 +297,7 @@ TEST(WalkGraph, PositiveGraphsMatchShortestDistances)
         }
         std::string xml = "<graph><points>";
         for (int i = 0; i < count; ++i) {
-            xml += Point("p" + std::to_string(i), places[i].first, places[i].second);
+            xml += Point(std::string("p").append(std::to_string(i)), places[i].first, places[i].second);
         }
         xml += "</points><edges>";
         std::vector<std::vector<std::pair<int, double>>> adjacent(count);
@@ -308,7 +308,8 @@ TEST(WalkGraph, PositiveGraphsMatchShortestDistances)
             if (a == b) {
                 b = (b + 1) % count;
             }
-            xml += Edge("p" + std::to_string(a), "p" + std::to_string(b));
+            xml +=
+                Edge(std::string("p").append(std::to_string(a)), std::string("p").append(std::to_string(b)));
             const double length =
                 std::hypot(places[a].first - places[b].first, places[a].second - places[b].second);
             adjacent[a].emplace_back(b, length);
@@ -336,7 +337,7 @@ TEST(WalkGraph, PositiveGraphsMatchShortestDistances)
         LogCapture log;
         for (int target = 1; target < count; ++target) {
             SCOPED_TRACE("round " + std::to_string(round) + " target " + std::to_string(target));
-            const bool found = loaded.FindRoute("p0", "p" + std::to_string(target));
+            const bool found = loaded.FindRoute("p0", std::string("p").append(std::to_string(target)));
             ASSERT_EQ(found, std::isfinite(best[target]));
             double total = 0;
             for (const RouteSegment& segment : loaded.Route()) {

@@ -190,6 +190,7 @@ TEST(DamagedData, ALevelWithABadNumberOrAnIdThatNamesNothingIsNotPlayed)
                 "normal=\"99999999999999\""),
         inLevel("arrival time not a number", "time=\"", "time=\"soon", "time=\"soon"),
         inLevel("VIP flag not a number", "isVip=\"0\"", "isVip=\"yes\"", "isVip=\"yes\""),
+        inLevel("VIP flag past 32 bits", "isVip=\"0\"", "isVip=\"4294967296\"", "isVip=\"4294967296\""),
         inLevel("stop flag past 32 bits", "<object name=\"decor01\" skin=\"c2\"",
                 "<object name=\"decor01\" skin=\"c2\" stop=\"4294967296\"", "stop=\"4294967296\""),
         inLevel("goal after a space", goal, "<params normal=\" 187\" x=\"", "normal=\" 187\""),
@@ -286,13 +287,14 @@ void ExpectDayPlays(Player& player, const PlayingDay& c)
 
 // What the documents give as a value the readers take keeps its meaning, with no range of its
 // own: a stop flag of "false" or "no" leaves the object on the floor, any VIP flag but 0 is a
-// VIP, a goal of $0 is a day like any other, a hit region may reach past the board's edge, and a
-// number with a tail ("187 ", "187.0" for an integer, "187 dollars", a stop flag of "1 ") is its
-// leading number. Where a reader has its own failure rule, the day plays by it: a survival stage
-// object that names nothing is logged and left out of its stage, an arrival whose customer has
-// no record is logged and left out, an order is kept as it is written, and an object whose skin
-// no part has pictures for is logged and plays without them, not drawn yet at work (a store
-// still hands out its product where it stands). Each of these was once the damaged-data message.
+// VIP (one of 32 bits with the highest bit set too), a goal of $0 is a day like any other, a hit
+// region may reach past the board's edge, and a number with a tail ("187 ", "187.0" for an
+// integer, "187 dollars", a stop flag of "1 ", a hit region's last value) is its leading
+// number. Where a reader has its own failure rule, the day plays by it: a survival stage object
+// that names nothing is logged and left out of its stage, an arrival whose customer has no record
+// is logged and left out, an order is kept as it is written, and an object whose skin no part
+// has pictures for is logged and plays without them, not drawn yet at work (a store still hands
+// out its product where it stands). Each of these was once the damaged-data message.
 TEST(DamagedData, ALevelWhoseValuesTheReadersTakePlays)
 {
     const std::string levelName = "cfg\\l030.xml";
@@ -338,6 +340,12 @@ TEST(DamagedData, ALevelWhoseValuesTheReadersTakePlays)
         inLevel("stop flag no", "<object name=\"decor02\" skin=\"c2\"",
                 "<object name=\"decor02\" skin=\"c2\" stop=\"no\"", shown("decor02")),
         inLevel("VIP flag 2", "isVip=\"0\"", "isVip=\"2\"",
+                [](KtBoard_Game3& board, const std::vector<std::string>&) {
+                    const ClientFlow& flow = board.GetClientFlow();
+                    ASSERT_GT(flow.GetQueueSize(0), 0);
+                    EXPECT_TRUE(flow.GetQueue(0)[0]->vip);
+                }),
+        inLevel("VIP flag of 2^32-1", "isVip=\"0\"", "isVip=\"4294967295\"",
                 [](KtBoard_Game3& board, const std::vector<std::string>&) {
                     const ClientFlow& flow = board.GetClientFlow();
                     ASSERT_GT(flow.GetQueueSize(0), 0);
@@ -396,6 +404,16 @@ TEST(DamagedData, ALevelWhoseValuesTheReadersTakePlays)
                        EXPECT_TRUE(bin->HitTest(965, 300));
                        EXPECT_TRUE(bin->HitTest(1050, 300));
                        EXPECT_FALSE(bin->HitTest(1150, 300));
+                   }},
+        PlayingDay{"hit region with a tail after its last value", sceneName,
+                   Replaced(scene, "rgn=\"933 256 997 256 997 334 933 334\"",
+                            "rgn=\"933 256 997 256 997 334 933 334.5 px\""),
+                   false,
+                   [](KtBoard_Game3&, const std::vector<std::string>&) {
+                       const KtPickItem* bin = FindPickItem("trash_bin");
+                       ASSERT_NE(bin, nullptr);
+                       EXPECT_TRUE(bin->HitTest(965, 300));
+                       EXPECT_FALSE(bin->HitTest(965, 340));
                    }},
         PlayingDay{
             "survival stage object that names nothing", runName,

@@ -23,8 +23,8 @@ inline void ExpectSameAsAfresh(PlayHarness& play, const std::string& where)
     // The areas that last repaint painted, for the message.
     std::string areas;
     for (const Kesto::IntRect& r : manager->GetRepaintedAreas()) {
-        areas += " " + std::to_string(r.mX) + "," + std::to_string(r.mY) + " " + std::to_string(r.mWidth) +
-                 "x" + std::to_string(r.mHeight);
+        areas.append(" ").append(std::to_string(r.mX)).append(",").append(std::to_string(r.mY));
+        areas.append(" ").append(std::to_string(r.mWidth)).append("x").append(std::to_string(r.mHeight));
     }
     Kesto::MemoryImage fresh;
     fresh.Create(painted->GetWidth(), painted->GetHeight());

@@ -28,7 +28,7 @@ inline std::string LeftPageDays(bool withButtons)
 {
     std::string xml;
     for (int d = 1; d <= 24; ++d) {
-        const std::string name = (d < 10 ? "0" : "") + std::to_string(d);
+        const std::string name = std::string(d < 10 ? "0" : "").append(std::to_string(d));
         const std::string x = std::to_string(40 + (d - 1) % 6 * 68);
         const std::string y = std::to_string(300 + (d - 1) / 6 * 70);
         if (withButtons)

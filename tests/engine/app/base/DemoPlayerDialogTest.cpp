@@ -109,7 +109,7 @@ TEST(DemoPlayerDialog, MarkerListScrollsToTheSelectedEntry)
 {
     std::vector<Kesto::DemoMarker> markers;
     for (int i = 0; i < 60; ++i)
-        markers.push_back({"m" + std::to_string(i), 1000 + i});
+        markers.push_back({std::string("m").append(std::to_string(i)), 1000 + i});
     auto dialog = DemoPlayerDialog::MarkerList(markers, 0, 5000, 10);
     const int rows = dialog->VisibleRows();
     ASSERT_GT(rows, 1);

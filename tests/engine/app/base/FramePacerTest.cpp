@@ -28,7 +28,7 @@ protected:
             app.ProcessStep(nullptr);
             std::vector<uint32_t> sleeps = fakes.clock.TakeSleeps();
             for (uint32_t ms : sleeps)
-                trace += "S" + std::to_string(ms);
+                trace.append("S").append(std::to_string(ms));
             if (!sleeps.empty())
                 return;
         }

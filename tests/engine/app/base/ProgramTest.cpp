@@ -280,7 +280,7 @@ TEST_F(Program, AnArchiveCutShortStartsWithOneWarning)
 }
 
 // Copies of the program started at the same instant: of each group of copies that share their
-// settings and runtime folders (so their lock) exactly one goes on to open its window; the
+// settings folder (so their lock) exactly one goes on to open its window; the
 // others tell it and end with code 0. Every two copies of a group are a pair started at the same
 // instant (a group of six holds fifteen). All copies wait at one barrier (a pipe each child reads
 // before it replaces itself with the program) and are released together by closing it, which

@@ -157,7 +157,7 @@ class TestApp : public KestoAppBase
 public:
     explicit TestApp(FakeServices& fakes) : KestoAppBase(fakes.Services())
     {
-        // No lock files of test runs in the user's runtime folder.
+        // No lock files of test runs in the user's settings folder.
         mSingleInstanceEnforced = false;
     }
 

@@ -1,4 +1,4 @@
-// One running copy: a second process finds the lock held, tells the first through the socket
+// One running copy per folder: a second process finds the lock held, tells the first through the socket
 // and ends with code 0; a copy that was killed leaves nothing that counts as running.
 #include "platform/window/SingleInstance.h"
 
@@ -146,45 +146,54 @@ TEST(SingleInstance, ReleasedOnDestruction)
 TEST(SingleInstance, UnusableFolderRunsWithoutTheCheck)
 {
     Status status = Status::First;
-    auto instance = SingleInstance::Acquire("/proc/no-such-folder", kName, &status);
+    std::string problem;
+    auto instance = SingleInstance::Acquire("/proc/no-such-folder", kName, &status, &problem);
     EXPECT_EQ(status, Status::Unavailable);
     EXPECT_EQ(instance, nullptr);
+    EXPECT_NE(problem, "");
 }
 
-// A profile folder names one running copy however its path is written, also where the end of the
-// path does not exist yet; another folder names another.
-TEST(SingleInstance, AProfileFolderHasOneNameHoweverItIsWritten)
+// A folder has one running copy however its path is written, also where the folder is not made
+// yet or its path is too long for a socket's address; another folder has its own.
+TEST(SingleInstance, AFolderHasOneLockHoweverItIsWritten)
 {
     TempFolder root;
     const std::string base = root.Path();
     std::filesystem::create_directories(base + "/prof/config");
     std::filesystem::create_directories(base + "/bin");
     std::filesystem::create_directory_symlink(base + "/prof", base + "/link");
+    std::string deep = base + "/prof/config";
+    while (deep.size() < 200)
+        deep += "/a-folder-with-a-long-name";
     struct Case
     {
         const char* name;
-        std::string folder;
+        std::string held;
+        std::string other;
         bool same;
     };
     const Case cases[] = {
-        {"a '/' at the end", base + "/prof/config/", true},
-        {"doubled '/' and '.'", base + "//prof/./config", true},
-        {"a '..' step", base + "/bin/../prof/config", true},
-        {"through a link", base + "/link/config", true},
-        {"through a link and back up", base + "/link/../prof/config", true},
-        {"a '..' step below a folder not made yet", base + "/prof/missing/../config", true},
-        {"another folder", base + "/prof", false},
-        {"a folder beside it", base + "/bin/config", false},
+        {"a '/' at the end", base + "/prof/config", base + "/prof/config/", true},
+        {"doubled '/' and '.'", base + "/prof/config", base + "//prof/./config", true},
+        {"a '..' step", base + "/prof/config", base + "/bin/../prof/config", true},
+        {"through a link", base + "/prof/config", base + "/link/config", true},
+        {"a folder not made yet, through a link", base + "/prof/new/config", base + "/link/new/config", true},
+        {"a path longer than a socket's address", deep, base + "/link/config" + deep.substr(base.size() + 12),
+         true},
+        {"another folder", base + "/prof/config", base + "/prof", false},
+        {"a folder beside it", base + "/prof/config", base + "/bin/config", false},
     };
-    const std::string plain = SingleInstance::NameForProfile(kName, base + "/prof/config");
-    EXPECT_EQ(plain.rfind(std::string(kName) + "-", 0), 0u) << plain;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SingleInstance::NameForProfile(kName, c.folder) == plain, c.same);
+        Status status = Status::Unavailable;
+        auto first = SingleInstance::Acquire(c.held, kName, &status);
+        ASSERT_EQ(status, Status::First);
+        auto second = SingleInstance::Acquire(c.other, kName, &status);
+        EXPECT_EQ(status, c.same ? Status::AlreadyRunning : Status::First);
+        second.reset();
+        EXPECT_EQ(SingleInstance::NotifyRunning(c.other, kName), c.same);
+        EXPECT_EQ(first->TakeNotification(), c.same);
     }
-    // A folder not made yet, written two ways, names one copy too.
-    EXPECT_EQ(SingleInstance::NameForProfile(kName, base + "/link/new/config"),
-              SingleInstance::NameForProfile(kName, base + "/bin/../prof/new/config"));
 }
 
 class NotifiedApp : public WindowTestApp
@@ -203,7 +212,6 @@ public:
 // exits with 0; the first hears it while it pumps its window's messages.
 TEST(SingleInstanceDeathTest, SecondApplicationExitsWithZero)
 {
-    // The second copy must share this process's runtime folder: it is forked from here.
     GTEST_FLAG_SET(death_test_style, "fast");
     TempFolder folder;
     TempFolder config;

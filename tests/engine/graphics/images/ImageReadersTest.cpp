@@ -349,7 +349,7 @@ TEST(ImageLibPng, OddAndDamagedRgbaFilesGetLibpngsAnswer)
         {"damaged zlib checksum",
          with([&](RawPng& png) {
              Bytes damaged = image;
-             damaged.back() ^= 1;
+             damaged.at(damaged.size() - 1) ^= 1;
              png.chunks = {{"IDAT", damaged}};
          }),
          {}},

@@ -92,7 +92,7 @@ TEST(TextVarTable, SetAndGet)
     EXPECT_EQ(created, u"");
     created = u"written through";
     for (int i = 0; i < 100; ++i) {
-        vars.SetInt("n" + std::to_string(i), i);
+        vars.SetInt(std::string("n").append(std::to_string(i)), i);
     }
     EXPECT_EQ(vars.Get("never_set"), u"written through");
 }

@@ -5,11 +5,12 @@
 #include "tests/game/shell/core/ScratchFolder.h"
 
 #include <csignal>
-#include <sys/stat.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -663,4 +664,40 @@ TEST_F(ProfileStoreTest, SaveKilledBeforeTheRenameLeavesTheOldFile)
     store->ListProfiles(profiles);
     ASSERT_EQ(profiles.size(), 2u);
     EXPECT_EQ(profiles[0].GetName(), u"Safe");
+}
+
+TEST_F(ProfileStoreTest, CopyOfACutFileKilledAtItsWriteLeavesNoPartOfIt)
+{
+    fs::create_directories(mFolder);
+    {
+        auto store = Start();
+        store->CreateProfile(u"Cut");
+    }
+    std::vector<uint8_t> cut = ReadBytes(File());
+    cut.pop_back();
+    WriteBytes(File(), cut);
+    // A copy kept on an earlier run, which the player may rely on.
+    const std::vector<uint8_t> earlier(100, 7);
+    WriteBytes(fs::path(File().string() + ".bad"), earlier);
+    // The first file write beyond one byte ends the child (SIGXFSZ), as a kill at that moment.
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = 1;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            Start();
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EQ(Backups(), std::vector<fs::path>{fs::path(File().string() + ".bad")});
+    EXPECT_EQ(ReadBytes(File()), cut);
+
+    // The next start keeps the copy whole under the next free name.
+    auto store = Start();
+    EXPECT_EQ(ReadBytes(File().string() + ".bad"), earlier);
+    EXPECT_EQ(ReadBytes(File().string() + ".bad1"), cut);
+    EXPECT_EQ(Backups().size(), 2u);
+    for (const auto& entry : fs::directory_iterator(mFolder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
 }
