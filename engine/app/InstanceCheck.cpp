@@ -3,6 +3,7 @@
 #include "engine/app/KestoAppBase.h"
 #include "engine/app/MainWindow.h"
 #include "platform/FileSystem.h"
+#include "platform/SettingsFile.h"
 #include "platform/XdgFolders.h"
 #include "platform/window/SingleInstance.h"
 
@@ -13,11 +14,17 @@ namespace Kesto {
 namespace {
 
 // Copies on different settings folders are different players' programs: each settings folder has
-// its own running copy. The lock lies in the settings folder itself, so every copy on it meets
-// the same lock file, however the folder's path is written (links, "..") and whatever else its
-// environment holds (a runtime folder or none).
-std::string InstanceFolder()
+// its own running copy. The lock lies in the settings folder itself, beside settings.ini, so every
+// copy on it meets the same lock file, however the folder's path is written (links, "..") and
+// whatever else its environment holds (a runtime folder or none). Before a registry key is known
+// the folder of every key stands in for it.
+std::string InstanceFolder(const std::string& registryKey)
 {
+    std::string settings = registryKey.empty() ? std::string()
+                                               : Platform::SettingsFile::PathForKey(registryKey);
+    const size_t slash = settings.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        return settings.substr(0, slash);
     const std::string config = Platform::XdgConfigHome();
     return config.empty() ? std::string() : Platform::NativePath(config);
 }
@@ -30,7 +37,7 @@ bool KestoAppBase::CheckSingleInstance()
         return true;
     Platform::SingleInstance::Status status = Platform::SingleInstance::Status::Unavailable;
     std::string problem;
-    const std::string folder = InstanceFolder();
+    const std::string folder = InstanceFolder(mRegistryKey);
     mInstanceLock = Platform::SingleInstance::Acquire(folder, mProductName, &status, &problem);
     if (status == Platform::SingleInstance::Status::Unavailable) {
         // A read-only settings folder does not keep anyone from playing: the game runs, and says
@@ -51,7 +58,7 @@ void KestoAppBase::OnSecondInstance()
     if (!mSingleInstanceEnforced)
         return;
     // Said in one line, so a copy started from a terminal does not end in silence.
-    if (Platform::SingleInstance::NotifyRunning(InstanceFolder(), mProductName))
+    if (Platform::SingleInstance::NotifyRunning(InstanceFolder(mRegistryKey), mProductName))
         std::fputs("The game is already running: its window was brought to the front.\n", stderr);
     else
         std::fputs("The game is already running; this copy ends.\n", stderr);

@@ -430,7 +430,8 @@ TEST_F(ProgramStart, ASettingsFolderWithoutALockRunsAndSaysSo)
     EXPECT_EQ(outcome.code, 0) << ErrText();
     const std::string said = ErrText();
     const std::string line =
-        "WARNING: no lock file can be made in the settings folder \"/proc/no-settings-here\"";
+        "WARNING: no lock file can be made in the settings folder "
+        "\"/proc/no-settings-here/Ostrel Games/Zavette Cafe Gloamtide\"";
     const size_t at = said.find(line);
     ASSERT_NE(at, std::string::npos) << said;
     EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
