@@ -38,7 +38,8 @@ public:
     }
     void AllowScreenSaver(bool allowed) override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO))
+        // (Both talk with the window system, which may be lost.)
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || WindowSystemLost())
             return;
         if (allowed)
             SDL_EnableScreenSaver();
@@ -53,7 +54,8 @@ class SdlMessageBox final : public MessageBoxService
 public:
     int Show(const std::u16string& text, const std::u16string& caption, uint32_t style) override
     {
-        if (!HasRealDisplay())
+        // SDL lets go of the pointer on the window system's connection before a box shows.
+        if (!HasRealDisplay() || WindowSystemLost())
             return mConsole.Show(text, caption, style);
 
         std::vector<int> answers = MessageBoxButtons(style);
@@ -109,19 +111,20 @@ private:
     ConsoleMessageBox mConsole;
 };
 
+// The clipboard is the window system's: with its connection lost there is none.
 class SdlClipboard final : public Clipboard
 {
 public:
     bool SetText(const std::string& latin1) override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO))
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || WindowSystemLost())
             return false;
         return SDL_SetClipboardText(Latin1ToUtf8(latin1).c_str()) == 0;
     }
 
     std::string GetText() override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText())
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || WindowSystemLost() || !SDL_HasClipboardText())
             return "";
         char* text = SDL_GetClipboardText();
         if (!text)
@@ -133,14 +136,14 @@ public:
 
     bool SetWideText(const std::u16string& text) override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO))
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || WindowSystemLost())
             return false;
         return SDL_SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
     }
 
     std::u16string GetWideText() override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText())
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || WindowSystemLost() || !SDL_HasClipboardText())
             return u"";
         char* text = SDL_GetClipboardText();
         if (!text)
