@@ -16,10 +16,43 @@ bool IsHeadlessDriver(const char* name)
     return name && (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0);
 }
 
+// Whether the driver was asked for by name (SDL_VIDEODRIVER or the hint: one name or a list of
+// them, compared as SDL compares them, without regard to case).
+bool AskedFor(const char* driver)
+{
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!driver || !asked)
+        return false;
+    const size_t length = std::strlen(driver);
+    for (const char* name = asked; *name;) {
+        const char* comma = std::strchr(name, ',');
+        const size_t nameLength = comma ? size_t(comma - name) : std::strlen(name);
+        if (nameLength == length && SDL_strncasecmp(name, driver, length) == 0)
+            return true;
+        if (!comma)
+            break;
+        name = comma + 1;
+    }
+    return false;
+}
+
 class SdlVideoSystem final : public VideoSystem
 {
 public:
-    bool Start() override { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+    bool Start() override
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        // Without a reachable X or Wayland server SDL falls back to a driver that shows
+        // nothing: the game would run unseen (holding the one-copy lock, so the next start only
+        // says it runs). Only a headless run that asked for such a driver gets one.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (IsHeadlessDriver(driver) && !AskedFor(driver)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        return true;
+    }
     void Stop() override
     {
         // Stopping destroys the windows left, which waits for a lost X server for ever: the
