@@ -1,6 +1,8 @@
 #include "platform/display/Presenter.h"
 
+#include "platform/Signals.h"
 #include "platform/display/FrameConvert.h"
+#include "platform/window/WindowSystemLoss.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -171,15 +173,20 @@ struct Presenter::Impl
     ~Impl()
     {
         SDL_DelEventWatch(&Impl::WatchWindow, this);
-        if (cursor) {
-            SDL_DestroyTexture(cursor);
-        }
-        if (frame) {
-            SDL_DestroyTexture(frame);
-        }
-        if (renderer) {
-            SDL_DestroyRenderer(renderer);
-        }
+        // With the window system lost the renderer and its textures (perhaps half made) are left
+        // to the ending process: destroying them talks with the server.
+        auto destroy = [this] {
+            if (cursor) {
+                SDL_DestroyTexture(cursor);
+            }
+            if (frame) {
+                SDL_DestroyTexture(frame);
+            }
+            if (renderer) {
+                SDL_DestroyRenderer(renderer);
+            }
+        };
+        RunAnsweredWindowCall(destroy);
     }
 
     static int SDLCALL WatchWindow(void* data, SDL_Event* event)
@@ -208,10 +215,15 @@ struct Presenter::Impl
         if (texture && width == wantWidth && height == wantHeight) {
             return true;
         }
-        if (texture) {
-            SDL_DestroyTexture(texture);
+        auto create = [&] {
+            if (texture) {
+                SDL_DestroyTexture(texture);
+            }
+            texture = SDL_CreateTexture(renderer, format, access, wantWidth, wantHeight);
+        };
+        if (!RunAnsweredWindowCall(create)) {
+            texture = nullptr;
         }
-        texture = SDL_CreateTexture(renderer, format, access, wantWidth, wantHeight);
         width = texture ? wantWidth : 0;
         height = texture ? wantHeight : 0;
         if (&texture == &frame) {
@@ -377,24 +389,30 @@ std::unique_ptr<Presenter> Presenter::Create(WindowHandle window, bool vsync, bo
     if (const char* choice = PresenterOverride()) {
         software = std::strcmp(choice, "software") == 0;
     }
-    if (!software) {
-        Uint32 flags = SDL_RENDERER_ACCELERATED;
-        if (vsync) {
-            flags |= SDL_RENDERER_PRESENTVSYNC;
+    // Making a renderer talks with the window system and waits for it: on X11 an OpenGL
+    // renderer makes the window anew (hidden and shown again), the software one sets up the
+    // window's picture memory with the server.
+    Impl* made = impl.get();
+    auto create = [made, vsync, software] {
+        if (!software) {
+            Uint32 flags = SDL_RENDERER_ACCELERATED;
+            if (vsync) {
+                flags |= SDL_RENDERER_PRESENTVSYNC;
+            }
+            made->renderer = SDL_CreateRenderer(made->window, -1, flags);
+            if (made->renderer && PresenterOverride() == nullptr && IsSoftwareGl(made->renderer)) {
+                SDL_DestroyRenderer(made->renderer);
+                made->renderer = nullptr;
+            }
         }
-        impl->renderer = SDL_CreateRenderer(impl->window, -1, flags);
-        if (impl->renderer && PresenterOverride() == nullptr && IsSoftwareGl(impl->renderer)) {
-            SDL_DestroyRenderer(impl->renderer);
-            impl->renderer = nullptr;
+        if (made->renderer == nullptr) {
+            // The software renderer shows its picture through the window's own surface; a
+            // surface made of an accelerated texture would bring the OpenGL costs back.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            made->renderer = SDL_CreateRenderer(made->window, -1, SDL_RENDERER_SOFTWARE);
         }
-    }
-    if (impl->renderer == nullptr) {
-        // The software renderer shows its picture through the window's own surface; a surface
-        // made of an accelerated texture would bring the OpenGL costs back.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (impl->renderer == nullptr) {
+    };
+    if (!RunAnsweredWindowCall(create) || impl->renderer == nullptr) {
         return nullptr;
     }
     SDL_RendererInfo info;
@@ -419,6 +437,10 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
 {
     Impl& p = *mImpl;
     p.pending = false;
+    // Drawing may set the window's picture memory up anew with the server.
+    if (WindowSystemLost()) {
+        return false;
+    }
     const int width = source.Width();
     const int height = source.Height();
     if (width <= 0 || height <= 0 || source.left < 0 || source.top < 0 || source.right > frame.GetWidth() ||
@@ -546,8 +568,8 @@ bool Presenter::Show()
         return false;
     }
     mImpl->pending = false;
-    SDL_RenderPresent(mImpl->renderer);
-    return true;
+    auto present = [this] { SDL_RenderPresent(mImpl->renderer); };
+    return RunAnsweredWindowCall(present);
 }
 
 bool Presenter::ReadBack(std::vector<uint32_t>& pixels, int& width, int& height)

@@ -45,7 +45,8 @@ public:
     // uploaded last.
     bool Compose(const Surface& frame, const SurfaceRect& source, const SurfaceRect& dest,
                  const CursorLayer* cursor, const std::vector<SurfaceRect>* changed = nullptr);
-    // Shows what Compose drew; false (and nothing shown) when the window already shows it.
+    // Shows what Compose drew; false (and nothing shown) when the window already shows it or
+    // the window system is lost.
     bool Show();
     // Whether showing waits for the display's vertical blank (false for the software renderer
     // and where vsync was not asked for or not granted).

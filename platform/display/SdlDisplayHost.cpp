@@ -1,4 +1,5 @@
 #include "platform/display/DisplayHost.h"
+#include "platform/window/WindowSystemLoss.h"
 
 #include <SDL.h>
 
@@ -62,8 +63,13 @@ void SdlDisplayHost::ApplyFullScreen(WindowHandle window, bool fullScreen)
     if (window == nullptr) {
         return;
     }
-    // Full screen keeps the desktop mode: the presenter scales the picture into it.
-    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Full screen keeps the desktop mode: the presenter scales the picture into it. (SDL waits
+    // for the server's answer.)
+    auto apply = [window, fullScreen] {
+        SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window),
+                                fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    };
+    RunAnsweredWindowCall(apply);
     // Vsync is asked for in full screen only, so the renderer is made again for the new state.
     mPresenter.reset();
 }

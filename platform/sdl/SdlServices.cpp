@@ -16,10 +16,43 @@ bool IsHeadlessDriver(const char* name)
     return name && (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0);
 }
 
+// Whether the driver was asked for by name (SDL_VIDEODRIVER or the hint: one name or a list of
+// them, compared as SDL compares them, without regard to case).
+bool AskedFor(const char* driver)
+{
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!driver || !asked)
+        return false;
+    const size_t length = std::strlen(driver);
+    for (const char* name = asked; *name;) {
+        const char* comma = std::strchr(name, ',');
+        const size_t nameLength = comma ? size_t(comma - name) : std::strlen(name);
+        if (nameLength == length && SDL_strncasecmp(name, driver, length) == 0)
+            return true;
+        if (!comma)
+            break;
+        name = comma + 1;
+    }
+    return false;
+}
+
 class SdlVideoSystem final : public VideoSystem
 {
 public:
-    bool Start() override { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+    bool Start() override
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        // Without a reachable X or Wayland server SDL falls back to a driver that shows
+        // nothing: the game would run unseen (holding the one-copy lock, so the next start only
+        // says it runs). Only a headless run that asked for such a driver gets one.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (IsHeadlessDriver(driver) && !AskedFor(driver)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        return true;
+    }
     void Stop() override
     {
         // Stopping destroys the windows left, which waits for a lost X server for ever: the
@@ -38,7 +71,8 @@ public:
     }
     void AllowScreenSaver(bool allowed) override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO))
+        // (Both talk with the window system, which may be lost.)
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || WindowSystemLost())
             return;
         if (allowed)
             SDL_EnableScreenSaver();
@@ -53,7 +87,8 @@ class SdlMessageBox final : public MessageBoxService
 public:
     int Show(const std::u16string& text, const std::u16string& caption, uint32_t style) override
     {
-        if (!HasRealDisplay())
+        // SDL lets go of the pointer on the window system's connection before a box shows.
+        if (!HasRealDisplay() || WindowSystemLost())
             return mConsole.Show(text, caption, style);
 
         std::vector<int> answers = MessageBoxButtons(style);
@@ -109,19 +144,20 @@ private:
     ConsoleMessageBox mConsole;
 };
 
+// The clipboard is the window system's: with its connection lost there is none.
 class SdlClipboard final : public Clipboard
 {
 public:
     bool SetText(const std::string& latin1) override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO))
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || WindowSystemLost())
             return false;
         return SDL_SetClipboardText(Latin1ToUtf8(latin1).c_str()) == 0;
     }
 
     std::string GetText() override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText())
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || WindowSystemLost() || !SDL_HasClipboardText())
             return "";
         char* text = SDL_GetClipboardText();
         if (!text)
@@ -133,14 +169,14 @@ public:
 
     bool SetWideText(const std::u16string& text) override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO))
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || WindowSystemLost())
             return false;
         return SDL_SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
     }
 
     std::u16string GetWideText() override
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText())
+        if (!SDL_WasInit(SDL_INIT_VIDEO) || WindowSystemLost() || !SDL_HasClipboardText())
             return u"";
         char* text = SDL_GetClipboardText();
         if (!text)

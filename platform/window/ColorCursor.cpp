@@ -1,5 +1,7 @@
 #include "platform/window/ColorCursor.h"
 
+#include "platform/window/WindowSystemLoss.h"
+
 #include <SDL.h>
 #include <algorithm>
 #include <vector>
@@ -11,14 +13,23 @@ class SdlColorCursor final : public ColorCursor
 {
 public:
     explicit SdlColorCursor(SDL_Cursor* cursor) : mCursor(cursor) {}
-    ~SdlColorCursor() override { SDL_FreeCursor(mCursor); }
+    // Pointers are made, shown and freed on the window system's connection: once it is lost
+    // they are left as they are (see RunAnsweredWindowCall).
+    ~SdlColorCursor() override
+    {
+        auto release = [this] { SDL_FreeCursor(mCursor); };
+        RunAnsweredWindowCall(release);
+    }
     SdlColorCursor(const SdlColorCursor&) = delete;
     SdlColorCursor& operator=(const SdlColorCursor&) = delete;
 
     void Show() override
     {
-        SDL_SetCursor(mCursor);
-        SDL_ShowCursor(SDL_ENABLE);
+        auto show = [this] {
+            SDL_SetCursor(mCursor);
+            SDL_ShowCursor(SDL_ENABLE);
+        };
+        RunAnsweredWindowCall(show);
     }
 
 private:
@@ -38,8 +49,13 @@ std::unique_ptr<ColorCursor> ColorCursor::Create(const uint32_t* argb, int width
                                                               SDL_PIXELFORMAT_ARGB8888);
     if (surface == nullptr)
         return nullptr;
-    SDL_Cursor* cursor =
-        SDL_CreateColorCursor(surface, std::clamp(hotX, 0, width - 1), std::clamp(hotY, 0, height - 1));
+    SDL_Cursor* cursor = nullptr;
+    auto create = [&] {
+        cursor =
+            SDL_CreateColorCursor(surface, std::clamp(hotX, 0, width - 1), std::clamp(hotY, 0, height - 1));
+    };
+    if (!RunAnsweredWindowCall(create))
+        cursor = nullptr;
     SDL_FreeSurface(surface);
     if (cursor == nullptr)
         return nullptr;

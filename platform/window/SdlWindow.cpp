@@ -205,26 +205,29 @@ SdlWindow::~SdlWindow()
 {
     // Destroying a shown window waits for the X server to unmap it: with the connection lost the
     // window is left to the ending process.
-    if (mWindow != nullptr && !WindowSystemLost()) {
-        if (SDL_GetMouseFocus() == Sdl(mWindow))
-            SDL_CaptureMouse(SDL_FALSE);
-        auto destroy = [this] { SDL_DestroyWindow(Sdl(mWindow)); };
+    if (mWindow != nullptr) {
+        auto destroy = [this] {
+            if (SDL_GetMouseFocus() == Sdl(mWindow))
+                SDL_CaptureMouse(SDL_FALSE);
+            SDL_DestroyWindow(Sdl(mWindow));
+        };
         RunAnsweredWindowCall(destroy);
     }
 }
 
-// Showing, hiding and restoring wait for the X server's answer: with its connection lost (the
-// program then shuts down) they would wait for ever, so they do nothing then, and one that is
-// waiting when the connection goes is left (see RunAnsweredWindowCall).
+// Showing, hiding, restoring and moving wait for the X server's answer: with its connection
+// lost (the program then shuts down) they would wait for ever, so they do nothing then, and one
+// that is waiting when the connection goes is left (see RunAnsweredWindowCall).
 void SdlWindow::Show(bool activate)
 {
-    auto show = [this] { SDL_ShowWindow(Sdl(mWindow)); };
-    if (!RunAnsweredWindowCall(show))
-        return;
-    if (activate) {
-        SDL_RaiseWindow(Sdl(mWindow));
-        SDL_StartTextInput();
-    }
+    auto show = [this, activate] {
+        SDL_ShowWindow(Sdl(mWindow));
+        if (activate) {
+            SDL_RaiseWindow(Sdl(mWindow));
+            SDL_StartTextInput();
+        }
+    };
+    RunAnsweredWindowCall(show);
 }
 
 void SdlWindow::Hide()
@@ -261,40 +264,53 @@ bool SdlWindow::GetPosition(int* x, int* y) const
 
 void SdlWindow::Move(int x, int y)
 {
-    SDL_SetWindowPosition(Sdl(mWindow), x, y);
+    auto move = [this, x, y] { SDL_SetWindowPosition(Sdl(mWindow), x, y); };
+    RunAnsweredWindowCall(move);
 }
 
 void SdlWindow::SetTitle(const std::u16string& title)
 {
-    SDL_SetWindowTitle(Sdl(mWindow), ToUtf8(title).c_str());
+    const std::string text = ToUtf8(title);
+    auto set = [this, &text] { SDL_SetWindowTitle(Sdl(mWindow), text.c_str()); };
+    RunAnsweredWindowCall(set);
 }
 
 void SdlWindow::PollMessages(std::vector<WindowMessageRecord>& out)
 {
     PostPendingSignalInput(mWindow);
+    // Reading the window system's events is a call on its connection like any other: once the
+    // connection is lost SDL would go on with the empty answers Xlib gives (and crash on some),
+    // so then only the queue is read (what came before, and what the program posts itself).
+    auto pump = [] { SDL_PumpEvents(); };
+    RunAnsweredWindowCall(pump);
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         mTranslator.Translate(&event, out);
 }
 
 bool SdlWindow::CanWaitForMessages() const
 {
+    // A lost connection has nothing more to wait for.
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+    return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0) &&
+           !WindowSystemLost();
 }
 
 void SdlWindow::WaitForMessages(uint32_t ms)
 {
     // Without an event to fill in, SDL leaves what arrived in its queue. Its X11 driver waits
     // in poll() on the display connection, and events other threads push wake it.
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+    auto wait = [ms] { SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX))); };
+    RunAnsweredWindowCall(wait);
 }
 
 bool SdlWindow::GetMousePosition(int* x, int* y) const
 {
     int globalX = 0;
     int globalY = 0;
-    SDL_GetGlobalMouseState(&globalX, &globalY);
+    auto query = [&globalX, &globalY] { SDL_GetGlobalMouseState(&globalX, &globalY); };
+    if (!RunAnsweredWindowCall(query))
+        return false;
     int left = 0;
     int top = 0;
     SDL_GetWindowPosition(Sdl(mWindow), &left, &top);
@@ -310,13 +326,16 @@ bool SdlWindow::HasMouseFocus() const
 
 void SdlWindow::CaptureMouse(bool on)
 {
-    SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+    auto capture = [on] { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); };
+    RunAnsweredWindowCall(capture);
 }
 
 bool SdlWindow::GetWorkArea(int* x, int* y, int* width, int* height)
 {
     SDL_Rect area;
-    if (SDL_GetDisplayUsableBounds(0, &area) != 0)
+    int result = -1;
+    auto read = [&area, &result] { result = SDL_GetDisplayUsableBounds(0, &area); };
+    if (!RunAnsweredWindowCall(read) || result != 0)
         return false;
     *x = area.x;
     *y = area.y;
@@ -327,16 +346,40 @@ bool SdlWindow::GetWorkArea(int* x, int* y, int* width, int* height)
 
 namespace {
 SystemCursor gShownCursor = SystemCursor::Arrow;
-}
+void ShowSdlCursor(SystemCursor cursor);
+} // namespace
 
 SystemCursor ShownSystemCursor()
 {
     return gShownCursor;
 }
 
+// Pointers are made, shown and freed on the window system's connection: once it is lost they
+// are left as they are (see RunAnsweredWindowCall).
 void ShowSystemCursor(SystemCursor cursor)
 {
     gShownCursor = cursor;
+    auto show = [cursor] { ShowSdlCursor(cursor); };
+    RunAnsweredWindowCall(show);
+}
+
+void ReleaseSystemCursors()
+{
+    auto release = [] {
+        for (SDL_Cursor*& cursor : gCursors) {
+            if (cursor != nullptr)
+                SDL_FreeCursor(cursor);
+            cursor = nullptr;
+        }
+    };
+    if (!RunAnsweredWindowCall(release))
+        gCursors.fill(nullptr);
+}
+
+namespace {
+
+void ShowSdlCursor(SystemCursor cursor)
+{
     if (cursor == SystemCursor::None) {
         SDL_ShowCursor(SDL_DISABLE);
         return;
@@ -366,13 +409,6 @@ void ShowSystemCursor(SystemCursor cursor)
     SDL_ShowCursor(SDL_ENABLE);
 }
 
-void ReleaseSystemCursors()
-{
-    for (SDL_Cursor*& cursor : gCursors) {
-        if (cursor != nullptr)
-            SDL_FreeCursor(cursor);
-        cursor = nullptr;
-    }
-}
+} // namespace
 
 } // namespace Kesto::Platform

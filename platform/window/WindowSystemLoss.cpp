@@ -1,14 +1,32 @@
 // Xlib's own answer to a broken connection is exit(1) from inside whatever call noticed it: its
 // default error handler exits, and so does the connection's exit handler behind it. Both are
 // replaced: the error handler only says what happened, and the exit handler of SDL's connection
-// asks for the shutdown and returns; Xlib then fails every later call on that connection
-// quietly, so the main loop reaches its next check and shuts down with the exit save. Another
-// connection keeps the default exit handler and still ends the process.
-// A call that waits for a particular event (SDL waits for the map or unmap notice of a window it
-// shows or hides) cannot fail quietly: Xlib's wait would go round for ever on the dead
-// connection, at full speed and deaf to the termination flag. Such calls run through
-// RunAnsweredWindowCall, and the exit handler jumps out of them back to it. (Kept apart: Xlib's
-// macros must not reach other files of a batch.)
+// asks for the shutdown, which the main loop carries out at its next check, with the exit save.
+// Another connection keeps the default exit handler and still ends the process.
+// The process must not talk with the server after that. Xlib answers later calls on the dead
+// connection with nothing, and SDL goes on with the empty answers and crashes on some of them; a
+// call that waits for a particular event (SDL waits for the map or unmap notice of a window it
+// shows or hides, also inside the renderer's creation) goes round for ever, at full speed and
+// deaf to the termination flag; and every request made is kept in Xlib's output buffer, which is
+// never sent any more: once it is full, the next request crashes its caller. So every window,
+// pointer and renderer call runs through RunAnsweredWindowCall, which makes none once the loss is
+// known, and the exit handler jumps out of the call that meets it, back to
+// RunAnsweredWindowCall. (Kept apart: Xlib's macros must not reach other files of a batch.)
+//
+// What Xlib (libX11 1.8) holds when it calls the exit handler, and what the handler puts right
+// because the process goes on instead of exiting:
+// - The display's user lock (the one XLockDisplay takes): Xlib takes it before the handlers, for
+//   the exit that should follow, and never gives it back. Kept, it would block every other
+//   thread's call on the display for good. The handler gives it back (XUnlockDisplay), whether
+//   it returns or jumps.
+// - The display's mutex: let go before the handlers, except while an event wait (XIfEvent and
+//   its kin) runs on this thread: that wait marks the display (in_ifevent, with its thread) so
+//   that its predicate may call Xlib again, and on this thread every lock and unlock is passed
+//   over while the mark stands, the unlock before the handlers too. Left by a jump, the wait
+//   would keep the mutex and the mark for ever (this thread's later calls would go unlocked,
+//   every other thread's would block), so a jump first ends the wait's part as the wait itself
+//   would: the mark is cleared and the mutex let go.
+// What the left call held besides (Xlib's and SDL's frames, plain C) needs no unwinding.
 #include "platform/window/WindowSystemLoss.h"
 
 #include "platform/Signals.h"
@@ -17,6 +35,10 @@
 #include <SDL_syswm.h>
 #include <csetjmp>
 #include <cstdio>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlibint.h>
+#include <pthread.h>
+#endif
 
 namespace Kesto::Platform {
 namespace {
@@ -33,13 +55,16 @@ int OnConnectionError(Display*)
 // Where the answered call running on this thread (if any) is left from.
 thread_local sigjmp_buf* gAnsweredCallExit = nullptr;
 
-void OnConnectionLost(Display*, void*)
+void OnConnectionLost(Display* display, void*)
 {
     OnWindowSystemLost();
-    // Xlib has let go of the display's lock before calling this; what the left call held on
-    // the stack (Xlib's and SDL's frames, plain C) needs no unwinding.
+    XUnlockDisplay(display);
     if (sigjmp_buf* leave = gAnsweredCallExit) {
         gAnsweredCallExit = nullptr;
+        if (display->in_ifevent != 0 && pthread_equal(display->ifevent_thread, pthread_self())) {
+            display->in_ifevent = 0;
+            UnlockDisplay(display);
+        }
         siglongjmp(*leave, 1);
     }
 }
@@ -68,6 +93,11 @@ bool RunAnsweredWindowCall(void (*call)(void* data), void* data)
     if (WindowSystemLost())
         return false;
 #if defined(SDL_VIDEO_DRIVER_X11)
+    // A call made inside another one is left with it: the outer call's caller goes on.
+    if (gAnsweredCallExit != nullptr) {
+        call(data);
+        return !WindowSystemLost();
+    }
     sigjmp_buf leave;
     if (sigsetjmp(leave, 0) != 0)
         return false;

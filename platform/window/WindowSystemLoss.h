@@ -11,12 +11,16 @@ namespace Kesto::Platform {
 // call for every window made: a connection is watched once.
 void WatchWindowSystemConnection(WindowHandle window);
 
-// Runs a window call that waits for the window system's answer (showing, hiding, restoring or
-// destroying a window waits until the server has mapped or unmapped it). Should the watched
-// connection be lost while it waits, no answer can come and the wait would go round for ever:
-// the call is left there and false returned, and the shutdown the loss asked for goes on. False
-// at once when the connection is already known to be lost. `call` must own nothing that needs
-// destroying (it may be left midway).
+// Runs a window or renderer call that talks with the window system and may wait for its answer
+// (showing, hiding, restoring or destroying a window waits until the server has mapped or
+// unmapped it; making a renderer may make the window again; presenting and going full screen
+// wait for the server too). Should the watched connection be lost meanwhile, no answer can come:
+// a wait would go round for ever and a call given an empty answer may crash on it. The call is
+// left there and false returned, and the shutdown the loss asked for goes on. False at once, the
+// call not made, when the connection is already known to be lost: from then on nothing may talk
+// with the server. `call` must own nothing that needs destroying (it may be left midway), and
+// what it made may be half made: after a loss it is left to the ending process. A call made
+// inside another is left with the outer one.
 bool RunAnsweredWindowCall(void (*call)(void* data), void* data);
 
 template <class Call>

@@ -85,7 +85,8 @@ protected:
     std::optional<int32_t> InProgress() const
     {
         Kesto::Platform::SettingsFile file(
-            (mHome.Folder() / "config" / "Ostrel Games" / "Zavette Cafe Gloamtide" / "settings.ini").string());
+            (mHome.Folder() / "config" / "Ostrel Games" / "Zavette Cafe Gloamtide" / "settings.ini")
+                .string());
         if (file.Load() != Kesto::Platform::SettingsFile::LoadResult::Loaded)
             return std::nullopt;
         const Kesto::Platform::SettingValue* value = file.Find("", "InProgress");
@@ -152,7 +153,8 @@ protected:
     // the test.
     bool ShowsOutputSoon(pid_t pid, const std::string& text, std::chrono::milliseconds wait)
     {
-        for (auto until = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < until;) {
+        for (auto until = std::chrono::steady_clock::now() + wait;
+             std::chrono::steady_clock::now() < until;) {
             if (HasOutput(pid, text))
                 return true;
             if (Ended(pid))
@@ -332,7 +334,8 @@ TEST_F(ProgramStart, ASecondCopySaysOnlyThatTheGameRuns)
                                     "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
                                     "HOME=" + mHome.Folder().string()};
     const pid_t second = KestoTest::SpawnProgram(
-        ZAVETTE_PROGRAM, {}, KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
+        ZAVETTE_PROGRAM, {},
+        KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
         secondErr.string(), nullptr, secondOut.string());
     ASSERT_GT(second, 0);
     const Outcome secondOutcome = Wait(second);
@@ -459,6 +462,93 @@ TEST_F(ProgramStart, ALostXServerEndsItWithTheExitSave)
     EXPECT_EQ(InProgress(), 0) << "the running mark is left in the settings";
     EXPECT_NE(ProfileFileInode(), preparedFile) << "no exit save";
     EXPECT_EQ(ReadProfileFile(), prepared);
+}
+
+// Without an X server to show on (DISPLAY unset, or naming no server) and no video driver asked
+// for, SDL would fall back to a driver that shows nothing and the game would run unseen, holding
+// the one-copy lock. It says that it needs a video system and ends with exit code 1, and the next
+// start is a first start, not "already running".
+TEST_F(ProgramStart, WithoutADisplayItSaysSoEndsAndLeavesNoLock)
+{
+    // A display number no server serves.
+    std::string unserved;
+    for (int number = 90; unserved.empty() && number < 200; ++number) {
+        const std::string n = std::to_string(number);
+        if (!fs::exists("/tmp/.X11-unix/X" + n) && !fs::exists("/tmp/.X" + n + "-lock"))
+            unserved = ":" + n;
+    }
+    ASSERT_FALSE(unserved.empty());
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> display;
+    } cases[] = {
+        {"DISPLAY unset", {}},
+        {"DISPLAY naming no server", {"DISPLAY=" + unserved}},
+    };
+    const fs::path outPath = mHome.Folder() / "stdout.txt";
+    auto text = [](const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> own = c.display;
+        own.insert(own.end(),
+                   {"SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
+                    "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
+                    "HOME=" + mHome.Folder().string()});
+        const pid_t pid = KestoTest::SpawnProgram(
+            ZAVETTE_PROGRAM, {},
+            KestoTest::ProgramEnvironment(
+                own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_", "DISPLAY=", "WAYLAND_DISPLAY="}),
+            mErrPath.string(), nullptr, outPath.string());
+        ASSERT_GT(pid, 0);
+        // A start that went through says so on its standard output: then it runs unseen.
+        KestoTest::ChildProgress progress(pid);
+        bool started = false;
+        while (!Ended(pid) && progress.Plausible() &&
+               !(started = text(outPath).find("close its window") != std::string::npos))
+            std::this_thread::sleep_for(5ms);
+        if (!Ended(pid))
+            kill(pid, SIGKILL);
+        const Outcome outcome = Wait(pid);
+        EXPECT_FALSE(started) << "it started without a display";
+        EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+        EXPECT_EQ(outcome.code, 1) << ErrText();
+        EXPECT_NE(ErrText().find("This application requires"), std::string::npos) << ErrText();
+        // A start right after is a first start.
+        const Outcome next = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=200"}));
+        EXPECT_EQ(next.code, 0) << ErrText();
+        EXPECT_EQ(ErrText().find("already running"), std::string::npos) << ErrText();
+    }
+}
+
+// The X server going away in the first half second (the user logs out as the game starts), at
+// whatever moment of the start it meets: the video start-up, the window's making and showing,
+// the renderer's making and the first present, the first frames. The game always ends, with
+// exit code 1 where the connection was not yet watched and 0 (the exit save) after that, never
+// by a crash or a wait that goes round for ever.
+TEST_F(ProgramStart, AnXServerLostInItsFirstHalfSecondEndsIt)
+{
+    PrepareProfileFile();
+    for (int moment = 0; moment <= 500; moment += 25) {
+        SCOPED_TRACE("server killed " + std::to_string(moment) + " ms after the start");
+        KestoTest::XServer server;
+        if (server.Display().empty())
+            GTEST_SKIP() << "no Xvfb to start";
+        const pid_t pid = Start({"SDL_VIDEODRIVER=x11", "DISPLAY=" + server.Display()});
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment));
+        server.Kill();
+        const Outcome outcome = Wait(pid);
+        EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal << "\n" << ErrText();
+        EXPECT_TRUE(outcome.code == 0 || outcome.code == 1) << "exit code " << outcome.code << "\n"
+                                                            << ErrText();
+        EXPECT_EQ(ErrText().find("Exception:"), std::string::npos) << ErrText();
+    }
 }
 
 TEST_F(ProgramStart, AFirstStartWritesTheDefaultFile)

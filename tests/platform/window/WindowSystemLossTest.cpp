@@ -1,16 +1,21 @@
-// A lost X server while a window is being shown (the user logs out as the game starts): the
-// show waits for the server's map notice, which can no longer come. It must give up and leave
-// the shutdown to the termination flag, not go round for ever. The window lives in a child
-// process on an X server of the test's own. The test stands in for a window manager, which maps
-// the windows that ask for it: it holds the child's map request back, so the child is waiting
-// for the notice, and kills the server then. (POSIX and Xlib directly: a child and a server.)
+// A lost X server while a window is being shown or its first frame presented (the user logs out
+// as the game starts): showing waits for the server's map notice, and so does making the
+// renderer at the first present, which makes the window anew and shows it again; no notice can
+// come any more. Each must give up and leave the shutdown to the termination flag, not go round
+// for ever or crash. The window lives in a child process on an X server of the test's own. The
+// test stands in for a window manager, which maps the windows that ask for it: it maps what the
+// child shows before the step under test, holds back the map request of that step, so the child
+// is waiting for the notice, and kills the server then. (POSIX and Xlib directly: a child and a
+// server.)
 #include "platform/window/WindowSystemLoss.h"
 
 #include "platform/Signals.h"
+#include "platform/display/Presenter.h"
 #include "platform/window/SdlWindow.h"
 #include "tests/engine/app/base/ChildExit.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <atomic>
 #include <cstdlib>
@@ -20,6 +25,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -39,8 +45,8 @@ pid_t StartXServer(std::string* display)
     int fds[2];
     if (xvfb.empty() || pipe(fds) != 0)
         return -1;
-    std::vector<std::string> args = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24",
-                                     "-nolisten", "tcp"};
+    std::vector<std::string> args = {
+        xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24", "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -72,17 +78,28 @@ pid_t StartXServer(std::string* display)
 // What the child reports by its exit code.
 enum ChildResult
 {
-    kShowReturnedAndShutdownAsked = 0,
+    kReturnedAndShutdownAsked = 0,
     kNoVideo = 10,
     kNoWindow = 11,
     kLossNotTold = 12,
+    // The renderer was made without making the window anew (no OpenGL here): nothing to hold.
+    kPresentedWithoutRemaking = 13,
 };
 
-// In the child: a window made on the display and shown.
-[[noreturn]] void ShowAWindow(const std::string& display)
+// The step of the start that meets the lost server.
+enum class Step
+{
+    Show,
+    FirstPresent,
+};
+
+// In the child: a window made on the display and shown, and with FirstPresent its first frame
+// presented.
+[[noreturn]] void ShowAWindow(const std::string& display, Step step)
 {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("KESTO_PRESENTER");
     static std::atomic<bool> terminate{false};
     SetTerminationFlag(&terminate);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -91,8 +108,29 @@ enum ChildResult
     if (!window)
         _exit(kNoWindow);
     window->Show(true);
+    if (step == Step::FirstPresent && !WindowSystemLost()) {
+        // The renderer the program asks for first (not the software one).
+        std::unique_ptr<Presenter> presenter = Presenter::Create(window->GetHandle(), false, false);
+        if (presenter) {
+            Surface frame(64, 48, SurfacePixelFormat::Xrgb8888(), kCapsSystemMemory);
+            presenter->Compose(frame, {0, 0, 64, 48}, {0, 0, 64, 48}, nullptr);
+            presenter->Show();
+            if (!WindowSystemLost())
+                _exit(kPresentedWithoutRemaking);
+        }
+    }
+    if (!WindowSystemLost() || !terminate.load())
+        _exit(kLossNotTold);
+    // Xlib's locks on the connection were given back: another thread's call on it returns (with
+    // nothing) instead of waiting for ever.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->GetHandle()), &info)) {
+        std::thread other([connection = info.info.x11.display] { XPending(connection); });
+        other.join();
+    }
     // The window and SDL are left to the ending process, as the program leaves them.
-    _exit(WindowSystemLost() && terminate.load() ? kShowReturnedAndShutdownAsked : kLossNotTold);
+    _exit(kReturnedAndShutdownAsked);
 }
 
 bool Ended(pid_t pid, int* status)
@@ -100,57 +138,82 @@ bool Ended(pid_t pid, int* status)
     return waitpid(pid, status, WNOHANG) == pid;
 }
 
-TEST(WindowSystemLoss, AShowThatMeetsALostServerReturnsAndAsksForTheShutdown)
+TEST(WindowSystemLoss, AStepThatMeetsALostServerReturnsAndAsksForTheShutdown)
 {
-    std::string display;
-    const pid_t server = StartXServer(&display);
-    if (server <= 0)
-        GTEST_SKIP() << "no Xvfb to start";
-    // The window manager's part: map requests of top-level windows come to the test.
-    Display* manager = XOpenDisplay(display.c_str());
-    ASSERT_NE(manager, nullptr);
-    XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
-    XSync(manager, False);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        ShowAWindow(display);
-    // The child asks for its window to be mapped and waits for the notice; the request is held.
-    int status = 0;
-    bool asked = false;
-    bool ended = false;
-    KestoTest::ChildProgress waiting(child);
-    while (!asked && !(ended = Ended(child, &status)) && waiting.Plausible()) {
-        while (!asked && XPending(manager) > 0) {
-            XEvent event;
-            XNextEvent(manager, &event);
-            asked = event.type == MapRequest;
+    const struct
+    {
+        const char* name;
+        Step step;
+        // The map requests the test answers before it holds one back.
+        int mapsAnswered;
+    } cases[] = {
+        {"showing the window", Step::Show, 0},
+        {"making the renderer at the first present", Step::FirstPresent, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string display;
+        const pid_t server = StartXServer(&display);
+        if (server <= 0)
+            GTEST_SKIP() << "no Xvfb to start";
+        // The window manager's part: map requests of top-level windows come to the test.
+        Display* manager = XOpenDisplay(display.c_str());
+        ASSERT_NE(manager, nullptr);
+        XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+        XSync(manager, False);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ShowAWindow(display, c.step);
+        // The child asks for its window to be mapped and waits for the notice; the request of the
+        // step under test is held.
+        int status = 0;
+        int answered = 0;
+        bool asked = false;
+        bool ended = false;
+        KestoTest::ChildProgress waiting(child);
+        while (!asked && !(ended = Ended(child, &status)) && waiting.Plausible()) {
+            while (!asked && XPending(manager) > 0) {
+                XEvent event;
+                XNextEvent(manager, &event);
+                if (event.type != MapRequest)
+                    continue;
+                if (answered < c.mapsAnswered) {
+                    XMapWindow(manager, event.xmaprequest.window);
+                    XFlush(manager);
+                    ++answered;
+                } else {
+                    asked = true;
+                }
+            }
+            if (!asked)
+                usleep(5000);
         }
-        if (!asked)
-            usleep(5000);
-    }
-    XCloseDisplay(manager);
-    // Gone for good (reaped): the child's connection is closed while it waits.
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
-    if (!asked && !ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the child never asked for its window to be mapped: " << waiting.Why();
-    }
-    ASSERT_TRUE(asked) << "the child ended before showing its window, exit code " << WEXITSTATUS(status);
-    // A show that went round for ever would spend CPU without end: judged by CPU, not time.
-    KestoTest::ChildProgress progress(child, std::chrono::seconds(20));
-    while (!(ended = Ended(child, &status))) {
-        if (!progress.Plausible()) {
+        XCloseDisplay(manager);
+        // Gone for good (reaped): the child's connection is closed while it waits.
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+        if (!asked && !ended) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            FAIL() << "the show did not return: " << progress.Why();
+            FAIL() << "the child never asked for its window to be mapped: " << waiting.Why();
         }
-        usleep(5000);
+        if (!asked && WIFEXITED(status) && WEXITSTATUS(status) == kPresentedWithoutRemaking)
+            GTEST_SKIP() << "the renderer here does not make the window anew";
+        ASSERT_TRUE(asked) << "the child ended before the step, exit code " << WEXITSTATUS(status);
+        // A wait that went round for ever would spend CPU without end: judged by CPU, not time.
+        KestoTest::ChildProgress progress(child, std::chrono::seconds(20));
+        while (!(ended = Ended(child, &status))) {
+            if (!progress.Plausible()) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                FAIL() << "the step did not return: " << progress.Why();
+            }
+            usleep(5000);
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), kReturnedAndShutdownAsked);
     }
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), kShowReturnedAndShutdownAsked);
 }
 
 } // namespace

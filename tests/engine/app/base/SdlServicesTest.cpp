@@ -1,7 +1,10 @@
 // The real platform services under the headless SDL driver the tests run with.
 #include "platform/sdl/SdlServices.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -42,6 +45,50 @@ TEST(SdlServices, ClipboardKeepsLatin1Text)
     // Without video there is no clipboard.
     EXPECT_FALSE(SystemClipboard().SetText("x"));
     EXPECT_EQ(SystemClipboard().GetText(), "");
+}
+
+// Without a display SDL falls back to a driver that shows nothing: that is no video unless a
+// headless run asked for such a driver by name (one of a list, in any case).
+TEST(SdlServices, VideoOnADriverThatShowsNothingStartsOnlyWhenAskedFor)
+{
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const char* const names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::optional<std::string> kept[3];
+    for (int i = 0; i < 3; ++i)
+        kept[i] = saved(names[i]);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const struct
+    {
+        const char* asked;
+        bool starts;
+    } cases[] = {
+        {nullptr, false},    {"", false},           {"dummy", true},
+        {"offscreen", true}, {"OffScreen", true},   {"x11,offscreen", true},
+        {"x11", false},      {"offscreenx", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked ? c.asked : "(unset)");
+        if (c.asked)
+            setenv("SDL_VIDEODRIVER", c.asked, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        const bool started = SystemVideo().Start();
+        EXPECT_EQ(started, c.starts);
+        if (started)
+            SystemVideo().Stop();
+        // Without video there is no clipboard.
+        EXPECT_FALSE(SystemClipboard().SetText("x")) << "video left started";
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (kept[i])
+            setenv(names[i], kept[i]->c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
 }
 
 TEST(SdlServices, Utf16ToUtf8)
