@@ -426,11 +426,19 @@ struct Presenter::Impl
                 continue;
             }
             const uint8_t* from = first + size_t(sourceRow) * frameSurface.GetPitch() + size_t(sourceLeft) * bytesPerPixel;
+            convertedRow = sourceRow;
+            if (frameSurface.GetFormat() == SurfacePixelFormat::Xrgb8888()) {
+                // Taken straight from the frame: widening is only setting the top byte.
+                const auto* in = reinterpret_cast<const uint32_t*>(from) - sourceLeft;
+                for (int x = 0; x < area.w; ++x) {
+                    out[x] = in[columns[x]] | 0xFF000000u;
+                }
+                continue;
+            }
             if (!ConvertToXrgb(from, frameSurface.GetPitch(), frameSurface.GetFormat(), scaledRow.data(),
                                sourceWidth * 4, sourceWidth, 1)) {
                 return false;
             }
-            convertedRow = sourceRow;
             for (int x = 0; x < area.w; ++x) {
                 out[x] = scaledRow[size_t(columns[x] - sourceLeft)];
             }
