@@ -2,7 +2,7 @@
 // x8r8g8b8, the opaque sprite in the screen's own format as ours has it, fills with pixman_fill), and the
 // present's frame conversion against SDL_ConvertPixels, on identical bytes. Ratios ours/other are printed
 // after the run. Run with SDL_VIDEODRIVER=dummy where there is no screen (the whole-present family needs a
-// window; so does the present of a page turn's changed area).
+// window; so do the presents of a page turn's changed area and the scaled presents).
 
 #include "engine/display/DDImage.h"
 #include "engine/display/DDInterface.h"
@@ -287,6 +287,113 @@ void PresentTurn(benchmark::State& state, int depth)
     PerPixel(state, double(turning.Width()) * turning.Height());
 }
 
+// Scaled presents into a 1280 x 1024 window (a full screen of that size): the 1024 x 768 frame
+// shows at 1280 x 960 between bars. Each step either turns a page (the 640 x 727 area changes
+// and is told) or only moves a 32 x 32 cursor. Ours goes through the presenter; the reference
+// is what it did before scaling anything itself: the changed area uploaded, then the window
+// cleared and the whole frame stretched onto it by the software renderer, and the cursor.
+constexpr int kLargeW = 1280;
+constexpr int kLargeH = 1024;
+const SDL_Rect kScaledTo{0, 32, 1280, 960};
+
+struct ScaledScene
+{
+    std::unique_ptr<Platform::ScratchWindow> window;
+    Platform::Surface surface;
+    std::vector<uint32_t> cursor = std::vector<uint32_t>(32 * 32, 0xC0FFFFFFu);
+    uint32_t colour = 0;
+    int step = 0;
+
+    explicit ScaledScene(int depth)
+        : window(Platform::ScratchWindow::Create(kLargeW, kLargeH)),
+          surface(kScreenW, kScreenH,
+                  depth == 16 ? Platform::SurfacePixelFormat::Rgb565() : Platform::SurfacePixelFormat::Xrgb8888(), 0)
+    {}
+
+    // The next frame's change: a page turn's area repainted, or nothing (the cursor moves).
+    std::vector<Platform::SurfaceRect> Next(bool turn)
+    {
+        ++step;
+        if (!turn) {
+            return {};
+        }
+        const Platform::SurfaceRect turning{308, 20, 948, 747};
+        colour ^= 0x5A5A5A;
+        surface.Blt(&turning, nullptr, nullptr, Platform::kBltColorFill, colour);
+        return {turning};
+    }
+    int CursorX() const { return 400 + (step % 2) * 7; }
+};
+
+void PresentScaledOurs(benchmark::State& state, int depth, bool turn)
+{
+    ScaledScene scene(depth);
+    auto presenter = scene.window ? Platform::Presenter::Create(scene.window->GetHandle(), false, true) : nullptr;
+    if (!presenter) {
+        state.SkipWithError("no video");
+        return;
+    }
+    const Platform::SurfaceRect whole{0, 0, kScreenW, kScreenH};
+    const Platform::SurfaceRect to{kScaledTo.x, kScaledTo.y, kScaledTo.x + kScaledTo.w, kScaledTo.y + kScaledTo.h};
+    Platform::CursorLayer cursor{scene.cursor.data(), 32, 32, scene.CursorX(), 300};
+    presenter->Compose(scene.surface, whole, to, &cursor);
+    presenter->Show();
+    for (auto _ : state) {
+        const std::vector<Platform::SurfaceRect> changed = scene.Next(turn);
+        cursor.x = scene.CursorX();
+        presenter->Compose(scene.surface, whole, to, &cursor, &changed);
+        presenter->Show();
+    }
+    PerPixel(state, double(kScaledTo.w) * kScaledTo.h);
+}
+
+void PresentScaledWhole(benchmark::State& state, int depth, bool turn)
+{
+    ScaledScene scene(depth);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* renderer =
+        scene.window ? SDL_CreateRenderer(static_cast<SDL_Window*>(scene.window->GetHandle()), -1,
+                                          SDL_RENDERER_SOFTWARE)
+                     : nullptr;
+    if (!renderer) {
+        state.SkipWithError("no video");
+        return;
+    }
+    SDL_Texture* frame =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenW, kScreenH);
+    SDL_Texture* cursor = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 32, 32);
+    SDL_UpdateTexture(cursor, nullptr, scene.cursor.data(), 32 * 4);
+    SDL_SetTextureBlendMode(cursor, SDL_BLENDMODE_BLEND);
+    auto upload = [&](const Platform::SurfaceRect& area) {
+        const SDL_Rect rect{area.left, area.top, area.Width(), area.Height()};
+        void* texels = nullptr;
+        int pitch = 0;
+        SDL_LockTexture(frame, &rect, &texels, &pitch);
+        const int bytes = scene.surface.GetFormat().bitCount / 8;
+        Platform::ConvertToXrgb(scene.surface.GetBits() + size_t(area.top) * scene.surface.GetPitch() +
+                                    size_t(area.left) * bytes,
+                                scene.surface.GetPitch(), scene.surface.GetFormat(), static_cast<uint32_t*>(texels),
+                                pitch, rect.w, rect.h);
+        SDL_UnlockTexture(frame);
+    };
+    upload({0, 0, kScreenW, kScreenH});
+    for (auto _ : state) {
+        for (const Platform::SurfaceRect& area : scene.Next(turn)) {
+            upload(area);
+        }
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, frame, nullptr, &kScaledTo);
+        const SDL_Rect cursorAt{kScaledTo.x + scene.CursorX() * 5 / 4, kScaledTo.y + 300 * 5 / 4, 40, 40};
+        SDL_RenderCopy(renderer, cursor, nullptr, &cursorAt);
+        SDL_RenderPresent(renderer);
+    }
+    SDL_DestroyTexture(cursor);
+    SDL_DestroyTexture(frame);
+    SDL_DestroyRenderer(renderer);
+    PerPixel(state, double(kScaledTo.w) * kScaledTo.h);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(FillOurs, f565, 16)->Name("Fill565_128x128/ours");
@@ -309,3 +416,9 @@ BENCHMARK_CAPTURE(PresentWhole, w565, 16)->Name("PresentWhole565_1024x768/ours")
 BENCHMARK_CAPTURE(PresentWhole, w888, 32)->Name("PresentWhole888_1024x768/ours");
 BENCHMARK_CAPTURE(PresentTurn, t565, 16)->Name("PresentTurn565_1024x768/ours");
 BENCHMARK_CAPTURE(PresentTurn, t888, 32)->Name("PresentTurn888_1024x768/ours");
+BENCHMARK_CAPTURE(PresentScaledOurs, t565, 16, true)->Name("PresentTurnScaled565_1280x1024/ours");
+BENCHMARK_CAPTURE(PresentScaledWhole, t565, 16, true)->Name("PresentTurnScaled565_1280x1024/wholestretch");
+BENCHMARK_CAPTURE(PresentScaledOurs, t888, 32, true)->Name("PresentTurnScaled888_1280x1024/ours");
+BENCHMARK_CAPTURE(PresentScaledWhole, t888, 32, true)->Name("PresentTurnScaled888_1280x1024/wholestretch");
+BENCHMARK_CAPTURE(PresentScaledOurs, c888, 32, false)->Name("PresentCursorScaled888_1280x1024/ours");
+BENCHMARK_CAPTURE(PresentScaledWhole, c888, 32, false)->Name("PresentCursorScaled888_1280x1024/wholestretch");

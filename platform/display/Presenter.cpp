@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace Kesto::Platform {
 
@@ -121,6 +122,30 @@ size_t EndOfDifference(const uint8_t* a, const uint8_t* b, size_t first, size_t 
     return end;
 }
 
+// Which source column (or row) each destination one shows when `from` pixels are stretched to
+// `to` by nearest neighbour, the way the software renderer does it for a whole picture: 16.16
+// fixed-point steps starting half a step in. Changed parts scaled by this map match the whole
+// picture scaled at once pixel for pixel, with no seams where they meet.
+void NearestMap(int from, int to, std::vector<int>& map)
+{
+    const uint32_t step = (uint32_t(from) << 16) / uint32_t(to);
+    uint32_t position = step / 2;
+    map.resize(size_t(to));
+    for (int i = 0; i < to; ++i) {
+        map[size_t(i)] = int(position >> 16);
+        position += step;
+    }
+}
+
+// The destination run [first, end) whose pixels show source pixels of [from, to), by a map of
+// NearestMap (non-decreasing).
+std::pair<int, int> MappedRun(const std::vector<int>& map, int from, int to)
+{
+    const auto first = std::lower_bound(map.begin(), map.end(), from);
+    const auto end = std::lower_bound(first, map.end(), to);
+    return {int(first - map.begin()), int(end - map.begin())};
+}
+
 } // namespace
 
 struct Presenter::Impl
@@ -165,6 +190,18 @@ struct Presenter::Impl
     int lastCursorHeight = 0;
     int lastCursorX = 0;
     int lastCursorY = 0;
+    // Under the software renderer a picture shown at another size than the frame's is scaled
+    // here, into a texture of the shown size (`textureScaled`), so that only what changed is
+    // scaled and copied onto the window; the maps tell which source column and row each texel
+    // shows (for the sizes they were made for), and `scaledRow` holds one converted source row.
+    bool textureScaled = false;
+    std::vector<int> columnMap;
+    std::vector<int> rowMap;
+    int mappedWidth = 0;
+    int mappedHeight = 0;
+    int mappedToWidth = 0;
+    int mappedToHeight = 0;
+    std::vector<uint32_t> scaledRow;
     // Set when the window lost what it showed (uncovered, resized, shown again).
     bool windowInvalid = true;
     // Compose found something new to show.
@@ -348,6 +385,79 @@ struct Presenter::Impl
         }
     }
 
+    // Whether the renderer would stretch the frame texture by nearest neighbour, the only
+    // filter the presenter's own scaling reproduces (another one asked for through SDL's hint
+    // leaves the stretching to the renderer, whole).
+    static bool ScalesByNearest()
+    {
+        const char* hint = SDL_GetHint(SDL_HINT_RENDER_SCALE_QUALITY);
+        return hint == nullptr || SDL_strcasecmp(hint, "nearest") == 0 ||
+               (SDL_strcasecmp(hint, "linear") != 0 && SDL_strcasecmp(hint, "best") != 0 && SDL_atoi(hint) == 0);
+    }
+
+    void EnsureMaps(int width, int height, int toWidth, int toHeight)
+    {
+        if (mappedWidth != width || mappedToWidth != toWidth) {
+            NearestMap(width, toWidth, columnMap);
+            mappedWidth = width;
+            mappedToWidth = toWidth;
+        }
+        if (mappedHeight != height || mappedToHeight != toHeight) {
+            NearestMap(height, toHeight, rowMap);
+            mappedHeight = height;
+            mappedToHeight = toHeight;
+        }
+    }
+
+    // The texels of the scaled texture that show the source pixels of a band (empty where a
+    // shrunk picture shows none of them).
+    SDL_Rect ScaledArea(const SDL_Rect& band) const
+    {
+        const auto [left, right] = MappedRun(columnMap, band.x, band.x + band.w);
+        const auto [top, bottom] = MappedRun(rowMap, band.y, band.y + band.h);
+        return {left, top, right - left, bottom - top};
+    }
+
+    // Scales the frame's pixels into an area of the scaled texture (locked at `texels`): each
+    // source row the area shows is converted once and spread over the texels that show it; a
+    // row shown twice is copied.
+    bool ScaleInto(const Surface& frameSurface, const uint8_t* first, const SDL_Rect& area, uint8_t* texels,
+                   int texturePitch)
+    {
+        const int bytesPerPixel = frameSurface.GetFormat().bitCount / 8;
+        const int sourceLeft = columnMap[size_t(area.x)];
+        const int sourceWidth = columnMap[size_t(area.x + area.w - 1)] + 1 - sourceLeft;
+        scaledRow.resize(size_t(sourceWidth));
+        const int* columns = columnMap.data() + area.x;
+        int convertedRow = -1;
+        for (int y = 0; y < area.h; ++y) {
+            auto* out = reinterpret_cast<uint32_t*>(texels + size_t(y) * size_t(texturePitch));
+            const int sourceRow = rowMap[size_t(area.y + y)];
+            if (sourceRow == convertedRow) {
+                std::memcpy(out, texels + size_t(y - 1) * size_t(texturePitch), size_t(area.w) * 4);
+                continue;
+            }
+            const uint8_t* from = first + size_t(sourceRow) * frameSurface.GetPitch() + size_t(sourceLeft) * bytesPerPixel;
+            convertedRow = sourceRow;
+            if (frameSurface.GetFormat() == SurfacePixelFormat::Xrgb8888()) {
+                // Taken straight from the frame: widening is only setting the top byte.
+                const auto* in = reinterpret_cast<const uint32_t*>(from) - sourceLeft;
+                for (int x = 0; x < area.w; ++x) {
+                    out[x] = in[columns[x]] | 0xFF000000u;
+                }
+                continue;
+            }
+            if (!ConvertToXrgb(from, frameSurface.GetPitch(), frameSurface.GetFormat(), scaledRow.data(),
+                               sourceWidth * 4, sourceWidth, 1)) {
+                return false;
+            }
+            for (int x = 0; x < area.w; ++x) {
+                out[x] = scaledRow[size_t(columns[x] - sourceLeft)];
+            }
+        }
+        return true;
+    }
+
     // Whether the cursor to draw differs from the one drawn last; remembers it.
     bool CursorChanged(const CursorLayer* layer)
     {
@@ -447,40 +557,63 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
         source.bottom > frame.GetHeight()) {
         return false;
     }
-    if (!p.EnsureTexture(p.frame, p.frameWidth, p.frameHeight, width, height, SDL_TEXTUREACCESS_STREAMING,
-                         p.frameFormat)) {
-        return false;
-    }
     const int bytesPerPixel = frame.GetFormat().bitCount / 8;
     if (bytesPerPixel != 2 && bytesPerPixel != 4) {
         return false;
     }
+    const SDL_Rect to{dest.left, dest.top, dest.Width(), dest.Height()};
+    // The software renderer would stretch the whole frame onto the window on every present, a
+    // moved cursor included; scaled here, only what changed is scaled and copied. The texture
+    // then holds the picture at its shown size, in the window's own format (a plain copy of rows).
+    const bool scaleHere = (to.w != width || to.h != height) && to.w > 0 && to.h > 0 && p.software &&
+                           p.frameFormat == SDL_PIXELFORMAT_RGB888 && Impl::ScalesByNearest();
+    if (!p.EnsureTexture(p.frame, p.frameWidth, p.frameHeight, scaleHere ? to.w : width,
+                         scaleHere ? to.h : height, SDL_TEXTUREACCESS_STREAMING, p.frameFormat)) {
+        return false;
+    }
+    if (scaleHere != p.textureScaled) {
+        p.textureScaled = scaleHere;
+        p.textureValid = false;
+        p.shadowValid = false;
+    }
+    if (scaleHere) {
+        p.EnsureMaps(width, height, to.w, to.h);
+    }
 
-    // Only what changed since the last frame goes up to the texture.
+    // Only what changed since the last frame goes up to the texture; `uploaded` holds the
+    // texels that took it.
     std::vector<SDL_Rect> bands;
     p.FindChanges(frame, source, changed, bands);
+    std::vector<SDL_Rect> uploaded;
+    uploaded.reserve(bands.size());
     const uint8_t* first =
         frame.GetBits() + size_t(source.top) * frame.GetPitch() + size_t(source.left) * bytesPerPixel;
     for (const SDL_Rect& band : bands) {
+        const SDL_Rect area = scaleHere ? p.ScaledArea(band) : band;
+        if (area.w <= 0 || area.h <= 0) {
+            continue;
+        }
         void* texels = nullptr;
         int texturePitch = 0;
-        if (SDL_LockTexture(p.frame, &band, &texels, &texturePitch) != 0) {
+        if (SDL_LockTexture(p.frame, &area, &texels, &texturePitch) != 0) {
             p.textureValid = false;
             p.shadowValid = false;
             return false;
         }
         const uint8_t* from = first + size_t(band.y) * frame.GetPitch() + size_t(band.x) * bytesPerPixel;
-        const bool converted = ConvertToXrgb(from, frame.GetPitch(), frame.GetFormat(),
-                                             static_cast<uint32_t*>(texels), texturePitch, band.w, band.h);
+        const bool converted =
+            scaleHere ? p.ScaleInto(frame, first, area, static_cast<uint8_t*>(texels), texturePitch)
+                      : ConvertToXrgb(from, frame.GetPitch(), frame.GetFormat(), static_cast<uint32_t*>(texels),
+                                      texturePitch, band.w, band.h);
         SDL_UnlockTexture(p.frame);
         if (!converted) {
             p.textureValid = false;
             p.shadowValid = false;
             return false;
         }
+        uploaded.push_back(area);
     }
 
-    const SDL_Rect to{dest.left, dest.top, dest.Width(), dest.Height()};
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(p.renderer, &outputWidth, &outputHeight);
@@ -496,7 +629,7 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
     p.lastOutputWidth = outputWidth;
     p.lastOutputHeight = outputHeight;
     const bool keptWindow = p.software && p.windowShown && !placeChanged && !p.windowInvalid &&
-                            to.w == width && to.h == height;
+                            to.w == p.frameWidth && to.h == p.frameHeight;
     p.windowInvalid = false;
     p.windowShown = false;
 
@@ -515,12 +648,21 @@ bool Presenter::Compose(const Surface& frame, const SurfaceRect& source, const S
         // given: with the frame at the same place and size only what changed is copied onto
         // it, the changed bands and where the cursor was (so that the cursor, drawn last, is
         // blended over the frame's own pixels), not the whole frame.
-        std::vector<SDL_Rect> copies = bands;
+        // The texture holds the picture at its shown size, so its texels are window pixels.
+        std::vector<SDL_Rect> copies = std::move(uploaded);
         const SDL_Rect& shown = p.lastCursorShown;
         if (shown.w > 0 && shown.h > 0) {
             copies.push_back({shown.x - to.x, shown.y - to.y, shown.w, shown.h});
         }
-        const SDL_Rect whole{0, 0, width, height};
+        const SDL_Rect whole{0, 0, to.w, to.h};
+        // Parts that add up to most of the picture go as one copy of it all.
+        int64_t copied = 0;
+        for (const SDL_Rect& copy : copies) {
+            copied += int64_t(copy.w) * copy.h;
+        }
+        if (copied * 4 > int64_t(whole.w) * whole.h * 3) {
+            copies.assign(1, whole);
+        }
         for (const SDL_Rect& copy : copies) {
             SDL_Rect part;
             if (!SDL_IntersectRect(&copy, &whole, &part)) {

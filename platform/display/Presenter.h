@@ -2,8 +2,10 @@
 // Shows finished frames in a window through SDL_Renderer: the frame is widened into a streaming
 // texture, copied into the presentation rectangle over black bars, and the software cursor is
 // drawn over it as the last layer. Only the rows and columns that changed since the last frame
-// are uploaded (the caller may tell where changes can be), and a frame the window already shows (same pixels, cursor and place) is not
-// drawn or shown again. Main thread only.
+// are uploaded (the caller may tell where changes can be), and a frame the window already shows
+// (same pixels, cursor and place) is not drawn or shown again. Under the software renderer,
+// whose window keeps its picture, only what changed is copied onto it, and a picture shown at
+// another size is scaled here, part by part. Main thread only.
 #include "platform/display/Surface.h"
 
 #include <cstdint>

@@ -364,6 +364,140 @@ TEST_F(PresenterTest, LooksOnlyWhereItIsToldTheFrameChanged)
     }
 }
 
+// The frame stretched whole onto a black window-sized picture by SDL's own software renderer:
+// the picture a scaled present must show, however little of it was scaled again.
+std::vector<uint32_t> StretchedWhole(const Surface& frame, int outputWidth, int outputHeight, const SDL_Rect& to)
+{
+    std::vector<uint32_t> pixels(size_t(outputWidth) * size_t(outputHeight));
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, outputWidth, outputHeight, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                                        frame.GetWidth(), frame.GetHeight())
+                                    : nullptr;
+    void* texels = nullptr;
+    int pitch = 0;
+    if (texture && SDL_LockTexture(texture, nullptr, &texels, &pitch) == 0) {
+        ConvertToXrgb(frame.GetBits(), frame.GetPitch(), frame.GetFormat(), static_cast<uint32_t*>(texels), pitch,
+                      frame.GetWidth(), frame.GetHeight());
+        SDL_UnlockTexture(texture);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, &to);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), outputWidth * 4);
+    }
+    if (renderer) {
+        SDL_DestroyRenderer(renderer);
+    }
+    if (target) {
+        SDL_FreeSurface(target);
+    }
+    return pixels;
+}
+
+// A scaled picture (larger, smaller, uneven, with bars) shows, after every present, exactly
+// what stretching the whole frame shows, though only what changed is scaled again: changed
+// pixels told or found, at the picture's edges, a large told area, and where the cursor was.
+TEST(PresenterScaling, PartsScaledMatchTheWholeFrameScaled)
+{
+    const struct
+    {
+        const char* name;
+        int frameWidth;
+        int frameHeight;
+        int windowWidth;
+        int windowHeight;
+        SDL_Rect to;
+    } cases[] = {
+        {"larger, uneven", 64, 48, 80, 64, {0, 2, 80, 62}},
+        {"smaller", 64, 48, 48, 36, {0, 0, 48, 36}},
+        {"bars at the sides", 64, 48, 100, 60, {10, 0, 80, 60}},
+        {"odd steps", 40, 30, 97, 71, {3, 2, 91, 67}},
+    };
+    for (const SurfacePixelFormat& format : {SurfacePixelFormat::Xrgb8888(), SurfacePixelFormat::Rgb565()}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << format.bitCount << " bits");
+            auto window = ScratchWindow::Create(c.windowWidth, c.windowHeight);
+            if (!window) {
+                GTEST_SKIP() << "no video: " << SDL_GetError();
+            }
+            auto presenter = Presenter::Create(window->GetHandle(), false, true);
+            ASSERT_NE(presenter, nullptr) << SDL_GetError();
+            Surface frame(c.frameWidth, c.frameHeight, format, kCapsSystemMemory);
+            // Every pixel unlike its neighbours, so a texel taken from the wrong column or row shows.
+            auto paint = [&](int left, int top, int right, int bottom, uint32_t seed) {
+                for (int y = top; y < bottom; ++y) {
+                    for (int x = left; x < right; ++x) {
+                        frame.SetPixel(x, y, (uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ seed) & 0xFFFFFF);
+                    }
+                }
+            };
+            paint(0, 0, c.frameWidth, c.frameHeight, 0);
+            const SurfaceRect all{0, 0, c.frameWidth, c.frameHeight};
+            const SurfaceRect dest{c.to.x, c.to.y, c.to.x + c.to.w, c.to.y + c.to.h};
+            std::vector<uint32_t> cursorPixels(16, 0xFFFFFFFFu);
+            CursorLayer cursor{cursorPixels.data(), 4, 4, 9, 7};
+            const int w = c.frameWidth;
+            const int h = c.frameHeight;
+            const struct
+            {
+                const char* name;
+                SurfaceRect painted; // empty: none
+                bool told;
+                int cursorX;
+            } steps[] = {
+                {"the whole frame", {0, 0, 0, 0}, false, 9},
+                {"a pixel found changed", {13, 11, 14, 12}, false, 9},
+                {"an area told", {5, 6, 17, 15}, true, 9},
+                {"the right and bottom edges", {w - 3, h - 2, w, h}, true, 9},
+                {"the left and top edges", {0, 0, 2, 3}, false, 9},
+                {"the cursor moved", {0, 0, 0, 0}, true, 25},
+                {"a large area told, the cursor moved back", {2, 1, w - 1, h - 4}, true, 9},
+            };
+            uint32_t seed = 0;
+            for (const auto& step : steps) {
+                SCOPED_TRACE(step.name);
+                std::vector<SurfaceRect> told;
+                if (step.painted.right > step.painted.left) {
+                    seed += 0x00404040;
+                    paint(step.painted.left, step.painted.top, step.painted.right, step.painted.bottom, seed);
+                    told.push_back(step.painted);
+                }
+                cursor.x = step.cursorX;
+                ASSERT_TRUE(presenter->Compose(frame, all, dest, &cursor, step.told ? &told : nullptr));
+                std::vector<uint32_t> shown;
+                int shownWidth = 0;
+                int shownHeight = 0;
+                ASSERT_TRUE(presenter->ReadBack(shown, shownWidth, shownHeight));
+                ASSERT_EQ(shownWidth, c.windowWidth);
+                ASSERT_EQ(shownHeight, c.windowHeight);
+                const std::vector<uint32_t> expected = StretchedWhole(frame, shownWidth, shownHeight, c.to);
+                // The cursor's own pixels (its scaled square, a pixel of margin) are left out.
+                const double sx = double(c.to.w) / w;
+                const double sy = double(c.to.h) / h;
+                const int cursorLeft = c.to.x + int(cursor.x * sx) - 1;
+                const int cursorTop = c.to.y + int(cursor.y * sy) - 1;
+                const int cursorRight = cursorLeft + int(cursor.width * sx) + 3;
+                const int cursorBottom = cursorTop + int(cursor.height * sy) + 3;
+                int wrong = 0;
+                for (int y = 0; y < shownHeight; ++y) {
+                    for (int x = 0; x < shownWidth; ++x) {
+                        if (x >= cursorLeft && x < cursorRight && y >= cursorTop && y < cursorBottom) {
+                            continue;
+                        }
+                        const size_t at = size_t(y) * size_t(shownWidth) + size_t(x);
+                        if (shown[at] != expected[at] && ++wrong <= 5) {
+                            ADD_FAILURE() << "at " << x << "," << y << std::hex << ": " << shown[at] << " not "
+                                          << expected[at];
+                        }
+                    }
+                }
+                ASSERT_EQ(wrong, 0);
+                presenter->Show();
+            }
+        }
+    }
+}
+
 TEST_F(PresenterTest, RefusesSourcesOutsideTheFrame)
 {
     Surface frame(8, 8, SurfacePixelFormat::Rgb565(), 0);
