@@ -893,4 +893,34 @@ void WidgetManager::PopModalLayer(Widget* widget)
     }
 }
 
+void WidgetManager::WithdrawModalLayer(Widget* widget)
+{
+    if (mModalLayers.empty()) {
+        return;
+    }
+    if (mModalLayers.back().mWidget == widget) {
+        PopModalLayer(widget);
+        return;
+    }
+    // The widget's topmost layer below the top one.
+    for (size_t index = mModalLayers.size() - 1; index-- > 0;) {
+        if (mModalLayers[index].mWidget != widget) {
+            continue;
+        }
+        const ModalLayer gone = mModalLayers[index];
+        ModalLayer& above = mModalLayers[index + 1];
+        // The layer above saved this widget's state as the one to go back to: it goes back to
+        // what was there before this widget's layer instead.
+        if (above.mPreviousModalBase == widget) {
+            above.mPreviousModalBase = gone.mPreviousModalBase;
+            above.mPreviousBelowModalModifier = gone.mPreviousBelowModalModifier;
+        }
+        if (above.mPreviousFocus == widget) {
+            above.mPreviousFocus = gone.mPreviousFocus;
+        }
+        mModalLayers.erase(mModalLayers.begin() + static_cast<std::ptrdiff_t>(index));
+        return;
+    }
+}
+
 } // namespace Kesto

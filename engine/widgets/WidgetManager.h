@@ -99,6 +99,11 @@ public:
     // Pops the top layer when it belongs to widget, then the layers below it whose saved
     // modal widget has gone, until one restores a modal widget or the stack is empty.
     void PopModalLayer(Widget* widget);
+    // Takes the widget's own layer away wherever it lies in the stack: on top it is popped as
+    // PopModalLayer pops it; below another layer it is taken out and the layer above it restores,
+    // when popped, what this one would have restored. A modal widget that goes while a later one
+    // is up so leaves no layer behind. Nothing when the widget owns no layer.
+    void WithdrawModalLayer(Widget* widget);
     void SetBaseModal(Widget* widget, const FlagsModifier& modifier);
     bool HasModalLayers() const { return !mModalLayers.empty(); }
 

@@ -491,6 +491,11 @@ void KtBoard_Game3::KeyUp(int key)
 {
     KtBoard_Game::KeyUp(key);
     if (key == kKeyEscape) {
+        // Only a level on screen has a pause menu: a result that closes after its day was left
+        // for the book hands the keyboard back to the hidden board, and Escape on the book
+        // then belongs to the book.
+        if (!mVisible)
+            return;
         // With a screen of the level open the pause menu stays shut; Escape closes the briefing
         // and the debriefings (a finished day then stays on the board until the pause menu
         // leads on). The shop and the cutscene close only by their own buttons.

@@ -248,6 +248,10 @@ void KtDialog::PopOwnModalLayer()
     if (!mModalLayerPushed)
         return;
     mModalLayerPushed = false;
+    // Another modal dialog may have come up while this one was still on screen (a question box
+    // fading out as the briefing of a restarted day shows): the layer goes all the same, or the
+    // widget manager would keep this hidden dialog as its modal base and no click would reach
+    // anything below it again.
     if (Kesto::WidgetManager* widgets = GetServices().widgets)
-        widgets->PopModalLayer(this);
+        widgets->WithdrawModalLayer(this);
 }

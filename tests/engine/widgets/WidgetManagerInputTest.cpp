@@ -389,6 +389,37 @@ TEST_F(ManagerInput, PoppingStopsAtALayerThatRestoresAModalWidget)
     manager.RemoveChild(&second);
 }
 
+// A modal widget that goes while a later one is up takes its layer with it: once the later one
+// is popped, nothing is modal and the focus goes back to what had it before the first.
+TEST_F(ManagerInput, ALayerWithdrawnBelowAnotherLeavesNothingBehind)
+{
+    LoggingWidget first("D1", &log, {0, 0, 50, 50});
+    LoggingWidget second("D2", &log, {50, 50, 50, 50});
+    manager.AddChild(&first);
+    manager.AddChild(&second);
+    manager.SetFocus(&a);
+    manager.PushModalLayer(&first);
+    manager.SetFocus(&first);
+    manager.PushModalLayer(&second);
+
+    // Not a layer of its own: nothing.
+    manager.WithdrawModalLayer(&b);
+    EXPECT_EQ(manager.mModalLayers.size(), 2u);
+    manager.WithdrawModalLayer(&first);
+    EXPECT_EQ(manager.mModalLayers.size(), 1u);
+    EXPECT_EQ(manager.mModalBaseWidget, &second);
+    log.clear();
+    // On top, it is popped as PopModalLayer pops it.
+    manager.WithdrawModalLayer(&second);
+    EXPECT_FALSE(manager.HasModalLayers());
+    EXPECT_EQ(manager.mModalBaseWidget, nullptr);
+    EXPECT_EQ(manager.mBelowModalModifier, FlagsModifier{});
+    EXPECT_EQ(manager.mFocusWidget, &a);
+    EXPECT_EQ(log, (EventLog{"A GotFocus"}));
+    manager.RemoveChild(&first);
+    manager.RemoveChild(&second);
+}
+
 TEST_F(ManagerInput, AModifierThatKeepsMouseAndFocusTakesNothing)
 {
     LoggingWidget dialog("D", &log, {60, 60, 30, 30});

@@ -8,6 +8,7 @@
 #include "game/floor/ItemRegistry.h"
 #include "game/floor/KtBoss.h"
 #include "game/floor/KtClient.h"
+#include "game/floor/KtWorker.h"
 #include "tests/game/play/harness/FloorBot.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
@@ -91,6 +92,43 @@ TEST_F(JoinedOrder, TheSaladTakenBeforeTheCroissantStaysApartAndTheGuestTurnsItA
     }
     ASSERT_TRUE(floor->WaitState(guest, KtClient::kAbsent, 20000));
     EXPECT_FALSE(guest->IsHappy());
+}
+
+// The salad and the croissant in her two hands, she is sent to the guest and, before she gets
+// there, to two idle cooks. The guest turns her away, and a refused visit drops every click
+// queued behind it: the cooks are not started and she stays by the guest. Clicks made after the
+// refusal are carried out, one after the other.
+TEST_F(JoinedOrder, ARefusalDropsTheClicksQueuedBehindItAndTheNextOnesAreCarriedOut)
+{
+    ASSERT_TRUE(floor->Cook("table02", "worker02"));
+    ASSERT_TRUE(floor->Visit("material01"));
+    ASSERT_EQ(floor->Boss()->GetHand1(), "0700");
+    ASSERT_EQ(floor->Boss()->GetHand2(), "0400");
+    KtWorker* first = FindWorker("worker01");
+    KtWorker* second = FindWorker("worker03");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(first->GetState(), KtWorker::kIdle);
+    ASSERT_EQ(second->GetState(), KtWorker::kIdle);
+
+    for (const std::string& item : {place, std::string("table01"), std::string("table03")}) {
+        ASSERT_TRUE(play.ClickItem(item));
+        ASSERT_TRUE(play.Steps(20));
+    }
+    ASSERT_TRUE(play.StepUntil([&] { return floor->Idle(); }, 2000));
+    EXPECT_EQ(floor->Boss()->GetCurrentPoint(), place);
+    EXPECT_EQ(guest->GetState(), KtClient::kWaiting);
+    EXPECT_EQ(first->GetState(), KtWorker::kIdle);
+    EXPECT_EQ(second->GetState(), KtWorker::kIdle);
+    play.Steps(300);
+    EXPECT_EQ(floor->Boss()->GetCurrentPoint(), place);
+
+    ASSERT_TRUE(play.ClickItem("table01"));
+    ASSERT_TRUE(play.Steps(20));
+    ASSERT_TRUE(play.ClickItem("table03"));
+    ASSERT_TRUE(play.StepUntil([&] { return floor->Idle() && floor->Boss()->GetCurrentPoint() == "table03"; }, 2000));
+    EXPECT_EQ(first->GetState(), KtWorker::kWorking);
+    EXPECT_EQ(second->GetState(), KtWorker::kWorking);
 }
 
 TEST_F(JoinedOrder, TheCroissantTakenFirstJoinsTheSaladAndTheGuestIsServed)

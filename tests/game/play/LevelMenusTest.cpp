@@ -4,7 +4,10 @@
 #include "engine/widgets/WidgetManager.h"
 #include "game/app/KtConfirmBoxes.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/board/KBoard_Hud.h"
 #include "game/board/KtMiniGame.h"
+#include "game/floor/ItemRegistry.h"
+#include "game/floor/KtBoss.h"
 #include "game/screens/KtBoard_Briefing.h"
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_Help.h"
@@ -343,6 +346,108 @@ TEST(KtBoard_EscapeMenu, HelpOpenedFromItLeavesNoneOfItsSpreadShowing)
     EXPECT_EQ(showing, 0) << "pixels of the pause menu's spread beside the help";
 }
 
+// ---- A day played again ---------------------------------------------------------------------
+
+// A day started from the book as a player starts it: the career map's play button on the newest
+// day, or the survival chooser's; then its briefing's start button.
+void PlayTheDayFromTheBook(Session& session, bool survival)
+{
+    session.Board().SetSynchronousLoading(true);
+    if (survival) {
+        session.Press("main_menu", "main_menu_dlg/right_page/survival");
+        session.Press("survival", "survival_dlg/right_page/play_button");
+    } else {
+        session.Press("main_menu", "main_menu_dlg/right_page/career");
+        session.Press("career_map", "play_button");
+    }
+}
+
+// The loaded day's briefing, started with its button.
+void StartTheDaysBriefing(Session& session)
+{
+    KtBoard_Game3& board = session.Board();
+    ASSERT_TRUE(session.play.StepUntil([&] { return !board.IsLoading() && board.GetBriefing()->mVisible; }, 600));
+    ASSERT_FALSE(board.IsComixShown());
+    session.Settle();
+    session.Press("briefing", "start");
+    ASSERT_TRUE(session.play.StepUntil([&] { return board.CanPlay(); }, 300));
+}
+
+// The floor as a player finds it working: a click on a cook's table walks the heroine there, and
+// the HUD's menu button opens the pause menu, whose resume closes it again.
+void ExpectTheFloorTakesClicks(Session& session, const std::string& table)
+{
+    SCOPED_TRACE(table);
+    KBoard_Hud* hud = session.Board().GetHudDialog();
+    ASSERT_NE(hud, nullptr);
+    const KtBoss* boss = dynamic_cast<KtBoss*>(GetHeroine());
+    ASSERT_NE(boss, nullptr);
+    ASSERT_NE(boss->GetCurrentPoint(), table);
+    ASSERT_TRUE(session.play.ClickItem(table));
+    EXPECT_TRUE(session.play.StepUntil([&] { return boss->GetCurrentPoint() == table && !boss->IsMoving(); }, 1000))
+        << "the heroine is not sent to the cook";
+
+    ASSERT_TRUE(session.play.PressWidget("hud/menu_btn", hud->GetChild("menu_btn")));
+    session.Settle();
+    EXPECT_TRUE(session.Pause().mVisible) << "the HUD's menu button does nothing";
+    if (session.Pause().mVisible) {
+        session.Press("pause_menu", std::string(kPausePage) + "resume");
+        EXPECT_FALSE(session.Pause().mVisible);
+    }
+}
+
+// A day restarted through the pause menu plays as the day started from the book did: its
+// question box, still fading out when the day's briefing comes up, leaves nothing that holds the
+// floor, the HUD or the book back. Kept playing instead, the day goes on the same way.
+TEST(KtBoard_EscapeMenu, ADayPlayedAgainTakesClicksAsWhenTheBookStartedIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool survival;
+        int answer;
+    };
+    const Case cases[] = {
+        {"career day 3 restarted", false, 1},
+        {"survival run restarted", true, 1},
+        {"career day 3 kept playing", false, 0},
+        {"survival run kept playing", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(3);
+        KtBoard_Game3& board = session.Board();
+        ASSERT_NO_FATAL_FAILURE(PlayTheDayFromTheBook(session, c.survival));
+        ASSERT_NO_FATAL_FAILURE(StartTheDaysBriefing(session));
+        ASSERT_EQ(board.GetLevel(), c.survival ? 1 : 3);
+        ASSERT_EQ(board.IsSurvival(), c.survival);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheFloorTakesClicks(session, "table01"));
+
+        session.Key(VK_ESCAPE);
+        ASSERT_TRUE(session.Pause().mVisible);
+        session.play.AnswerBoxes({c.answer});
+        session.Press("pause_menu", std::string(kPausePage) + "restart");
+        EXPECT_EQ(session.play.PendingAnswers(), 0u);
+        if (c.answer == 1) {
+            ASSERT_NO_FATAL_FAILURE(StartTheDaysBriefing(session));
+            EXPECT_EQ(session.CountLines("level loaded"), 2u);
+        } else {
+            ASSERT_TRUE(session.Pause().mVisible);
+            session.Press("pause_menu", std::string(kPausePage) + "resume");
+            ASSERT_TRUE(board.CanPlay());
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectTheFloorTakesClicks(session, "table02"));
+
+        // Left for the book, the day leaves a title spread that answers.
+        session.Key(VK_ESCAPE);
+        session.play.AnswerBoxes({1});
+        session.Press("pause_menu", std::string(kPausePage) + "quit");
+        ASSERT_TRUE(session.MainMenu().mVisible);
+        session.Press("main_menu", "main_menu_dlg/right_page/career");
+        EXPECT_TRUE(session.play.Engine().GetCareerMap()->mVisible);
+    }
+}
+
 // ---- Upgrade shop --------------------------------------------------------------------------
 
 // The career's offers as the shop sees them: bought flags per offer, the calls in order, and
@@ -644,6 +749,83 @@ TEST(KtBoard_Survival, ARunLeftThroughThePauseMenuEndsOnAWorkingTitleSpread)
 
     session.Press("main_menu", "main_menu_dlg/right_page/career");
     EXPECT_TRUE(session.play.Engine().GetCareerMap()->mVisible);
+}
+
+// A day left for the book leaves the board hidden: Escape on a screen of the book, the title
+// spread itself or one opened from it, opens no pause menu and leaves the book as it is. A day's
+// result closes after the board has gone and hands the keyboard back to the hidden board.
+TEST(KtBoard_Game3, EscapeOnTheBookAfterAPlayedDayOpensNoPauseMenu)
+{
+    struct Case
+    {
+        const char* name;
+        bool survival;
+        // Left through its result's menu button (the day runs out), else the pause menu's quit.
+        bool throughTheResult;
+        const char* opened;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {"career day lost, then the chooser", false, true, "main_menu_dlg/right_page/survival", "survival"},
+        {"career day lost, then the title spread", false, true, nullptr, "main_menu"},
+        {"survival run quit, then the chooser", true, false, "main_menu_dlg/right_page/survival", "survival"},
+        {"career day quit, then the career map", false, false, "main_menu_dlg/right_page/career", "career_map"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(3);
+        KtBoard_Game3& board = session.Board();
+        ASSERT_NO_FATAL_FAILURE(PlayTheDayFromTheBook(session, c.survival));
+        ASSERT_NO_FATAL_FAILURE(StartTheDaysBriefing(session));
+        if (c.throughTheResult) {
+            // Nobody is served: the day runs out and is lost.
+            KtCandyWidget* result = board.GetFailureDebriefing();
+            ASSERT_TRUE(session.play.StepUntil([&] { return result->mVisible; }, 60000));
+            session.Settle();
+            session.Press("debriefing_fail", "menu");
+        } else {
+            session.play.Steps(100);
+            session.Key(VK_ESCAPE);
+            session.play.AnswerBoxes({1});
+            session.Press("pause_menu", std::string(kPausePage) + "quit");
+        }
+        ASSERT_TRUE(session.MainMenu().mVisible);
+        if (c.opened)
+            session.Press("main_menu", c.opened);
+        const std::vector<std::string> shown = session.play.VisibleScreens();
+        ASSERT_NE(std::find(shown.begin(), shown.end(), c.screen), shown.end());
+
+        session.Key(VK_ESCAPE);
+        EXPECT_FALSE(session.Pause().mVisible);
+        EXPECT_FALSE(board.mVisible);
+        EXPECT_EQ(board.GetPauseCount(), 0);
+        EXPECT_EQ(session.play.VisibleScreens(), shown);
+    }
+}
+
+// Escape pressed on the keyboard while the briefing is up reaches the briefing, which holds the
+// focus, and it hands the key on to the board: the briefing closes as its start button closes
+// it, the day plays, and no pause menu opens until the next Escape.
+TEST(KtBoard_Briefing, EscapeOnTheKeyboardClosesItAndTheDayPlays)
+{
+    Session session(3);
+    KtBoard_Game3& board = session.Board();
+    ASSERT_NO_FATAL_FAILURE(PlayTheDayFromTheBook(session, false));
+    KtCandyWidget& briefing = *board.GetBriefing();
+    ASSERT_TRUE(session.play.StepUntil([&] { return !board.IsLoading() && briefing.mVisible; }, 600));
+    session.Settle();
+    ASSERT_EQ(session.Focus(), &briefing);
+    ASSERT_FALSE(board.CanPlay());
+
+    session.Key(VK_ESCAPE);
+    EXPECT_FALSE(briefing.mVisible);
+    EXPECT_FALSE(session.Pause().mVisible);
+    EXPECT_EQ(board.GetPauseCount(), 0);
+    EXPECT_TRUE(board.CanPlay());
+    EXPECT_EQ(session.Focus(), &board);
+
+    session.Key(VK_ESCAPE);
+    EXPECT_TRUE(session.Pause().mVisible);
 }
 
 // Survival cafe 2's briefing names cafe 2 and day 2: both come from the level number, not from
