@@ -1,6 +1,5 @@
 #include "game/app/KtConfirmBoxes.h"
 
-#include "engine/core/StringUtils.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/app/KtEngine.h"
@@ -9,6 +8,7 @@
 #include "game/ui/KtButton.h"
 #include "game/ui/KtText.h"
 #include "platform/DebugOutput.h"
+#include "platform/MessageBox.h"
 
 #include <vector>
 
@@ -66,7 +66,7 @@ int RunBox(KtQuestionBox* box, const std::string& key)
     Present(manager, box);
     engine->boxRunning = true;
     // The line says what the box asks too, so that what a player reads can be checked from outside.
-    const std::string shown = box->text2 ? Kesto::NarrowString(box->text2->GetSourceText()) : std::string();
+    const std::string shown = box->text2 ? Kesto::Platform::Utf16ToUtf8(box->text2->GetSourceText()) : std::string();
     Kesto::Platform::OutputDebugText("Question \"" + key + "\" waits for its answer: \"" + shown + "\"\r\n");
 
     while (box->result == kNoAnswer && box->GetManager() != nullptr && !engine->IsShutdownSet() &&
