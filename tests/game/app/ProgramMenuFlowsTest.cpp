@@ -358,6 +358,13 @@ protected:
         return Shows(mPause);
     }
 
+    // The pause menu's Resume: the floor shows again.
+    bool Resume()
+    {
+        Click(At::kPauseResume);
+        return WaitUntil([&] { return Alike(Sample(), mPause) < 0.97; }, "floor after Resume");
+    }
+
     // The briefing's start; the floor then plays (the first cook is the next one clicked).
     bool StartDay()
     {
@@ -537,7 +544,7 @@ TEST_F(ProgramMenuFlows, AfterEveryPathTheNextClickActs)
              return true;
          },
          cook},
-        {"Resume", [&] { return OpenPause() && (Click(At::kPauseResume), true); }, cook},
+        {"Resume", [&] { return OpenPause() && Resume(); }, cook},
         {"Restart day, then Keep playing, then Resume",
          [&] {
              if (!OpenPause())
@@ -550,8 +557,7 @@ TEST_F(ProgramMenuFlows, AfterEveryPathTheNextClickActs)
              Click(At::kQuestionNo);
              if (!Shows(mPause))
                  return false;
-             Click(At::kPauseResume);
-             return true;
+             return Resume();
          },
          cook},
         {"Help and back, then Resume",
@@ -561,14 +567,13 @@ TEST_F(ProgramMenuFlows, AfterEveryPathTheNextClickActs)
              Click(At::kHelpClose);
              if (!Shows(mPause))
                  return false;
-             Click(At::kPauseResume);
-             return true;
+             return Resume();
          },
          cook},
         {"Options: full screen switched on, then Resume",
-         [&] { return SwitchFullScreen(true) && OnlyTheGamesCursor() && (Click(At::kPauseResume), true); }, cook},
+         [&] { return SwitchFullScreen(true) && OnlyTheGamesCursor() && Resume(); }, cook},
         {"Options: full screen switched off, then Resume",
-         [&] { return SwitchFullScreen(false) && OnlyTheGamesCursor() && (Click(At::kPauseResume), true); }, cook},
+         [&] { return SwitchFullScreen(false) && OnlyTheGamesCursor() && Resume(); }, cook},
         {"Main menu, then Career, Play and the briefing's Start",
          [&] {
              return LeaveToMainMenu() && Open(At::kCareer, &mMap) && (Click(At::kMapDay3), true) &&
