@@ -8,6 +8,7 @@
 #include "game/ui/KtButton.h"
 #include "game/ui/KtText.h"
 #include "platform/DebugOutput.h"
+#include "platform/MessageBox.h"
 
 #include <vector>
 
@@ -64,7 +65,9 @@ int RunBox(KtQuestionBox* box, const std::string& key)
     gAsking.push_back({box, key});
     Present(manager, box);
     engine->boxRunning = true;
-    Kesto::Platform::OutputDebugText("Question \"" + key + "\" waits for its answer\r\n");
+    // The line says what the box asks too, so that what a player reads can be checked from outside.
+    const std::string shown = box->text2 ? Kesto::Platform::Utf16ToUtf8(box->text2->GetSourceText()) : std::string();
+    Kesto::Platform::OutputDebugText("Question \"" + key + "\" waits for its answer: \"" + shown + "\"\r\n");
 
     while (box->result == kNoAnswer && box->GetManager() != nullptr && !engine->IsShutdownSet() &&
            engine->ProcessStep(nullptr)) {

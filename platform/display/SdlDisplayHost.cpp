@@ -88,6 +88,12 @@ DDResult SdlDisplayHost::Present(WindowHandle window, const Surface& frame, cons
         if (!mPresenter) {
             return kDDERR_GENERIC;
         }
+        // Making a renderer may remake the window system's window under the same SDL window
+        // (an OpenGL renderer asks for a window of its own kind), and the new one starts with the
+        // system's pointer. SDL puts its current pointer on its windows only when the pointer's
+        // shape, visibility or window changes, and none of these did: put it there again, so a
+        // pointer hidden while the game draws its own stays hidden after a window mode switch.
+        SDL_SetCursor(nullptr);
     }
     if (!mPresenter->Compose(frame, source, dest, cursor, changed)) {
         return kDDERR_GENERIC;

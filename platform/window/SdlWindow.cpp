@@ -382,6 +382,9 @@ void ShowSdlCursor(SystemCursor cursor)
 {
     if (cursor == SystemCursor::None) {
         SDL_ShowCursor(SDL_DISABLE);
+        // Hiding a pointer SDL already counts hidden does nothing, not even on a window made
+        // since: put the empty pointer on every window again.
+        SDL_SetCursor(nullptr);
         return;
     }
     const size_t index = static_cast<size_t>(cursor);

@@ -6,14 +6,13 @@
 // are made short here (no guests, a goal of $0), and is clicked through its briefing and the
 // "upgrade" notice as a person clicks, through the X server. (POSIX and Xlib: it drives a child
 // process from outside, as a desktop does.)
-#include "engine/pak/PakInterface.h"
-#include "engine/pak/PakWriter.h"
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramOutput.h"
 #include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
 #include "tests/engine/app/base/XServer.h"
+#include "tests/game/app/BuiltDocuments.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -51,22 +50,6 @@ enum class Ending
     LostXServer,
 };
 
-// The built archive's text of a document.
-std::string BuiltDocument(const fs::path& archive, const std::string& name)
-{
-    PakInterface pak;
-    EXPECT_TRUE(pak.AddPakFile(archive.string()));
-    PakFile* file = pak.OpenFile(name, "rb");
-    EXPECT_NE(file, nullptr) << name;
-    std::string text;
-    char buffer[4096];
-    for (size_t got; file && (got = pak.Read(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    if (file)
-        pak.CloseFile(file);
-    return text;
-}
-
 class ProgramShopExit : public ::testing::Test
 {
 protected:
@@ -93,14 +76,7 @@ protected:
         fs::copy_file(ZAVETTE_PROGRAM, mProgram);
         for (const char* archive : {"data.pak", "loc.pak"})
             fs::copy_file(built / archive, folder / archive);
-        std::string day = BuiltDocument(built / "data.pak", kDayOne);
-        ASSERT_TRUE(std::regex_search(day, std::regex("<events_queue>")));
-        day = std::regex_replace(day, std::regex("<events_queue>[\\s\\S]*</events_queue>"), "");
-        day = std::regex_replace(day, std::regex("<params normal=\"[0-9]+\""), "<params normal=\"0\"");
-        ASSERT_NE(day.find("<params normal=\"0\""), std::string::npos);
-        std::string error;
-        const auto bytes = Kesto::BuildPakArchive({{kDayOne, 0, std::vector<uint8_t>(day.begin(), day.end())}}, &error);
-        ASSERT_TRUE(bytes && Kesto::WritePakBytes((folder / "mod.pak").string(), *bytes)) << error;
+        ProgramTest::WriteShortDay(built / "data.pak", kDayOne, folder / "mod.pak");
         std::ofstream(folder / "usersettings.xml")
             << "<usersettings NoMainMenu=\"1\" DbgScene=\"1\" NoComix=\"1\" NoTutorial=\"1\"/>\n";
     }

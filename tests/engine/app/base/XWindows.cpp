@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace KestoTest {
 
@@ -193,6 +194,23 @@ bool XDesktop::KeyDown(unsigned long keysym)
 bool XDesktop::KeyUp(unsigned long keysym)
 {
     return FakeKey(static_cast<Display*>(mDisplay), keysym, false);
+}
+
+bool XDesktop::PointerVisible()
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    int event = 0;
+    int error = 0;
+    if (!display || !XFixesQueryExtension(display, &event, &error))
+        return false;
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image)
+        return false;
+    bool visible = false;
+    for (int i = 0; i < int(image->width) * int(image->height) && !visible; ++i)
+        visible = ((image->pixels[i] >> 24) & 0xff) != 0;
+    XFree(image);
+    return visible;
 }
 
 std::vector<uint32_t> XDesktop::Pixels(int x, int y, int width, int height)

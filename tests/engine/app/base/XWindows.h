@@ -47,6 +47,9 @@ public:
     // go; false without the test extension or when the keyboard has no such key.
     bool KeyDown(unsigned long keysym);
     bool KeyUp(unsigned long keysym);
+    // Whether the pointer the X server shows now has any visible pixel (a program that draws its
+    // own cursor hides the server's with an empty one); false also when it cannot be asked.
+    bool PointerVisible();
     // The screen's pixels in the rectangle, 0xRRGGBB, row by row (empty when it cannot be read).
     std::vector<uint32_t> Pixels(int x, int y, int width, int height);
 

@@ -1,0 +1,47 @@
+#pragma once
+// The built archives' documents as the program tests read and change them: a document's text out
+// of data.pak, and a day of the sample career made short (no guests: it is over once it starts;
+// a goal of $0: it is won) for a "mod.pak" of the test's own.
+#include "engine/pak/PakInterface.h"
+#include "engine/pak/PakWriter.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace ProgramTest {
+
+// The built archive's text of a document.
+inline std::string BuiltDocument(const std::filesystem::path& archive, const std::string& name)
+{
+    PakInterface pak;
+    EXPECT_TRUE(pak.AddPakFile(archive.string()));
+    PakFile* file = pak.OpenFile(name, "rb");
+    EXPECT_NE(file, nullptr) << name;
+    std::string text;
+    char buffer[4096];
+    for (size_t got; file && (got = pak.Read(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    if (file)
+        pak.CloseFile(file);
+    return text;
+}
+
+// Writes `modPak` holding the day `document` (e.g. "cfg\\l001.xml") of the built data.pak made
+// short: no guests and a goal of $0.
+inline void WriteShortDay(const std::filesystem::path& dataPak, const std::string& document,
+                          const std::filesystem::path& modPak)
+{
+    std::string day = BuiltDocument(dataPak, document);
+    ASSERT_TRUE(std::regex_search(day, std::regex("<events_queue>"))) << document;
+    day = std::regex_replace(day, std::regex("<events_queue>[\\s\\S]*</events_queue>"), "");
+    day = std::regex_replace(day, std::regex("<params normal=\"[0-9]+\""), "<params normal=\"0\"");
+    ASSERT_NE(day.find("<params normal=\"0\""), std::string::npos) << document;
+    std::string error;
+    const auto bytes = Kesto::BuildPakArchive({{document, 0, std::vector<uint8_t>(day.begin(), day.end())}}, &error);
+    ASSERT_TRUE(bytes && Kesto::WritePakBytes(modPak.string(), *bytes)) << error;
+}
+
+} // namespace ProgramTest

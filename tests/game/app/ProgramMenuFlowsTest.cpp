@@ -1,0 +1,663 @@
+// The real program on an X server of the test's own (Xvfb, 1280 x 1024), walked through the
+// level's menus and the book with the real pointer and keyboard, at a person's pace, on the
+// shipped sample data. Each row walks one path and then makes the next click a person would make:
+// a cook on the floor (the heroine must walk there: the aisle in front of that cook changes on
+// the screen) or a button of the book (the screen it leads to must show: the picture matches the
+// one that screen showed earlier in the run). Rows share a run of the program where their paths
+// follow each other. (POSIX and Xlib: it drives a child process from outside, as a desktop does.)
+#include "game/shell/ProfileStore.h"
+#include "tests/engine/app/base/ChildExit.h"
+#include "tests/engine/app/base/ProgramOutput.h"
+#include "tests/engine/app/base/ProgramSpawn.h"
+#include "tests/engine/app/base/TestApp.h"
+#include "tests/engine/app/base/XServer.h"
+#include "tests/engine/app/base/XWindows.h"
+#include "tests/game/app/BuiltDocuments.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kGameTitle = "Zavette Cafe: Gloamtide";
+constexpr unsigned long kEscape = 0xff1b;
+
+// A point of the game's 1024 x 768 picture.
+struct Point
+{
+    int x;
+    int y;
+};
+
+// Where things are on the game's screens.
+namespace At {
+constexpr Point kRest{430, 160}; // the pointer's resting place: nothing there answers it
+constexpr Point kCareer{749, 216};
+constexpr Point kSurvival{749, 292};
+constexpr Point kScores{749, 368};
+constexpr Point kSettings{749, 444};
+constexpr Point kHelp{749, 520};
+constexpr Point kMapBack{152, 683};
+constexpr Point kMapPlay{749, 656};
+constexpr Point kMapDay2{177, 348};
+constexpr Point kMapDay3{245, 348};
+constexpr Point kChooserCafe1{368, 262};
+constexpr Point kChooserPlay{652, 656};
+constexpr Point kChooserCancel{847, 656};
+constexpr Point kScoresClose{512, 716};
+constexpr Point kOptionsFullScreen{490, 442};
+constexpr Point kOptionsApply{412, 546};
+constexpr Point kOptionsCancel{612, 546};
+constexpr Point kHelpClose{512, 690};
+constexpr Point kPauseResume{747, 266};
+constexpr Point kPauseRestart{747, 338};
+constexpr Point kPauseSettings{747, 410};
+constexpr Point kPauseHelp{747, 482};
+constexpr Point kPauseMainMenu{747, 586};
+constexpr Point kQuestionYes{412, 490};
+constexpr Point kQuestionNo{612, 490};
+constexpr Point kBriefingStart{512, 614};
+// The result's buttons beside their labels.
+constexpr Point kResultReplayBody{247, 632};
+constexpr Point kResultMenuBody{627, 632};
+constexpr Point kResultMenu{702, 614};
+// The first cafe's left and right cooks, and the aisle where the heroine stands at each.
+constexpr Point kCooks[2] = {{330, 270}, {694, 270}};
+constexpr Point kCookAisles[2] = {{330, 400}, {694, 400}};
+} // namespace At
+
+// A screen as sampled: the picture's colours on a grid of game points.
+using Samples = std::vector<uint32_t>;
+
+// The share of samples that two pictures have (nearly) alike.
+double Alike(const Samples& a, const Samples& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0.0;
+    size_t same = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        bool near = true;
+        for (int shift : {0, 8, 16}) {
+            const int d = int((a[i] >> shift) & 0xff) - int((b[i] >> shift) & 0xff);
+            near = near && d > -24 && d < 24;
+        }
+        same += near ? 1 : 0;
+    }
+    return double(same) / double(a.size());
+}
+
+class ProgramMenuFlows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(ZAVETTE_PROGRAM))
+            GTEST_FAIL() << "build zavette-cafe first: " << ZAVETTE_PROGRAM;
+        mServer = std::make_unique<KestoTest::XServer>();
+        if (mServer->Display().empty())
+            GTEST_SKIP() << "no Xvfb to start";
+        mDesktop = std::make_unique<KestoTest::XDesktop>(mServer->Display());
+        ASSERT_TRUE(mDesktop->IsOpen());
+        mProfileFolder = mHome.Folder() / "data" / "Ostrel Games" / "Zavette Cafe Gloamtide";
+        mErrPath = mHome.Folder() / "stderr.txt";
+        mProgram = mHome.Folder() / "program" / "zavette-cafe";
+        // The program with the built archives and a day 2 of its own that is over, won, as soon as
+        // it starts: the result screen of a recorded day.
+        const fs::path built = fs::path(ZAVETTE_PROGRAM).parent_path();
+        fs::create_directories(mProgram.parent_path());
+        fs::copy_file(ZAVETTE_PROGRAM, mProgram);
+        for (const char* archive : {"data.pak", "loc.pak"})
+            fs::copy_file(built / archive, mProgram.parent_path() / archive);
+        ProgramTest::WriteShortDay(built / "data.pak", "cfg\\l002.xml", mProgram.parent_path() / "mod.pak");
+    }
+
+    void TearDown() override
+    {
+        if (mPid > 0)
+            End();
+        mDesktop.reset();
+    }
+
+    // A player with days 1 to 3 open, windowed; then the program, up to its still main menu.
+    void Start()
+    {
+        fs::remove_all(mProfileFolder);
+        {
+            ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
+            store.Load();
+            store.GetHeader().windowed = 1;
+            store.CreateProfile(u"Anna", nullptr);
+            store.GetProfile().progress = 3;
+            store.Save();
+        }
+        const std::vector<std::string> own = {"SDL_VIDEODRIVER=x11",
+                                              "DISPLAY=" + mServer->Display(),
+                                              "SDL_AUDIODRIVER=dummy",
+                                              "KESTO_PRESENTER=software",
+                                              "KESTO_DEBUG_OUTPUT=1",
+                                              "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
+                                              "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
+                                              "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
+                                              "HOME=" + mHome.Folder().string()};
+        mPid = KestoTest::SpawnProgram(
+            mProgram.string(), {},
+            KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_", "DISPLAY="}),
+            mErrPath.string());
+        ASSERT_GT(mPid, 0);
+        ASSERT_TRUE(KestoTest::ProgramOutput(mErrPath).WaitFor(mPid, "the first splash frame is drawn")) << Err();
+        // A click skips a picture of the splash; the book comes after it.
+        KestoTest::ChildProgress progress(mPid);
+        while (!KestoTest::ProgramOutput(mErrPath).Has("the splash ends") && Running() && progress.Plausible()) {
+            Click(At::kRest);
+            std::this_thread::sleep_for(300ms);
+        }
+        ASSERT_TRUE(Still(&mMainMenu)) << "the main menu does not settle";
+    }
+
+    void End()
+    {
+        kill(mPid, SIGTERM);
+        const KestoTest::ChildExit exit = KestoTest::WaitForChild(mPid, 5ms);
+        EXPECT_EQ(exit.code, 0) << Err();
+        mPid = -1;
+    }
+
+    std::string Err() const { return KestoTest::ProgramOutput(mErrPath).Text(); }
+    bool Running() const { return !KestoTest::ProgramOutput::Ended(mPid); }
+
+    // Where the game's picture lies on the screen: its window, or the 4:3 part of it the picture
+    // is scaled into.
+    std::optional<KestoTest::XDesktop::Window> Picture()
+    {
+        std::vector<KestoTest::XDesktop::Window> windows = mDesktop->Windows(kGameTitle);
+        if (windows.size() != 1)
+            return std::nullopt;
+        KestoTest::XDesktop::Window place = windows.front();
+        const int width = std::min(place.width, place.height * 4 / 3);
+        const int height = width * 3 / 4;
+        place.x += (place.width - width) / 2;
+        place.y += (place.height - height) / 2;
+        place.width = width;
+        place.height = height;
+        return place;
+    }
+
+    std::optional<Point> OnScreen(Point p)
+    {
+        const std::optional<KestoTest::XDesktop::Window> picture = Picture();
+        if (!picture)
+            return std::nullopt;
+        return Point{picture->x + p.x * picture->width / 1024, picture->y + p.y * picture->height / 768};
+    }
+
+    // The picture's colours on a grid of game points inside the rectangle (left, top, width,
+    // height of the game's screen).
+    Samples Sample(int left = 0, int top = 0, int width = 1024, int height = 768, int step = 8)
+    {
+        Samples samples;
+        const std::optional<KestoTest::XDesktop::Window> picture = Picture();
+        if (!picture)
+            return samples;
+        const std::vector<uint32_t> pixels = mDesktop->Pixels(picture->x, picture->y, picture->width, picture->height);
+        if (pixels.size() != size_t(picture->width) * size_t(picture->height))
+            return samples;
+        for (int y = top; y < top + height; y += step)
+            for (int x = left; x < left + width; x += step)
+                samples.push_back(pixels[size_t(y * picture->height / 768) * size_t(picture->width) +
+                                         size_t(x * picture->width / 1024)]);
+        return samples;
+    }
+
+    // Whether a button's orange shows at the point.
+    bool ButtonAt(Point p)
+    {
+        const Samples samples = Sample(p.x, p.y, 1, 1, 1);
+        if (samples.size() != 1)
+            return false;
+        const int red = int((samples[0] >> 16) & 0xff);
+        const int green = int((samples[0] >> 8) & 0xff);
+        const int blue = int(samples[0] & 0xff);
+        return red > 150 && red > green + 50 && green > blue;
+    }
+
+    // The pointer to a point of the picture, as a hand moves it.
+    void MoveTo(Point p)
+    {
+        if (const std::optional<Point> at = OnScreen(p))
+            mDesktop->MoveTo(at->x, at->y);
+        std::this_thread::sleep_for(150ms);
+    }
+
+    // A click at a person's pace; the pointer then rests where nothing answers it, so that the
+    // screen shows no hover and no drawn cursor over what is compared.
+    void Click(Point p)
+    {
+        const std::optional<Point> at = OnScreen(p);
+        if (!at)
+            return;
+        mDesktop->MoveTo(at->x, at->y);
+        std::this_thread::sleep_for(200ms);
+        mDesktop->Press(at->x, at->y);
+        std::this_thread::sleep_for(80ms);
+        mDesktop->Release();
+        std::this_thread::sleep_for(150ms);
+        MoveTo(At::kRest);
+    }
+
+    void Escape()
+    {
+        mDesktop->KeyDown(kEscape);
+        std::this_thread::sleep_for(80ms);
+        mDesktop->KeyUp(kEscape);
+        std::this_thread::sleep_for(300ms);
+    }
+
+    // Waits, with bounds on the program's CPU time and on its being stuck, until `shown` holds.
+    bool WaitUntil(const std::function<bool()>& shown, const char* what, std::chrono::seconds cpuSeconds = 8s)
+    {
+        // The program's own time bounds the wait, however loaded the machine; a program that
+        // waits for input spends it slowly, so a wait also ends after 20 s in which the program
+        // got a CPU second.
+        const long long ticksPerSecond = sysconf(_SC_CLK_TCK);
+        const long long from = KestoTest::ChildCpuTicks(mPid);
+        const auto began = std::chrono::steady_clock::now();
+        const auto spent = std::chrono::seconds(from / ticksPerSecond);
+        KestoTest::ChildProgress progress(mPid, spent + cpuSeconds, 60s);
+        while (Running() && progress.Plausible() &&
+               (std::chrono::steady_clock::now() - began < 20s ||
+                KestoTest::ChildCpuTicks(mPid) - from < ticksPerSecond)) {
+            if (shown())
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        mWhy += std::string(mWhy.empty() ? "" : "; ") + "no " + what;
+        return false;
+    }
+
+    // Waits until the picture stands still (two looks 400 ms apart alike), and keeps it.
+    bool Still(Samples* kept = nullptr)
+    {
+        Samples last = Sample();
+        return WaitUntil([&] {
+            std::this_thread::sleep_for(300ms);
+            Samples now = Sample();
+            const bool still = !now.empty() && Alike(last, now) > 0.995;
+            last = std::move(now);
+            if (still && kept)
+                *kept = last;
+            return still;
+        }, "still picture");
+    }
+
+    // Waits until the picture is no longer `before` and has stood still; keeps the new picture.
+    bool Changes(const Samples& before, Samples* kept = nullptr)
+    {
+        if (!WaitUntil([&] { return Alike(Sample(), before) < 0.97; }, "change of the screen"))
+            return false;
+        return Still(kept);
+    }
+
+    // Waits until the picture is (nearly) the one kept.
+    bool Shows(const Samples& screen)
+    {
+        return !screen.empty() && WaitUntil([&] { return Alike(Sample(), screen) > 0.99; }, "screen seen before");
+    }
+
+    // A click that must lead to another screen, which is kept.
+    bool ClickLeadsOn(Point p, Samples* kept)
+    {
+        const Samples before = Sample();
+        Click(p);
+        return Changes(before, kept);
+    }
+
+    // A click that leads to a book screen: kept the first time, the same picture after that.
+    bool Open(Point p, Samples* screen)
+    {
+        if (!screen->empty()) {
+            Click(p);
+            return Shows(*screen);
+        }
+        return ClickLeadsOn(p, screen);
+    }
+
+    // A click on a cook: the heroine walks to the aisle in front of it, which changes there.
+    bool CookClickActs()
+    {
+        const int cook = mNextCook;
+        mNextCook = 1 - mNextCook;
+        MoveTo(At::kRest);
+        std::this_thread::sleep_for(300ms);
+        const Point aisle = At::kCookAisles[cook];
+        const Samples before = Sample(aisle.x - 40, aisle.y - 90, 80, 130, 4);
+        Click(At::kCooks[cook]);
+        return WaitUntil([&] { return Alike(Sample(aisle.x - 40, aisle.y - 90, 80, 130, 4), before) < 0.8; },
+                         "walk of the heroine to the cook clicked");
+    }
+
+    // The pause menu opened with Escape from the playing floor, kept the first time.
+    bool OpenPause()
+    {
+        const Samples before = Sample();
+        Escape();
+        if (mPause.empty())
+            return Changes(before, &mPause);
+        return Shows(mPause);
+    }
+
+    // The pause menu's Resume: the floor shows again.
+    bool Resume()
+    {
+        Click(At::kPauseResume);
+        return WaitUntil([&] { return Alike(Sample(), mPause) < 0.97; }, "floor after Resume");
+    }
+
+    // The briefing's start; the floor then plays (the first cook is the next one clicked).
+    bool StartDay()
+    {
+        Samples briefing;
+        if (!Still(&briefing))
+            return false;
+        Click(At::kBriefingStart);
+        mNextCook = 0;
+        return WaitUntil([&] { return Alike(Sample(), briefing) < 0.97; }, "floor after the briefing");
+    }
+
+    // The pause menu's Main menu, answered yes: the book's main menu shows.
+    bool LeaveToMainMenu()
+    {
+        if (!OpenPause())
+            return false;
+        Click(At::kPauseMainMenu);
+        if (!WaitUntil([&] { return KestoTest::ProgramOutput(mErrPath).Has("Question \"exitmenu\" waits"); },
+                       "question \"exitmenu\""))
+            return false;
+        std::this_thread::sleep_for(500ms);
+        Click(At::kQuestionYes);
+        return Shows(mMainMenu);
+    }
+
+    // The pause menu's Restart day, answered yes; the day's briefing comes again and is started.
+    bool RestartDay()
+    {
+        if (!OpenPause())
+            return false;
+        Click(At::kPauseRestart);
+        if (!WaitUntil([&] { return KestoTest::ProgramOutput(mErrPath).Has("Question \"restlvl\" waits"); },
+                       "question \"restlvl\""))
+            return false;
+        std::this_thread::sleep_for(500ms);
+        const Samples asked = Sample();
+        Click(At::kQuestionYes);
+        return Changes(asked) && StartDay();
+    }
+
+    // Full screen switched in the options the pause menu opens; the pause menu shows again.
+    bool SwitchFullScreen(bool fullScreen)
+    {
+        if (!OpenPause())
+            return false;
+        Samples options;
+        if (!ClickLeadsOn(At::kPauseSettings, &options))
+            return false;
+        Click(At::kOptionsFullScreen);
+        Click(At::kOptionsApply);
+        const bool switched = WaitUntil([&] {
+            const std::vector<KestoTest::XDesktop::Window> windows = mDesktop->Windows(kGameTitle);
+            return windows.size() == 1 && (windows.front().width > 1024) == fullScreen;
+        }, "switch of the window mode");
+        if (!switched)
+            return false;
+        // The pause menu again, scaled or not.
+        mPause.clear();
+        return Still(&mPause);
+    }
+
+    // After the switch, the pointer moved over the game as a hand moves it: the window system's
+    // own pointer must stay hidden beside the cursor the game draws.
+    bool OnlyTheGamesCursor()
+    {
+        for (Point p : {Point{300, 300}, Point{600, 500}, At::kRest}) {
+            MoveTo(p);
+            std::this_thread::sleep_for(300ms);
+            if (mDesktop->PointerVisible()) {
+                mWhy += "; the window system's pointer shows beside the game's cursor";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Escape on a book screen the click on the main menu opens.
+    bool EscapeOnBookScreen(Point open, Samples* screen)
+    {
+        if (!Shows(mMainMenu) || !Open(open, screen))
+            return false;
+        Escape();
+        std::this_thread::sleep_for(500ms);
+        return true;
+    }
+
+    // The screen's way back leads to the main menu.
+    bool BackToMainMenu(Point back)
+    {
+        Click(back);
+        return Shows(mMainMenu);
+    }
+
+    struct Row
+    {
+        std::string name;
+        std::function<bool()> path; // walks the path; false when it could not be walked
+        std::function<bool()> next; // the next click a person makes acts
+    };
+
+    void Play(const char* run, const std::vector<Row>& rows)
+    {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            mWhy.clear();
+            const bool walked = row.path();
+            EXPECT_TRUE(walked) << "the path could not be walked: " << mWhy;
+            mWhy.clear();
+            const bool acted = walked && row.next();
+            EXPECT_TRUE(!walked || acted) << "the next click did nothing: " << mWhy;
+            if (!Running())
+                break;
+        }
+        End();
+    }
+
+    std::unique_ptr<KestoTest::XServer> mServer;
+    std::unique_ptr<KestoTest::XDesktop> mDesktop;
+    KestoTest::TempConfigHome mHome;
+    fs::path mProfileFolder;
+    fs::path mErrPath;
+    fs::path mProgram;
+    pid_t mPid = -1;
+    int mNextCook = 0;
+    std::string mWhy; // what the row waited for in vain
+    Samples mMainMenu;
+    Samples mMap;
+    Samples mChooser;
+    Samples mScores;
+    Samples mOptions;
+    Samples mHelp;
+    Samples mPause;
+};
+
+TEST_F(ProgramMenuFlows, AfterEveryPathTheNextClickActs)
+{
+    const auto cook = [&] { return CookClickActs(); };
+    // The main menu's Help shows the help, whose close leads back.
+    const auto helpActs = [&] { return Open(At::kHelp, &mHelp) && (Click(At::kHelpClose), Shows(mMainMenu)); };
+    // Escape on each book screen; the screen's own way back must still work (on the main menu,
+    // its Help). A played day leaves its level behind the book, and Escape there belongs to no
+    // level.
+    struct BookScreen
+    {
+        const char* name;
+        Point open;
+        Samples* screen;
+        Point back;
+    };
+    const BookScreen bookScreens[] = {
+        {"the career map", At::kCareer, &mMap, At::kMapBack},
+        {"the options", At::kSettings, &mOptions, At::kOptionsCancel},
+        {"the help", At::kHelp, &mHelp, At::kHelpClose},
+        {"the hi-scores", At::kScores, &mScores, At::kScoresClose},
+        {"the survival chooser", At::kSurvival, &mChooser, At::kChooserCancel},
+    };
+    const auto bookTable = [&](const std::string& when) {
+        std::vector<Row> rows = {
+            {"Escape on the main menu, " + when, [&] { return Shows(mMainMenu) && (Escape(), true); }, helpActs}};
+        for (const BookScreen& screen : bookScreens)
+            rows.push_back({std::string("Escape on ") + screen.name + ", " + when,
+                            [this, screen] { return EscapeOnBookScreen(screen.open, screen.screen); },
+                            [this, screen] { return BackToMainMenu(screen.back); }});
+        return rows;
+    };
+
+    std::vector<Row> career = bookTable("before a day was played");
+    const std::vector<Row> day = {
+        {"the briefing's Escape",
+         [&] {
+             if (!Open(At::kCareer, &mMap) || !(Click(At::kMapDay3), true) || !ClickLeadsOn(At::kMapPlay, nullptr))
+                 return false;
+             Escape();
+             mNextCook = 0;
+             return true;
+         },
+         cook},
+        {"Resume", [&] { return OpenPause() && Resume(); }, cook},
+        {"Restart day, then Keep playing, then Resume",
+         [&] {
+             if (!OpenPause())
+                 return false;
+             Click(At::kPauseRestart);
+             if (!WaitUntil([&] { return KestoTest::ProgramOutput(mErrPath).Has("Question \"restlvl\" waits"); },
+                            "question \"restlvl\""))
+                 return false;
+             std::this_thread::sleep_for(500ms);
+             Click(At::kQuestionNo);
+             if (!Shows(mPause))
+                 return false;
+             return Resume();
+         },
+         cook},
+        {"Help and back, then Resume",
+         [&] {
+             if (!OpenPause() || !ClickLeadsOn(At::kPauseHelp, nullptr))
+                 return false;
+             Click(At::kHelpClose);
+             if (!Shows(mPause))
+                 return false;
+             return Resume();
+         },
+         cook},
+        {"Options: full screen switched on, then Resume",
+         [&] { return SwitchFullScreen(true) && OnlyTheGamesCursor() && Resume(); }, cook},
+        {"Options: full screen switched off, then Resume",
+         [&] { return SwitchFullScreen(false) && OnlyTheGamesCursor() && Resume(); }, cook},
+        {"Main menu, then Career, Play and the briefing's Start",
+         [&] {
+             return LeaveToMainMenu() && Open(At::kCareer, &mMap) && (Click(At::kMapDay3), true) &&
+                    ClickLeadsOn(At::kMapPlay, nullptr) && StartDay();
+         },
+         cook},
+        {"the pause menu's Main menu", [&] { return LeaveToMainMenu(); }, helpActs},
+    };
+    career.insert(career.end(), day.begin(), day.end());
+    for (Row& row : bookTable("after a day was played"))
+        career.push_back(row);
+    Play("a career run", career);
+
+    // Day 2 is over, won, once it starts: its result shows.
+    const auto playShortDay = [&] {
+        // The map shows the day chosen last: it is no screen to compare with.
+        if (!ClickLeadsOn(At::kCareer, nullptr))
+            return false;
+        Click(At::kMapDay2);
+        return ClickLeadsOn(At::kMapPlay, nullptr) && StartDay() &&
+               WaitUntil([&] { return ButtonAt(At::kResultReplayBody) && ButtonAt(At::kResultMenuBody); }, "result") &&
+               (std::this_thread::sleep_for(700ms), true);
+    };
+    const std::vector<Row> results = {
+        {"the result's Escape, then the pause menu's Main menu",
+         [&] {
+             if (!playShortDay())
+                 return false;
+             const Samples result = Sample();
+             Escape();
+             if (!Changes(result))
+                 return false;
+             mPause.clear();
+             if (!LeaveToMainMenu())
+                 return false;
+             // The day is recorded: the question must not call it unfinished.
+             const std::string asked = Err().substr(Err().rfind("Question \"exitmenu\""));
+             if (asked.find("not finished") != std::string::npos) {
+                 mWhy = "the question says the recorded day is not finished: " + asked.substr(0, asked.find('\n'));
+                 return false;
+             }
+             return true;
+         },
+         helpActs},
+        {"the result's Main menu, then Escape on the survival chooser",
+         [&] {
+             if (!playShortDay())
+                 return false;
+             // The result's Main menu leads to the career map, whose Back leads to the main menu.
+             if (!ClickLeadsOn(At::kResultMenu, nullptr))
+                 return false;
+             Click(At::kMapBack);
+             return Shows(mMainMenu) && EscapeOnBookScreen(At::kSurvival, &mChooser);
+         },
+         [&] { return BackToMainMenu(At::kChooserCancel); }},
+    };
+    Play("a career run through the result", results);
+
+    // A restarted day, career or survival, must take clicks again: each in a run of its own.
+    const std::vector<Row> careerRestart = {
+        {"Restart day, then Restart (career)",
+         [&] {
+             if (!ClickLeadsOn(At::kCareer, nullptr))
+                 return false;
+             Click(At::kMapDay3);
+             mPause.clear();
+             return ClickLeadsOn(At::kMapPlay, nullptr) && StartDay() && CookClickActs() && RestartDay();
+         },
+         cook},
+    };
+    Play("a career run restarting its day", careerRestart);
+
+    const std::vector<Row> survival = {
+        {"Restart day, then Restart (survival)",
+         [&] {
+             if (!Open(At::kSurvival, &mChooser))
+                 return false;
+             Click(At::kChooserCafe1);
+             mPause.clear();
+             return ClickLeadsOn(At::kChooserPlay, nullptr) && StartDay() && CookClickActs() && RestartDay();
+         },
+         cook},
+    };
+    Play("a survival run", survival);
+}
+
+} // namespace
