@@ -114,6 +114,24 @@ protected:
 
     std::string ErrText() const { return KestoTest::ProgramOutput(mErrPath).Text(); }
 
+    // Kills a program that failed the test, and its message box's process first, which would
+    // stay on the screen for the tests after it.
+    static void KillWithItsBox(pid_t pid)
+    {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t close = line.rfind(')');
+            std::istringstream fields(close == std::string::npos ? "" : line.substr(close + 1));
+            std::string state;
+            pid_t parent = 0;
+            if (fields >> state >> parent && parent == pid)
+                kill(std::stoi(entry.path().filename().string()), SIGKILL);
+        }
+        kill(pid, SIGKILL);
+    }
+
     static bool Ended(pid_t pid) { return KestoTest::ProgramOutput::Ended(pid); }
 
     bool WaitForOutput(pid_t pid, const std::string& text) const
@@ -588,7 +606,7 @@ TEST_F(ProgramOnX, AFontErrorBoxPaintsTakesItsAnswerAndTheStartGoesOn)
     ASSERT_GT(pid, 0);
     const std::optional<XWindowPlace> box = WaitForPaintedBox(pid, "FATAL ERROR");
     if (!box) {
-        kill(pid, SIGKILL);
+        KillWithItsBox(pid);
         KestoTest::WaitForChild(pid, 5ms);
         FAIL() << "no font error box painted its text: " << ErrText();
     }
@@ -646,7 +664,7 @@ TEST_F(ProgramOnX, ASignalWhileABoxIsOpenEndsTheProgramWithItsExitSave)
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(10ms);
         if (!ended) {
-            kill(pid, SIGKILL);
+            KillWithItsBox(pid);
             waitpid(pid, &status, 0);
             ADD_FAILURE() << "the program did not end on the signal: " << progress.Why();
             continue;
