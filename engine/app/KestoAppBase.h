@@ -351,8 +351,6 @@ public:
     virtual void ErrorBoxWide(const std::u16string& text);
     virtual void ErrorBoxNarrow(const std::string& text);
     virtual void LogScreenSaverError(const std::string& text);
-    // The main loop shows the boxes other threads ask for (see ShowBox).
-    void ShowAskedBoxes();
     void CopyToClipboard(const std::string& text);
     std::string GetClipboardText();
     // The same with UTF-16 text, so texts beyond Latin-1 survive a copy and paste.
@@ -716,6 +714,8 @@ private:
     };
     int ShowBox(const std::u16string& text, const std::u16string& caption, uint32_t style);
     int ShowBoxHere(const std::u16string& text, const std::u16string& caption, uint32_t style);
+    // The main loop shows the boxes other threads have asked for.
+    void ShowAskedBoxes();
     // From Run: the main loop shows asked boxes from now on (true), or no longer: the boxes still
     // waiting get their escape answer unseen (false).
     void ServeAskedBoxes(bool serve);
