@@ -27,6 +27,12 @@ int MessageBoxDefaultAnswer(uint32_t style)
     return index < buttons.size() ? buttons[index] : buttons.front();
 }
 
+int MessageBoxEscapeAnswer(uint32_t style)
+{
+    std::vector<int> buttons = MessageBoxButtons(style);
+    return buttons.back();
+}
+
 int ConsoleMessageBox::Show(const std::u16string& text, const std::u16string& caption, uint32_t style)
 {
     std::string line = Utf16ToUtf8(caption) + ": " + Utf16ToUtf8(text);

@@ -35,6 +35,9 @@ constexpr int kIdNo = 7;
 std::vector<int> MessageBoxButtons(uint32_t style);
 // The answer of the style's default button (what Enter would give).
 int MessageBoxDefaultAnswer(uint32_t style);
+// The answer of a box closed without a button (what Escape would give): Cancel or No, or the
+// only button.
+int MessageBoxEscapeAnswer(uint32_t style);
 
 class MessageBoxService
 {

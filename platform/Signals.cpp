@@ -1,6 +1,9 @@
 #include "platform/Signals.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Kesto::Platform {
 namespace {
@@ -8,11 +11,21 @@ namespace {
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 std::atomic<std::atomic<bool>*> gFlag{nullptr};
 std::atomic<bool> gWindowSystemLost{false};
+// The wake pipe's ends (see TerminationWakeDescriptor); made once, kept for the process's life.
+std::atomic<int> gWakeRead{-1};
+std::atomic<int> gWakeWrite{-1};
 
 extern "C" void OnTerminationSignal(int)
 {
-    if (std::atomic<bool>* flag = gFlag.load())
+    if (std::atomic<bool>* flag = gFlag.load()) {
         flag->store(true);
+        const int saved = errno;
+        if (const int wake = gWakeWrite.load(); wake >= 0) {
+            // A full pipe already wakes its reader.
+            [[maybe_unused]] const ssize_t written = write(wake, "!", 1);
+        }
+        errno = saved;
+    }
 }
 
 } // namespace
@@ -28,8 +41,26 @@ bool WindowSystemLost()
     return gWindowSystemLost.load();
 }
 
+int TerminationWakeDescriptor()
+{
+    return gWakeRead.load();
+}
+
+bool TerminationRequested()
+{
+    std::atomic<bool>* flag = gFlag.load();
+    return flag && flag->load();
+}
+
 bool SetTerminationFlag(std::atomic<bool>* flag)
 {
+    if (flag && gWakeRead.load() < 0) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+            gWakeWrite.store(ends[1]);
+            gWakeRead.store(ends[0]);
+        }
+    }
     gFlag.store(flag);
     struct sigaction action
     {};

@@ -9,6 +9,12 @@ namespace Kesto::Platform {
 // Routes the three signals to flag (which must outlive the handlers, or be unhooked first).
 // Passing null restores the default handling. Returns false when a handler cannot be set.
 bool SetTerminationFlag(std::atomic<bool>* flag);
+// Whether the flag the signals raise is up (false while none is set).
+bool TerminationRequested();
+// A descriptor that turns readable each time a signal raises the flag (a byte for each, which
+// the reader may drain), so a thread can wait for the request without looking again and again;
+// -1 until a flag is set.
+int TerminationWakeDescriptor();
 
 // The window system's connection is lost (the user logged out): the flag is raised as SIGHUP
 // would, and from now on WindowSystemLost() tells the window code to make no call that waits for

@@ -25,10 +25,7 @@ int KestoAppBase::MessageBoxWide(const std::u16string& text, const std::u16strin
         LogScreenSaverError(AppText::Narrow(text));
         return 1;
     }
-    EnterSystemPopup();
-    int result = mServices.messageBox->Show(text, caption, style);
-    LeaveSystemPopup();
-    return result;
+    return ShowBox(text, caption, style);
 }
 
 int KestoAppBase::MessageBoxNarrow(const std::string& text, const std::string& caption, uint32_t style)
@@ -37,10 +34,7 @@ int KestoAppBase::MessageBoxNarrow(const std::string& text, const std::string& c
         LogScreenSaverError(text);
         return 1;
     }
-    EnterSystemPopup();
-    int result = mServices.messageBox->Show(AppText::Widen(text), AppText::Widen(caption), style);
-    LeaveSystemPopup();
-    return result;
+    return ShowBox(AppText::Widen(text), AppText::Widen(caption), style);
 }
 
 void KestoAppBase::ErrorBoxWide(const std::u16string& text)
@@ -49,10 +43,66 @@ void KestoAppBase::ErrorBoxWide(const std::u16string& text)
         LogScreenSaverError(AppText::Narrow(text));
         return;
     }
-    EnterSystemPopup();
     if (!mShutdown.load())
-        mServices.messageBox->Show(text, GetString("FATAL_ERROR", u"FATAL ERROR"), Platform::kMbIconError);
+        ShowBox(text, GetString("FATAL_ERROR", u"FATAL ERROR"), Platform::kMbIconError);
+}
+
+int KestoAppBase::ShowBox(const std::u16string& text, const std::u16string& caption, uint32_t style)
+{
+    if (!mMainThreadKnown || std::this_thread::get_id() == mMainThreadId)
+        return ShowBoxHere(text, caption, style);
+    AskedBox box{text, caption, style};
+    std::unique_lock<std::mutex> lock(mAskedBoxMutex);
+    // Without a main loop to show it (before it runs, or once it has ended) the box is shown
+    // where it is asked for; once the program ends, nobody is asked any more.
+    if (!mServingAskedBoxes) {
+        lock.unlock();
+        if (mShutdown.load() || mShutdownRequested.load())
+            return Platform::MessageBoxEscapeAnswer(style);
+        return ShowBoxHere(text, caption, style);
+    }
+    mAskedBoxes.push_back(&box);
+    mAskedBoxAnswered.wait(lock, [&box] { return box.answered; });
+    return box.answer;
+}
+
+int KestoAppBase::ShowBoxHere(const std::u16string& text, const std::u16string& caption, uint32_t style)
+{
+    EnterSystemPopup();
+    const int answer = mServices.messageBox->Show(text, caption, style);
     LeaveSystemPopup();
+    return answer;
+}
+
+void KestoAppBase::ShowAskedBoxes()
+{
+    std::unique_lock<std::mutex> lock(mAskedBoxMutex);
+    while (!mAskedBoxes.empty()) {
+        AskedBox* box = mAskedBoxes.front();
+        mAskedBoxes.pop_front();
+        lock.unlock();
+        const int answer = mShutdown.load() || mShutdownRequested.load()
+                               ? Platform::MessageBoxEscapeAnswer(box->style)
+                               : ShowBoxHere(box->text, box->caption, box->style);
+        lock.lock();
+        box->answer = answer;
+        box->answered = true;
+        mAskedBoxAnswered.notify_all();
+    }
+}
+
+void KestoAppBase::ServeAskedBoxes(bool serve)
+{
+    std::lock_guard<std::mutex> lock(mAskedBoxMutex);
+    mServingAskedBoxes = serve;
+    if (serve)
+        return;
+    for (AskedBox* box : mAskedBoxes) {
+        box->answer = Platform::MessageBoxEscapeAnswer(box->style);
+        box->answered = true;
+    }
+    mAskedBoxes.clear();
+    mAskedBoxAnswered.notify_all();
 }
 
 void KestoAppBase::ErrorBoxNarrow(const std::string& text)

@@ -252,6 +252,7 @@ void KestoAppBase::Run()
     if (mShutdown.load())
         return;
     StartCursorThread();
+    ServeAskedBoxes(true);
     if (mAutoStartLoadingThread)
         StartLoadingThread();
     if (mMainWindow)
@@ -264,6 +265,7 @@ void KestoAppBase::Run()
     MainLoop();
     ProcessDeferredDeletes();
     mMainLoopRunning = false;
+    ServeAskedBoxes(false);
     WaitForLoadingThread();
 
     char line[96];

@@ -700,6 +700,30 @@ private:
     std::thread mLoadingThread;
     std::thread mCursorThread;
 
+    // A box shows only on the main thread: SDL's boxes on X take no input and never paint when
+    // shown from another thread while the main thread pumps the window's events. A box another
+    // thread asks for (the loading thread's font errors) waits here for the main loop, and the
+    // asking thread waits for its answer.
+    struct AskedBox
+    {
+        std::u16string text;
+        std::u16string caption;
+        uint32_t style = 0;
+        int answer = 0;
+        bool answered = false;
+    };
+    int ShowBox(const std::u16string& text, const std::u16string& caption, uint32_t style);
+    int ShowBoxHere(const std::u16string& text, const std::u16string& caption, uint32_t style);
+    // The main loop shows the boxes other threads have asked for.
+    void ShowAskedBoxes();
+    // From Run: the main loop shows asked boxes from now on (true), or no longer: the boxes still
+    // waiting get their escape answer unseen (false).
+    void ServeAskedBoxes(bool serve);
+    std::mutex mAskedBoxMutex;
+    std::condition_variable mAskedBoxAnswered;
+    std::list<AskedBox*> mAskedBoxes;
+    bool mServingAskedBoxes = false;
+
     DeferredMessageQueue mDeferredQueue;
     std::unique_ptr<DemoState> mDemo = std::make_unique<DemoState>();
     DDInterface* mDD = nullptr;

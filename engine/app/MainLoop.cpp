@@ -55,6 +55,7 @@ bool KestoAppBase::ProcessStep(bool* updated)
     if (mStepPhase == kPhaseMessages) {
         if (mMainWindow)
             mMainWindow->PumpMessages(mShutdown);
+        ShowAskedBoxes();
         DemoPlayCommands();
         if (!ProcessDeferredMessage(true))
             mStepPhase = kPhaseDecide;

@@ -206,12 +206,20 @@ void CrashForm::Wheel(int x, int y, int notches)
         ScrollBy(Control(target), target, -notches * kLinesPerNotch);
 }
 
+void CrashForm::KeyUp(CrashFormKey key)
+{
+    if (key == CrashFormKey::Return)
+        mReturnHeldBefore = false;
+    else if (key == CrashFormKey::Escape)
+        mEscapeHeldBefore = false;
+}
+
 int CrashForm::Key(CrashFormKey key, bool repeat)
 {
     if (key == CrashFormKey::Return && mDefaultButton >= 0)
-        return repeat ? -1 : mDefaultButton;
+        return repeat || mReturnHeldBefore ? -1 : mDefaultButton;
     if (key == CrashFormKey::Escape)
-        return mEscapeButton >= 0 && !repeat ? mEscapeButton : -1;
+        return mEscapeButton >= 0 && !repeat && !mEscapeHeldBefore ? mEscapeButton : -1;
     const int edit = FirstEdit();
     const int target = edit >= 0 ? edit : FirstReport();
     if (target < 0)

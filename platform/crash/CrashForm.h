@@ -94,6 +94,17 @@ public:
     // a message box's keys press buttons: Return its default button, Escape its cancel button,
     // and only on a fresh press, never on a key held since before. The button pressed, or -1.
     int Key(CrashFormKey key, bool repeat = false);
+    // Keys held down already when the box was shown: their press was not the box's, and SDL
+    // forgets held keys when the focus moves to a new window, so their repeats reach the box as
+    // fresh presses. Such a key presses no button until it has been let go (KeyUp).
+    void SetKeysHeldBefore(bool returnHeld, bool escapeHeld)
+    {
+        mReturnHeldBefore = returnHeld;
+        mEscapeHeldBefore = escapeHeld;
+    }
+    bool HasKeysHeldBefore() const { return mReturnHeldBefore || mEscapeHeldBefore; }
+    // A key going up.
+    void KeyUp(CrashFormKey key);
     void TypeText(const std::string& latin1);
     // Closing the window presses this button (-1: none).
     void SetCancelButton(int index) { mCancelButton = index; }
@@ -136,6 +147,9 @@ private:
     int mEscapeButton = -1;
     // The button the left button went down on and has not come up from yet (-1: none).
     int mPressedButton = -1;
+    // Return and Escape held since before the box was shown, not let go since.
+    bool mReturnHeldBefore = false;
+    bool mEscapeHeldBefore = false;
 };
 
 // The three windows' forms, laid out as the report flow shows them. The buttons' indexes are

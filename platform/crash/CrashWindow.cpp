@@ -1,6 +1,7 @@
 #include "platform/crash/CrashWindow.h"
 
 #include "platform/PlainFile.h"
+#include "platform/crash/CrashKeyboard.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -80,6 +81,26 @@ public:
     bool IsOpen() const { return mWindow != nullptr; }
     uint32_t Id() const { return mId; }
 
+    // The dialog keys already held down as the window opens count only once let go, as the
+    // keyboard itself tells: on a key going up, and while no event comes (a key may be let go
+    // while another window has the focus).
+    void NoteKeysHeldBefore()
+    {
+        HeldDialogKeys held;
+        if (DialogKeysHeldNow(mWindow, &held))
+            mForm.SetKeysHeldBefore(held.returnKey, held.escapeKey);
+    }
+    void NoteKeysLetGo()
+    {
+        HeldDialogKeys held;
+        if (!mForm.HasKeysHeldBefore() || !DialogKeysHeldNow(mWindow, &held))
+            return;
+        if (!held.returnKey)
+            mForm.KeyUp(CrashFormKey::Return);
+        if (!held.escapeKey)
+            mForm.KeyUp(CrashFormKey::Escape);
+    }
+
     void Redraw()
     {
         if (!mWindow)
@@ -128,6 +149,11 @@ public:
                 pressed = mForm.Key(key, event.key.repeat != 0);
             break;
         }
+        // SDL also lets go of every held key of a window that loses the focus while the keys
+        // are still down: the keyboard itself tells whether a key is up.
+        case SDL_KEYUP:
+            NoteKeysLetGo();
+            break;
         case SDL_TEXTINPUT:
             mForm.TypeText(Utf8ToLatin1(event.text.text));
             break;
@@ -268,16 +294,19 @@ int CrashDisplay::RunForm(CrashForm& form, int x, int y, const std::function<voi
         return -1;
     }
     SDL_StartTextInput();
+    window.NoteKeysHeldBefore();
     window.Redraw();
     if (mScripted)
         AnswerByScript(form, window.Id());
     int pressed = -1;
     while (pressed == -1) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kEventWaitMs))
+        if (SDL_WaitEventTimeout(&event, kEventWaitMs)) {
             pressed = window.Handle(event);
-        else
+        } else {
+            window.NoteKeysLetGo();
             window.Redraw();
+        }
         if (pressed == -1 && whileOpen)
             whileOpen();
     }

@@ -4,8 +4,20 @@
 #include "platform/Signals.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace Kesto::Platform {
@@ -82,6 +94,106 @@ public:
     // SDL does not tell the saver's timeout; the program then never stands still for it.
 };
 
+// The processes whose parent is this one, from /proc.
+std::vector<pid_t> ChildProcesses()
+{
+    std::vector<pid_t> children;
+    const pid_t self = getpid();
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return children;
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold spaces and brackets, so the fields are
+        // read after its last ')'.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == self)
+            children.push_back(pid_t(pid));
+    }
+    closedir(proc);
+    return children;
+}
+
+// SDL's box on X runs in a process of its own that this one waits for, and a signal cannot cut
+// that wait short: while a box is open, this watch ends the box's process as soon as the
+// termination flag goes up, so the box returns and the program shuts down as it does elsewhere.
+// It sleeps until a signal wakes it, so a box left open costs no time.
+class OpenBoxWatch
+{
+public:
+    OpenBoxWatch() : mBefore(ChildProcesses())
+    {
+        if (pipe2(mClosed, O_CLOEXEC) != 0) {
+            mClosed[0] = mClosed[1] = -1;
+            return;
+        }
+        mThread = std::thread([this] { Watch(); });
+    }
+    ~OpenBoxWatch()
+    {
+        Stop();
+        for (int end : mClosed) {
+            if (end >= 0)
+                close(end);
+        }
+    }
+    OpenBoxWatch(const OpenBoxWatch&) = delete;
+    OpenBoxWatch& operator=(const OpenBoxWatch&) = delete;
+
+    // Stops watching; true when the box was ended by the watch.
+    bool Stop()
+    {
+        if (mThread.joinable()) {
+            [[maybe_unused]] const ssize_t written = write(mClosed[1], "", 1);
+            mThread.join();
+        }
+        return mEnded.load();
+    }
+
+private:
+    void Watch()
+    {
+        for (;;) {
+            const bool ending = TerminationRequested();
+            if (ending) {
+                mEnded.store(true);
+                for (pid_t child : ChildProcesses()) {
+                    if (std::find(mBefore.begin(), mBefore.end(), child) == mBefore.end())
+                        kill(child, SIGKILL);
+                }
+            }
+            // Once ending, the box's process may still be on its way (the flag can come before
+            // the fork): looked for again shortly, until the box has returned.
+            pollfd waits[2] = {{mClosed[0], POLLIN, 0}, {TerminationWakeDescriptor(), POLLIN, 0}};
+            const int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, ending ? 50 : -1);
+            if (ready > 0 && (waits[0].revents & POLLIN))
+                return;
+            if (ready > 0 && (waits[1].revents & POLLIN)) {
+                char drained[64];
+                while (read(waits[1].fd, drained, sizeof drained) > 0) {
+                }
+            }
+        }
+    }
+
+    // The children there were before the box: never the box's.
+    std::vector<pid_t> mBefore;
+    // Written once the box has returned.
+    int mClosed[2] = {-1, -1};
+    std::atomic<bool> mEnded{false};
+    std::thread mThread;
+};
+
 class SdlMessageBox final : public MessageBoxService
 {
 public:
@@ -90,6 +202,9 @@ public:
         // SDL lets go of the pointer on the window system's connection before a box shows.
         if (!HasRealDisplay() || WindowSystemLost())
             return mConsole.Show(text, caption, style);
+        // Nobody answers a box once the program is asked to end.
+        if (TerminationRequested())
+            return MessageBoxEscapeAnswer(style);
 
         std::vector<int> answers = MessageBoxButtons(style);
         int defaultAnswer = MessageBoxDefaultAnswer(style);
@@ -116,11 +231,15 @@ public:
         data.numbuttons = static_cast<int>(buttons.size());
         data.buttons = buttons.data();
         int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0)
+        OpenBoxWatch watch;
+        const int shown = SDL_ShowMessageBox(&data, &pressed);
+        if (watch.Stop() || TerminationRequested())
+            return MessageBoxEscapeAnswer(style);
+        if (shown != 0)
             return mConsole.Show(text, caption, style);
         // Closing the box without a button counts as its escape answer, as on Windows.
         if (pressed < 0)
-            return answers.size() == 1 ? answers.front() : answers.back();
+            return MessageBoxEscapeAnswer(style);
         return pressed;
     }
 

@@ -2,10 +2,14 @@
 // outside through Xlib as a desktop sees it: the window mode the profile file holds opens after a
 // restart, a window the player makes smaller shows the whole book scaled into it and takes clicks
 // where its buttons are drawn, full screen shows it scaled into the larger screen and takes
-// clicks where they are drawn there too, and a screen saver ends when the real pointer moves.
+// clicks where they are drawn there too, a screen saver ends when the real pointer moves, and a
+// message box shown while the game loads paints, takes its click and does not keep a signal from
+// ending the program.
 // These run only in the CTest entry that starts them under xvfb-run (KESTO_XVFB_TEST=1);
 // elsewhere they skip. (They drive a child
 // process, so they use POSIX directly.)
+#include "engine/pak/PakFormat.h"
+#include "engine/pak/PakWriter.h"
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramOutput.h"
@@ -23,6 +27,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 #include <sstream>
@@ -90,7 +95,7 @@ protected:
         return store.GetHeader().windowed;
     }
 
-    pid_t Start(const std::vector<std::string>& args = {})
+    pid_t Start(const std::vector<std::string>& args = {}, const std::string& program = ZAVETTE_PROGRAM)
     {
         // Xvfb has only Mesa's software OpenGL, which the presenter tries and refuses for its own
         // software presenter; the program is asked for that presenter at once, since the tried
@@ -104,12 +109,30 @@ protected:
                                               "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
                                               "HOME=" + mHome.Folder().string()};
         return KestoTest::SpawnProgram(
-            ZAVETTE_PROGRAM, args,
+            program, args,
             KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
             mErrPath.string());
     }
 
     std::string ErrText() const { return KestoTest::ProgramOutput(mErrPath).Text(); }
+
+    // Kills a program that failed the test, and its message box's process first, which would
+    // stay on the screen for the tests after it.
+    static void KillWithItsBox(pid_t pid)
+    {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t close = line.rfind(')');
+            std::istringstream fields(close == std::string::npos ? "" : line.substr(close + 1));
+            std::string state;
+            pid_t parent = 0;
+            if (fields >> state >> parent && parent == pid)
+                kill(std::stoi(entry.path().filename().string()), SIGKILL);
+        }
+        kill(pid, SIGKILL);
+    }
 
     static bool Ended(pid_t pid) { return KestoTest::ProgramOutput::Ended(pid); }
 
@@ -119,7 +142,10 @@ protected:
     }
 
     // The game's mapped window, as the X server has it.
-    std::optional<XWindowPlace> GameWindow()
+    std::optional<XWindowPlace> GameWindow() { return ViewableWindow(kGameTitle); }
+
+    // A mapped top-level window with the title, as the X server has it.
+    std::optional<XWindowPlace> ViewableWindow(const char* title)
     {
         XSync(mDisplay, False);
         Window root = DefaultRootWindow(mDisplay);
@@ -130,11 +156,12 @@ protected:
         if (!XQueryTree(mDisplay, root, &root, &parent, &children, &count))
             return found;
         for (unsigned int i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            if (!XFetchName(mDisplay, children[i], &name) || !name)
+            // The name as stored, whatever its encoding (SDL's message boxes store UTF-8).
+            XTextProperty name{};
+            if (!XGetWMName(mDisplay, children[i], &name) || !name.value)
                 continue;
-            const bool game = std::strcmp(name, kGameTitle) == 0;
-            XFree(name);
+            const bool game = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title;
+            XFree(name.value);
             XWindowAttributes attributes;
             if (game && XGetWindowAttributes(mDisplay, children[i], &attributes) &&
                 attributes.map_state == IsViewable)
@@ -252,6 +279,107 @@ protected:
             XSync(mDisplay, False);
             std::this_thread::sleep_for(70ms);
         }
+    }
+
+    // How many different colours the screen shows in the rectangle: a window that was never
+    // painted shows one.
+    size_t ColoursOnScreen(const XWindowPlace& place)
+    {
+        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), place.x, place.y, unsigned(place.width),
+                                  unsigned(place.height), AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        std::set<unsigned long> colours;
+        for (int y = 0; y < place.height; ++y)
+            for (int x = 0; x < place.width; ++x)
+                colours.insert(XGetPixel(image, x, y) & 0xFFFFFFu);
+        XDestroyImage(image);
+        return colours.size();
+    }
+
+    // The middle of a message box's one button, as the screen shows it: in the box's middle
+    // column, the first shape above the box's plain bottom edge.
+    std::optional<std::pair<int, int>> BoxButton(const XWindowPlace& box)
+    {
+        const int x = box.x + box.width / 2;
+        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), x, box.y, 1, unsigned(box.height), AllPlanes,
+                                  ZPixmap);
+        if (!image)
+            return std::nullopt;
+        const unsigned long background = XGetPixel(image, 0, box.height - 1);
+        int y = box.height - 1;
+        while (y > 0 && XGetPixel(image, 0, y) == background)
+            --y;
+        const int bottom = y;
+        while (y > 0 && XGetPixel(image, 0, y) != background)
+            --y;
+        XDestroyImage(image);
+        if (y <= 0 || bottom - y < 8)
+            return std::nullopt;
+        return std::pair<int, int>{x, box.y + (y + bottom) / 2};
+    }
+
+    // A copy of the program whose data.pak lacks one file; returns the copy.
+    fs::path ProgramWithout(const std::string& left)
+    {
+        const fs::path built = fs::path(ZAVETTE_PROGRAM).parent_path();
+        const fs::path folder = mHome.Folder() / "program";
+        fs::create_directories(folder);
+        fs::copy_file(ZAVETTE_PROGRAM, folder / "zavette-cafe");
+        for (const char* archive : {"loc.pak", "mod.pak"})
+            fs::copy_file(built / archive, folder / archive);
+        std::ifstream in(built / "data.pak", std::ios::binary);
+        const std::vector<uint8_t> coded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes(coded.size());
+        Kesto::PakDecodeCopy(bytes.data(), coded.data(), coded.size());
+        auto number = [&bytes](size_t at, int length) {
+            uint64_t value = 0;
+            for (int i = length - 1; i >= 0; --i)
+                value = value << 8 | bytes.at(at + size_t(i));
+            return value;
+        };
+        // The directory (flags, name length, name, size, time), then the files in its order.
+        std::vector<Kesto::PakWriterEntry> entries;
+        std::vector<size_t> sizes;
+        size_t at = 8;
+        while (!(bytes.at(at) & Kesto::kPakEndFlag)) {
+            Kesto::PakWriterEntry entry;
+            const size_t length = bytes.at(at + 1);
+            entry.name.assign(reinterpret_cast<const char*>(&bytes.at(at + 2)), length);
+            at += 2 + length;
+            sizes.push_back(size_t(number(at, 4)));
+            entry.fileTime = number(at + 4, 8);
+            at += 12;
+            entries.push_back(std::move(entry));
+        }
+        ++at;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const auto start = bytes.begin() + std::ptrdiff_t(at);
+            entries[i].data.assign(start, start + std::ptrdiff_t(sizes[i]));
+            at += sizes[i];
+        }
+        const size_t before = entries.size();
+        std::erase_if(entries, [&left](const Kesto::PakWriterEntry& entry) { return entry.name == left; });
+        EXPECT_EQ(entries.size() + 1, before) << left << " is not in data.pak";
+        const std::optional<std::vector<uint8_t>> archive = Kesto::BuildPakArchive(entries);
+        EXPECT_TRUE(archive && Kesto::WritePakBytes((folder / "data.pak").string(), *archive));
+        return folder / "zavette-cafe";
+    }
+
+    // Waits (bounded) until the box with the title is on the screen with its text painted. A
+    // program whose box never paints may still run its main loop, slowly using CPU time, so the
+    // wait has a generous bound on the wall clock too.
+    std::optional<XWindowPlace> WaitForPaintedBox(pid_t pid, const char* title)
+    {
+        KestoTest::ChildProgress progress(pid, 60s, 20s);
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (!Ended(pid) && progress.Plausible() && std::chrono::steady_clock::now() < end) {
+            const std::optional<XWindowPlace> box = ViewableWindow(title);
+            if (box && ColoursOnScreen(*box) >= 3)
+                return box;
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::nullopt;
     }
 
     Display* mDisplay = nullptr;
@@ -467,6 +595,88 @@ TEST_F(ProgramOnX, AFreshProfileStartsFullScreenAndTakesClicksWhereTheScaledPict
     EXPECT_TRUE(WaitForOutput(pid, "Question \"quit\" waits for its answer")) << ErrText();
     const KestoTest::ChildExit exit = EndBySignal(pid);
     EXPECT_EQ(exit.code, 0) << ErrText();
+}
+
+// A font whose picture is missing from data.pak shows its error while the game loads, here over
+// the full-screen window: the box paints its text and takes its answer (a click on OK), and the
+// start goes on to the main menu, whose Quit is clicked where the scaled picture shows it.
+TEST_F(ProgramOnX, AFontErrorBoxPaintsTakesItsAnswerAndTheStartGoesOn)
+{
+    PrepareProfileFile(0);
+    const fs::path program = ProgramWithout("fonts\\body.png");
+    const pid_t pid = Start({}, program.string());
+    ASSERT_GT(pid, 0);
+    const std::optional<XWindowPlace> box = WaitForPaintedBox(pid, "FATAL ERROR");
+    if (!box) {
+        KillWithItsBox(pid);
+        KestoTest::WaitForChild(pid, 5ms);
+        FAIL() << "no font error box painted its text: " << ErrText();
+    }
+    const std::optional<std::pair<int, int>> ok = BoxButton(*box);
+    ASSERT_TRUE(ok.has_value()) << "the box shows no button";
+    ClickAt(ok->first, ok->second);
+    ASSERT_TRUE(WaitForOutput(pid, "the splash ends")) << ErrText();
+    EXPECT_FALSE(ViewableWindow("FATAL ERROR").has_value());
+    // A point of the main menu's Quit button in the game's 1024 x 768, where the screen shows it.
+    std::optional<XWindowPlace> picture;
+    int quitX = 0;
+    int quitY = 0;
+    bool menu = false;
+    KestoTest::ChildProgress progress(pid, 60s, 20s);
+    while (!menu && !Ended(pid) && progress.Plausible()) {
+        std::this_thread::sleep_for(50ms);
+        picture = ShownPicture();
+        if (!picture)
+            continue;
+        quitX = picture->x + 689 * picture->width / 1024;
+        quitY = picture->y + 623 * picture->height / 768;
+        menu = OrangeOnScreen(quitX, quitY);
+    }
+    ASSERT_TRUE(menu) << "the main menu does not show";
+    ClickAt(quitX, quitY);
+    EXPECT_TRUE(WaitForOutput(pid, "Question \"quit\" waits for its answer")) << ErrText();
+    const KestoTest::ChildExit exit = EndBySignal(pid);
+    EXPECT_EQ(exit.code, 0) << ErrText();
+}
+
+// SIGTERM or SIGHUP while a message box waits for its answer (the font error box, shown while the
+// game loads) ends the program as anywhere else: at once, with exit code 0 and the exit save of
+// the profile file.
+TEST_F(ProgramOnX, ASignalWhileABoxIsOpenEndsTheProgramWithItsExitSave)
+{
+    const fs::path program = ProgramWithout("fonts\\body.png");
+    const fs::path profile = mProfileFolder / "pref.dat";
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        PrepareProfileFile(0);
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        fs::last_write_time(profile, old);
+        const pid_t pid = Start({}, program.string());
+        ASSERT_GT(pid, 0);
+        const std::optional<XWindowPlace> box = WaitForPaintedBox(pid, "FATAL ERROR");
+        EXPECT_TRUE(box.has_value()) << "no font error box: " << ErrText();
+        kill(pid, signal);
+        // A program deaf to the signal may still spend CPU time in a loop that waits for the box:
+        // the wait has a bound on the wall clock too, generous for an exit.
+        int status = 0;
+        bool ended = false;
+        KestoTest::ChildProgress progress(pid, 60s, 20s);
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && progress.Plausible() &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        if (!ended) {
+            KillWithItsBox(pid);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not end on the signal: " << progress.Why();
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ErrText();
+        EXPECT_GT(fs::last_write_time(profile), old) << "no exit save";
+        ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
+        store.Load();
+        EXPECT_EQ(store.GetHeader().windowed, 0);
+    }
 }
 
 } // namespace

@@ -274,6 +274,41 @@ TEST(CrashForm, OnlyTheRetryBoxTakesReturnAndEscapeAsButtons)
     }
 }
 
+// A key held down since before the retry box opened reaches it as repeats or, once SDL has
+// forgotten it, as a fresh press: either way it presses nothing until it has been let go. The
+// other key is not held back.
+TEST(CrashForm, ARetryBoxKeyHeldFromBeforeActsOnlyOnceLetGo)
+{
+    struct Case
+    {
+        const char* name;
+        CrashFormKey held;
+        CrashFormKey other;
+        const char* heldButton;
+        const char* otherButton;
+    };
+    const Case cases[] = {
+        {"Return held", CrashFormKey::Return, CrashFormKey::Escape, "Retry", "Cancel"},
+        {"Escape held", CrashFormKey::Escape, CrashFormKey::Return, "Cancel", "Retry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int retry = -1;
+        int cancel = -1;
+        CrashForm form = MakeRetryForm("Connection Failed", "Failed to connect to server.", &retry, &cancel);
+        form.SetKeysHeldBefore(c.held == CrashFormKey::Return, c.held == CrashFormKey::Escape);
+        auto label = [&form](int pressed) { return pressed >= 0 ? form.Control(pressed).text : ""; };
+        EXPECT_EQ(label(form.Key(c.held, false)), "");
+        EXPECT_EQ(label(form.Key(c.held, true)), "");
+        form.KeyUp(c.other);
+        EXPECT_EQ(label(form.Key(c.held, false)), "") << "let go of the other key";
+        EXPECT_EQ(label(form.Key(c.other, false)), c.otherButton);
+        form.KeyUp(c.held);
+        EXPECT_EQ(label(form.Key(c.held, true)), "") << "a repeat";
+        EXPECT_EQ(label(form.Key(c.held, false)), c.heldButton);
+    }
+}
+
 TEST(CrashForm, ProgressHasItsStatusFieldAndAnAbortButton)
 {
     int status = -1;

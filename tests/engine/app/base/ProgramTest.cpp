@@ -857,6 +857,95 @@ TEST_F(ProgramCrash, TheRetryBoxTakesReturnAsRetryAndEscapeAsCancel)
     EXPECT_TRUE(screen.WaitUntilGone(crash->pid));
 }
 
+// Return or Escape held down from the details window through a click on Continue reaches the
+// retry box as it opens (SDL forgets held keys when the focus moves, so the repeats come as fresh
+// presses): the box takes no answer from it, however long it is held. Let go and pressed again,
+// the key acts: Return is Retry and sends the report again, Escape is Cancel.
+TEST_F(ProgramCrash, AKeyHeldThroughContinueActsOnTheRetryBoxOnlyOnceLetGoAndPressedAgain)
+{
+    const std::string failure = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+    struct Case
+    {
+        const char* name;
+        unsigned long key;
+    };
+    const Case cases[] = {{"Return", CrashScreen::kReturnKey}, {"Escape", CrashScreen::kEscapeKey}};
+    KestoTest::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    CrashScreen screen(server);
+    KestoTest::XDesktop& desktop = screen.Desktop();
+    ASSERT_TRUE(desktop.IsOpen());
+    const fs::path program = CopyProgram(mHome.Folder() / "program", {"data.pak", "loc.pak", "mod.pak"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kesto::Testing::LoopbackServer host({{{failure}}, {{failure}}});
+        ASSERT_TRUE(host.IsListening());
+        StoreReportHost(host.Port());
+        const pid_t pid = Start({"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "ZAVETTE_DEV=1"},
+                                program.string(), {"-crash"});
+        ASSERT_GT(pid, 0);
+        const Outcome crashed = Wait(pid);
+        EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
+        const std::optional<CrashScreen::XWindow> crash =
+            screen.WaitForShown("Fatal Error!", CrashScreen::kSendReport);
+        ASSERT_TRUE(crash.has_value()) << crashed.err;
+        CrashScreen::EndAtLast reportProcess{server.Display(), crash->pid};
+        ASSERT_TRUE(screen.Click(*crash, CrashScreen::kSendReport));
+        const std::optional<CrashScreen::XWindow> details =
+            screen.WaitForShown("Error Details", CrashScreen::kContinue);
+        ASSERT_TRUE(details.has_value());
+
+        // The key goes down over the details window and stays down through the click on Continue
+        // and while the pointer is moved onto the retry box.
+        ASSERT_TRUE(desktop.MoveTo(details->x + details->width / 2, details->y + details->height / 2));
+        ASSERT_TRUE(desktop.KeyDown(c.key));
+        struct LetGo
+        {
+            KestoTest::XDesktop& desktop;
+            unsigned long key;
+            bool down = true;
+            void Now()
+            {
+                if (down)
+                    desktop.KeyUp(key);
+                down = false;
+            }
+            ~LetGo() { Now(); }
+        } letGo{desktop, c.key};
+        ASSERT_TRUE(screen.Click(*details, CrashScreen::kContinue));
+        const std::optional<CrashScreen::XWindow> box = screen.WaitForShown("Connection Failed", CrashScreen::kRetry);
+        ASSERT_TRUE(box.has_value()) << "no retry box after the failed upload";
+        ASSERT_TRUE(desktop.MoveTo(box->x + box->width / 2, box->y + box->height / 2));
+        // Held on past the keyboard's repeat delay, then let go; the X server queues the repeats
+        // to the box ahead of the press below, so the box has read them all once Cancel shows
+        // itself pushed in. The press is then taken away from the button, which does not act.
+        std::this_thread::sleep_for(2s);
+        letGo.Now();
+        ASSERT_TRUE(screen.PressUntilPushedIn(*box, CrashScreen::kCancel))
+            << "the retry box took the held key as its answer";
+        desktop.MoveTo(box->x + box->width + 40, box->y + box->height + 40);
+        desktop.Release();
+        EXPECT_EQ(host.Requests().size(), 1u) << "the held key sent the report again";
+        ASSERT_TRUE(screen.IsShown(*box));
+
+        // Pressed again, the key acts.
+        ASSERT_TRUE(screen.Type(*box, c.key));
+        if (c.key == CrashScreen::kReturnKey) {
+            ASSERT_TRUE(host.WaitForRequests(2, 60000)) << "Return pressed again did not send the report again";
+            const std::optional<CrashScreen::XWindow> again =
+                screen.WaitForShown("Connection Failed", CrashScreen::kCancel, box->id);
+            ASSERT_TRUE(again.has_value()) << "no retry box after the second failure";
+            ASSERT_TRUE(screen.Click(*again, CrashScreen::kCancel));
+        }
+        const std::optional<CrashScreen::XWindow> notSent =
+            screen.WaitForShown("Fatal Error!", CrashScreen::kCloseNow, crash->id);
+        ASSERT_TRUE(notSent.has_value()) << "the upload was not given up";
+        EXPECT_EQ(host.Requests().size(), c.key == CrashScreen::kReturnKey ? 2u : 1u);
+        ASSERT_TRUE(screen.Click(*notSent, CrashScreen::kCloseNow));
+        EXPECT_TRUE(screen.WaitUntilGone(crash->pid));
+    }
+}
+
 // The crash windows on a real X server, worked with the real pointer as a person works them:
 // after "Continue", one click on Retry, on Cancel or on the progress window's Abort acts (a button
 // acts on a click, pressed and released inside it), and the progress window's dots go on while
