@@ -334,18 +334,30 @@ protected:
         return ClickLeadsOn(p, screen);
     }
 
-    // A click on a cook: the heroine walks to the aisle in front of it, which changes there.
+    // A click on a cook: the heroine walks to the aisle in front of it and stays there. The aisle
+    // is looked at once nothing moves in it (she may still be walking from the last click, and a
+    // dialog may still be fading out over it); after the click it must show her. Standing there
+    // she changes only a small part of it, less than her walking figure does: her walk is seen in
+    // what stays, not in the frames that happen to be caught while she walks, which are few when
+    // the machine is busy.
     bool CookClickActs()
     {
         const int cook = mNextCook;
         mNextCook = 1 - mNextCook;
         MoveTo(At::kRest);
-        std::this_thread::sleep_for(300ms);
         const Point aisle = At::kCookAisles[cook];
-        const Samples before = Sample(aisle.x - 40, aisle.y - 90, 80, 130, 4);
+        const auto lookAtAisle = [&] { return Sample(aisle.x - 40, aisle.y - 90, 80, 130, 4); };
+        Samples before = lookAtAisle();
+        if (!WaitUntil([&] {
+                std::this_thread::sleep_for(300ms);
+                Samples now = lookAtAisle();
+                const bool still = !now.empty() && Alike(before, now) > 0.995;
+                before = std::move(now);
+                return still;
+            }, "still aisle before the click"))
+            return false;
         Click(At::kCooks[cook]);
-        return WaitUntil([&] { return Alike(Sample(aisle.x - 40, aisle.y - 90, 80, 130, 4), before) < 0.8; },
-                         "walk of the heroine to the cook clicked");
+        return WaitUntil([&] { return Alike(lookAtAisle(), before) < 0.97; }, "walk of the heroine to the cook clicked");
     }
 
     // The pause menu opened with Escape from the playing floor, kept the first time.
