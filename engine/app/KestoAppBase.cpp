@@ -172,8 +172,9 @@ void KestoAppBase::Init()
     if (!mVideoAvailable) {
         mServices.messageBox->Show(
             GetString("APP_REQUIRES_DIRECTX",
-                      u"This application requires DirectX to run.  Here that means a working SDL video "
-                      u"driver: see https://wiki.libsdl.org/SDL2/FAQUsingSDL (SDL_VIDEODRIVER, DISPLAY)."),
+                      u"This application requires DirectX to run.  Here that means a video system to show "
+                      u"its window on: an X display it can open (DISPLAY), or a video driver asked for "
+                      u"by name (SDL_VIDEODRIVER)."),
             GetString("YOU_NEED_DIRECTX", u"You need DirectX"), Platform::kMbIconError);
         // The program cannot run at all: say so in the exit code too.
         DoExit(1);
