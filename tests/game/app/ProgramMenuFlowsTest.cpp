@@ -310,10 +310,13 @@ protected:
         return Still(kept);
     }
 
-    // Waits until the picture is (nearly) the one kept.
+    // Waits until the picture is (nearly) the one kept and has stood still: a page still
+    // turning looks nearly like the page it ends on, and a person waits for it to end before
+    // clicking.
     bool Shows(const Samples& screen)
     {
-        return !screen.empty() && WaitUntil([&] { return Alike(Sample(), screen) > 0.99; }, "screen seen before");
+        return !screen.empty() && WaitUntil([&] { return Alike(Sample(), screen) > 0.99; }, "screen seen before") &&
+               Still();
     }
 
     // A click that must lead to another screen, which is kept.
