@@ -52,6 +52,18 @@ int OnConnectionError(Display*)
     return 0;
 }
 
+// A protocol error (a request about a window that is already gone, which a window remade during a
+// mode switch can leave behind) ends the process in Xlib's default handler, with no exit save.
+// Such an error concerns one request only: it is said, and the game goes on.
+int OnProtocolError(Display* display, XErrorEvent* error)
+{
+    char text[128] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "WARNING: X request %d failed: %s (resource 0x%lx)\n", int(error->request_code), text,
+                 static_cast<unsigned long>(error->resourceid));
+    return 0;
+}
+
 // Where the answered call running on this thread (if any) is left from.
 thread_local sigjmp_buf* gAnsweredCallExit = nullptr;
 
@@ -83,6 +95,7 @@ void WatchWindowSystemConnection(WindowHandle window)
     gWatched = info.info.x11.display;
     XSetIOErrorExitHandler(gWatched, OnConnectionLost, nullptr);
     XSetIOErrorHandler(OnConnectionError);
+    XSetErrorHandler(OnProtocolError);
 #else
     (void)window;
 #endif
