@@ -1,17 +1,34 @@
 #pragma once
 // The built archives' documents as the program tests read and change them: a document's text out
 // of data.pak, and a day of the sample career made short (no guests: it is over once it starts;
-// a goal of $0: it is won) for a "mod.pak" of the test's own.
+// a goal of $0: it is won) for a "mod.pak" of the test's own; and the player file the program
+// tests start from.
 #include "engine/pak/PakInterface.h"
 #include "engine/pak/PakWriter.h"
+#include "game/shell/ProfileStore.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace ProgramTest {
+
+// A fresh player file in the folder: one player, "Anna", with the days up to `progress` open,
+// playing windowed.
+inline void WriteWindowedPlayer(const std::filesystem::path& folder, int progress = 0)
+{
+    std::filesystem::remove_all(folder);
+    ProfileStore store(std::make_unique<DiskProfileStorage>(folder.string()));
+    store.Load();
+    store.GetHeader().windowed = 1;
+    store.CreateProfile(u"Anna", nullptr);
+    if (progress > 0)
+        store.GetProfile().progress = progress;
+    store.Save();
+}
 
 // The built archive's text of a document.
 inline std::string BuiltDocument(const std::filesystem::path& archive, const std::string& name)

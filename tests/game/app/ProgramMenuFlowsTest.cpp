@@ -134,15 +134,7 @@ protected:
     // A player with days 1 to 3 open, windowed; then the program, up to its still main menu.
     void Start()
     {
-        fs::remove_all(mProfileFolder);
-        {
-            ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
-            store.Load();
-            store.GetHeader().windowed = 1;
-            store.CreateProfile(u"Anna", nullptr);
-            store.GetProfile().progress = 3;
-            store.Save();
-        }
+        ProgramTest::WriteWindowedPlayer(mProfileFolder, 3);
         const std::vector<std::string> own = {"SDL_VIDEODRIVER=x11",
                                               "DISPLAY=" + mServer->Display(),
                                               "SDL_AUDIODRIVER=dummy",

@@ -82,15 +82,7 @@ protected:
     }
 
     // A player at day 1, windowed.
-    void PrepareProfileFile()
-    {
-        fs::remove_all(mProfileFolder);
-        ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
-        store.Load();
-        store.GetHeader().windowed = 1;
-        store.CreateProfile(u"Anna", nullptr);
-        store.Save();
-    }
+    void PrepareProfileFile() { ProgramTest::WriteWindowedPlayer(mProfileFolder); }
 
     PlayerProfile StoredPlayer() const
     {
