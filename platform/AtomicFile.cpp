@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,75 @@ bool Exists(const std::string& path)
 {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The names tried first for a file kept aside: path + suffix, then with 1, 2... appended.
+constexpr int kNumberedNames = 1000;
+
+std::string AsideName(const std::string& path, const std::string& suffix, int number)
+{
+    return number == 0 ? path + suffix : path + suffix + std::to_string(number);
+}
+
+// The number after the highest one that a name path + suffix + digits in the folder holds (at
+// least kNumberedNames): where every numbered name is taken, a free one is still found, so a
+// damaged file is always kept and never holds up the saves that follow.
+int NumberPastTaken(const std::string& path, const std::string& suffix)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + suffix;
+    int highest = kNumberedNames - 1;
+    DIR* directory = ::opendir(FolderOf(path).c_str());
+    if (directory == nullptr) {
+        return kNumberedNames;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name(entry->d_name);
+        const std::string_view digits = name.substr(std::min(prefix.size(), name.size()));
+        // Up to nine digits: the next number still fits an int with room to count on.
+        if (name.substr(0, prefix.size()) != prefix || digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            continue;
+        }
+        int number = 0;
+        for (const char digit : digits) {
+            number = number * 10 + (digit - '0');
+        }
+        highest = std::max(highest, number);
+    }
+    ::closedir(directory);
+    return highest + 1;
+}
+
+enum class Attempt
+{
+    Done,
+    Taken,
+    Failed
+};
+
+// Tries the names for a file kept aside in turn until one is done or one fails: first the
+// numbered names, then, when they are all taken, the numbers past the highest one taken. The name
+// done, or nullopt.
+std::optional<std::string> KeepUnderFreeName(const std::string& path, const std::string& suffix,
+                                             const std::function<Attempt(const std::string&)>& attempt)
+{
+    int first = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int number = first; number < first + kNumberedNames; ++number) {
+            const std::string target = AsideName(path, suffix, number);
+            switch (attempt(target)) {
+            case Attempt::Done:
+                return target;
+            case Attempt::Failed:
+                return std::nullopt;
+            case Attempt::Taken:
+                break;
+            }
+        }
+        first = NumberPastTaken(path, suffix);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -177,21 +247,16 @@ std::optional<std::string> MoveFileAside(const std::string& path, const std::str
     if (!Exists(path)) {
         return std::nullopt;
     }
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string target = path + suffix;
-        if (attempt > 0) {
-            target += std::to_string(attempt);
-        }
+    return KeepUnderFreeName(path, suffix, [&](const std::string& target) {
         if (Exists(target)) {
-            continue;
+            return Attempt::Taken;
         }
         if (::rename(path.c_str(), target.c_str()) != 0) {
-            return std::nullopt;
+            return Attempt::Failed;
         }
         SyncFolder(FolderOf(path));
-        return target;
-    }
-    return std::nullopt;
+        return Attempt::Done;
+    });
 }
 
 std::optional<std::string> KeepCopyAside(const std::string& path, const std::string& suffix,
@@ -213,31 +278,29 @@ std::optional<std::string> KeepCopyAside(const std::string& path, const std::str
         ::unlink(temporary.c_str());
         return std::nullopt;
     }
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string target = path + suffix;
-        if (attempt > 0) {
-            target += std::to_string(attempt);
-        }
+    const std::optional<std::string> kept = KeepUnderFreeName(path, suffix, [&](const std::string& target) {
         // A second name for the finished file: link never replaces a name that is taken (one
         // taken meanwhile included), the next one is tried then.
         if (::link(temporary.c_str(), target.c_str()) == 0) {
             ::unlink(temporary.c_str());
             SyncFolder(FolderOf(path));
-            return target;
+            return Attempt::Done;
         }
         if (errno == EEXIST) {
-            continue;
+            return Attempt::Taken;
         }
         // A file system without hard links: the finished file is renamed to a name that is free.
         if ((errno == EPERM || errno == EOPNOTSUPP) && !Exists(target) &&
             ::rename(temporary.c_str(), target.c_str()) == 0) {
             SyncFolder(FolderOf(path));
-            return target;
+            return Attempt::Done;
         }
-        break;
+        return Attempt::Failed;
+    });
+    if (!kept) {
+        ::unlink(temporary.c_str());
     }
-    ::unlink(temporary.c_str());
-    return std::nullopt;
+    return kept;
 }
 
 void RemoveAtomicWriteLeftovers(const std::string& path)

@@ -30,12 +30,13 @@ int OpenRegularFile(const std::string& path);
 // Appends the text and returns only once it is on disk (the file is created when missing).
 bool AppendFileDurably(const std::string& path, const std::string& text);
 
-// Renames the file to the first free name of path + suffix, path + suffix + "1", "2"... so an
-// earlier backup is never replaced. The new name, or nullopt when nothing could be renamed.
+// Renames the file to the first free name of path + suffix, path + suffix + "1", "2"... "999"
+// (when all of those are taken, the number after the highest one taken), so an earlier backup is
+// never replaced. The new name, or nullopt when nothing could be renamed.
 std::optional<std::string> MoveFileAside(const std::string& path, const std::string& suffix);
 
-// Writes the bytes to the first free name of path + suffix, path + suffix + "1", "2"... (an
-// earlier file is never replaced) and syncs them, leaving the file at path as it is: the copy
+// Writes the bytes to the first free name of path + suffix, path + suffix + "1", "2"... (as
+// MoveFileAside finds it: an earlier file is never replaced) and syncs them, leaving the file at path as it is: the copy
 // of a file about to be rewritten. The copy is written whole under a temporary name first, so
 // a crash never leaves a part of it under the copy's name. The copy's name, or nullopt when
 // none could be written.

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/PlainFile.h"
+#include "platform/XdgFolders.h"
 
 #include <cerrno>
 #include <csignal>
@@ -213,18 +214,11 @@ bool SettingsFile::NoCaseLess::operator()(const std::string& a, const std::strin
 
 std::string SettingsFile::PathForKey(const std::string& registryKey)
 {
-    std::string base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/')
-            return "";
-        base = std::string(home) + "/.config";
-    }
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
+    // The same configuration folder as every other part of the program finds (without $HOME,
+    // the user database's home).
+    std::string base = NativeXdgConfigHome();
+    if (base.empty())
+        return "";
 
     std::string key = registryKey;
     for (char& c : key) {

@@ -50,8 +50,8 @@ public:
         Corrupt
     };
 
-    // The file of a registry key ("Company\Product"), or "" when neither XDG_CONFIG_HOME
-    // nor HOME gives a configuration folder. The key is Latin-1; the path is UTF-8.
+    // The file of a registry key ("Company\Product") in the configuration folder of the XDG
+    // rules (see XdgFolders.h), or "" when there is none. The key is Latin-1; the path is UTF-8.
     static std::string PathForKey(const std::string& registryKey);
 
     explicit SettingsFile(std::string path) : mPath(std::move(path)) {}

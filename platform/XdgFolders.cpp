@@ -23,9 +23,10 @@ std::optional<std::string> AbsoluteVariable(const char* name)
 
 std::string HomeFolder()
 {
-    if (const char* home = std::getenv("HOME"); home && home[0] != 0)
-        return home;
-    // No $HOME (some service managers): ask the user database.
+    if (auto home = AbsoluteVariable("HOME"))
+        return *home;
+    // No $HOME (some service managers), or one that names no folder of its own (a relative
+    // path would follow the working folder): ask the user database.
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
     struct passwd record;
@@ -44,16 +45,23 @@ std::string ToEngineFolder(std::string native)
     return EnginePathFromNative(native).value_or(std::string());
 }
 
-std::string FolderOrHomeFallback(const char* variable, const char* belowHome)
+// The variable's folder, else the one below the home folder; native text, "" when none.
+std::string NativeFolderOrHomeFallback(const char* variable, const char* belowHome)
 {
     if (auto folder = AbsoluteVariable(variable))
-        return ToEngineFolder(*folder);
+        return *folder;
     std::string home = HomeFolder();
     if (home.empty())
         return {};
     if (home.back() != '/')
         home += '/';
-    return ToEngineFolder(home + belowHome);
+    return home + belowHome;
+}
+
+std::string FolderOrHomeFallback(const char* variable, const char* belowHome)
+{
+    const std::string folder = NativeFolderOrHomeFallback(variable, belowHome);
+    return folder.empty() ? std::string() : ToEngineFolder(folder);
 }
 
 } // namespace
@@ -66,6 +74,14 @@ std::string XdgDataHome()
 std::string XdgConfigHome()
 {
     return FolderOrHomeFallback("XDG_CONFIG_HOME", ".config");
+}
+
+std::string NativeXdgConfigHome()
+{
+    std::string folder = NativeFolderOrHomeFallback("XDG_CONFIG_HOME", ".config");
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
 }
 
 std::string XdgRuntimeDir()

@@ -1,5 +1,5 @@
-// One running copy per settings folder, the notify message that brings it to the front, and the
-// command line.
+// One running copy per settings folder and per folder of the player's files, the notify message
+// that brings it to the front, and the command line.
 #include "engine/app/KestoAppBase.h"
 #include "engine/app/MainWindow.h"
 #include "platform/FileSystem.h"
@@ -13,12 +13,11 @@ namespace Kesto {
 
 namespace {
 
-// Copies on different settings folders are different players' programs: each settings folder has
-// its own running copy. The lock lies in the settings folder itself, beside settings.ini, so every
-// copy on it meets the same lock file, however the folder's path is written (links, "..") and
-// whatever else its environment holds (a runtime folder or none). Before a registry key is known
-// the folder of every key stands in for it.
-std::string InstanceFolder(const std::string& registryKey)
+// The settings folder's lock lies in the folder itself, beside settings.ini, so every copy on it
+// meets the same lock file, however the folder's path is written (links, "..") and whatever else
+// its environment holds (a runtime folder or none). Before a registry key is known the folder of
+// every key stands in for it.
+std::string SettingsInstanceFolder(const std::string& registryKey)
 {
     std::string settings = registryKey.empty() ? std::string()
                                                : Platform::SettingsFile::PathForKey(registryKey);
@@ -31,34 +30,67 @@ std::string InstanceFolder(const std::string& registryKey)
 
 } // namespace
 
+void KestoAppBase::AddInstanceFolder(const std::string& folder, const std::string& what)
+{
+    mInstanceFolders.emplace_back(folder, what);
+}
+
 bool KestoAppBase::CheckSingleInstance()
 {
     if (!mSingleInstanceEnforced || mInstanceLock)
         return true;
-    Platform::SingleInstance::Status status = Platform::SingleInstance::Status::Unavailable;
-    std::string problem;
-    const std::string folder = InstanceFolder(mRegistryKey);
-    mInstanceLock = Platform::SingleInstance::Acquire(folder, mProductName, &status, &problem);
-    if (status == Platform::SingleInstance::Status::Unavailable) {
-        // A read-only settings folder does not keep anyone from playing: the game runs, and says
-        // that it runs unchecked.
-        std::fprintf(stderr,
-                     "WARNING: no lock file can be made in the settings folder \"%s\" (%s): "
-                     "another running copy of the game is not detected\n",
-                     folder.c_str(), problem.c_str());
+    // A copy that would write the same settings file or the same player's file as a running
+    // copy is a second copy: two copies whose settings folders differ but whose data folder is
+    // the same would each save over the other's progress. So the lock of every folder written
+    // to is taken, the player's files' first.
+    std::vector<std::string> folders;
+    std::vector<std::string> names;
+    for (const auto& [folder, what] : mInstanceFolders) {
+        folders.push_back(folder);
+        names.push_back(what);
     }
-    if (status != Platform::SingleInstance::Status::AlreadyRunning)
-        return true;
-    OnSecondInstance();
-    return false;
+    folders.push_back(SettingsInstanceFolder(mRegistryKey));
+    names.push_back("settings");
+    Platform::SingleInstance::Status status = Platform::SingleInstance::Status::Unavailable;
+    std::vector<Platform::SingleInstance::Place> places;
+    mInstanceLock = Platform::SingleInstance::Acquire(folders, mProductName, &status, &places);
+    if (status == Platform::SingleInstance::Status::AlreadyRunning) {
+        mRunningCopyFolder = places.back().folder;
+        OnSecondInstance();
+        return false;
+    }
+    // A folder where no lock can be made (read-only, or something else at the lock's name) does
+    // not keep anyone from playing: the game runs, and says in one line what goes unchecked.
+    std::string unlocked;
+    int count = 0;
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (places[i].status != Platform::SingleInstance::Status::Unavailable)
+            continue;
+        unlocked += count++ == 0 ? "" : " nor";
+        unlocked +=
+            " in the " + names[i] + " folder \"" + places[i].folder + "\" (" + places[i].problem + ")";
+    }
+    if (count > 0) {
+        const char* unchecked =
+            status == Platform::SingleInstance::Status::Unavailable
+                ? "another running copy of the game is not detected"
+            : count == 1 ? "a running copy that shares only that folder with this one is not detected"
+                         : "a running copy that shares only those folders with this one is not "
+                           "detected";
+        std::fprintf(stderr, "WARNING: no lock file can be made%s: %s\n", unlocked.c_str(), unchecked);
+    }
+    return true;
 }
 
 void KestoAppBase::OnSecondInstance()
 {
     if (!mSingleInstanceEnforced)
         return;
-    // Said in one line, so a copy started from a terminal does not end in silence.
-    if (Platform::SingleInstance::NotifyRunning(InstanceFolder(mRegistryKey), mProductName))
+    // Said in one line, so a copy started from a terminal does not end in silence. The running
+    // copy listens beside each of its locks: it is told beside the one this copy met.
+    const std::string folder =
+        mRunningCopyFolder.empty() ? SettingsInstanceFolder(mRegistryKey) : mRunningCopyFolder;
+    if (Platform::SingleInstance::NotifyRunning(folder, mProductName))
         std::fputs("The game is already running: its window was brought to the front.\n", stderr);
     else
         std::fputs("The game is already running; this copy ends.\n", stderr);

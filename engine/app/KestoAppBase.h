@@ -185,6 +185,11 @@ public:
     // ---- Single instance and command line (SingleInstance.cpp) -------------------------
     // False when another copy runs (it was told to come to the front).
     bool CheckSingleInstance();
+    // A folder the application writes the player's files to besides the settings folder (the
+    // game's profile file): a copy started on it is a second copy whatever its settings folder.
+    // `what` names the folder in the warning when no lock can be made there ("data"). Called
+    // before Init.
+    void AddInstanceFolder(const std::string& folder, const std::string& what);
     virtual void ReadCommandLine(const std::string& commandLine);
     // Splits the arguments into words (double quotes keep blanks) and hands each option, with
     // the word after it, to HandleCommandOption.
@@ -731,6 +736,10 @@ private:
     bool mDisplayCreated = false;
     bool mCommandLineRead = false;
     std::unique_ptr<Platform::SingleInstance> mInstanceLock;
+    // The folders whose locks a copy takes besides the settings folder's, with their names.
+    std::vector<std::pair<std::string, std::string>> mInstanceFolders;
+    // The folder whose lock another running copy holds (where a second copy knocks).
+    std::string mRunningCopyFolder;
     friend class MainWindow;
 };
 

@@ -81,6 +81,10 @@ void KtEngine3::Init()
     profiles.SetSettingsTarget(&mProfileTarget);
     profiles.Load();
     mProfileRead = true;
+    // Two copies on one profile file would each save over the other's progress, whatever their
+    // settings folders: the file's folder has its own lock.
+    if (const std::string folder = profiles.GetStorage().Folder(); !folder.empty())
+        AddInstanceFolder(folder, "data");
     KtEngine::Init();
     if (!mFullScreenForced)
         mWindowed = profiles.GetHeader().windowed != 0;

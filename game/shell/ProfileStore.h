@@ -37,6 +37,8 @@ public:
     virtual std::string KeepCopy(const std::vector<uint8_t>& bytes) { return ""; }
     // Removes what an interrupted write may have left beside the file.
     virtual void Tidy() {}
+    // The native folder the file lies in; "" when it is not on disk.
+    virtual std::string Folder() const { return ""; }
 };
 
 // The file on disk: created with its folders on the first write, replaced atomically.
@@ -51,6 +53,7 @@ public:
     std::string MoveAside() override;
     std::string KeepCopy(const std::vector<uint8_t>& bytes) override;
     void Tidy() override;
+    std::string Folder() const override { return mFolder; }
     const std::string& GetPath() const { return mPath; }
 
 private:

@@ -70,42 +70,96 @@ void MakeFolders(const std::string& folder)
 std::unique_ptr<SingleInstance> SingleInstance::Acquire(const std::string& folder, const std::string& name,
                                                         Status* status, std::string* problem)
 {
-    *status = Status::Unavailable;
+    std::vector<Place> places;
+    auto instance = Acquire(std::vector<std::string>{folder}, name, status, &places);
     if (problem)
-        problem->clear();
-    if (folder.empty()) {
-        if (problem)
-            *problem = "no folder";
+        *problem = places.empty() ? std::string() : places.front().problem;
+    return instance;
+}
+
+std::unique_ptr<SingleInstance> SingleInstance::Acquire(const std::vector<std::string>& folders,
+                                                        const std::string& name, Status* status,
+                                                        std::vector<Place>* places)
+{
+    *status = Status::Unavailable;
+    if (places)
+        places->clear();
+    std::unique_ptr<SingleInstance> instance(new SingleInstance());
+    for (const std::string& folder : folders) {
+        Place place;
+        place.folder = folder;
+        place.status = instance->Lock(folder, name, &place.problem);
+        const bool running = place.status == Status::AlreadyRunning;
+        if (places)
+            places->push_back(std::move(place));
+        if (running) {
+            *status = Status::AlreadyRunning;
+            return nullptr;
+        }
+    }
+    if (instance->mLockFds.empty())
         return nullptr;
+    *status = Status::First;
+    return instance;
+}
+
+SingleInstance::Status SingleInstance::Lock(const std::string& folder, const std::string& name,
+                                            std::string* problem)
+{
+    if (folder.empty()) {
+        *problem = "no folder";
+        return Status::Unavailable;
     }
     MakeFolders(folder);
     const std::string base = BasePath(folder, name);
     const std::string lockPath = base + ".lock";
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A symbolic link at the lock's name is not followed (a dangling one would have a file made
+    // where it points), and a pipe there does not hold the open up. Whatever is there other than
+    // a file of ours stays as it is: replacing it could take away a lock another copy has just
+    // made.
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (problem)
-            *problem = std::strerror(errno);
-        return nullptr;
+        *problem = errno == ELOOP ? "a symbolic link is at the lock file's name" : std::strerror(errno);
+        return Status::Unavailable;
+    }
+    struct stat info
+    {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *problem = "something other than a file is at the lock file's name";
+        return Status::Unavailable;
+    }
+    // One folder reached by two of the paths (or two names of one file): its lock is held already.
+    for (int held : mLockFds) {
+        struct stat heldInfo
+        {};
+        if (::fstat(held, &heldInfo) == 0 && heldInfo.st_dev == info.st_dev &&
+            heldInfo.st_ino == info.st_ino) {
+            ::close(fd);
+            return Status::First;
+        }
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK)
-            *status = Status::AlreadyRunning;
-        else if (problem)
-            *problem = std::strerror(error);
-        return nullptr;
+            return Status::AlreadyRunning;
+        *problem = std::strerror(error);
+        return Status::Unavailable;
     }
-    std::unique_ptr<SingleInstance> instance(new SingleInstance());
-    instance->mLockFd = fd;
-    *status = Status::First;
+    mLockFds.push_back(fd);
+    Listen(folder, base);
+    return Status::First;
+}
 
+void SingleInstance::Listen(const std::string& folder, const std::string& base)
+{
     // Holding the lock, any socket file left is a dead copy's: it is replaced.
     const std::string socketPath = base + ".sock";
     sockaddr_un address;
     int folderFd = -1;
     if (!MakeAddress(folder, socketPath, &address, &folderFd))
-        return instance;
+        return;
     ::unlink(socketPath.c_str());
     int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const bool listening = sock >= 0 &&
@@ -116,24 +170,22 @@ std::unique_ptr<SingleInstance> SingleInstance::Acquire(const std::string& folde
     if (!listening) {
         if (sock >= 0)
             ::close(sock);
-        return instance;
+        return;
     }
     ::chmod(socketPath.c_str(), 0600);
-    instance->mSocketFd = sock;
-    instance->mSocketPath = socketPath;
-    return instance;
+    mListeners.push_back({sock, socketPath});
 }
 
 SingleInstance::~SingleInstance()
 {
     for (const Peer& peer : mPeers)
         ::close(peer.fd);
-    if (mSocketFd >= 0) {
-        ::close(mSocketFd);
-        ::unlink(mSocketPath.c_str());
+    for (const Listener& listener : mListeners) {
+        ::close(listener.fd);
+        ::unlink(listener.path.c_str());
     }
-    if (mLockFd >= 0)
-        ::close(mLockFd);
+    for (int fd : mLockFds)
+        ::close(fd);
 }
 
 bool SingleInstance::NotifyRunning(const std::string& folder, const std::string& name)
@@ -154,27 +206,27 @@ bool SingleInstance::NotifyRunning(const std::string& folder, const std::string&
 
 bool SingleInstance::TakeNotification()
 {
-    if (mSocketFd < 0)
-        return false;
     bool notified = false;
-    for (;;) {
-        int peer = ::accept4(mSocketFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (peer < 0)
-            break;
-        ucred credentials{};
-        socklen_t length = sizeof credentials;
-        const bool sameUser = ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
-                              credentials.uid == ::getuid();
-        if (!sameUser) {
-            ::close(peer);
-            continue;
+    for (const Listener& listener : mListeners) {
+        for (;;) {
+            int peer = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (peer < 0)
+                break;
+            ucred credentials{};
+            socklen_t length = sizeof credentials;
+            const bool sameUser = ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+                                  credentials.uid == ::getuid();
+            if (!sameUser) {
+                ::close(peer);
+                continue;
+            }
+            // Beyond the bound the oldest silent connection goes first.
+            if (mPeers.size() >= kMaxPeers) {
+                ::close(mPeers.front().fd);
+                mPeers.erase(mPeers.begin());
+            }
+            mPeers.push_back({peer, 0});
         }
-        // Beyond the bound the oldest silent connection goes first.
-        if (mPeers.size() >= kMaxPeers) {
-            ::close(mPeers.front().fd);
-            mPeers.erase(mPeers.begin());
-        }
-        mPeers.push_back({peer, 0});
     }
     // A sender writes its byte right after connecting; one that has not yet is asked again on
     // the next calls, a limited number of times. Nothing here waits.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -359,10 +360,12 @@ TEST_F(ProgramStart, ASecondCopySaysOnlyThatTheGameRuns)
     EXPECT_EQ(line.find('\n'), std::string::npos) << said;
 }
 
-// One running copy per settings folder, however its path is written and whatever runtime folder
-// each copy has: a second copy started on the same folders through a link or a ".." step, with
-// or without a runtime folder of its own, finds the first and ends at its start (a copy that ran
-// beside the first wrote its exit save over the first's).
+// One running copy per settings folder and per profile file, however their paths are written and
+// whatever else each copy's environment holds: a second copy started on the same folders through a
+// link or a ".." step, with or without a runtime folder of its own, or on the same data folder
+// with other settings (another or a relative XDG_CONFIG_HOME, no HOME, settings where no lock can
+// be made), finds the first, knocks and ends at its start (a copy that ran beside the first wrote
+// its exit save over the first's won days). One first copy serves every row of its environment.
 TEST_F(ProgramStart, ASecondCopyOnTheSameFoldersEndsWhateverItsEnvironment)
 {
     PrepareProfileFile();
@@ -371,24 +374,56 @@ TEST_F(ProgramStart, ASecondCopyOnTheSameFoldersEndsWhateverItsEnvironment)
     fs::create_directories(home / "run");
     fs::create_directories(home / "run2");
     fs::create_directory_symlink(home, home / "link");
+    // Settings whose lock file's name is taken by a folder.
+    fs::create_directories(home / "config3" / "Ostrel Games" / "Zavette Cafe Gloamtide" /
+                           "Zavette Cafe.Gloamtide.lock");
     const std::string run = "XDG_RUNTIME_DIR=" + (home / "run").string();
     const std::string otherRun = "XDG_RUNTIME_DIR=" + (home / "run2").string();
+    const std::string data = "XDG_DATA_HOME=" + (home / "data").string();
+    // The folders the first copy finds at home/config and home/data, reached another way.
+    auto folders = [](const fs::path& way) {
+        return std::vector<std::string>{"XDG_CONFIG_HOME=" + (way / "config").string(),
+                                        "XDG_DATA_HOME=" + (way / "data").string(), "HOME=" + way.string()};
+    };
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // Without HOME the settings lie in the user database's home: that row runs only where the
+    // game keeps no settings in that home, and what it made there goes again.
+    const passwd* user = ::getpwuid(::getuid());
+    const fs::path userSettings =
+        user && user->pw_dir ? fs::path(user->pw_dir) / ".config" / "Ostrel Games" : fs::path();
+    const bool userHomeFree = !userSettings.empty() && !fs::exists(userSettings);
     struct Case
     {
         const char* name;
-        // The second copy's way to the folders the first copy finds at home/config and home/data.
-        fs::path way;
         std::vector<std::string> firstRuntime;
-        std::vector<std::string> secondRuntime;
+        // The second copy's XDG folders, HOME and runtime folder.
+        std::vector<std::string> second;
+        bool inUserHome = false;
     };
     const Case cases[] = {
-        {"through a link, no runtime folder", home / "link", {}, {}},
-        {"through '..', no runtime folder", home / "bin" / "..", {}, {}},
-        {"through a link, with a runtime folder", home / "link", {run}, {run}},
-        {"through '..', with a runtime folder", home / "bin" / "..", {run}, {run}},
-        {"the first with a runtime folder, the second without", home, {run}, {}},
-        {"the first without a runtime folder, the second with", home, {}, {run}},
-        {"each with a runtime folder of its own", home, {run}, {otherRun}},
+        {"through a link, no runtime folder", {}, folders(home / "link")},
+        {"through '..', no runtime folder", {}, folders(home / "bin" / "..")},
+        {"the first without a runtime folder, the second with", {}, with(folders(home), {run})},
+        {"another XDG_CONFIG_HOME, the same data folder",
+         {},
+         {"XDG_CONFIG_HOME=" + (home / "config2").string(), data, "HOME=" + home.string()}},
+        {"a relative XDG_CONFIG_HOME (the home's .config), the same data folder",
+         {},
+         {"XDG_CONFIG_HOME=config", data, "HOME=" + home.string()}},
+        {"HOME unset, the same data folder", {}, {data}, true},
+        {"a settings folder that cannot be written, the same data folder",
+         {},
+         {"XDG_CONFIG_HOME=/proc/no-settings-here", data, "HOME=" + home.string()}},
+        {"a folder at the settings lock's name, the same data folder",
+         {},
+         {"XDG_CONFIG_HOME=" + (home / "config3").string(), data, "HOME=" + home.string()}},
+        {"through a link, with a runtime folder", {run}, with(folders(home / "link"), {run})},
+        {"through '..', with a runtime folder", {run}, with(folders(home / "bin" / ".."), {run})},
+        {"the first with a runtime folder, the second without", {run}, folders(home)},
+        {"each with a runtime folder of its own", {run}, with(folders(home), {otherRun})},
     };
     auto text = [](const fs::path& path) {
         std::ifstream in(path);
@@ -396,30 +431,49 @@ TEST_F(ProgramStart, ASecondCopyOnTheSameFoldersEndsWhateverItsEnvironment)
         all << in.rdbuf();
         return all.str();
     };
+    pid_t first = 0;
+    std::vector<std::string> firstRuntime;
+    auto endFirst = [&] {
+        if (first <= 0)
+            return;
+        kill(first, SIGTERM);
+        const Outcome firstOutcome = Wait(first);
+        EXPECT_EQ(firstOutcome.code, 0) << ErrText();
+        first = 0;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const pid_t first = Start(c.firstRuntime);
-        ASSERT_GT(first, 0);
-        ASSERT_TRUE(WaitForOutput(first, "the first splash frame is drawn")) << ErrText();
+        if (c.inUserHome && !userHomeFree) {
+            std::fprintf(stderr, "(not run: \"%s\": the game keeps settings in %s)\n", c.name,
+                         userSettings.c_str());
+            continue;
+        }
+        if (first != 0 && c.firstRuntime != firstRuntime)
+            endFirst();
+        if (first == 0) {
+            firstRuntime = c.firstRuntime;
+            first = Start(c.firstRuntime);
+            ASSERT_GT(first, 0);
+            ASSERT_TRUE(WaitForOutput(first, "the first splash frame is drawn")) << ErrText();
+        }
         const fs::path secondErr = home / "second-stderr.txt";
-        std::vector<std::string> own = c.secondRuntime;
-        own.insert(own.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                               "XDG_CONFIG_HOME=" + (c.way / "config").string(),
-                               "XDG_DATA_HOME=" + (c.way / "data").string(), "HOME=" + c.way.string(),
-                               "ZAVETTE_EXIT_AFTER_MS=100"});
         const pid_t second = KestoTest::SpawnProgram(
             ZAVETTE_PROGRAM, {},
-            KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
+            KestoTest::ProgramEnvironment(with(c.second, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                                          "ZAVETTE_EXIT_AFTER_MS=100"}),
+                                          {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
             secondErr.string());
         ASSERT_GT(second, 0);
         const Outcome secondOutcome = Wait(second);
-        kill(first, SIGTERM);
-        const Outcome firstOutcome = Wait(first);
+        if (c.inUserHome)
+            fs::remove_all(userSettings);
         EXPECT_EQ(secondOutcome.code, 0);
-        EXPECT_EQ(firstOutcome.code, 0) << ErrText();
+        // It told the running copy beside the lock it met, whichever that was.
         const std::string said = text(secondErr);
-        EXPECT_EQ(said.rfind("The game is already running", 0), 0u) << said;
+        EXPECT_EQ(said.rfind("The game is already running: its window was brought to the front", 0), 0u)
+            << said;
     }
+    endFirst();
 }
 
 // A settings folder where no lock file can be made does not stop the game: it says so in one

@@ -83,10 +83,19 @@ TEST(XdgFolders, HomeFromTheUserDatabase)
     // Without $HOME the user database still names a home folder for the fallback.
     ScopedVariable home("HOME", nullptr);
     ScopedVariable data("XDG_DATA_HOME", nullptr);
+    ScopedVariable config("XDG_CONFIG_HOME", nullptr);
     std::string dataHome = XdgDataHome();
     ASSERT_FALSE(dataHome.empty());
     EXPECT_EQ(dataHome.front(), '/');
     EXPECT_EQ(dataHome.substr(dataHome.size() - 13), "/.local/share");
+    const std::string userHome = dataHome.substr(0, dataHome.size() - 13);
+    EXPECT_EQ(XdgConfigHome(), userHome + "/.config");
+    EXPECT_EQ(NativeXdgConfigHome(), userHome + "/.config");
+    // A relative $HOME names no folder of its own (it would follow the working folder): the
+    // user database's home is used for both folders.
+    ScopedVariable relative("HOME", "relative/home");
+    EXPECT_EQ(XdgDataHome(), dataHome);
+    EXPECT_EQ(XdgConfigHome(), userHome + "/.config");
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "platform/SettingsFile.h"
 
 #include "TestApp.h"
+#include "platform/XdgFolders.h"
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,6 +54,42 @@ TEST(SettingsFile, PathFollowsTheRegistryKey)
     // Latin-1 key characters become UTF-8 file names.
     EXPECT_EQ(SettingsFile::PathForKey("Caf\xe9"), (home.Folder() / "Caf\xc3\xa9/settings.ini").string());
     EXPECT_EQ(SettingsFile::PathForKey(""), "");
+}
+
+// The settings file lies in the configuration folder every other part of the program finds: a
+// relative XDG_CONFIG_HOME is ignored, and without $HOME the user database's home stands in (as
+// it does for the player's file and the locks), where before no settings were written at all.
+TEST(SettingsFile, PathFindsTheSameHomeAsTheOtherFolders)
+{
+    const char* const names[] = {"HOME", "XDG_CONFIG_HOME"};
+    std::vector<std::optional<std::string>> old;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        old.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    struct Case
+    {
+        const char* name;
+        const char* home;
+        const char* config;
+    };
+    const Case cases[] = {
+        {"HOME unset", nullptr, nullptr},
+        {"HOME unset, a relative XDG_CONFIG_HOME", nullptr, "config"},
+        {"a relative HOME", "home", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        c.config ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
+        const std::string folder = Kesto::Platform::NativeXdgConfigHome();
+        ASSERT_FALSE(folder.empty());
+        ASSERT_EQ(folder.front(), '/');
+        EXPECT_EQ(SettingsFile::PathForKey("Ostrel Games\\Zavette Cafe Gloamtide"),
+                  folder + "/Ostrel Games/Zavette Cafe Gloamtide/settings.ini");
+    }
+    for (size_t i = 0; i < old.size(); ++i)
+        old[i] ? setenv(names[i], old[i]->c_str(), 1) : unsetenv(names[i]);
 }
 
 TEST(SettingsFile, EveryValueReadsBackAsWritten)

@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -193,6 +196,109 @@ TEST(SingleInstance, AFolderHasOneLockHoweverItIsWritten)
         second.reset();
         EXPECT_EQ(SingleInstance::NotifyRunning(c.other, kName), c.same);
         EXPECT_EQ(first->TakeNotification(), c.same);
+    }
+}
+
+// A copy holds the lock of every folder it writes to (its settings, its player's file): a second
+// copy that shares any one of them with it, whatever its other folders, is a second copy, and its
+// knock arrives beside the lock it met. Folders that are one folder share one lock.
+TEST(SingleInstance, ACopySharingAnyOfTheFoldersMeetsTheRunningOne)
+{
+    TempFolder root;
+    const std::string base = root.Path();
+    std::filesystem::create_directories(base + "/data");
+    std::filesystem::create_directory_symlink(base + "/data", base + "/link");
+    const std::string data = base + "/data";
+    const std::string settings = base + "/config";
+    Status status = Status::Unavailable;
+    std::vector<SingleInstance::Place> places;
+    auto first = SingleInstance::Acquire({data, settings, base + "/link"}, kName, &status, &places);
+    ASSERT_EQ(status, Status::First);
+    ASSERT_EQ(places.size(), 3u);
+    for (const SingleInstance::Place& place : places)
+        EXPECT_EQ(place.status, Status::First) << place.folder;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> folders;
+        std::string met;
+    };
+    const Case cases[] = {
+        {"the same data folder, other settings", {data, base + "/config2"}, data},
+        {"the same data folder through a link, other settings",
+         {base + "/link", base + "/config2"},
+         base + "/link"},
+        {"other data, the same settings", {base + "/data2", settings}, settings},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto second = SingleInstance::Acquire(c.folders, kName, &status, &places);
+        EXPECT_EQ(status, Status::AlreadyRunning);
+        EXPECT_EQ(second, nullptr);
+        ASSERT_FALSE(places.empty());
+        EXPECT_EQ(places.back().folder, c.met);
+        EXPECT_TRUE(SingleInstance::NotifyRunning(c.met, kName));
+        EXPECT_TRUE(first->TakeNotification());
+    }
+    // The locks a second copy took before it met the running one are free again.
+    auto other = SingleInstance::Acquire({base + "/data2", base + "/config2"}, kName, &status);
+    EXPECT_EQ(status, Status::First);
+}
+
+// Whatever lies at the lock file's name besides a file of ours is left as it is, and that folder
+// goes without a lock: a dangling link is not followed (no file appears where it points), a link
+// to a file does not lock that file, a folder stays a folder and a pipe does not hold the start up.
+// The other folders still lock.
+TEST(SingleInstance, WhatElseLiesAtTheLockNameIsLeftAsItIs)
+{
+    TempFolder root;
+    const std::string base = root.Path();
+    const std::string lock = base + "/config/" + kName + ".lock";
+    const std::string target = base + "/elsewhere";
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        // The text of the file the link points to ("": none).
+        std::string targetText;
+    };
+    const Case cases[] = {
+        {"a dangling link", [&] { std::filesystem::create_symlink(target, lock); }, ""},
+        {"a link to a file",
+         [&] {
+             std::ofstream(target) << "someone's";
+             std::filesystem::create_symlink(target, lock);
+         },
+         "someone's"},
+        {"a folder", [&] { std::filesystem::create_directory(lock); }, ""},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(base + "/config");
+        std::filesystem::remove_all(target);
+        std::filesystem::create_directories(base + "/config");
+        c.make();
+        const auto before = std::filesystem::symlink_status(lock).type();
+        Status status = Status::First;
+        std::vector<SingleInstance::Place> places;
+        auto instance = SingleInstance::Acquire({base + "/config", base + "/data"}, kName, &status, &places);
+        EXPECT_EQ(status, Status::First);
+        ASSERT_EQ(places.size(), 2u);
+        EXPECT_EQ(places[0].status, Status::Unavailable);
+        EXPECT_NE(places[0].problem, "");
+        EXPECT_EQ(places[1].status, Status::First);
+        EXPECT_EQ(std::filesystem::symlink_status(lock).type(), before);
+        // Where a link points nothing was made, and a file there is as it was.
+        std::ifstream in(target);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, c.targetText);
+        EXPECT_EQ(std::filesystem::exists(target), !c.targetText.empty());
+        // The held lock still answers a second copy.
+        auto second = SingleInstance::Acquire({base + "/config", base + "/data"}, kName, &status);
+        EXPECT_EQ(status, Status::AlreadyRunning);
     }
 }
 

@@ -92,3 +92,27 @@ TEST_F(AtomicFileTest, LeftoversOfOnlyThatFileAreRemoved)
     }
     EXPECT_EQ(names, (std::set<std::string>{"pref.dat", "pref.dat.tmp-long123", "other.tmp-abc123"}));
 }
+
+// Where every numbered name is taken, a copy still gets a name: the number after the highest one
+// taken, never one that replaces a file.
+TEST_F(AtomicFileTest, CopiesPastEveryNumberedName)
+{
+    const std::string file = Path("pref.dat");
+    for (int n = 0; n < 1000; ++n) {
+        std::ofstream(file + ".bad" + (n > 0 ? std::to_string(n) : "")) << n;
+    }
+    std::ofstream(file) << "damaged";
+    EXPECT_EQ(Kesto::Platform::KeepCopyAside(file, ".bad", {'c', 'u', 't'}), file + ".bad1000");
+    EXPECT_EQ(Kesto::Platform::MoveFileAside(file, ".bad"), file + ".bad1001");
+    // Names that only look numbered do not count; a gap below the highest stays free.
+    for (const char* name :
+         {"pref.dat.bad5000", "pref.dat.bad77x", "pref.dat.bad99999999999", "other.bad9000"}) {
+        std::ofstream(mFolder / name) << "x";
+    }
+    std::ofstream(file) << "again";
+    EXPECT_EQ(Kesto::Platform::MoveFileAside(file, ".bad"), file + ".bad5001");
+    EXPECT_EQ(Read(file + ".bad1000"), "cut");
+    EXPECT_EQ(Read(file + ".bad1001"), "damaged");
+    EXPECT_EQ(Read(file + ".bad5001"), "again");
+    EXPECT_EQ(Read(file + ".bad999"), "999");
+}

@@ -701,3 +701,52 @@ TEST_F(ProfileStoreTest, CopyOfACutFileKilledAtItsWriteLeavesNoPartOfIt)
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }
 }
+
+// Every numbered name for a damaged file's copy is taken (a thousand runs each met a damaged file):
+// the damaged file is still kept, under a name past them, and the game saves as ever, so a day won
+// in this run is on disk for the next one.
+TEST_F(ProfileStoreTest, EveryBackupNameTakenStillKeepsTheFileAndSaves)
+{
+    std::vector<uint8_t> good;
+    {
+        auto store = Start();
+        store->CreateProfile(u"Player", [](PlayerProfile& profile) { profile.progress = 6; });
+        good = ReadBytes(File());
+    }
+    const struct
+    {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        {"cut short (copied aside)", [](auto& b) { b.pop_back(); }},
+        {"not a profile file (moved aside)", [](auto& b) { b[0] ^= 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder);
+        for (int n = 0; n < 1000; ++n) {
+            WriteBytes(fs::path(File().string() + ".bad" + (n > 0 ? std::to_string(n) : "")), {uint8_t(n)});
+        }
+        std::vector<uint8_t> damaged = good;
+        c.damage(damaged);
+        WriteBytes(File(), damaged);
+        {
+            auto store = Start();
+            EXPECT_NE(store->TakeDamageNotice().find("pref.dat.bad1000"), std::string::npos);
+            if (!store->HasProfile()) {
+                store->CreateProfile(u"Player");
+            }
+            // The day is won: the progress goes to the file.
+            store->GetProfile().progress = 7;
+            store->Save();
+        }
+        EXPECT_EQ(ReadBytes(File().string() + ".bad1000"), damaged);
+        EXPECT_EQ(ReadBytes(File().string() + ".bad999"), std::vector<uint8_t>{uint8_t(999 % 256)});
+        EXPECT_EQ(Backups().size(), 1001u);
+        auto store = Start();
+        ASSERT_TRUE(store->HasProfile());
+        EXPECT_EQ(store->GetProfile().GetName(), u"Player");
+        EXPECT_EQ(store->GetProfile().progress, 7);
+    }
+}
