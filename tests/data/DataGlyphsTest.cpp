@@ -45,7 +45,6 @@ TEST(DataGlyphs, EveryCharacterOfEveryTextHasAGlyphInEveryFont)
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
-
 // The rows of a glyph's cell that hold ink (alpha at least 32), top first, as the layer's image
 // has them: every cell of a font is as high as the others and has the baseline at the same row.
 std::vector<bool> InkRows(const Kesto::FontLayerSpec& layer, char16_t c)
@@ -57,7 +56,8 @@ std::vector<bool> InkRows(const Kesto::FontLayerSpec& layer, char16_t c)
         return rows;
     for (int y = 0; y < cell.mHeight; ++y)
         for (int x = 0; x < cell.mWidth; ++x)
-            if ((image->GetPixels()[size_t(cell.mY + y) * size_t(image->GetWidth()) + size_t(cell.mX + x)] >> 24) >= 32)
+            if ((image->GetPixels()[size_t(cell.mY + y) * size_t(image->GetWidth()) + size_t(cell.mX + x)] >>
+                 24) >= 32)
                 rows[size_t(y)] = true;
     return rows;
 }
@@ -91,7 +91,8 @@ TEST(DataGlyphs, ACapitalsAccentIsAsTallAsTheSmallLetters)
         char16_t capital, base;
     };
     std::vector<Pair> pairs;
-    for (const Pair pair : {Pair{u'\u00C9', u'E'}, Pair{u'\u00C8', u'E'}, Pair{u'\u00C0', u'A'}, Pair{u'\u00D4', u'O'}})
+    for (const Pair pair :
+         {Pair{u'\u00C9', u'E'}, Pair{u'\u00C8', u'E'}, Pair{u'\u00C0', u'A'}, Pair{u'\u00D4', u'O'}})
         if (used.find(pair.capital) != std::u16string::npos)
             pairs.push_back(pair);
     ASSERT_FALSE(pairs.empty()) << "the texts use no accented capital";
@@ -114,7 +115,8 @@ TEST(DataGlyphs, ACapitalsAccentIsAsTallAsTheSmallLetters)
             const int smallLetter = AccentHeight(face, small, smallBase);
             if (capital < smallLetter || capital == 0)
                 flattened.push_back(name + ": U+" + std::to_string(int(pair.capital)) + " accent " +
-                                 std::to_string(capital) + " rows, small letter's " + std::to_string(smallLetter));
+                                    std::to_string(capital) + " rows, small letter's " +
+                                    std::to_string(smallLetter));
         }
     }
     EXPECT_TRUE(flattened.empty()) << ::testing::PrintToString(flattened);

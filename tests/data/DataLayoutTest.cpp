@@ -1,14 +1,14 @@
 // Every screen of ui.xml looks finished as the data lays it out: each control the player clicks
 // shows at least 24 x 24 pixels on the screen that nothing drawn after it covers (a list all of
 // its lines), each label's text fits its box at its font (a label on a button or a plate keeps a
-// margin to its edges, a tenth of a wide plate's width; each story the game fills in fits the box it is shown in; the
-// greeting with the longest name a player can type lies clear of the pictures over it), and no panel of
-// the level's HUD covers a clickable place of a cafe's floor or a bubble or patience bar over a
-// guest or a cook, all of which stay whole on the screen; nor do the task badges at their
-// greatest number; no tutorial hint covers a badge or a panel, nor anything a cafe where it
-// shows has (its places with the cooks and guests on them, their bubbles and meters, the
-// heroine where she stands to work): the first day's hints in the first cafe, the bonus hints
-// in every cafe.
+// margin to its edges, a tenth of a wide plate's width; each story the game fills in fits the box
+// it is shown in; the greeting with the longest name a player can type lies clear of the pictures
+// over it), and no panel of the level's HUD covers a clickable place of a cafe's floor or a bubble
+// or patience bar over a guest or a cook, all of which stay whole on the screen; nor do the task
+// badges at their greatest number; no tutorial hint covers a badge or a panel, nor anything a cafe
+// where it shows has (its places with the cooks and guests on them, their bubbles and meters, the
+// heroine where she stands to work): the first day's hints in the first cafe, the bonus hints in
+// every cafe.
 #include "engine/fonts/ImageFont.h"
 #include "engine/graphics/Graphics.h"
 #include "tests/data/DataDocuments.h"
@@ -370,22 +370,24 @@ Box DrawnTextBox(const Placed& text, const Fonts& fonts, const std::u16string& s
     Kesto::Graphics g(nullptr);
     g.SetFont(font);
     int widest = 0;
-    const int height = std::min(
-        text.box.h, g.GetWordWrappedHeight(text.box.w, shown, text.node.attribute("line_spacing").as_int(-1), &widest));
+    const int height =
+        std::min(text.box.h, g.GetWordWrappedHeight(text.box.w, shown,
+                                                    text.node.attribute("line_spacing").as_int(-1), &widest));
     widest = std::min(widest, text.box.w);
     const int justify = text.node.attribute("justify").as_int(-1);
     const int valign = text.node.attribute("valign").as_int(-1);
-    const int left = justify == 0 ? text.box.x + (text.box.w - widest) / 2
+    const int left = justify == 0   ? text.box.x + (text.box.w - widest) / 2
                      : justify == 1 ? text.box.x + text.box.w - widest
                                     : text.box.x;
-    const int top = valign == 0 ? text.box.y + (text.box.h - height) / 2
+    const int top = valign == 0   ? text.box.y + (text.box.h - height) / 2
                     : valign == 1 ? text.box.y + text.box.h - height
                                   : text.box.y;
     return {left, top, widest, height};
 }
 
 // The opaque pixels (alpha at least half) of an element's own picture, drawn at its box.
-bool PictureCovers(const Placed& element, const std::map<std::string, std::string>& textureFiles, const Box& area)
+bool PictureCovers(const Placed& element, const std::map<std::string, std::string>& textureFiles,
+                   const Box& area)
 {
     const pugi::xml_node texture = element.node.find_child_by_attribute("texture", "id", "normal");
     const auto file = textureFiles.find(texture.attribute("texture").value());
@@ -430,13 +432,13 @@ TEST(DataLayout, TheLongestNameFitsItsGreetingAndNothingCoversIt)
             const auto label = docs.texts.find(text.node.attribute("label").value());
             if (label == docs.texts.end() || label->second.find(variable) == std::string::npos)
                 continue;
-            Kesto::Font* font =
-                fonts.Get(text.node.find_child_by_attribute("textattr", "id", "normal").attribute("font").value());
+            Kesto::Font* font = fonts.Get(
+                text.node.find_child_by_attribute("textattr", "id", "normal").attribute("font").value());
             ASSERT_NE(font, nullptr) << text.path;
             char16_t widestLetter = u'A';
             for (char16_t c = u'A'; c <= u'z'; ++c)
-                if (std::isalpha(int(c)) &&
-                    font->StringWidth(std::u16string(1, c)) > font->StringWidth(std::u16string(1, widestLetter)))
+                if (std::isalpha(int(c)) && font->StringWidth(std::u16string(1, c)) >
+                                                font->StringWidth(std::u16string(1, widestLetter)))
                     widestLetter = c;
             std::u16string shown = Mkdata::Utf8To16(label->second);
             const std::u16string name16 = Mkdata::Utf8To16(variable);
@@ -448,7 +450,8 @@ TEST(DataLayout, TheLongestNameFitsItsGreetingAndNothingCoversIt)
             const Box drawn = DrawnTextBox(text, fonts, shown);
             for (size_t j = i + 1; j < placed.size(); ++j) {
                 const Placed& later = placed[j];
-                if (IsBelow(later.path, text.path) || !later.hiddenBy.empty() || drawn.Intersect(later.box).Empty())
+                if (IsBelow(later.path, text.path) || !later.hiddenBy.empty() ||
+                    drawn.Intersect(later.box).Empty())
                     continue;
                 if (PictureCovers(later, textureFiles, drawn))
                     problems.push_back(text.path + " lies under " + later.path);

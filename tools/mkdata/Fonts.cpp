@@ -2,7 +2,8 @@
 // platform's FreeType faces into a glyph picture, optionally a stroke picture (the glyphs grown
 // by a disc), and a UTF-16LE descriptor with a face layer, a stroke layer and a shadow layer.
 // A halo font's face layer is the grown glyphs themselves, drawn in the text's colour: it goes
-// under a text of the same face and size as its outline (the floor's cash pop-ups).
+// under a text of the same face and size as its outline (the floor's cash pop-ups). A capital
+// whose accent the face flattens to a stub at the font's size takes the small letter's accent.
 //
 // fonts/fonts.txt:
 //   font NAME face=FACE size=PIXELS [bold=1] [stroke=RADIUS] [shadow=DISTANCE] [halo=1]

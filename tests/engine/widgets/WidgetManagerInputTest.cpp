@@ -83,13 +83,17 @@ TEST(WidgetManager, AReleaseThatRanInputLeavesThePointerWhereThatInputLeftIt)
              m.MouseDown(55, 15, 1);
              m.MouseUp(55, 15, 1);
          },
-         true, 55, {"A Leave", "B Enter", "B Move 5,5", "B Down 5,5 b0 c1", "B Up 5,5 b0 c1"}},
+         true,
+         55,
+         {"A Leave", "B Enter", "B Move 5,5", "B Down 5,5 b0 c1", "B Up 5,5 b0 c1"}},
         {"the pointer left the window",
          [](WidgetManager& m) {
              m.MouseMove(55, 15);
              m.MouseExit(200, 200);
          },
-         false, 55, {"A Leave", "B Enter", "B Move 5,5", "B Leave"}},
+         false,
+         55,
+         {"A Leave", "B Enter", "B Move 5,5", "B Leave"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -297,7 +297,8 @@ TEST(KtBoard_EscapeMenu, AfterItsQuestionThePointerStaysWhereTheAnswerLeftIt)
         Session session;
         session.StartLevel(2);
         session.Key(VK_ESCAPE);
-        auto* asking = dynamic_cast<KtButton*>(session.play.FindPart("pause_menu", std::string(kPausePage) + c.button));
+        auto* asking =
+            dynamic_cast<KtButton*>(session.play.FindPart("pause_menu", std::string(kPausePage) + c.button));
         ASSERT_NE(asking, nullptr);
         session.play.AnswerBoxes({c.answer});
         session.Press("pause_menu", std::string(kPausePage) + c.button);
@@ -305,7 +306,8 @@ TEST(KtBoard_EscapeMenu, AfterItsQuestionThePointerStaysWhereTheAnswerLeftIt)
         EXPECT_EQ(session.Pause().mVisible, c.answer == 0);
 
         KtQuestionBox* box = GetConfirmBox();
-        const Kesto::IntRect answered = (c.answer == 1 ? box->yesButton : box->noButton)->ComputeBoundingRect();
+        const Kesto::IntRect answered =
+            (c.answer == 1 ? box->yesButton : box->noButton)->ComputeBoundingRect();
         const Kesto::WidgetManager& manager = *Kesto::WidgetManager::OfApp(&session.play.Engine());
         EXPECT_EQ(manager.mLastMouseX, answered.mX + answered.mWidth / 2);
         EXPECT_EQ(manager.mLastMouseY, answered.mY + answered.mHeight / 2);

@@ -24,9 +24,8 @@
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <algorithm>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <iterator>
 
 namespace {
@@ -317,8 +316,8 @@ TEST(KtBoard_MainMenu, TheCareerMapsButtonsComeWithTheEndOfItsTurn)
         for (Kesto::Widget* child : map.GetChildren()) {
             auto* part = dynamic_cast<KtCandyWidget*>(child);
             const std::string name = part ? part->GetName() : "";
-            if (part && part->IsVisibleInTree() && name != "career_dlg" && name != "pages" && name != "f_pages" &&
-                name != "f_cover")
+            if (part && part->IsVisibleInTree() && name != "career_dlg" && name != "pages" &&
+                name != "f_pages" && name != "f_cover")
                 names.push_back(name);
         }
         return names;
