@@ -545,6 +545,7 @@ void WidgetManager::SendButtonUps(Widget* widget, int32_t heldBits)
 
 void WidgetManager::MousePosition(int x, int y)
 {
+    ++mPointerReports;
     const int oldX = mLastMouseX;
     const int oldY = mLastMouseY;
     mLastMouseX = x;
@@ -627,7 +628,15 @@ bool WidgetManager::MouseUp(int x, int y, int codedCount)
         // coordinates.
         const WidgetPoint origin = holder->GetAbsolutePos();
         holder->mIsDown = false;
+        const uint32_t reports = mPointerReports;
         holder->MouseUpEncoded(x - origin.mX, y - origin.mY, codedCount);
+        if (mPointerReports != reports) {
+            // The release ran input of its own before it returned (a question asked on a click
+            // runs the main loop until it is answered): the pointer is where that input left it,
+            // not where this button came up.
+            RecheckMouse();
+            return true;
+        }
     } else {
         mHeldButtons &= ~bit;
     }
@@ -637,6 +646,7 @@ bool WidgetManager::MouseUp(int x, int y, int codedCount)
 
 bool WidgetManager::MouseDrag(int x, int y)
 {
+    ++mPointerReports;
     mMouseInWindow = true;
     mLastMouseX = x;
     mLastMouseY = y;
@@ -664,6 +674,7 @@ bool WidgetManager::MouseDrag(int x, int y)
 
 bool WidgetManager::MouseExit(int x, int y)
 {
+    ++mPointerReports;
     mMouseInWindow = false;
     if (Widget* old = mOverWidget) {
         mOverWidget = nullptr;

@@ -149,6 +149,9 @@ public:
     bool mMouseInWindow = false;
     int32_t mLastMouseX = 0;
     int32_t mLastMouseY = 0;
+    // Grows with every pointer report (position, drag, exit): tells a release whether input came
+    // in while its widget handled it.
+    uint32_t mPointerReports = 0;
     // 1 left, 2 right, 4 middle.
     int32_t mHeldButtons = 0;
     bool mKeyDown[255] = {};

@@ -1,4 +1,5 @@
 #include "engine/fonts/ImageFont.h"
+#include "engine/graphics/MemoryImage.h"
 #include "tests/data/DataDocuments.h"
 #include "tests/engine/fonts/FontTestHost.h"
 #include "tools/mkdata/Utf.h"
@@ -42,6 +43,83 @@ TEST(DataGlyphs, EveryCharacterOfEveryTextHasAGlyphInEveryFont)
     }
     EXPECT_GT(fonts, 0);
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+// The rows of a glyph's cell that hold ink (alpha at least 32), top first, as the layer's image
+// has them: every cell of a font is as high as the others and has the baseline at the same row.
+std::vector<bool> InkRows(const Kesto::FontLayerSpec& layer, char16_t c)
+{
+    const Kesto::IntRect cell = layer.Glyph(c).mImageRect;
+    Kesto::MemoryImage* image = layer.mImage.GetImage();
+    std::vector<bool> rows(size_t(std::max(0, cell.mHeight)), false);
+    if (!image || !image->GetPixels())
+        return rows;
+    for (int y = 0; y < cell.mHeight; ++y)
+        for (int x = 0; x < cell.mWidth; ++x)
+            if ((image->GetPixels()[size_t(cell.mY + y) * size_t(image->GetWidth()) + size_t(cell.mX + x)] >>
+                 24) >= 32)
+                rows[size_t(y)] = true;
+    return rows;
+}
+
+// How many rows of ink the accented letter has above the first row of its plain letter, counted
+// from its own first row up to the first clear row.
+int AccentHeight(const Kesto::FontLayerSpec& layer, char16_t accented, char16_t plain)
+{
+    const std::vector<bool> with = InkRows(layer, accented);
+    const std::vector<bool> without = InkRows(layer, plain);
+    const size_t plainTop = size_t(std::find(without.begin(), without.end(), true) - without.begin());
+    size_t row = size_t(std::find(with.begin(), with.end(), true) - with.begin());
+    int height = 0;
+    for (; row < plainTop && row < with.size() && with[row]; ++row)
+        ++height;
+    return height;
+}
+
+// A capital's accent reads as the small letter's does ("Élodie" in the hi-scores): small faces
+// flatten a capital's accent to a pixel or two, so the font maker puts the small letter's accent
+// over the capital. Checked in the face layer of every image font for each capital with an
+// accent above that the texts use.
+TEST(DataGlyphs, ACapitalsAccentIsAsTallAsTheSmallLetters)
+{
+    const Documents docs;
+    std::u16string used;
+    for (const auto& [id, text] : docs.texts)
+        used += Mkdata::Utf8To16(text);
+    struct Pair
+    {
+        char16_t capital, base;
+    };
+    std::vector<Pair> pairs;
+    for (const Pair pair :
+         {Pair{u'\u00C9', u'E'}, Pair{u'\u00C8', u'E'}, Pair{u'\u00C0', u'A'}, Pair{u'\u00D4', u'O'}})
+        if (used.find(pair.capital) != std::u16string::npos)
+            pairs.push_back(pair);
+    ASSERT_FALSE(pairs.empty()) << "the texts use no accented capital";
+
+    std::vector<std::string> flattened;
+    for (pugi::xml_node entry : docs.ui.child("root").children("font")) {
+        if (std::string(entry.attribute("type").value()) != "Image")
+            continue;
+        const std::string name = entry.attribute("name").value();
+        Kesto::FontTestHost host;
+        Kesto::ImageFont font(&host, GeneratedFile(entry.attribute("face").value()).string());
+        ASSERT_FALSE(font.GetFontData()->mLayers.empty()) << name;
+        const Kesto::FontLayerSpec& face = font.GetFontData()->mLayers.front();
+        for (const Pair& pair : pairs) {
+            const char16_t small = char16_t(pair.capital + 0x20);
+            const char16_t smallBase = char16_t(pair.base + 0x20);
+            if (!face.mGlyphs.count(small))
+                continue;
+            const int capital = AccentHeight(face, pair.capital, pair.base);
+            const int smallLetter = AccentHeight(face, small, smallBase);
+            if (capital < smallLetter || capital == 0)
+                flattened.push_back(name + ": U+" + std::to_string(int(pair.capital)) + " accent " +
+                                    std::to_string(capital) + " rows, small letter's " +
+                                    std::to_string(smallLetter));
+        }
+    }
+    EXPECT_TRUE(flattened.empty()) << ::testing::PrintToString(flattened);
 }
 
 } // namespace

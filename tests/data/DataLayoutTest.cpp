@@ -1,13 +1,14 @@
 // Every screen of ui.xml looks finished as the data lays it out: each control the player clicks
 // shows at least 24 x 24 pixels on the screen that nothing drawn after it covers (a list all of
 // its lines), each label's text fits its box at its font (a label on a button or a plate keeps a
-// margin to its edges, a tenth of a wide plate's width; each story the game fills in fits the box it is shown in), and no panel of
-// the level's HUD covers a clickable place of a cafe's floor or a bubble or patience bar over a
-// guest or a cook, all of which stay whole on the screen; nor do the task badges at their
-// greatest number; no tutorial hint covers a badge or a panel, nor anything a cafe where it
-// shows has (its places with the cooks and guests on them, their bubbles and meters, the
-// heroine where she stands to work): the first day's hints in the first cafe, the bonus hints
-// in every cafe.
+// margin to its edges, a tenth of a wide plate's width; each story the game fills in fits the box
+// it is shown in; the greeting with the longest name a player can type lies clear of the pictures
+// over it), and no panel of the level's HUD covers a clickable place of a cafe's floor or a bubble
+// or patience bar over a guest or a cook, all of which stay whole on the screen; nor do the task
+// badges at their greatest number; no tutorial hint covers a badge or a panel, nor anything a cafe
+// where it shows has (its places with the cooks and guests on them, their bubbles and meters, the
+// heroine where she stands to work): the first day's hints in the first cafe, the bonus hints in
+// every cafe.
 #include "engine/fonts/ImageFont.h"
 #include "engine/graphics/Graphics.h"
 #include "tests/data/DataDocuments.h"
@@ -16,6 +17,7 @@
 #include "tools/mkdata/PngWriter.h"
 #include "tools/mkdata/Utf.h"
 
+#include <cctype>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
@@ -354,6 +356,109 @@ TEST(DataLayout, EveryStoryFitsTheBoxItIsShownIn)
     // Every screen above shows its stories: the career's 59 briefings and 59 stories at least.
     for (const Filling& filling : fillings)
         EXPECT_GE(measured[filling.dialog + " " + filling.variable], 59) << filling.dialog << " " << filling.variable;
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// The box a label's text takes as drawn: its lines wrapped at its font, placed by its alignment
+// (the widest line decides the width), or an empty box when the label names no known font.
+Box DrawnTextBox(const Placed& text, const Fonts& fonts, const std::u16string& shown)
+{
+    Kesto::Font* font =
+        fonts.Get(text.node.find_child_by_attribute("textattr", "id", "normal").attribute("font").value());
+    if (!font)
+        return {};
+    Kesto::Graphics g(nullptr);
+    g.SetFont(font);
+    int widest = 0;
+    const int height =
+        std::min(text.box.h, g.GetWordWrappedHeight(text.box.w, shown,
+                                                    text.node.attribute("line_spacing").as_int(-1), &widest));
+    widest = std::min(widest, text.box.w);
+    const int justify = text.node.attribute("justify").as_int(-1);
+    const int valign = text.node.attribute("valign").as_int(-1);
+    const int left = justify == 0   ? text.box.x + (text.box.w - widest) / 2
+                     : justify == 1 ? text.box.x + text.box.w - widest
+                                    : text.box.x;
+    const int top = valign == 0   ? text.box.y + (text.box.h - height) / 2
+                    : valign == 1 ? text.box.y + text.box.h - height
+                                  : text.box.y;
+    return {left, top, widest, height};
+}
+
+// The opaque pixels (alpha at least half) of an element's own picture, drawn at its box.
+bool PictureCovers(const Placed& element, const std::map<std::string, std::string>& textureFiles,
+                   const Box& area)
+{
+    const pugi::xml_node texture = element.node.find_child_by_attribute("texture", "id", "normal");
+    const auto file = textureFiles.find(texture.attribute("texture").value());
+    if (!texture || file == textureFiles.end())
+        return false;
+    const std::string bytes = ReadFile(GeneratedFile(file->second));
+    Mkdata::Picture picture;
+    if (!Mkdata::DecodePng(std::vector<uint8_t>(bytes.begin(), bytes.end()), picture))
+        return false;
+    const Box over = area.Intersect(element.box);
+    for (int y = over.y; y < over.y + over.h; ++y)
+        for (int x = over.x; x < over.x + over.w; ++x) {
+            const int px = x - element.box.x;
+            const int py = y - element.box.y;
+            if (px < picture.width && py < picture.height && picture.At(px, py).a >= 128)
+                return true;
+        }
+    return false;
+}
+
+// The greeting with the player's name: the name field takes 12 characters, and a player may
+// type 12 of the font's widest letter. That name fits every label that shows it, and no picture
+// drawn after the label (the heroine in front of the book) lies over its text.
+TEST(DataLayout, TheLongestNameFitsItsGreetingAndNothingCoversIt)
+{
+    constexpr size_t kLongestName = 12;
+    const Documents docs;
+    const Fonts fonts(docs);
+    std::map<std::string, std::string> textureFiles;
+    for (pugi::xml_node entry : docs.ui.child("root").children("texture"))
+        textureFiles[entry.attribute("id").value()] = entry.attribute("file").value();
+    const std::string variable = "%profile_name%";
+    std::vector<std::string> problems;
+    int greetings = 0;
+    for (pugi::xml_node dialog : Dialogs(docs)) {
+        std::vector<Placed> placed;
+        const std::string root = dialog.attribute("name").value();
+        const Box box = BoxOf(dialog, 0, 0);
+        Walk(dialog, box.x, box.y, root, "", placed);
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const Placed& text = placed[i];
+            const auto label = docs.texts.find(text.node.attribute("label").value());
+            if (label == docs.texts.end() || label->second.find(variable) == std::string::npos)
+                continue;
+            Kesto::Font* font = fonts.Get(
+                text.node.find_child_by_attribute("textattr", "id", "normal").attribute("font").value());
+            ASSERT_NE(font, nullptr) << text.path;
+            char16_t widestLetter = u'A';
+            for (char16_t c = u'A'; c <= u'z'; ++c)
+                if (std::isalpha(int(c)) && font->StringWidth(std::u16string(1, c)) >
+                                                font->StringWidth(std::u16string(1, widestLetter)))
+                    widestLetter = c;
+            std::u16string shown = Mkdata::Utf8To16(label->second);
+            const std::u16string name16 = Mkdata::Utf8To16(variable);
+            shown.replace(shown.find(name16), name16.size(), std::u16string(kLongestName, widestLetter));
+            ++greetings;
+            const std::optional<std::string> problem = FitProblem(text, fonts, shown);
+            if (problem && !problem->empty())
+                problems.push_back(text.path + ": " + *problem);
+            const Box drawn = DrawnTextBox(text, fonts, shown);
+            for (size_t j = i + 1; j < placed.size(); ++j) {
+                const Placed& later = placed[j];
+                if (IsBelow(later.path, text.path) || !later.hiddenBy.empty() ||
+                    drawn.Intersect(later.box).Empty())
+                    continue;
+                if (PictureCovers(later, textureFiles, drawn))
+                    problems.push_back(text.path + " lies under " + later.path);
+            }
+        }
+    }
+    EXPECT_GT(greetings, 0);
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 

@@ -2,7 +2,8 @@
 // platform's FreeType faces into a glyph picture, optionally a stroke picture (the glyphs grown
 // by a disc), and a UTF-16LE descriptor with a face layer, a stroke layer and a shadow layer.
 // A halo font's face layer is the grown glyphs themselves, drawn in the text's colour: it goes
-// under a text of the same face and size as its outline (the floor's cash pop-ups).
+// under a text of the same face and size as its outline (the floor's cash pop-ups). A capital
+// whose accent the face flattens to a stub at the font's size takes the small letter's accent.
 //
 // fonts/fonts.txt:
 //   font NAME face=FACE size=PIXELS [bold=1] [stroke=RADIUS] [shadow=DISTANCE] [halo=1]
@@ -14,6 +15,7 @@
 #include "tools/mkdata/Utf.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <set>
 
@@ -101,6 +103,135 @@ std::vector<uint8_t> Utf16Bytes(const std::u16string& text)
     return bytes;
 }
 
+// The plain letter under a capital that carries its accent above it (Latin-1), or 0. Letters whose
+// small form has ink of its own above the x-height (i, with its dot) and accents below (C with
+// its cedilla) are left as the face draws them.
+char16_t AccentedCapitalBase(char16_t c)
+{
+    static constexpr struct
+    {
+        char16_t first, last, base;
+    } kRuns[] = {
+        {0xC0, 0xC5, u'A'}, {0xC8, 0xCB, u'E'}, {0xD1, 0xD1, u'N'},
+        {0xD2, 0xD6, u'O'}, {0xD9, 0xDC, u'U'}, {0xDD, 0xDD, u'Y'},
+    };
+    for (const auto& run : kRuns)
+        if (c >= run.first && c <= run.last)
+            return run.base;
+    return 0;
+}
+
+// One character's coverage in a cell-sized map, drawn at the cell's origin.
+Kesto::Platform::CoverageMap RenderCell(Kesto::Platform::FontFace& face, char16_t c, int width, int height,
+                                        int x, int y)
+{
+    Kesto::Platform::CoverageMap map;
+    map.mWidth = width;
+    map.mHeight = height;
+    map.mCoverage.assign(static_cast<size_t>(width) * height, 0);
+    face.Render(std::u16string(1, c), x, y, map);
+    return map;
+}
+
+constexpr uint8_t kInk = 32;
+
+// The first row with ink, or the map's height when there is none.
+int InkTop(const Kesto::Platform::CoverageMap& map)
+{
+    for (int y = 0; y < map.mHeight; ++y)
+        for (int x = 0; x < map.mWidth; ++x)
+            if (map.mCoverage[static_cast<size_t>(y) * map.mWidth + x] >= kInk)
+                return y;
+    return map.mHeight;
+}
+
+// The middle of the ink's columns, in half pixels.
+int InkMiddle2(const Kesto::Platform::CoverageMap& map)
+{
+    int left = map.mWidth;
+    int right = -1;
+    for (int y = 0; y < map.mHeight; ++y)
+        for (int x = 0; x < map.mWidth; ++x)
+            if (map.mCoverage[static_cast<size_t>(y) * map.mWidth + x] >= kInk) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < 0 ? map.mWidth : left + right;
+}
+
+// The rows of an accented letter's ink that lie above its plain letter's ink top, less the
+// clear rows between them: [top, bottom), and the clear rows under it.
+struct AccentRows
+{
+    int top = 0, bottom = 0, gap = 0;
+    int Height() const { return bottom - top; }
+};
+
+AccentRows FindAccent(const Kesto::Platform::CoverageMap& accented, const Kesto::Platform::CoverageMap& plain)
+{
+    AccentRows rows;
+    const int plainTop = InkTop(plain);
+    rows.top = InkTop(accented);
+    rows.bottom = rows.top;
+    while (rows.bottom < plainTop) {
+        bool ink = false;
+        for (int x = 0; x < accented.mWidth; ++x)
+            ink = ink || accented.mCoverage[static_cast<size_t>(rows.bottom) * accented.mWidth + x] >= kInk;
+        if (!ink)
+            break;
+        ++rows.bottom;
+    }
+    rows.gap = std::max(0, plainTop - rows.bottom);
+    return rows;
+}
+
+// A capital with an accent above (É): small faces flatten a capital's accent to fit their
+// ascent, and at the sizes of the game's texts that leaves a stub of a pixel or two. Where the
+// face's own accent is shorter than the small letter's, the capital is drawn from its plain
+// letter with the small letter's accent put over it, as far above it as the small letter has it
+// and over the middle of its ink. Returns the row of the accent's top (above the cell when
+// negative) and, when `map` is given and the accent fits, draws the glyph into it; INT_MAX when
+// the face's own glyph stands.
+int ComposeAccentedCapital(Kesto::Platform::FontFace& face, char16_t c, int x, int y, int width, int height,
+                           Kesto::Platform::CoverageMap* map)
+{
+    const char16_t base = AccentedCapitalBase(c);
+    if (base == 0)
+        return INT_MAX;
+    const char16_t small = static_cast<char16_t>(c + 0x20);
+    const char16_t smallBase = static_cast<char16_t>(base + 0x20);
+    // Wide enough for the small letter drawn anywhere on the capital's cell.
+    const int wide = width + face.MeasureWidth(std::u16string(1, small));
+    const auto own = RenderCell(face, c, wide, height, x, y);
+    const auto capital = RenderCell(face, base, wide, height, x, y);
+    const auto smallAccented = RenderCell(face, small, wide, height, x, y);
+    const auto smallPlain = RenderCell(face, smallBase, wide, height, x, y);
+    const AccentRows ownAccent = FindAccent(own, capital);
+    const AccentRows smallAccent = FindAccent(smallAccented, smallPlain);
+    if (smallAccent.Height() <= ownAccent.Height())
+        return INT_MAX;
+    const int shiftY = InkTop(capital) - smallAccent.gap - smallAccent.bottom;
+    const int shiftX2 = InkMiddle2(capital) - InkMiddle2(smallPlain);
+    const int shiftX = shiftX2 >= 0 ? shiftX2 / 2 : -((1 - shiftX2) / 2);
+    const int top = smallAccent.top + shiftY;
+    if (!map || top < 0)
+        return top;
+    std::vector<uint8_t> coverage = capital.mCoverage;
+    for (int row = smallAccent.top; row < smallAccent.bottom; ++row)
+        for (int column = 0; column < wide; ++column) {
+            const int tx = column + shiftX;
+            if (tx < 0 || tx >= wide)
+                continue;
+            uint8_t& to = coverage[static_cast<size_t>(row + shiftY) * wide + tx];
+            to = std::max(to, smallAccented.mCoverage[static_cast<size_t>(row) * wide + column]);
+        }
+    for (int row = 0; row < map->mHeight; ++row)
+        for (int column = 0; column < map->mWidth; ++column)
+            map->mCoverage[static_cast<size_t>(row) * map->mWidth + column] =
+                coverage[static_cast<size_t>(row) * wide + column];
+    return top;
+}
+
 void MakeFont(const FontRecipe& recipe, const std::u16string& chars, Context& context)
 {
     Kesto::Platform::FontFaceRequest request;
@@ -111,7 +242,18 @@ void MakeFont(const FontRecipe& recipe, const std::u16string& chars, Context& co
     if (!face)
         recipe.where.Fail("no face '" + recipe.face + "'");
     const int pad = recipe.stroke + 1;
-    const int cellHeight = face->GetHeight() + 2 * pad;
+    // Room above the padding for accents put over capitals; the descriptor's offset takes it
+    // back, so lines and baselines stay where the face puts them.
+    int room = 0;
+    for (char16_t c : chars) {
+        const int width = face->MeasureWidth(std::u16string(1, c)) + 2 * pad;
+        const int accentTop =
+            ComposeAccentedCapital(*face, c, pad, pad, width, face->GetHeight() + 2 * pad, nullptr);
+        if (accentTop != INT_MAX)
+            room = std::max(room, -accentTop);
+    }
+    const int top = pad + room;
+    const int cellHeight = face->GetHeight() + 2 * pad + room;
 
     // Lay the cells out in rows.
     struct Cell
@@ -140,7 +282,8 @@ void MakeFont(const FontRecipe& recipe, const std::u16string& chars, Context& co
         map.mWidth = cell.width;
         map.mHeight = cellHeight;
         map.mCoverage.assign(static_cast<size_t>(map.mWidth) * map.mHeight, 0);
-        face->Render(std::u16string(1, chars[i]), pad, pad, map);
+        if (ComposeAccentedCapital(*face, chars[i], pad, top, cell.width, cellHeight, &map) == INT_MAX)
+            face->Render(std::u16string(1, chars[i]), pad, top, map);
         for (int cy = 0; cy < cellHeight; ++cy)
             for (int cx = 0; cx < cell.width; ++cx) {
                 const uint8_t coverage = map.mCoverage[static_cast<size_t>(cy) * map.mWidth + cx];
@@ -181,7 +324,7 @@ void MakeFont(const FontRecipe& recipe, const std::u16string& chars, Context& co
     }
     const std::u16string name = Utf8To16(recipe.name);
     const std::u16string size = Number(recipe.size);
-    const std::u16string offset = u"(" + Number(-pad) + u" " + Number(-pad) + u")";
+    const std::u16string offset = u"(" + Number(-pad) + u" " + Number(-top) + u")";
     std::u16string text;
     text += u"# " + Utf8To16(recipe.face) + u" " + size + u" px" + (recipe.bold ? u" bold" : u"") +
             u", drawn white; made by mkdata from fonts/fonts.txt.\n";
@@ -210,7 +353,7 @@ void MakeFont(const FontRecipe& recipe, const std::u16string& chars, Context& co
         text += u"\nCreateLayerFrom Shadow Main;\n";
         text += u"LayerExcludeTags Shadow ('noshadow');\n";
         text += u"LayerSetOffset Shadow (" + Number(recipe.shadow - pad) + u" " +
-                Number(recipe.shadow - pad) + u");\n";
+                Number(recipe.shadow - top) + u");\n";
         text += u"LayerSetColorMult Shadow (0 0 0 0.6);\n";
         text += u"LayerSetBaseOrder Shadow -2;\n";
     }

@@ -52,6 +52,77 @@ TEST_F(ManagerInput, ReleaseAwayFromTheHolderThenTheWidgetBelowIsEntered)
     EXPECT_EQ(log, (EventLog{"A Up 45,5 b0 c1", "B Enter", "B Move 5,5"}));
 }
 
+// A release whose widget runs input of its own before it returns, as a question asked on a
+// click runs the main loop until it is answered: afterwards the pointer is where that input left
+// it, and the released widget is not entered again at the place of its own release.
+TEST(WidgetManager, AReleaseThatRanInputLeavesThePointerWhereThatInputLeftIt)
+{
+    struct AskingWidget : LoggingWidget
+    {
+        using LoggingWidget::LoggingWidget;
+        void MouseUp(int x, int y, int button, int count) override
+        {
+            LoggingWidget::MouseUp(x, y, button, count);
+            if (mWhileAsking)
+                mWhileAsking();
+        }
+        std::function<void()> mWhileAsking;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(WidgetManager&)> input;
+        bool overB; // else over nothing
+        int lastX;
+        EventLog afterwards;
+    };
+    const Case cases[] = {
+        {"a click on B",
+         [](WidgetManager& m) {
+             m.MouseMove(55, 15);
+             m.MouseDown(55, 15, 1);
+             m.MouseUp(55, 15, 1);
+         },
+         true,
+         55,
+         {"A Leave", "B Enter", "B Move 5,5", "B Down 5,5 b0 c1", "B Up 5,5 b0 c1"}},
+        {"the pointer left the window",
+         [](WidgetManager& m) {
+             m.MouseMove(55, 15);
+             m.MouseExit(200, 200);
+         },
+         false,
+         55,
+         {"A Leave", "B Enter", "B Move 5,5", "B Leave"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventLog log;
+        WidgetManager manager(nullptr);
+        manager.SetScreenRects(IntRect(0, 0, 100, 100), IntRect(0, 0, 100, 100));
+        AskingWidget a("A", &log, {10, 10, 20, 20});
+        LoggingWidget b("B", &log, {50, 10, 20, 20});
+        manager.AddChild(&a);
+        manager.AddChild(&b);
+        bool asked = false;
+        a.mWhileAsking = [&] {
+            if (asked)
+                return;
+            asked = true;
+            log.clear();
+            c.input(manager);
+        };
+        manager.MouseMove(15, 15);
+        manager.MouseDown(15, 15, 1);
+        manager.MouseUp(15, 15, 1);
+        EXPECT_EQ(log, c.afterwards);
+        EXPECT_EQ(manager.mLastMouseX, c.lastX);
+        EXPECT_EQ(manager.mOverWidget, c.overB ? static_cast<Widget*>(&b) : nullptr);
+        EXPECT_FALSE(a.mIsOver);
+        manager.RemoveAllChildren();
+    }
+}
+
 TEST_F(ManagerInput, RightPressWhileLeftIsHeldGoesToTheHolder)
 {
     manager.MouseMove(15, 15);

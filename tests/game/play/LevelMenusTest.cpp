@@ -282,6 +282,40 @@ TEST(KtBoard_EscapeMenu, ItsQuestionBoxTakesAClickWhileItStillAppears)
     }
 }
 
+// A question answered without moving the mouse afterwards: the cursor is drawn where the
+// answer's click left the pointer, and the button that asked is not lit under a pointer that
+// has left it.
+TEST(KtBoard_EscapeMenu, AfterItsQuestionThePointerStaysWhereTheAnswerLeftIt)
+{
+    struct Case
+    {
+        const char* button;
+        int answer;
+    };
+    for (const Case c : {Case{"restart", 0}, Case{"quit", 1}}) {
+        SCOPED_TRACE(c.button);
+        Session session;
+        session.StartLevel(2);
+        session.Key(VK_ESCAPE);
+        auto* asking =
+            dynamic_cast<KtButton*>(session.play.FindPart("pause_menu", std::string(kPausePage) + c.button));
+        ASSERT_NE(asking, nullptr);
+        session.play.AnswerBoxes({c.answer});
+        session.Press("pause_menu", std::string(kPausePage) + c.button);
+        ASSERT_EQ(session.play.PendingAnswers(), 0u);
+        EXPECT_EQ(session.Pause().mVisible, c.answer == 0);
+
+        KtQuestionBox* box = GetConfirmBox();
+        const Kesto::IntRect answered =
+            (c.answer == 1 ? box->yesButton : box->noButton)->ComputeBoundingRect();
+        const Kesto::WidgetManager& manager = *Kesto::WidgetManager::OfApp(&session.play.Engine());
+        EXPECT_EQ(manager.mLastMouseX, answered.mX + answered.mWidth / 2);
+        EXPECT_EQ(manager.mLastMouseY, answered.mY + answered.mHeight / 2);
+        EXPECT_FALSE(asking->mIsOver);
+        EXPECT_NE(manager.mOverWidget, asking);
+    }
+}
+
 TEST(KtBoard_EscapeMenu, SettingsAndHelpOpenAboveItAndComeBackToIt)
 {
     Session session;

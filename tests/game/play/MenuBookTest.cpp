@@ -4,6 +4,7 @@
 #include "engine/widgets/PartialRepaints.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/app/KtConfirmBoxes.h"
+#include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_Help.h"
 #include "game/screens/KtBoard_HiScores.h"
 #include "game/screens/KtBoard_MainMenu.h"
@@ -23,9 +24,8 @@
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <algorithm>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <iterator>
 
 namespace {
@@ -299,6 +299,44 @@ TEST(KtBoard_MainMenu, ATurnKeepsItsTargetVisibleAtTheEnd)
         EXPECT_FALSE(c.screen->mVisible);
         EXPECT_TRUE(engine.GetMenu()->mVisible);
         EXPECT_EQ(menu.GetTurnPage(), menu.GetBook());
+    }
+}
+
+// The career map's own buttons beside its spread (the cafe tabs, "Latest day", "Reset") come
+// with the turn's end: while the page still turns over the title spread none of them shows on
+// it, on the first visit as on every later one.
+TEST(KtBoard_MainMenu, TheCareerMapsButtonsComeWithTheEndOfItsTurn)
+{
+    Book book({u"Ann"});
+    KtBoard_MainMenu& menu = book.Menu();
+    KtBoard_Career& map = *book.play.Engine().GetCareerMap();
+    // What of the map shows besides its page, the book's edge and the turn's sheet and cover.
+    const auto shownBeside = [&] {
+        std::vector<std::string> names;
+        for (Kesto::Widget* child : map.GetChildren()) {
+            auto* part = dynamic_cast<KtCandyWidget*>(child);
+            const std::string name = part ? part->GetName() : "";
+            if (part && part->IsVisibleInTree() && name != "career_dlg" && name != "pages" &&
+                name != "f_pages" && name != "f_cover")
+                names.push_back(name);
+        }
+        return names;
+    };
+    for (int visit = 1; visit <= 3; ++visit) {
+        SCOPED_TRACE(visit);
+        ASSERT_TRUE(book.play.PressButton("main_menu", "career"));
+        ASSERT_TRUE(book.play.Step());
+        ASSERT_TRUE(menu.IsTurning());
+        while (menu.IsTurning()) {
+            EXPECT_EQ(shownBeside(), std::vector<std::string>{});
+            ASSERT_TRUE(book.play.Step());
+        }
+        book.Settle();
+        const std::vector<std::string> shown = shownBeside();
+        for (const char* name : {"current_day", "reset_button", "cafe1_text_big"})
+            EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+        book.Press("career_map", "back_button");
+        ASSERT_TRUE(menu.mVisible);
     }
 }
 
