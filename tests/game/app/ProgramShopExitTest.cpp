@@ -288,7 +288,8 @@ TEST_F(ProgramShopExit, EndedInTheShopOrOnItsNoticeTheFileHoldsTheWonDayWithOneU
                                "Question \"upgrade\" waits for its answer"))
             << ErrText();
         if (c.at == EndsOn::Shop) {
-            ASSERT_TRUE(ClickUntil(pid, window, kNoticeOkX, kNoticeOkY, "The upgrade shop opens")) << ErrText();
+            ASSERT_TRUE(ClickUntil(pid, window, kNoticeOkX, kNoticeOkY, "The upgrade shop opens"))
+                << ErrText();
             ASSERT_EQ(ErrText().find("The upgrade shop opens with 0 offers"), std::string::npos);
         }
         if (c.ending == Ending::CloseAndQuit) {
@@ -311,7 +312,8 @@ TEST_F(ProgramShopExit, EndedInTheShopOrOnItsNoticeTheFileHoldsTheWonDayWithOneU
         EXPECT_EQ(stored.expert[0], 1) << "the day's result is not stored";
         EXPECT_EQ(std::count(stored.upgrades.begin(), stored.upgrades.end(), 1), 1);
         if (c.at == EndsOn::Notice) {
-            EXPECT_EQ(ErrText().find("The upgrade shop opens"), std::string::npos) << "a shop opened after the end";
+            EXPECT_EQ(ErrText().find("The upgrade shop opens"), std::string::npos)
+                << "a shop opened after the end";
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/UpgradeCatalogue.h"
 #include "game/screens/KtBoard_Shop.h"
+#include "game/ui/KtButton.h"
 #include "tests/game/play/PlayTestSupport.h"
 #include "tests/game/play/harness/PlayerSteps.h"
 
@@ -153,8 +154,10 @@ TEST(ShopExit, TheFileHoldsTheWonDayWithOneOfferHoweverTheGameEnds)
     const ShopExit cases[] = {
         {"shop, quit box, the offer highlighted on opening", EndsOn::Shop, Ending::QuitBox, -1},
         {"shop, quit box, the second offer picked", EndsOn::Shop, Ending::QuitBox, 1},
-        {"shop, signal or lost X connection, the second offer picked", EndsOn::Shop, Ending::ShutdownRequest, 1},
-        {"shop, signal or lost X connection, the first offer picked again", EndsOn::Shop, Ending::ShutdownRequest, 0},
+        {"shop, signal or lost X connection, the second offer picked", EndsOn::Shop,
+         Ending::ShutdownRequest, 1},
+        {"shop, signal or lost X connection, the first offer picked again", EndsOn::Shop,
+         Ending::ShutdownRequest, 0},
         {"notice, quit box", EndsOn::Notice, Ending::QuitBox, -1},
         {"notice, signal or lost X connection", EndsOn::Notice, Ending::ShutdownRequest, -1},
     };
