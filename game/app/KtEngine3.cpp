@@ -302,10 +302,11 @@ bool KtEngine3::IsSplashShowing() const
 void KtEngine3::Quit(bool openFiles)
 {
     if (mProfileRead) {
-        // The open shop has bought the offer it highlights, and a won career day is recorded
-        // when the shop closes: the file gets both, as if the shop had been confirmed.
-        if (mBoard && mScreens.shop && mScreens.shop->HoldsPause())
-            mBoard->RecordResultOfOpenShop();
+        // A won newest career day is recorded when its upgrade shop closes, and the open shop
+        // has bought the offer it highlights: ended on the shop or on the "upgrade" notice
+        // before it, the file gets both, as if the shop had been confirmed.
+        if (mBoard)
+            mBoard->RecordResultBeforeExit(mScreens.shop && mScreens.shop->HoldsPause());
         GetProfiles().Save();
     }
     if (openFiles)

@@ -949,12 +949,24 @@ void KtBoard_Game3::OnUpgradeShopHidden()
         ShowLevelResult();
 }
 
-void KtBoard_Game3::RecordResultOfOpenShop()
+void KtBoard_Game3::RecordResultBeforeExit(bool shopOpen)
 {
-    // Saved without its day, the upgrade would stay while the day, still the newest, offers
-    // another when it is won again.
-    if (!mLevelAbandoned && !mSurvival)
+    // Saved without its day, an upgrade would stay while the day, still the newest, offers
+    // another when it is won again; saved without its upgrade, the day would no longer be the
+    // newest and its upgrade never offered again.
+    if (mLevelAbandoned || mSurvival)
+        return;
+    if (shopOpen) {
         RecordCareerResult();
+        return;
+    }
+    if (!mUpgradeNoticeOpen || mRecordedOnNotice)
+        return;
+    mRecordedOnNotice = true;
+    std::vector<UpgradeInfo*> offers;
+    if (GetUpgradeOffers(offers) > 0)
+        ApplyVisualUpgrade(*offers.front(), true);
+    RecordCareerResult();
 }
 
 // ---- Survival -----------------------------------------------------------------------------------
@@ -991,7 +1003,14 @@ void KtBoard_Game3::OnLevelFinished()
         PlayTrace("board", "result of level " + std::to_string(mLevelNumber));
     // Only a level won on the newest day grants an upgrade: a VIP lost fails it whatever the money.
     if (!mSurvival && !mVipLost && IsNewestCareerLevel() && mMoney >= mLevelParams.normalGoal) {
+        mUpgradeNoticeOpen = true;
+        mRecordedOnNotice = false;
         GetCareerScreens().RunMessage("upgrade");
+        mUpgradeNoticeOpen = false;
+        // Ended on the notice, the program has recorded the day with its upgrade for its exit
+        // save: no shop opens to buy another.
+        if (mRecordedOnNotice)
+            return;
         ShowUpgradeShop();
         return;
     }

@@ -140,10 +140,13 @@ public:
     void ShowUpgradeShop();
     // The upgrade shop has closed: a career level not abandoned shows its result.
     void OnUpgradeShopHidden();
-    // The program ends while the upgrade shop is open: the offer it highlights is bought
-    // already, so a career level not abandoned has its result recorded now, as closing the shop
-    // records it (nothing is shown). The exit save then holds the day with its one upgrade.
-    void RecordResultOfOpenShop();
+    // The program ends after a won newest career day and before its upgrade shop has closed: a
+    // career level not abandoned has its result recorded now, as closing the shop records it
+    // (nothing is shown), so that the exit save holds the day with its one upgrade. With the
+    // shop open (shopOpen) the offer it highlights is bought already; on the "upgrade" notice
+    // before it, the offer the shop highlights first is bought, as opening the shop does, and
+    // the notice then opens no shop: the day and its upgrade are recorded once.
+    void RecordResultBeforeExit(bool shopOpen);
     // Survival: an unhappy customer costs a life; the HUD shows the lives while they stay >= 0.
     void ApplySurvivalLifeLoss();
     int GetSurvivalLives() const { return mSurvivalRun.GetLives(); }
@@ -307,6 +310,10 @@ private:
     bool mExpertReached = false;
     bool mVipLost = false;
     bool mLevelAbandoned = false;
+    // The "upgrade" notice of a won newest career day waits for its answer; the shop follows it.
+    bool mUpgradeNoticeOpen = false;
+    // The program's end recorded the day while its notice was up.
+    bool mRecordedOnNotice = false;
     // The arrival last refused per kind (standing, seated), so each is traced once.
     std::array<const ClientEvent*, 2> mLastRefused{};
     // An arrival due in this frame found no free place.

@@ -47,15 +47,20 @@ inline std::string BuiltDocument(const std::filesystem::path& archive, const std
 }
 
 // Writes `modPak` holding the day `document` (e.g. "cfg\\l001.xml") of the built data.pak made
-// short: no guests and a goal of $0.
+// short: no guests and a goal of $0; with `expertToo` the expert goal is $0 as well (the day is
+// won as an expert, which the player's record keeps).
 inline void WriteShortDay(const std::filesystem::path& dataPak, const std::string& document,
-                          const std::filesystem::path& modPak)
+                          const std::filesystem::path& modPak, bool expertToo = false)
 {
     std::string day = BuiltDocument(dataPak, document);
     ASSERT_TRUE(std::regex_search(day, std::regex("<events_queue>"))) << document;
     day = std::regex_replace(day, std::regex("<events_queue>[\\s\\S]*</events_queue>"), "");
     day = std::regex_replace(day, std::regex("<params normal=\"[0-9]+\""), "<params normal=\"0\"");
     ASSERT_NE(day.find("<params normal=\"0\""), std::string::npos) << document;
+    if (expertToo) {
+        day = std::regex_replace(day, std::regex("(<params normal=\"0\" expert=)\"[0-9]+\""), "$1\"0\"");
+        ASSERT_NE(day.find("<params normal=\"0\" expert=\"0\""), std::string::npos) << document;
+    }
     std::string error;
     const auto bytes = Kesto::BuildPakArchive({{document, 0, std::vector<uint8_t>(day.begin(), day.end())}}, &error);
     ASSERT_TRUE(bytes && Kesto::WritePakBytes(modPak.string(), *bytes)) << error;

@@ -1,11 +1,13 @@
-// The real program on an X server of the test's own, ended while the upgrade shop is open after
-// a won newest career day: by SIGTERM, by SIGHUP (the terminal closed) and by the X server going
-// away (a logout). Each time pref.dat holds one whole state: the day recorded with exactly one
-// upgrade bought, as confirming the shop leaves it. Once the exit save kept the upgrade and
-// dropped the day. The program starts in developer mode straight into day 1, whose documents
-// are made short here (no guests, a goal of $0), and is clicked through its briefing and the
-// "upgrade" notice as a person clicks, through the X server. (POSIX and Xlib: it drives a child
-// process from outside, as a desktop does.)
+// The real program on an X server of the test's own, ended after a won newest career day while
+// the upgrade shop is open: by SIGTERM, by SIGHUP (the terminal closed) and by the X server going
+// away (a logout); and ended on the "upgrade" notice before the shop: by SIGTERM, SIGHUP and the
+// window's close request answered yes in the quit box ("Your progress is saved"). Each time
+// pref.dat holds one whole state: the day recorded once with exactly one upgrade bought, as
+// confirming the shop leaves it. Once the exit save in the shop kept the upgrade and dropped the
+// day, and the exit save on the notice dropped the day. The program starts in developer mode
+// straight into day 1, whose documents are made short here (no guests, goals of $0), and is
+// clicked through its briefing (and the notice) as a person clicks, through the X server. (POSIX
+// and Xlib: it drives a child process from outside, as a desktop does.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramOutput.h"
@@ -42,12 +44,25 @@ constexpr int kBriefingStartX = 512;
 constexpr int kBriefingStartY = 614;
 constexpr int kNoticeOkX = 512;
 constexpr int kNoticeOkY = 490;
+// The quit box's yes, away from the notice's button under it.
+constexpr int kQuitYesX = 350;
+constexpr int kQuitYesY = 490;
+
+// Where the program is when it is ended.
+enum class EndsOn
+{
+    Notice,
+    Shop,
+};
 
 enum class Ending
 {
     Sigterm,
     Sighup,
     LostXServer,
+    // The window's close request, as a window manager's close button sends it, and yes in the
+    // quit box.
+    CloseAndQuit,
 };
 
 class ProgramShopExit : public ::testing::Test
@@ -66,8 +81,8 @@ protected:
     void TearDown() override { CloseDisplay(); }
 
     // A copy of the program with the built archives, day 1 made short in its own "mod.pak" (no
-    // guests: the day is over once it starts; a goal of $0: it is won) and the developer
-    // settings that start it straight into day 1.
+    // guests: the day is over once it starts; goals of $0: it is won, as an expert) and the
+    // developer settings that start it straight into day 1.
     void MakeProgramFolder()
     {
         const fs::path folder = mProgram.parent_path();
@@ -76,7 +91,7 @@ protected:
         fs::copy_file(ZAVETTE_PROGRAM, mProgram);
         for (const char* archive : {"data.pak", "loc.pak"})
             fs::copy_file(built / archive, folder / archive);
-        ProgramTest::WriteShortDay(built / "data.pak", kDayOne, folder / "mod.pak");
+        ProgramTest::WriteShortDay(built / "data.pak", kDayOne, folder / "mod.pak", true);
         std::ofstream(folder / "usersettings.xml")
             << "<usersettings NoMainMenu=\"1\" DbgScene=\"1\" NoComix=\"1\" NoTutorial=\"1\"/>\n";
     }
@@ -159,6 +174,11 @@ protected:
         int rootX = 0;
         int rootY = 0;
         XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), x, y, &rootX, &rootY, &child);
+        ClickOnScreen(rootX, rootY);
+    }
+
+    void ClickOnScreen(int rootX, int rootY)
+    {
         XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), rootX, rootY, CurrentTime);
         XSync(mDisplay, False);
         std::this_thread::sleep_for(50ms);
@@ -166,6 +186,20 @@ protected:
         XSync(mDisplay, False);
         std::this_thread::sleep_for(50ms);
         XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
+        XSync(mDisplay, False);
+    }
+
+    // The window manager's close button: WM_DELETE_WINDOW sent to the window.
+    void RequestClose(Window window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(mDisplay, window, False, NoEventMask, &event);
         XSync(mDisplay, False);
     }
 
@@ -182,6 +216,26 @@ protected:
         return false;
     }
 
+    // Clicks the point at a person's pace until the program has ended. The point is found on the
+    // screen once: the clicks then name no window that may be gone.
+    bool ClickUntilEnded(pid_t pid, Window window, int x, int y)
+    {
+        Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), x, y, &rootX, &rootY, &child);
+        KestoTest::ChildProgress progress(pid);
+        while (!Ended(pid) && progress.Plausible()) {
+            ClickOnScreen(rootX, rootY);
+            const auto until = std::chrono::steady_clock::now() + 400ms;
+            while (!Ended(pid) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(10ms);
+        }
+        if (!Ended(pid))
+            ADD_FAILURE() << "the program runs on after the clicks: " << progress.Why();
+        return Ended(pid);
+    }
+
     void CloseDisplay()
     {
         if (mDisplay)
@@ -196,16 +250,20 @@ protected:
     fs::path mProgram;
 };
 
-TEST_F(ProgramShopExit, EndedInTheShopTheFileHoldsTheWonDayWithOneUpgrade)
+TEST_F(ProgramShopExit, EndedInTheShopOrOnItsNoticeTheFileHoldsTheWonDayWithOneUpgrade)
 {
     const struct
     {
         const char* name;
+        EndsOn at;
         Ending ending;
     } cases[] = {
-        {"SIGTERM", Ending::Sigterm},
-        {"SIGHUP: the terminal closed", Ending::Sighup},
-        {"the X server lost: a logout", Ending::LostXServer},
+        {"shop, SIGTERM", EndsOn::Shop, Ending::Sigterm},
+        {"shop, SIGHUP: the terminal closed", EndsOn::Shop, Ending::Sighup},
+        {"shop, the X server lost: a logout", EndsOn::Shop, Ending::LostXServer},
+        {"notice, SIGTERM", EndsOn::Notice, Ending::Sigterm},
+        {"notice, SIGHUP: the terminal closed", EndsOn::Notice, Ending::Sighup},
+        {"notice, the window closed and Quit in the quit box", EndsOn::Notice, Ending::CloseAndQuit},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,18 +282,26 @@ TEST_F(ProgramShopExit, EndedInTheShopTheFileHoldsTheWonDayWithOneUpgrade)
         while (!(window = GameWindow()) && !Ended(pid) && mapped.Plausible())
             std::this_thread::sleep_for(20ms);
         ASSERT_NE(window, Window(0)) << "no game window: " << ErrText();
-        // The briefing's start, until the won day's notice asks; then its button, until the
-        // shop opens (its first offer bought).
+        // The briefing's start, until the won day's notice asks; then, for the shop, its button,
+        // until the shop opens (its first offer bought).
         ASSERT_TRUE(ClickUntil(pid, window, kBriefingStartX, kBriefingStartY,
                                "Question \"upgrade\" waits for its answer"))
             << ErrText();
-        ASSERT_TRUE(ClickUntil(pid, window, kNoticeOkX, kNoticeOkY, "The upgrade shop opens")) << ErrText();
-        ASSERT_EQ(ErrText().find("The upgrade shop opens with 0 offers"), std::string::npos);
+        if (c.at == EndsOn::Shop) {
+            ASSERT_TRUE(ClickUntil(pid, window, kNoticeOkX, kNoticeOkY, "The upgrade shop opens"))
+                << ErrText();
+            ASSERT_EQ(ErrText().find("The upgrade shop opens with 0 offers"), std::string::npos);
+        }
+        if (c.ending == Ending::CloseAndQuit) {
+            RequestClose(window);
+            ASSERT_TRUE(WaitForOutput(pid, "Question \"quit\" waits for its answer")) << ErrText();
+            ASSERT_TRUE(ClickUntilEnded(pid, window, kQuitYesX, kQuitYesY)) << ErrText();
+        }
         // The test's own connection goes first: Xlib would end the test with the server.
         CloseDisplay();
         if (c.ending == Ending::LostXServer)
             server.Kill();
-        else
+        else if (c.ending != Ending::CloseAndQuit)
             kill(pid, c.ending == Ending::Sigterm ? SIGTERM : SIGHUP);
         const KestoTest::ChildExit exit = KestoTest::WaitForChild(pid, 5ms);
         EXPECT_TRUE(exit.exited) << "ended by signal " << exit.signal;
@@ -243,7 +309,12 @@ TEST_F(ProgramShopExit, EndedInTheShopTheFileHoldsTheWonDayWithOneUpgrade)
 
         const PlayerProfile stored = StoredPlayer();
         EXPECT_EQ(stored.progress, 2) << "the won day is not recorded";
+        EXPECT_EQ(stored.expert[0], 1) << "the day's result is not stored";
         EXPECT_EQ(std::count(stored.upgrades.begin(), stored.upgrades.end(), 1), 1);
+        if (c.at == EndsOn::Notice) {
+            EXPECT_EQ(ErrText().find("The upgrade shop opens"), std::string::npos)
+                << "a shop opened after the end";
+        }
     }
 }
 

@@ -1,19 +1,24 @@
-// The game ended while the upgrade shop is open after a won newest career day: the offer the
-// shop highlights is bought at once and the day is recorded when the shop is confirmed, so the
-// profile file must not get one without the other. Whichever way the game ends (the quit box's
-// yes after the window's close button, or the shutdown request that SIGTERM, SIGHUP and a lost X
-// connection raise), pref.dat holds the day won with exactly the highlighted offer bought, as
-// confirming would have left it. Once only the upgrade was kept: the day, still the newest,
-// offered another each time it was won again.
+// The game ended after a won newest career day, while the upgrade shop is open or on the
+// "upgrade" notice before it: the offer the shop highlights is bought at once and the day is
+// recorded when the shop is confirmed, so the profile file must not get one without the other.
+// Whichever way the game ends (the quit box's yes after the window's close button, or the
+// shutdown request that SIGTERM, SIGHUP and a lost X connection raise), pref.dat holds the day
+// won with exactly one offer bought, as confirming would have left it: the one highlighted in
+// the shop, or on the notice the one the shop highlights first; and a notice ended so opens no
+// shop. Once only the upgrade was kept: the day, still the newest, offered another each time it
+// was won again; and ended on the notice, the day was lost.
+#include "game/app/KtConfirmBoxes.h"
 #include "game/app/KtEngine3.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/UpgradeCatalogue.h"
 #include "game/screens/KtBoard_Shop.h"
+#include "game/ui/KtButton.h"
 #include "tests/game/play/PlayTestSupport.h"
 #include "tests/game/play/harness/PlayerSteps.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,11 +34,20 @@ enum class Ending
     ShutdownRequest,
 };
 
+// Where the game is when it ends.
+enum class EndsOn
+{
+    // The "upgrade" notice, before the shop.
+    Notice,
+    Shop,
+};
+
 struct ShopExit
 {
     const char* name;
+    EndsOn at;
     Ending ending;
-    // The offer picked before the end; -1 keeps the one highlighted on opening.
+    // In the shop, the offer picked before the end; -1 keeps the one highlighted on opening.
     int pick;
 };
 
@@ -44,9 +58,39 @@ struct Bought
     int money = 0;
 };
 
-// The newest day on the career map started, its goal reached and the day finished; the
-// "upgrade" notice answered, the shop opened, the offer picked, and the game ended there.
-void WinTheNewestDayAndEndInTheShop(Player& player, int day, const ShopExit& c, Bought& bought)
+// Ends the game as the case says once the notice waiting for its answer has appeared: the
+// shutdown request, or the window's close button and yes in the quit box over the notice.
+size_t EndOnTheNotice(PlayHarness& play, Ending ending)
+{
+    auto updates = std::make_shared<int>(0);
+    auto closed = std::make_shared<bool>(false);
+    return play.AddUpdateHook([&play, ending, updates, closed] {
+        KtQuestionBox* notice = GetMessageBox();
+        KtQuestionBox* quit = GetConfirmBox();
+        if (!notice || !quit || !play.Engine().boxRunning || play.Engine().IsShutdownSet())
+            return;
+        // A box is answered once it has finished appearing, as a person reads it first.
+        const bool quitAsks = *closed && quit->mVisible && quit->result == kNoAnswer;
+        if (!quitAsks && !(notice->mVisible && notice->result == kNoAnswer))
+            return;
+        if (++*updates < 50)
+            return;
+        *updates = 0;
+        if (ending == Ending::ShutdownRequest) {
+            play.Engine().ShutdownRequestFlag().store(true);
+        } else if (!*closed) {
+            *closed = true;
+            play.CloseWindow();
+        } else if (quitAsks) {
+            play.PressWidget("quit box yes", quit->yesButton);
+        }
+    });
+}
+
+// The newest day on the career map started, its goal reached and the day finished; then either
+// the game ended on the "upgrade" notice, or the notice was answered, the shop opened, the offer
+// picked, and the game ended there.
+void WinTheNewestDayAndEnd(Player& player, int day, const ShopExit& c, Bought& bought)
 {
     PlayHarness& play = player.play;
     play.Start();
@@ -58,9 +102,21 @@ void WinTheNewestDayAndEndInTheShop(Player& player, int day, const ShopExit& c, 
     ASSERT_TRUE(play.Steps(100));
     board.AddMoney(board.GetGoals().normalGoal);
     bought.money = board.GetMoney();
+    KtBoard_Upgrade& shop = *play.Engine().GetUpgradeShop();
+    if (c.at == EndsOn::Notice) {
+        // What the shop would offer first once the notice is answered.
+        std::vector<UpgradeInfo*> offers;
+        ASSERT_GE(board.GetUpgradeOffers(offers), 1);
+        bought.slot = offers.front()->slot;
+        const size_t hook = EndOnTheNotice(play, c.ending);
+        board.FinishLevel();
+        play.RemoveUpdateHook(hook);
+        ASSERT_TRUE(play.Engine().IsShutdownSet());
+        EXPECT_FALSE(shop.mVisible) << "the shop opened after the game's end";
+        return;
+    }
     play.AnswerBoxes({1});
     board.FinishLevel();
-    KtBoard_Upgrade& shop = *play.Engine().GetUpgradeShop();
     ASSERT_TRUE(play.StepUntil([&] { return shop.mVisible; }, 3000));
     player.Settle();
     ASSERT_GE(shop.GetOfferCount(), 2);
@@ -93,13 +149,17 @@ std::vector<int> BoughtSlots(const PlayerProfile& player)
     return slots;
 }
 
-TEST(ShopExit, TheFileHoldsTheWonDayWithTheHighlightedOfferHoweverTheGameEnds)
+TEST(ShopExit, TheFileHoldsTheWonDayWithOneOfferHoweverTheGameEnds)
 {
     const ShopExit cases[] = {
-        {"quit box, the offer highlighted on opening", Ending::QuitBox, -1},
-        {"quit box, the second offer picked", Ending::QuitBox, 1},
-        {"signal or lost X connection, the second offer picked", Ending::ShutdownRequest, 1},
-        {"signal or lost X connection, the first offer picked again", Ending::ShutdownRequest, 0},
+        {"shop, quit box, the offer highlighted on opening", EndsOn::Shop, Ending::QuitBox, -1},
+        {"shop, quit box, the second offer picked", EndsOn::Shop, Ending::QuitBox, 1},
+        {"shop, signal or lost X connection, the second offer picked", EndsOn::Shop,
+         Ending::ShutdownRequest, 1},
+        {"shop, signal or lost X connection, the first offer picked again", EndsOn::Shop,
+         Ending::ShutdownRequest, 0},
+        {"notice, quit box", EndsOn::Notice, Ending::QuitBox, -1},
+        {"notice, signal or lost X connection", EndsOn::Notice, Ending::ShutdownRequest, -1},
     };
     for (const ShopExit& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +171,7 @@ TEST(ShopExit, TheFileHoldsTheWonDayWithTheHighlightedOfferHoweverTheGameEnds)
             ProfileStore& profiles = player.play.Profiles();
             profiles.Load();
             profiles.CreateProfile(u"Zoe", nullptr);
-            ASSERT_NO_FATAL_FAILURE(WinTheNewestDayAndEndInTheShop(player, 1, c, first));
+            ASSERT_NO_FATAL_FAILURE(WinTheNewestDayAndEnd(player, 1, c, first));
             file = player.play.ReadPrefDat();
             const PlayerProfile stored = StoredPlayer(player.play);
             EXPECT_EQ(stored.progress, 2) << "the won day is not recorded";
@@ -119,12 +179,12 @@ TEST(ShopExit, TheFileHoldsTheWonDayWithTheHighlightedOfferHoweverTheGameEnds)
             EXPECT_EQ(BoughtSlots(stored), std::vector<int>{first.slot});
             newest = stored.progress;
         }
-        // Started again, the newest day won and the game ended in the shop again: each day won
+        // Started again, the newest day won and the game ended the same way again: each day won
         // keeps its one offer, and no day buys a second one.
         Player again{PlayOptions{}};
         static_cast<MemoryProfileStorage&>(again.play.Profiles().GetStorage()).mBytes = file;
         Bought second;
-        ASSERT_NO_FATAL_FAILURE(WinTheNewestDayAndEndInTheShop(again, newest, c, second));
+        ASSERT_NO_FATAL_FAILURE(WinTheNewestDayAndEnd(again, newest, c, second));
         const PlayerProfile stored = StoredPlayer(again.play);
         EXPECT_EQ(stored.progress, 3);
         EXPECT_EQ(BoughtSlots(stored).size(), size_t(stored.progress - 1)) << "one upgrade per day won";
