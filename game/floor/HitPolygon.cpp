@@ -48,21 +48,21 @@ bool HitPolygon::Contains(int x, int y) const
     return winding != 0;
 }
 
-std::vector<ItemPoint> ParseRegionPoints(std::string_view text, size_t* stop)
+namespace {
+
+// The values of an "rgn" text read one after another until the text ends or a value is not an
+// integer of the int range; stop receives where the reading stopped (see ParseRegionPoints).
+std::vector<int> ReadRegionValues(std::string_view text, size_t* stop)
 {
-    std::vector<ItemPoint> points;
+    std::vector<int> values;
     size_t i = 0;
-    bool haveX = false;
-    int x = 0;
-    if (stop)
-        *stop = text.size();
+    *stop = text.size();
     for (;;) {
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
             ++i;
         if (i == text.size())
             break;
-        if (stop)
-            *stop = i;
+        *stop = i;
         bool negative = false;
         if (text[i] == '-' || text[i] == '+') {
             negative = text[i] == '-';
@@ -82,20 +82,11 @@ std::vector<ItemPoint> ParseRegionPoints(std::string_view text, size_t* stop)
             value = -value;
         if (value > INT_MAX || value < INT_MIN)
             break;
-        if (!haveX) {
-            x = int(value);
-            haveX = true;
-        } else {
-            points.push_back({x, int(value)});
-            haveX = false;
-        }
-        if (stop)
-            *stop = text.size();
+        values.push_back(int(value));
+        *stop = text.size();
     }
-    return points;
+    return values;
 }
-
-namespace {
 
 // Whether the text begins with a number as the region reading takes one: a sign, then a digit.
 bool BeginsWithNumber(std::string_view text)
@@ -106,24 +97,41 @@ bool BeginsWithNumber(std::string_view text)
 
 } // namespace
 
+std::vector<ItemPoint> ParseRegionPoints(std::string_view text, size_t* stop)
+{
+    size_t stopped = 0;
+    const std::vector<int> values = ReadRegionValues(text, &stopped);
+    if (stop)
+        *stop = stopped;
+    std::vector<ItemPoint> points;
+    for (size_t i = 0; i + 1 < values.size(); i += 2)
+        points.push_back({values[i], values[i + 1]});
+    return points;
+}
+
 std::string RegionTextFault(std::string_view text)
 {
     size_t i = 0;
-    ParseRegionPoints(text, &i);
-    // The value the reading stopped at begins with a number: one past 32 bits.
-    if (BeginsWithNumber(text.substr(i)))
-        return "is not a list of whole numbers";
-    // The rest of the word the reading stopped in is a tail; a value after it would be lost.
+    const size_t read = ReadRegionValues(text, &i).size();
+    // The values the reading never reaches: the one it stopped at when that begins with a number
+    // (one past 32 bits), then each later word that begins with one. The rest of the word the
+    // reading stopped in is a tail ("334.5" read as 334).
+    size_t unread = BeginsWithNumber(text.substr(i)) ? 1 : 0;
     while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
     for (;;) {
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
             ++i;
         if (i == text.size())
-            return {};
+            break;
         if (BeginsWithNumber(text.substr(i)))
-            return "is not a list of whole numbers";
+            ++unread;
         while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
             ++i;
     }
+    // A value left unread loses a point only when it would have completed one; an unpaired last
+    // value is dropped by a whole reading too ("... 334 px 5" holds the points of "... 334 5").
+    if ((read + unread) / 2 > read / 2)
+        return "is not a list of whole numbers";
+    return {};
 }

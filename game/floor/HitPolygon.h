@@ -37,8 +37,10 @@ private:
 std::vector<ItemPoint> ParseRegionPoints(std::string_view text, size_t* stop = nullptr);
 
 // What is wrong with an "rgn" text for a strict reading, empty when nothing: the reading must not
-// leave a value out, so it may stop only at a tail after the last value ("... 334 px", "334.5"
-// read as 334), never before a value that begins with a number nor at one past 32 bits. Where
-// the points lie is no fault (a region may reach past the board's edge), nor is an unpaired last
-// value (it is dropped).
+// leave out a point the text holds. It may stop at a tail ("... 334 px", "334.5" read as 334),
+// and words after the stop are left unread as the reading leaves them, so long as the values
+// among them (words that begin with a number) would not have completed another point: "... 334
+// px 5" reads the points of "... 334 5", whose last value is unpaired and dropped. A stop at a
+// value past 32 bits counts that value as unread. Where the points lie is no fault (a region may
+// reach past the board's edge).
 std::string RegionTextFault(std::string_view text);

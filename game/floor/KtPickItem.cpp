@@ -110,9 +110,10 @@ void KtPickItem::LoadFromXml(XmlNode object)
         }
     }
     const std::string region = ReadText(object, "rgn", 2048);
-    // A region whose reading stops before a value (at a word that is no number, or at a number
-    // past 32 bits) would leave out the points after it: a level being loaded is damaged. A tail
-    // after the last value is left unread, and points past the board's edge are taken as they are.
+    // A region whose reading stops (at a word that is no number, or at a number past 32 bits)
+    // before values that would make another point leaves that point out: a level being loaded is
+    // damaged. What the reading leaves unread otherwise (a tail, an unpaired last value after it)
+    // is no loss, and points past the board's edge are taken as they are.
     if (XmlStrictNumbers::Active()) {
         if (const std::string fault = RegionTextFault(region); !fault.empty())
             XmlStrictNumbers::Report(object, XmlDescribeAttribute(object, "rgn") + " " + fault);

@@ -51,6 +51,18 @@ struct XWindowPlace
     int height = 0;
 };
 
+// A window may go between the listing of the screen's windows and a question about it (the
+// program remakes its window when it tries and refuses OpenGL): that question fails, instead of
+// ending the test program.
+XErrorHandler gXlibErrorHandler = nullptr;
+
+int IgnoreGoneWindows(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        return 0;
+    return gXlibErrorHandler ? gXlibErrorHandler(display, error) : 0;
+}
+
 class ProgramOnX : public ::testing::Test
 {
 protected:
@@ -63,6 +75,8 @@ protected:
             GTEST_FAIL() << "build zavette-cafe first: " << ZAVETTE_PROGRAM;
         mDisplay = XOpenDisplay(nullptr);
         ASSERT_NE(mDisplay, nullptr) << "no X server";
+        if (XErrorHandler previous = XSetErrorHandler(IgnoreGoneWindows); previous != IgnoreGoneWindows)
+            gXlibErrorHandler = previous;
         mScreenWidth = DisplayWidth(mDisplay, DefaultScreen(mDisplay));
         mScreenHeight = DisplayHeight(mDisplay, DefaultScreen(mDisplay));
         ASSERT_GT(mScreenWidth, 1024) << "the screen must be larger than the game";
@@ -95,23 +109,43 @@ protected:
         return store.GetHeader().windowed;
     }
 
-    pid_t Start(const std::vector<std::string>& args = {}, const std::string& program = ZAVETTE_PROGRAM)
+    // How the program draws: as the player's program does (it tries OpenGL, and on Xvfb, whose
+    // OpenGL is Mesa's software one, refuses it for its own software presenter, making its window
+    // anew on the way), or with the software presenter asked for at once.
+    enum class Presenter
     {
-        // Xvfb has only Mesa's software OpenGL, which the presenter tries and refuses for its own
-        // software presenter; the program is asked for that presenter at once, since the tried
-        // driver keeps a block past exit that the leak checker cannot name (it is unloaded by then).
-        const std::vector<std::string> own = {"SDL_VIDEODRIVER=x11",
-                                              "SDL_AUDIODRIVER=dummy",
-                                              "KESTO_PRESENTER=software",
-                                              "KESTO_DEBUG_OUTPUT=1",
-                                              "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
-                                              "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
-                                              "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
-                                              "HOME=" + mHome.Folder().string()};
-        return KestoTest::SpawnProgram(
-            program, args,
-            KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
-            mErrPath.string());
+        Chosen,
+        Software,
+    };
+
+    pid_t Start(const std::vector<std::string>& args = {}, const std::string& program = ZAVETTE_PROGRAM,
+                Presenter presenter = Presenter::Software)
+    {
+        std::vector<std::string> own = {"SDL_VIDEODRIVER=x11",
+                                        "SDL_AUDIODRIVER=dummy",
+                                        "KESTO_DEBUG_OUTPUT=1",
+                                        "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
+                                        "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
+                                        "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
+                                        "HOME=" + mHome.Folder().string()};
+        std::vector<std::string> replaced = {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"};
+        if (presenter == Presenter::Software) {
+            // Most tests ask for the software presenter at once: the tried driver keeps a block
+            // past exit that the leak checker cannot name (it is unloaded by then).
+            own.push_back("KESTO_PRESENTER=software");
+        } else {
+            // For that block the program's leaks go unchecked here. And the driver's shader cache,
+            // written by a thread of its own in a fresh home folder, would hold the sanitizer's
+            // allocator while a message box's process is forked, so that process would wait for
+            // ever (the player's build has no such allocator).
+            const char* sanitizer = std::getenv("ASAN_OPTIONS");
+            own.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
+            own.push_back("MESA_SHADER_CACHE_DISABLE=true");
+            replaced.push_back("ASAN_OPTIONS=");
+            replaced.push_back("MESA_SHADER_CACHE_DISABLE=");
+        }
+        return KestoTest::SpawnProgram(program, args, KestoTest::ProgramEnvironment(own, replaced),
+                                       mErrPath.string());
     }
 
     std::string ErrText() const { return KestoTest::ProgramOutput(mErrPath).Text(); }
@@ -599,12 +633,15 @@ TEST_F(ProgramOnX, AFreshProfileStartsFullScreenAndTakesClicksWhereTheScaledPict
 
 // A font whose picture is missing from data.pak shows its error while the game loads, here over
 // the full-screen window: the box paints its text and takes its answer (a click on OK), and the
-// start goes on to the main menu, whose Quit is clicked where the scaled picture shows it.
+// start goes on to the main menu, whose Quit is clicked where the scaled picture shows it. The
+// program draws as the player's does: the loading thread's box is shown by the main loop, which
+// does nothing else meanwhile; shown from the loading thread, the box could come before the main
+// loop's first frame, and the window made anew then (OpenGL tried and refused) covered it.
 TEST_F(ProgramOnX, AFontErrorBoxPaintsTakesItsAnswerAndTheStartGoesOn)
 {
     PrepareProfileFile(0);
     const fs::path program = ProgramWithout("fonts\\body.png");
-    const pid_t pid = Start({}, program.string());
+    const pid_t pid = Start({}, program.string(), Presenter::Chosen);
     ASSERT_GT(pid, 0);
     const std::optional<XWindowPlace> box = WaitForPaintedBox(pid, "FATAL ERROR");
     if (!box) {
@@ -615,8 +652,21 @@ TEST_F(ProgramOnX, AFontErrorBoxPaintsTakesItsAnswerAndTheStartGoesOn)
     const std::optional<std::pair<int, int>> ok = BoxButton(*box);
     ASSERT_TRUE(ok.has_value()) << "the box shows no button";
     ClickAt(ok->first, ok->second);
+    // A box the click did not reach (one covered by the game's window) stays.
+    bool boxGone = false;
+    {
+        KestoTest::ChildProgress progress(pid, 60s, 20s);
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (!(boxGone = !ViewableWindow("FATAL ERROR").has_value()) && !Ended(pid) && progress.Plausible() &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+    }
+    if (!boxGone) {
+        KillWithItsBox(pid);
+        KestoTest::WaitForChild(pid, 5ms);
+        FAIL() << "the box did not take the click on its OK";
+    }
     ASSERT_TRUE(WaitForOutput(pid, "the splash ends")) << ErrText();
-    EXPECT_FALSE(ViewableWindow("FATAL ERROR").has_value());
     // A point of the main menu's Quit button in the game's 1024 x 768, where the screen shows it.
     std::optional<XWindowPlace> picture;
     int quitX = 0;

@@ -97,10 +97,10 @@ TEST(HitPolygon, RegionTextParsing)
         EXPECT_EQ(ParseRegionPoints(c.text), c.points) << c.text;
 }
 
-// A level's strict reading takes a region only when its reading leaves no value out: it may stop
-// at a tail after the last value, never before another value nor at one past 32 bits; where its
-// points lie is no fault (a region may reach past the board's edge), and an unpaired last value
-// is allowed.
+// A level's strict reading takes a region only when its reading leaves no point out: it may stop
+// at a tail, and what it leaves unread after the stop holds no value that would complete another
+// point (a value past 32 bits counts as unread); where its points lie is no fault (a region may
+// reach past the board's edge), and an unpaired last value is dropped, read or not.
 TEST(HitPolygon, RegionTextFaults)
 {
     const char* const malformed = "is not a list of whole numbers";
@@ -119,8 +119,10 @@ TEST(HitPolygon, RegionTextFaults)
         {"1 2 3x 4", malformed},
         {"1,2 3 4", malformed},
         {"+1 2", ""},
-        {"+-1 2", malformed},
-        {"1 2 - 3", malformed},
+        {"+-1 2", ""},
+        {"+-1 2 3", malformed},
+        {"1 2 - 3", ""},
+        {"1 2 - 3 4", malformed},
         {"1 2 2147483648 5", malformed},
         {"1 2 99999999999999999999999 5", malformed},
         {"1025 0 0 0", ""},
@@ -134,9 +136,13 @@ TEST(HitPolygon, RegionTextFaults)
         {"0 0 10 10 20 20.5", ""},
         {"0 0 10 10 20 20. (four points)", ""},
         {"1 2 3.5 4", malformed},
-        {"0 0 10 10 px 20", malformed},
-        {"0 0 10 10 x -20", malformed},
+        {"0 0 10 10 px 20", ""},
+        {"0 0 10 10 x -20", ""},
+        {"0 0 10 10 px 20 30", malformed},
+        {"0 0 10 px 20", malformed},
+        {"0 0 10 10.5 px 20", ""},
         {"0 0 5 99999999999", malformed},
+        {"0 0 5 5 99999999999", ""},
         {"0 0 5 2147483648 px", malformed},
     };
     for (const Case& c : cases)

@@ -405,9 +405,10 @@ TEST(DamagedData, ALevelWhoseValuesTheReadersTakePlays)
                        EXPECT_TRUE(bin->HitTest(1050, 300));
                        EXPECT_FALSE(bin->HitTest(1150, 300));
                    }},
-        PlayingDay{"hit region with a tail after its last value", sceneName,
+        // The reading stops at ".5"; the 5 after the tail would have been an unpaired last value.
+        PlayingDay{"hit region with a tail and a value after its last point", sceneName,
                    Replaced(scene, "rgn=\"933 256 997 256 997 334 933 334\"",
-                            "rgn=\"933 256 997 256 997 334 933 334.5 px\""),
+                            "rgn=\"933 256 997 256 997 334 933 334.5 px 5\""),
                    false,
                    [](KtBoard_Game3&, const std::vector<std::string>&) {
                        const KtPickItem* bin = FindPickItem("trash_bin");

@@ -5,8 +5,9 @@
 // for ever or crash. The window lives in a child process on an X server of the test's own. The
 // test stands in for a window manager, which maps the windows that ask for it: it maps what the
 // child shows before the step under test, holds back the map request of that step, so the child
-// is waiting for the notice, and kills the server then. (POSIX and Xlib directly: a child and a
-// server.)
+// is waiting for the notice, and kills the server then. A protocol error about one request (a
+// window another client destroyed) is said in a warning and the program goes on. (POSIX and Xlib
+// directly: a child and a server.)
 #include "platform/window/WindowSystemLoss.h"
 
 #include "platform/Signals.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
@@ -84,6 +86,8 @@ enum ChildResult
     kLossNotTold = 12,
     // The renderer was made without making the window anew (no OpenGL here): nothing to hold.
     kPresentedWithoutRemaking = 13,
+    // A request about a window that is gone was answered by an error, and the child went on.
+    kWentOnAfterTheError = 14,
 };
 
 // The step of the start that meets the lost server.
@@ -214,6 +218,67 @@ TEST(WindowSystemLoss, AStepThatMeetsALostServerReturnsAndAsksForTheShutdown)
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), kReturnedAndShutdownAsked);
     }
+}
+
+// In the child: a window whose X window another client destroys, then a request about it through
+// the window's own calls (a new title); the error comes back when the child next talks with the
+// server. Reaching the end is the child going on.
+[[noreturn]] void UseAWindowDestroyedUnderIt(const std::string& display)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        _exit(kNoVideo);
+    std::unique_ptr<SdlWindow> window = SdlWindow::Create(u"Taken", 0, 0, 64, 48, false);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->GetHandle()), &info))
+        _exit(kNoWindow);
+    Display* other = XOpenDisplay(display.c_str());
+    if (!other)
+        _exit(kNoWindow);
+    XDestroyWindow(other, info.info.x11.window);
+    XSync(other, False);
+    XCloseDisplay(other);
+    window->SetTitle(u"Gone");
+    XSync(info.info.x11.display, False);
+    std::vector<WindowMessageRecord> messages;
+    window->PollMessages(messages);
+    _exit(kWentOnAfterTheError);
+}
+
+TEST(WindowSystemLoss, AProtocolErrorIsWarnedOfAndTheProgramGoesOn)
+{
+    std::string display;
+    const pid_t server = StartXServer(&display);
+    if (server <= 0)
+        GTEST_SKIP() << "no Xvfb to start";
+    const std::string errPath =
+        (std::filesystem::temp_directory_path() / ("protocol-error-" + std::to_string(getpid()) + ".txt")).string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err >= 0)
+            dup2(err, 2);
+        UseAWindowDestroyedUnderIt(display);
+    }
+    const KestoTest::ChildExit exit = KestoTest::WaitForChild(child, std::chrono::milliseconds(5));
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    std::ifstream in(errPath);
+    std::vector<std::string> warnings;
+    std::string all;
+    for (std::string line; std::getline(in, line);) {
+        all += line + "\n";
+        if (line.rfind("WARNING: ", 0) == 0)
+            warnings.push_back(line);
+    }
+    std::filesystem::remove(errPath);
+    EXPECT_TRUE(exit.exited && exit.code == kWentOnAfterTheError) << "exit " << exit.code << ": " << all;
+    ASSERT_FALSE(warnings.empty()) << all;
+    for (const std::string& warning : warnings)
+        EXPECT_NE(warning.find("BadWindow"), std::string::npos) << warning;
 }
 
 } // namespace
