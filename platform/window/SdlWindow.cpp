@@ -224,6 +224,7 @@ SdlWindow::~SdlWindow()
     // Destroying a shown window waits for the X server to unmap it: with the connection lost the
     // window is left to the ending process.
     if (mWindow != nullptr) {
+        ForgetWatchedWindow(mWindow);
         auto destroy = [this] {
             if (SDL_GetMouseFocus() == Sdl(mWindow))
                 SDL_CaptureMouse(SDL_FALSE);
