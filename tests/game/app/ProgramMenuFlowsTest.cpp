@@ -4,7 +4,9 @@
 // a cook on the floor (the heroine must walk there: the aisle in front of that cook changes on
 // the screen) or a button of the book (the screen it leads to must show: the picture matches the
 // one that screen showed earlier in the run). Rows share a run of the program where their paths
-// follow each other. (POSIX and Xlib: it drives a child process from outside, as a desktop does.)
+// follow each other. The same hand also clicks with the keyboard's focus moved away from the game,
+// where other desktops keep it. (POSIX and Xlib: it drives a child process from outside, as a
+// desktop does.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramOutput.h"
@@ -514,13 +516,18 @@ protected:
     Samples mPause;
 };
 
+// The menu flows' program and hand, for the window's keyboard focus: a suite of its own, whose run
+// goes beside the long flows.
+class ProgramWindowFocus : public ProgramMenuFlows
+{};
+
 // A click acts wherever the desktop keeps the keyboard focus: on the window under the pointer
 // (X's PointerRoot: a window manager whose focus follows the mouse), nowhere (None: the window
 // manager ended or was replaced), or on the game's window given as the button goes down (a window
 // manager that focuses on click), in a window and in full screen. Each row moves the focus away
 // from the game and clicks the title page's Career: the career map must show (its Play button,
 // and the title page's Options gone); its Back leads to the title page again.
-TEST_F(ProgramMenuFlows, AClickActsWhereverTheKeyboardFocusIs)
+TEST_F(ProgramWindowFocus, AClickActsWhereverTheKeyboardFocusIs)
 {
     using KestoTest::XDesktop;
     struct Case

@@ -2,9 +2,10 @@
 // outside through Xlib as a desktop sees it: the window mode the profile file holds opens after a
 // restart, a window the player makes smaller shows the whole book scaled into it and takes clicks
 // where its buttons are drawn, full screen shows it scaled into the larger screen and takes
-// clicks where they are drawn there too, a screen saver ends when the real pointer moves, and a
+// clicks where they are drawn there too, a screen saver ends when the real pointer moves, a
 // message box shown while the game loads paints, takes its click and does not keep a signal from
-// ending the program.
+// ending the program, and the game's window destroyed by another program ends the game with its
+// exit save.
 // These run only in the CTest entry that starts them under xvfb-run (KESTO_XVFB_TEST=1);
 // elsewhere they skip. (They drive a child
 // process, so they use POSIX directly.)
