@@ -1,8 +1,9 @@
 #pragma once
 // A lost connection to the window system (the X server went away: the user logged out), or the
-// program's window destroyed by another client, ends the program as SIGHUP does: the termination flag is raised and the main thread shuts down the
-// normal way, with its exit save (see Signals.h). Without this, Xlib would end the process at
-// once.
+// program's window destroyed by another client, ends the program as SIGHUP does: the termination
+// flag is raised and the main thread shuts down the normal way, with its exit save (see
+// Signals.h). Without this, Xlib would end the process at once, or the program would run on
+// unseen.
 #include "platform/window/WindowMessages.h"
 
 namespace Kesto::Platform {

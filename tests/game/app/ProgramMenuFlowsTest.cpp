@@ -572,11 +572,12 @@ TEST_F(ProgramWindowFocus, AClickActsWhereverTheKeyboardFocusIs)
             if (c.focusedOnPress)
                 mDesktop->SetFocus(game);
         });
-        const bool turned = WaitUntil([&] { return ButtonAt(At::kMapPlayBody) && !ButtonAt(At::kSettingsBody); },
-                                      "career map");
+        const bool turned = WaitUntil(
+            [&] { return ButtonAt(At::kMapPlayBody) && !ButtonAt(At::kSettingsBody); }, "career map");
         EXPECT_TRUE(turned) << "the click on Career did nothing: " << mWhy;
-        if (turned)
+        if (turned) {
             EXPECT_TRUE(Still() && BackToMainMenu(At::kMapBack)) << "the map's Back did nothing: " << mWhy;
+        }
         if (!Running())
             break;
     }
