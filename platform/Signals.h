@@ -16,9 +16,10 @@ bool TerminationRequested();
 // -1 until a flag is set.
 int TerminationWakeDescriptor();
 
-// The window system's connection is lost (the user logged out): the flag is raised as SIGHUP
-// would, and from now on WindowSystemLost() tells the window code to make no call that waits for
-// the window system's answer (it would wait for ever).
+// The window system is lost to the program (its connection went: the user logged out; or another
+// client destroyed the program's window): the flag is raised as SIGHUP would, and from now on
+// WindowSystemLost() tells the window code to make no call that waits for the window system's
+// answer (it would wait for ever).
 void OnWindowSystemLost();
 bool WindowSystemLost();
 

@@ -50,6 +50,21 @@ SDL_Window* Sdl(WindowHandle window)
     return static_cast<SDL_Window*>(window);
 }
 
+bool IsButtonPress(uint32_t message)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Pictures of the hand pointers: '#' black, '.' white, anything else transparent.
 constexpr const char* kPointingHandArt[] = {
     "",
@@ -166,6 +181,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return nullptr;
+    // A click that gives the window the focus (a desktop whose window manager focuses on click)
+    // is the player's click too: SDL would drop a press that comes right behind the focus.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // A window may be resized (the picture scales into it, aspect kept), down to half its size.
     uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     int outerWidth = width;
@@ -206,6 +224,7 @@ SdlWindow::~SdlWindow()
     // Destroying a shown window waits for the X server to unmap it: with the connection lost the
     // window is left to the ending process.
     if (mWindow != nullptr) {
+        ForgetWatchedWindow(mWindow);
         auto destroy = [this] {
             if (SDL_GetMouseFocus() == Sdl(mWindow))
                 SDL_CaptureMouse(SDL_FALSE);
@@ -284,8 +303,30 @@ void SdlWindow::PollMessages(std::vector<WindowMessageRecord>& out)
     auto pump = [] { SDL_PumpEvents(); };
     RunAnsweredWindowCall(pump);
     SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        const size_t first = out.size();
         mTranslator.Translate(&event, out);
+        for (size_t i = first; i < out.size(); ++i) {
+            if (out[i].message == WM_ACTIVATEAPP) {
+                mActivatedByPress = false;
+            } else if (IsButtonPress(out[i].message) && !mActivatedByPress && !IsFocused()) {
+                // A press on a window without the keyboard focus (the desktop's focus follows
+                // the pointer, or rests nowhere since a window manager ended) makes it the active
+                // window, as a click on a window does: it takes the focus, and the program counts
+                // itself active before the press, so that the press acts.
+                TakeFocus();
+                mActivatedByPress = true;
+                out.insert(out.begin() + std::ptrdiff_t(i), WindowMessageRecord{WM_ACTIVATEAPP, 1, 0});
+                ++i;
+            }
+        }
+    }
+}
+
+void SdlWindow::TakeFocus()
+{
+    auto take = [this] { SDL_SetWindowInputFocus(Sdl(mWindow)); };
+    RunAnsweredWindowCall(take);
 }
 
 bool SdlWindow::CanWaitForMessages() const

@@ -36,7 +36,9 @@ public:
     void SetTitle(const std::u16string& title);
 
     // Takes every waiting SDL event; those of this window (and the program-wide ones) are
-    // appended as window messages.
+    // appended as window messages. A button press while the window lacks the keyboard focus
+    // activates it first (the focus is asked for, and an activation message comes before the
+    // press), as a click on a window does.
     void PollMessages(std::vector<WindowMessageRecord>& out);
     // Whether WaitForMessages really waits on the window system's connection (X11, Wayland).
     // The other drivers (dummy, offscreen) have nothing to wait on: SDL would look for events
@@ -59,7 +61,12 @@ public:
 
 private:
     SdlWindow() = default;
+    // Asks the window system for the keyboard focus (no wait for the answer).
+    void TakeFocus();
+
     WindowHandle mWindow = nullptr;
+    // A press made the window active, and no activation news came since.
+    bool mActivatedByPress = false;
     uint32_t mId = 0;
     SdlEventTranslator mTranslator;
 };

@@ -33,8 +33,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <vector>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlibint.h>
 #include <pthread.h>
@@ -64,6 +66,42 @@ int OnProtocolError(Display* display, XErrorEvent* error)
     return 0;
 }
 
+// The program's windows whose destruction by another client ends the program.
+std::vector<SDL_Window*> gWatchedWindows;
+
+// The X window an SDL window has now (SDL makes a new one when a renderer needs another visual).
+::Window XWindowOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return info.info.x11.window;
+}
+
+// Sees every X event SDL reads (as SDL_SYSWMEVENT, on the thread that reads them). Another client
+// may destroy any window: one of the program's destroyed under it leaves the program with no
+// window to show in and to take its input, and SDL would wait for ever for the window's unmap
+// when it hides it at the end. That ends the program as a lost connection does, with its exit
+// save, and nothing more is asked of the server.
+int SDLCALL OnWindowSystemEvent(void*, SDL_Event* event)
+{
+    if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr ||
+        event->syswm.msg->subsystem != SDL_SYSWM_X11)
+        return 1;
+    const XEvent& x = event->syswm.msg->msg.x11.event;
+    if (x.type != DestroyNotify || WindowSystemLost())
+        return 1;
+    for (SDL_Window* window : gWatchedWindows) {
+        if (XWindowOf(window) == x.xdestroywindow.window) {
+            std::fputs("The game's window was destroyed by another program: the game ends.\n", stderr);
+            OnWindowSystemLost();
+            break;
+        }
+    }
+    return 1;
+}
+
 // Where the answered call running on this thread (if any) is left from.
 thread_local sigjmp_buf* gAnsweredCallExit = nullptr;
 
@@ -89,13 +127,31 @@ void WatchWindowSystemConnection(WindowHandle window)
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) ||
-        info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display || info.info.x11.display == gWatched)
+    auto* sdlWindow = static_cast<SDL_Window*>(window);
+    if (!window || !SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return;
+    if (std::find(gWatchedWindows.begin(), gWatchedWindows.end(), sdlWindow) == gWatchedWindows.end())
+        gWatchedWindows.push_back(sdlWindow);
+    // SDL forgets both when its events stop: set again for each window (once each).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    SDL_DelEventWatch(OnWindowSystemEvent, nullptr);
+    SDL_AddEventWatch(OnWindowSystemEvent, nullptr);
+    if (info.info.x11.display == gWatched)
         return;
     gWatched = info.info.x11.display;
     XSetIOErrorExitHandler(gWatched, OnConnectionLost, nullptr);
     XSetIOErrorHandler(OnConnectionError);
     XSetErrorHandler(OnProtocolError);
+#else
+    (void)window;
+#endif
+}
+
+void ForgetWatchedWindow(WindowHandle window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    std::erase(gWatchedWindows, static_cast<SDL_Window*>(window));
 #else
     (void)window;
 #endif

@@ -1,15 +1,20 @@
 #pragma once
-// A lost connection to the window system (the X server went away: the user logged out) ends the
-// program as SIGHUP does: the termination flag is raised and the main thread shuts down the
-// normal way, with its exit save (see Signals.h). Without this, Xlib would end the process at
-// once.
+// A lost connection to the window system (the X server went away: the user logged out), or the
+// program's window destroyed by another client, ends the program as SIGHUP does: the termination
+// flag is raised and the main thread shuts down the normal way, with its exit save (see
+// Signals.h). Without this, Xlib would end the process at once, or the program would run on
+// unseen.
 #include "platform/window/WindowMessages.h"
 
 namespace Kesto::Platform {
 
 // Watches the connection the window belongs to (X11 only; elsewhere nothing happens). Safe to
-// call for every window made: a connection is watched once.
+// call for every window made: a connection is watched once. The window itself is watched too:
+// destroyed by another client, it ends the program as the connection's loss does (every later
+// call on the server is left out, so none waits for that window's answer).
 void WatchWindowSystemConnection(WindowHandle window);
+// The program destroys the window itself: from now on its end is no loss.
+void ForgetWatchedWindow(WindowHandle window);
 
 // Runs a window or renderer call that talks with the window system and may wait for its answer
 // (showing, hiding, restoring or destroying a window waits until the server has mapped or

@@ -4,7 +4,9 @@
 // a cook on the floor (the heroine must walk there: the aisle in front of that cook changes on
 // the screen) or a button of the book (the screen it leads to must show: the picture matches the
 // one that screen showed earlier in the run). Rows share a run of the program where their paths
-// follow each other. (POSIX and Xlib: it drives a child process from outside, as a desktop does.)
+// follow each other. The same hand also clicks with the keyboard's focus moved away from the game,
+// where other desktops keep it. (POSIX and Xlib: it drives a child process from outside, as a
+// desktop does.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramOutput.h"
@@ -70,6 +72,9 @@ constexpr Point kPauseMainMenu{747, 586};
 constexpr Point kQuestionYes{412, 490};
 constexpr Point kQuestionNo{612, 490};
 constexpr Point kBriefingStart{512, 614};
+// Buttons beside their labels: the career map's Play and the main menu's Options.
+constexpr Point kMapPlayBody{680, 656};
+constexpr Point kSettingsBody{680, 444};
 // The result's buttons beside their labels.
 constexpr Point kResultReplayBody{247, 632};
 constexpr Point kResultMenuBody{627, 632};
@@ -234,14 +239,17 @@ protected:
     }
 
     // A click at a person's pace; the pointer then rests where nothing answers it, so that the
-    // screen shows no hover and no drawn cursor over what is compared.
-    void Click(Point p)
+    // screen shows no hover and no drawn cursor over what is compared. beforePress (when given)
+    // runs right before the button goes down.
+    void Click(Point p, const std::function<void()>& beforePress = {})
     {
         const std::optional<Point> at = OnScreen(p);
         if (!at)
             return;
         mDesktop->MoveTo(at->x, at->y);
         std::this_thread::sleep_for(200ms);
+        if (beforePress)
+            beforePress();
         mDesktop->Press(at->x, at->y);
         std::this_thread::sleep_for(80ms);
         mDesktop->Release();
@@ -507,6 +515,74 @@ protected:
     Samples mHelp;
     Samples mPause;
 };
+
+// The menu flows' program and hand, for the window's keyboard focus: a suite of its own, whose run
+// goes beside the long flows.
+class ProgramWindowFocus : public ProgramMenuFlows
+{};
+
+// A click acts wherever the desktop keeps the keyboard focus: on the window under the pointer
+// (X's PointerRoot: a window manager whose focus follows the mouse), nowhere (None: the window
+// manager ended or was replaced), or on the game's window given as the button goes down (a window
+// manager that focuses on click), in a window and in full screen. Each row moves the focus away
+// from the game and clicks the title page's Career: the career map must show (its Play button,
+// and the title page's Options gone); its Back leads to the title page again.
+TEST_F(ProgramWindowFocus, AClickActsWhereverTheKeyboardFocusIs)
+{
+    using KestoTest::XDesktop;
+    struct Case
+    {
+        const char* name;
+        bool fullScreen;
+        unsigned long focus;  // where the desktop puts the focus before the click
+        bool focusedOnPress;  // the focus given to the game's window as the button goes down
+    };
+    const Case cases[] = {
+        {"a window, the focus following the pointer", false, XDesktop::kFocusFollowsPointer, false},
+        {"a window, the focus nowhere", false, XDesktop::kFocusNowhere, false},
+        {"full screen, the focus nowhere", true, XDesktop::kFocusNowhere, false},
+        {"full screen, the focus given by the click", true, XDesktop::kFocusNowhere, true},
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // The game's one window (0 when there is none or more than one).
+    const auto gameWindow = [&] {
+        const std::vector<XDesktop::Window> windows = mDesktop->Windows(kGameTitle);
+        return windows.size() == 1 ? windows.front().id : 0ul;
+    };
+    bool fullScreen = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mWhy.clear();
+        if (c.fullScreen != fullScreen) {
+            // Alt+Enter, with the keyboard's focus on the game.
+            fullScreen = c.fullScreen;
+            mDesktop->SetFocus(gameWindow());
+            mDesktop->Chord({0xffe9, 0xff0d});
+            ASSERT_TRUE(WaitUntil([&] {
+                const std::vector<XDesktop::Window> windows = mDesktop->Windows(kGameTitle);
+                return windows.size() == 1 && (windows.front().width > 1024) == fullScreen;
+            }, "switch of the window mode")) << mWhy;
+            mMainMenu.clear();
+            ASSERT_TRUE(Still(&mMainMenu)) << mWhy;
+        }
+        const unsigned long game = gameWindow();
+        ASSERT_NE(game, 0ul);
+        ASSERT_TRUE(mDesktop->SetFocus(c.focus));
+        Click(At::kCareer, [&] {
+            if (c.focusedOnPress)
+                mDesktop->SetFocus(game);
+        });
+        const bool turned = WaitUntil(
+            [&] { return ButtonAt(At::kMapPlayBody) && !ButtonAt(At::kSettingsBody); }, "career map");
+        EXPECT_TRUE(turned) << "the click on Career did nothing: " << mWhy;
+        if (turned) {
+            EXPECT_TRUE(Still() && BackToMainMenu(At::kMapBack)) << "the map's Back did nothing: " << mWhy;
+        }
+        if (!Running())
+            break;
+    }
+    End();
+}
 
 TEST_F(ProgramMenuFlows, AfterEveryPathTheNextClickActs)
 {

@@ -2,9 +2,10 @@
 // outside through Xlib as a desktop sees it: the window mode the profile file holds opens after a
 // restart, a window the player makes smaller shows the whole book scaled into it and takes clicks
 // where its buttons are drawn, full screen shows it scaled into the larger screen and takes
-// clicks where they are drawn there too, a screen saver ends when the real pointer moves, and a
+// clicks where they are drawn there too, a screen saver ends when the real pointer moves, a
 // message box shown while the game loads paints, takes its click and does not keep a signal from
-// ending the program.
+// ending the program, and the game's window destroyed by another program ends the game with its
+// exit save.
 // These run only in the CTest entry that starts them under xvfb-run (KESTO_XVFB_TEST=1);
 // elsewhere they skip. (They drive a child
 // process, so they use POSIX directly.)
@@ -18,6 +19,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <chrono>
 #include <csignal>
@@ -416,6 +418,42 @@ protected:
         return std::nullopt;
     }
 
+    // Waits for the program to end by itself (it is reaped, its wait status in *status). A
+    // program that does not end may still spend CPU time in a loop or wait for X without any:
+    // besides the bounds on its CPU time and its being stuck, the wait has one on the wall clock,
+    // generous for an exit. One that has not ended by then is killed (with a box it shows), and
+    // false returned with a failure.
+    bool WaitForEnd(pid_t pid, int* status)
+    {
+        KestoTest::ChildProgress progress(pid, 60s, 20s);
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (waitpid(pid, status, WNOHANG) != pid) {
+            if (!progress.Plausible() || std::chrono::steady_clock::now() >= end) {
+                KillWithItsBox(pid);
+                waitpid(pid, status, 0);
+                ADD_FAILURE() << "the program did not end: "
+                              << (progress.Why().empty() ? "a minute went by" : progress.Why());
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+    // Alt+Enter on the real keyboard.
+    void PressAltEnter()
+    {
+        const KeyCode alt = XKeysymToKeycode(mDisplay, XK_Alt_L);
+        const KeyCode enter = XKeysymToKeycode(mDisplay, XK_Return);
+        XTestFakeKeyEvent(mDisplay, alt, True, CurrentTime);
+        XTestFakeKeyEvent(mDisplay, enter, True, CurrentTime);
+        XSync(mDisplay, False);
+        std::this_thread::sleep_for(50ms);
+        XTestFakeKeyEvent(mDisplay, enter, False, CurrentTime);
+        XTestFakeKeyEvent(mDisplay, alt, False, CurrentTime);
+        XSync(mDisplay, False);
+    }
+
     Display* mDisplay = nullptr;
     int mScreenWidth = 0;
     int mScreenHeight = 0;
@@ -706,26 +744,61 @@ TEST_F(ProgramOnX, ASignalWhileABoxIsOpenEndsTheProgramWithItsExitSave)
         const std::optional<XWindowPlace> box = WaitForPaintedBox(pid, "FATAL ERROR");
         EXPECT_TRUE(box.has_value()) << "no font error box: " << ErrText();
         kill(pid, signal);
-        // A program deaf to the signal may still spend CPU time in a loop that waits for the box:
-        // the wait has a bound on the wall clock too, generous for an exit.
         int status = 0;
-        bool ended = false;
-        KestoTest::ChildProgress progress(pid, 60s, 20s);
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && progress.Plausible() &&
-               std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(10ms);
-        if (!ended) {
-            KillWithItsBox(pid);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the program did not end on the signal: " << progress.Why();
+        if (!WaitForEnd(pid, &status))
             continue;
-        }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ErrText();
         EXPECT_GT(fs::last_write_time(profile), old) << "no exit save";
         ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
         store.Load();
         EXPECT_EQ(store.GetHeader().windowed, 0);
+    }
+}
+
+// Another program may destroy any window: the game's window destroyed under it (here from the
+// test's own connection) ends the game as a lost X connection does, in a window and in full
+// screen: with exit code 0 and its exit save (the window mode switched with Alt+Enter just before
+// is in the profile file, which nothing but that save writes after the start), and with no
+// process left holding the one-copy lock (the next row's start is a first start, not "already
+// running").
+TEST_F(ProgramOnX, AWindowDestroyedUnderTheGameEndsItWithItsExitSave)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t windowed;
+    };
+    const Case cases[] = {{"a window", 1}, {"full screen", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrepareProfileFile(c.windowed);
+        const pid_t pid = Start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForOutput(pid, "the first splash frame is drawn")) << ErrText();
+        EXPECT_EQ(ErrText().find("already running"), std::string::npos) << ErrText();
+        PressAltEnter();
+        const bool switched = c.windowed != 0;
+        bool shown = false;
+        KestoTest::ChildProgress progress(pid, 60s, 20s);
+        while (!shown && !Ended(pid) && progress.Plausible()) {
+            std::this_thread::sleep_for(50ms);
+            const std::optional<XWindowPlace> place = GameWindow();
+            shown = place && (place->width == mScreenWidth) == switched;
+        }
+        const Window window = GameWindowId();
+        if (!shown || window == 0) {
+            KillWithItsBox(pid);
+            waitpid(pid, nullptr, 0);
+            ADD_FAILURE() << "Alt+Enter did not switch the window mode: " << ErrText();
+            continue;
+        }
+        XDestroyWindow(mDisplay, window);
+        XSync(mDisplay, False);
+        int status = 0;
+        if (!WaitForEnd(pid, &status))
+            continue;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ErrText();
+        EXPECT_EQ(StoredWindowed(), switched ? 0 : 1) << "no exit save";
     }
 }
 

@@ -166,6 +166,18 @@ bool XDesktop::MoveTo(int x, int y)
     return true;
 }
 
+bool XDesktop::SetFocus(unsigned long window)
+{
+    static_assert(kFocusNowhere == None && kFocusFollowsPointer == PointerRoot);
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return false;
+    XSetInputFocus(display, ::Window(window), window == kFocusNowhere ? RevertToNone : RevertToPointerRoot,
+                   CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
 namespace {
 
 bool FakeKey(Display* display, unsigned long keysym, bool down)
@@ -194,6 +206,16 @@ bool XDesktop::KeyDown(unsigned long keysym)
 bool XDesktop::KeyUp(unsigned long keysym)
 {
     return FakeKey(static_cast<Display*>(mDisplay), keysym, false);
+}
+
+bool XDesktop::Chord(const std::vector<unsigned long>& keysyms)
+{
+    bool pressed = true;
+    for (unsigned long keysym : keysyms)
+        pressed = KeyDown(keysym) && pressed;
+    for (auto keysym = keysyms.rbegin(); keysym != keysyms.rend(); ++keysym)
+        pressed = KeyUp(*keysym) && pressed;
+    return pressed;
 }
 
 bool XDesktop::PointerVisible()

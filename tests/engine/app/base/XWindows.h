@@ -43,6 +43,14 @@ public:
     void Release();
     // The real pointer moved to (x, y), and nothing else (false without the test extension).
     bool MoveTo(int x, int y);
+    // The keyboard focus put where a window manager puts it: on a window (its X id), on whatever
+    // window the pointer is over (kFocusFollowsPointer, X's PointerRoot), or nowhere
+    // (kFocusNowhere, X's None: where it falls when a window manager ends).
+    static constexpr unsigned long kFocusNowhere = 0;
+    static constexpr unsigned long kFocusFollowsPointer = 1;
+    bool SetFocus(unsigned long window);
+    // Keys held down together and let go in the reverse order (X keysyms; e.g. Alt and Return).
+    bool Chord(const std::vector<unsigned long>& keysyms);
     // A real key (an X keysym, e.g. 0xff1b Escape, 0xff0d Return) pressed and held down, or let
     // go; false without the test extension or when the keyboard has no such key.
     bool KeyDown(unsigned long keysym);
