@@ -1,19 +1,22 @@
-// The game ended after a won newest career day, while the upgrade shop is open or on the
-// "upgrade" notice before it: the offer the shop highlights is bought at once and the day is
-// recorded when the shop is confirmed, so the profile file must not get one without the other.
+// The game ended after a won newest career day, while the upgrade shop is open, on the "upgrade"
+// notice before it, or on the day's end splash before that: the offer the shop highlights is
+// bought at once and the day is recorded when the shop is confirmed, so the profile file must not
+// get one without the other.
 // Whichever way the game ends (the quit box's yes after the window's close button, or the
 // shutdown request that SIGTERM, SIGHUP and a lost X connection raise), pref.dat holds the day
 // won with exactly one offer bought, as confirming would have left it: the one highlighted in
 // the shop, or on the notice the one the shop highlights first; and a notice ended so opens no
 // shop. Once only the upgrade was kept: the day, still the newest, offered another each time it
-// was won again; and ended on the notice, the day was lost.
+// was won again; and ended on the notice or the splash, the day was lost.
 #include "game/app/KtConfirmBoxes.h"
 #include "game/app/KtEngine3.h"
 #include "game/board/CareerRecord.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/UpgradeCatalogue.h"
 #include "game/screens/KtBoard_Shop.h"
+#include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"
+#include "game/ui/KtComix.h"
 #include "tests/game/play/PlayTestSupport.h"
 #include "tests/game/play/harness/PlayerSteps.h"
 
@@ -334,7 +337,8 @@ TEST(ShopExit, EndedOnTheEndSplashTheFileHoldsWhatTheFinishRecords)
             EXPECT_EQ(ScoresOf(play, true, stored), std::vector<int>{money}) << "the run's hi-score, once";
         } else if (c.won) {
             EXPECT_EQ(stored.bestScores[0], money) << "the day's best score";
-            EXPECT_EQ(ScoresOf(play, false, stored), std::vector<int>{CareerTotal(stored)}) << "the career total, once";
+            EXPECT_EQ(ScoresOf(play, false, stored), std::vector<int>{CareerTotal(stored)})
+                << "the career total, once";
         } else {
             EXPECT_EQ(stored.bestScores[0], 0);
             EXPECT_EQ(ScoresOf(play, false, stored), std::vector<int>{});
