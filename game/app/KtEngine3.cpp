@@ -302,9 +302,10 @@ bool KtEngine3::IsSplashShowing() const
 void KtEngine3::Quit(bool openFiles)
 {
     if (mProfileRead) {
-        // A won newest career day is recorded when its upgrade shop closes, and the open shop
-        // has bought the offer it highlights: ended on the shop or on the "upgrade" notice
-        // before it, the file gets both, as if the shop had been confirmed.
+        // A level's result is recorded when it finishes, 2 s after its end splash, and a won
+        // newest career day's only when its upgrade shop closes, the open shop having bought
+        // the offer it highlights: ended on the end splash, the notice or the shop, the file
+        // gets the result (and the one upgrade) as the finish and the shop would leave it.
         if (mBoard)
             mBoard->RecordResultBeforeExit(mScreens.shop && mScreens.shop->HoldsPause());
         GetProfiles().Save();

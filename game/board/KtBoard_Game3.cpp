@@ -393,6 +393,7 @@ void KtBoard_Game3::OnLevelStart()
     mExpertReached = false;
     mVipLost = false;
     mLevelAbandoned = false;
+    mRecordedAtExit = false;
     LevelHud& hud = GetHud();
     hud.Reset(mSurvival);
     StartModeState();
@@ -954,19 +955,47 @@ void KtBoard_Game3::RecordResultBeforeExit(bool shopOpen)
     // Saved without its day, an upgrade would stay while the day, still the newest, offers
     // another when it is won again; saved without its upgrade, the day would no longer be the
     // newest and its upgrade never offered again.
-    if (mLevelAbandoned || mSurvival)
+    if (mLevelAbandoned || mRecordedAtExit)
+        return;
+    // Over and not yet finished (its end splash shows): the result goes in as the finish would
+    // put it, with the upgrade the notice leads to; the finish then records nothing more.
+    if (IsFinishPending() && IsPlaying()) {
+        mRecordedAtExit = true;
+        if (mSurvival) {
+            if (ProfileStore* profiles = Profiles())
+                RecordSurvivalResult(*profiles, mMoney);
+            return;
+        }
+        if (GrantsUpgrade())
+            BuyFirstOffer();
+        RecordCareerResult();
+        return;
+    }
+    if (mSurvival)
         return;
     if (shopOpen) {
         RecordCareerResult();
         return;
     }
-    if (!mUpgradeNoticeOpen || mRecordedOnNotice)
+    if (!mUpgradeNoticeOpen)
         return;
-    mRecordedOnNotice = true;
+    mRecordedAtExit = true;
+    BuyFirstOffer();
+    RecordCareerResult();
+}
+
+bool KtBoard_Game3::GrantsUpgrade() const
+{
+    // Only a level won on the newest day grants an upgrade: a VIP lost fails it whatever the
+    // money.
+    return !mSurvival && !mVipLost && IsNewestCareerLevel() && mMoney >= mLevelParams.normalGoal;
+}
+
+void KtBoard_Game3::BuyFirstOffer()
+{
     std::vector<UpgradeInfo*> offers;
     if (GetUpgradeOffers(offers) > 0)
         ApplyVisualUpgrade(*offers.front(), true);
-    RecordCareerResult();
 }
 
 // ---- Survival -----------------------------------------------------------------------------------
@@ -1001,15 +1030,16 @@ void KtBoard_Game3::OnLevelFinished()
 {
     if (PlayTraceOn())
         PlayTrace("board", "result of level " + std::to_string(mLevelNumber));
-    // Only a level won on the newest day grants an upgrade: a VIP lost fails it whatever the money.
-    if (!mSurvival && !mVipLost && IsNewestCareerLevel() && mMoney >= mLevelParams.normalGoal) {
+    // Ended on the end splash, the program has recorded the level for its exit save.
+    if (mRecordedAtExit)
+        return;
+    if (GrantsUpgrade()) {
         mUpgradeNoticeOpen = true;
-        mRecordedOnNotice = false;
         GetCareerScreens().RunMessage("upgrade");
         mUpgradeNoticeOpen = false;
         // Ended on the notice, the program has recorded the day with its upgrade for its exit
         // save: no shop opens to buy another.
-        if (mRecordedOnNotice)
+        if (mRecordedAtExit)
             return;
         ShowUpgradeShop();
         return;

@@ -140,12 +140,15 @@ public:
     void ShowUpgradeShop();
     // The upgrade shop has closed: a career level not abandoned shows its result.
     void OnUpgradeShopHidden();
-    // The program ends after a won newest career day and before its upgrade shop has closed: a
-    // career level not abandoned has its result recorded now, as closing the shop records it
-    // (nothing is shown), so that the exit save holds the day with its one upgrade. With the
-    // shop open (shopOpen) the offer it highlights is bought already; on the "upgrade" notice
-    // before it, the offer the shop highlights first is bought, as opening the shop does, and
-    // the notice then opens no shop: the day and its upgrade are recorded once.
+    // The program ends between the end of a level not abandoned and the recording of its
+    // result: the result is recorded now, once, as the level's finish would record it (nothing
+    // is shown), so that the exit save holds it. On the end splash (the level over, the finish
+    // not yet run) that is a survival run's hi-score, a career day's record, and for a won
+    // newest day also the offer the shop would highlight first. After a won newest career day,
+    // with the shop open (shopOpen) the offer it highlights is bought already and the day is
+    // recorded as closing the shop records it; on the "upgrade" notice before the shop, the
+    // offer the shop highlights first is bought, as opening the shop does, and the notice then
+    // opens no shop. A level so recorded finishes with nothing more recorded or shown.
     void RecordResultBeforeExit(bool shopOpen);
     // Survival: an unhappy customer costs a life; the HUD shows the lives while they stay >= 0.
     void ApplySurvivalLifeLoss();
@@ -248,6 +251,10 @@ private:
     // The career record update of the finished level (the player's file is not saved here);
     // returns the result code.
     int RecordCareerResult();
+    // The finished level offers an upgrade: a newest career day won, no VIP lost.
+    bool GrantsUpgrade() const;
+    // The offer the upgrade shop highlights first on opening is bought.
+    void BuyFirstOffer();
 
     // The cutscene player's calls into the board.
     class ComixOwner final : public KtComixOwner
@@ -312,8 +319,8 @@ private:
     bool mLevelAbandoned = false;
     // The "upgrade" notice of a won newest career day waits for its answer; the shop follows it.
     bool mUpgradeNoticeOpen = false;
-    // The program's end recorded the day while its notice was up.
-    bool mRecordedOnNotice = false;
+    // The program's end has recorded the level's result (on its end splash or its notice).
+    bool mRecordedAtExit = false;
     // The arrival last refused per kind (standing, seated), so each is traced once.
     std::array<const ClientEvent*, 2> mLastRefused{};
     // An arrival due in this frame found no free place.

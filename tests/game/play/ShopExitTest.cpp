@@ -1,24 +1,29 @@
-// The game ended after a won newest career day, while the upgrade shop is open or on the
-// "upgrade" notice before it: the offer the shop highlights is bought at once and the day is
-// recorded when the shop is confirmed, so the profile file must not get one without the other.
+// The game ended after a won newest career day, while the upgrade shop is open, on the "upgrade"
+// notice before it, or on the day's end splash before that: the offer the shop highlights is
+// bought at once and the day is recorded when the shop is confirmed, so the profile file must not
+// get one without the other.
 // Whichever way the game ends (the quit box's yes after the window's close button, or the
 // shutdown request that SIGTERM, SIGHUP and a lost X connection raise), pref.dat holds the day
 // won with exactly one offer bought, as confirming would have left it: the one highlighted in
 // the shop, or on the notice the one the shop highlights first; and a notice ended so opens no
 // shop. Once only the upgrade was kept: the day, still the newest, offered another each time it
-// was won again; and ended on the notice, the day was lost.
+// was won again; and ended on the notice or the splash, the day was lost.
 #include "game/app/KtConfirmBoxes.h"
 #include "game/app/KtEngine3.h"
+#include "game/board/CareerRecord.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/UpgradeCatalogue.h"
 #include "game/screens/KtBoard_Shop.h"
+#include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"
+#include "game/ui/KtComix.h"
 #include "tests/game/play/PlayTestSupport.h"
 #include "tests/game/play/harness/PlayerSteps.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,8 @@ enum class Ending
 // Where the game is when it ends.
 enum class EndsOn
 {
+    // The day's end splash, in the 2 s before the day finishes and the notice asks.
+    Splash,
     // The "upgrade" notice, before the shop.
     Notice,
     Shop,
@@ -87,9 +94,58 @@ size_t EndOnTheNotice(PlayHarness& play, Ending ending)
     });
 }
 
+// The built career days 1 and 2 without their guests: each is over as soon as it plays.
+PlayOptions GuestlessDays()
+{
+    PlayOptions options;
+    for (const char* document : {"cfg\\l001.xml", "cfg\\l002.xml"}) {
+        std::string day = BuiltDocument(document);
+        EXPECT_TRUE(std::regex_search(day, std::regex("<events_queue>"))) << document;
+        day = std::regex_replace(day, std::regex("<events_queue>[\\s\\S]*</events_queue>"), "");
+        options.modDocuments.emplace_back(document, day);
+    }
+    return options;
+}
+
+// A guestless level just loaded: the money is put in while its briefing holds the board, then
+// the briefing is started; steps until the level's end splash shows, and on for half a second
+// as a person takes it in. The level is still over and not finished.
+void PlayTheGuestlessLevelToItsSplash(PlayHarness& play, int money, const char* splashName)
+{
+    KtBoard_Game3& board = *play.Board();
+    if (board.IsComixShown())
+        board.GetCutscenePlayer()->Close();
+    ASSERT_TRUE(play.StepUntil([&] { return board.GetBriefing()->mVisible; }, 300));
+    ASSERT_TRUE(play.Steps(50));
+    board.AddMoney(money);
+    ASSERT_TRUE(play.PressButton("briefing", "start"));
+    KtCandyWidget* splash = board.GetHudDialog()->GetChild(splashName);
+    ASSERT_NE(splash, nullptr) << splashName;
+    ASSERT_TRUE(play.StepUntil([&] { return splash->IsVisibleInTree(); }, 300));
+    ASSERT_TRUE(play.Steps(50));
+    ASSERT_TRUE(board.IsFinishPending() && board.IsPlaying()) << "the level finished under its splash";
+}
+
+// Ends the game as the case says: the window's close button and yes in the quit box, or the
+// shutdown request; then steps until the program has shut down.
+void EndTheGame(PlayHarness& play, Ending ending)
+{
+    if (ending == Ending::QuitBox) {
+        play.AnswerBoxes({1});
+        play.CloseWindow();
+    } else {
+        play.Engine().ShutdownRequestFlag().store(true);
+    }
+    for (int i = 0; i < 200 && play.Step(); ++i) {
+    }
+    ASSERT_TRUE(play.Engine().IsShutdownSet());
+    EXPECT_EQ(play.PendingAnswers(), 0u);
+}
+
 // The newest day on the career map started, its goal reached and the day finished; then either
 // the game ended on the "upgrade" notice, or the notice was answered, the shop opened, the offer
-// picked, and the game ended there.
+// picked, and the game ended there. Ending on the end splash, the day has no guests and is over,
+// won, once it plays: the game ends while its splash shows.
 void WinTheNewestDayAndEnd(Player& player, int day, const ShopExit& c, Bought& bought)
 {
     PlayHarness& play = player.play;
@@ -97,12 +153,28 @@ void WinTheNewestDayAndEnd(Player& player, int day, const ShopExit& c, Bought& b
     ASSERT_TRUE(play.SkipSplash());
     player.Settle();
     player.Press("main_menu", "career");
-    ASSERT_NO_FATAL_FAILURE(PlayChosenDay(player, day));
     KtBoard_Game3& board = player.Board();
+    KtBoard_Upgrade& shop = *play.Engine().GetUpgradeShop();
+    if (c.at == EndsOn::Splash) {
+        board.SetSynchronousLoading(true);
+        ASSERT_TRUE(play.PressButton("career_map", "play_button"));
+        ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading() && board.IsPlaying(); }, 300));
+        ASSERT_EQ(board.GetLevel(), day);
+        std::vector<UpgradeInfo*> offers;
+        ASSERT_GE(board.GetUpgradeOffers(offers), 1);
+        bought.slot = offers.front()->slot;
+        ASSERT_NO_FATAL_FAILURE(
+            PlayTheGuestlessLevelToItsSplash(play, board.GetGoals().normalGoal, "success_splash"));
+        bought.money = board.GetMoney();
+        ASSERT_NO_FATAL_FAILURE(EndTheGame(play, c.ending));
+        EXPECT_TRUE(board.IsPlaying()) << "the day finished before the game's end";
+        EXPECT_FALSE(shop.mVisible) << "the shop opened after the game's end";
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(PlayChosenDay(player, day));
     ASSERT_TRUE(play.Steps(100));
     board.AddMoney(board.GetGoals().normalGoal);
     bought.money = board.GetMoney();
-    KtBoard_Upgrade& shop = *play.Engine().GetUpgradeShop();
     if (c.at == EndsOn::Notice) {
         // What the shop would offer first once the notice is answered.
         std::vector<UpgradeInfo*> offers;
@@ -128,16 +200,7 @@ void WinTheNewestDayAndEnd(Player& player, int day, const ShopExit& c, Bought& b
     ASSERT_NE(entry, nullptr);
     bought.slot = entry->slot;
 
-    if (c.ending == Ending::QuitBox) {
-        play.AnswerBoxes({1});
-        play.CloseWindow();
-    } else {
-        play.Engine().ShutdownRequestFlag().store(true);
-    }
-    for (int i = 0; i < 200 && play.Step(); ++i) {
-    }
-    ASSERT_TRUE(play.Engine().IsShutdownSet());
-    EXPECT_EQ(play.PendingAnswers(), 0u);
+    ASSERT_NO_FATAL_FAILURE(EndTheGame(play, c.ending));
 }
 
 std::vector<int> BoughtSlots(const PlayerProfile& player)
@@ -160,14 +223,17 @@ TEST(ShopExit, TheFileHoldsTheWonDayWithOneOfferHoweverTheGameEnds)
          Ending::ShutdownRequest, 0},
         {"notice, quit box", EndsOn::Notice, Ending::QuitBox, -1},
         {"notice, signal or lost X connection", EndsOn::Notice, Ending::ShutdownRequest, -1},
+        {"end splash, quit box", EndsOn::Splash, Ending::QuitBox, -1},
+        {"end splash, signal or lost X connection", EndsOn::Splash, Ending::ShutdownRequest, -1},
     };
     for (const ShopExit& c : cases) {
         SCOPED_TRACE(c.name);
+        const PlayOptions options = c.at == EndsOn::Splash ? GuestlessDays() : PlayOptions{};
         std::vector<uint8_t> file;
         Bought first;
         int newest = 0;
         {
-            Player player{PlayOptions{}};
+            Player player{options};
             ProfileStore& profiles = player.play.Profiles();
             profiles.Load();
             profiles.CreateProfile(u"Zoe", nullptr);
@@ -181,7 +247,7 @@ TEST(ShopExit, TheFileHoldsTheWonDayWithOneOfferHoweverTheGameEnds)
         }
         // Started again, the newest day won and the game ended the same way again: each day won
         // keeps its one offer, and no day buys a second one.
-        Player again{PlayOptions{}};
+        Player again{options};
         static_cast<MemoryProfileStorage&>(again.play.Profiles().GetStorage()).mBytes = file;
         Bought second;
         ASSERT_NO_FATAL_FAILURE(WinTheNewestDayAndEnd(again, newest, c, second));
@@ -191,6 +257,93 @@ TEST(ShopExit, TheFileHoldsTheWonDayWithOneOfferHoweverTheGameEnds)
         std::vector<int> slots = {first.slot, second.slot};
         std::sort(slots.begin(), slots.end());
         EXPECT_EQ(BoughtSlots(stored), slots);
+    }
+}
+
+// The rows of the hi-score table (survival or career) that hold the player's name.
+std::vector<int> ScoresOf(PlayHarness& play, bool survival, const PlayerProfile& player)
+{
+    ProfileStore reread(std::make_unique<MemoryProfileStorage>());
+    static_cast<MemoryProfileStorage&>(reread.GetStorage()).mBytes = play.ReadPrefDat();
+    reread.Load();
+    std::vector<int> scores;
+    for (const HiScoreRow& row : reread.GetHiScoreTable(survival))
+        if (row.name == player.name)
+            scores.push_back(row.score);
+    return scores;
+}
+
+// A level that is not the newest career day, ended while its end splash shows, before it
+// finishes: the file holds what its finish would have recorded, once. An older day won keeps its
+// new best score and puts the career total into the career table, and buys nothing; a failed day
+// records nothing; a survival run puts its money into the survival table. Once the game's end in
+// those 2 s lost the result.
+TEST(ShopExit, EndedOnTheEndSplashTheFileHoldsWhatTheFinishRecords)
+{
+    const struct
+    {
+        const char* name;
+        int level;
+        bool survival;
+        // The player's newest day when the level starts.
+        int progress;
+        bool won;
+        Ending ending;
+    } cases[] = {
+        {"an older day won, quit box", 1, false, 2, true, Ending::QuitBox},
+        {"the newest day failed, signal or lost X connection", 1, false, 1, false, Ending::ShutdownRequest},
+        {"a survival run, quit box", 1, true, 1, true, Ending::QuitBox},
+        {"a survival run, signal or lost X connection", 1, true, 1, true, Ending::ShutdownRequest},
+    };
+    constexpr int kOldBest = 1;
+    constexpr int kRunMoney = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayHarness play(GuestlessDays());
+        ProfileStore& profiles = play.Profiles();
+        profiles.Load();
+        profiles.CreateProfile(u"Zoe", nullptr);
+        profiles.GetProfile().progress = c.progress;
+        profiles.GetProfile().bestScores[0] = c.progress > 1 ? kOldBest : 0;
+        profiles.Save();
+        play.Start();
+        ASSERT_TRUE(play.SkipSplash());
+        ASSERT_TRUE(play.StartLevel(c.level, c.survival, 10, false));
+        KtBoard_Game3& board = *play.Board();
+        if (c.survival) {
+            // The run's money taken, then the fourth guest walks out unhappy.
+            ASSERT_TRUE(play.EnterLevel());
+            board.AddMoney(kRunMoney);
+            for (int life = 0; life < 4; ++life)
+                board.ApplySurvivalLifeLoss();
+            KtCandyWidget* splash = board.GetHudDialog()->GetChild("surv_end_splash");
+            ASSERT_NE(splash, nullptr);
+            ASSERT_TRUE(play.StepUntil([&] { return splash->IsVisibleInTree(); }, 300));
+            ASSERT_TRUE(play.Steps(50));
+            ASSERT_TRUE(board.IsFinishPending() && board.IsPlaying()) << "the run finished under its splash";
+        } else {
+            ASSERT_NO_FATAL_FAILURE(PlayTheGuestlessLevelToItsSplash(
+                play, c.won ? board.GetGoals().normalGoal : 0, c.won ? "success_splash" : "fail_splash"));
+        }
+        const int money = board.GetMoney();
+        ASSERT_NO_FATAL_FAILURE(EndTheGame(play, c.ending));
+        EXPECT_TRUE(board.IsPlaying()) << "the level finished before the game's end";
+
+        const PlayerProfile stored = StoredPlayer(play);
+        EXPECT_EQ(stored.progress, c.progress);
+        EXPECT_EQ(BoughtSlots(stored), std::vector<int>{});
+        if (c.survival) {
+            EXPECT_EQ(stored.bestScores[0], 0);
+            EXPECT_EQ(ScoresOf(play, true, stored), std::vector<int>{money}) << "the run's hi-score, once";
+        } else if (c.won) {
+            EXPECT_EQ(stored.bestScores[0], money) << "the day's best score";
+            EXPECT_EQ(ScoresOf(play, false, stored), std::vector<int>{CareerTotal(stored)})
+                << "the career total, once";
+        } else {
+            EXPECT_EQ(stored.bestScores[0], 0);
+            EXPECT_EQ(ScoresOf(play, false, stored), std::vector<int>{});
+        }
+        EXPECT_EQ(ScoresOf(play, !c.survival, stored), std::vector<int>{});
     }
 }
 
