@@ -96,6 +96,15 @@ void Walk(pugi::xml_node node, int originX, int originY, const std::string& path
     }
 }
 
+// Every element of a dialog, placed on the screen, in drawing order.
+std::vector<Placed> ElementsOf(pugi::xml_node dialog)
+{
+    std::vector<Placed> placed;
+    const Box box = BoxOf(dialog, 0, 0);
+    Walk(dialog, box.x, box.y, dialog.attribute("name").value(), "", placed);
+    return placed;
+}
+
 bool IsBelow(const std::string& path, const std::string& ancestor)
 {
     return path.size() > ancestor.size() && path.compare(0, ancestor.size(), ancestor) == 0 &&
@@ -276,10 +285,7 @@ TEST(DataLayout, EveryLabelFitsItsBox)
     std::vector<std::string> problems;
     int labels = 0;
     for (pugi::xml_node dialog : Dialogs(docs)) {
-        std::vector<Placed> placed;
-        const std::string root = dialog.attribute("name").value();
-        const Box box = BoxOf(dialog, 0, 0);
-        Walk(dialog, box.x, box.y, root, "", placed);
+        const std::vector<Placed> placed = ElementsOf(dialog);
         for (const Placed& element : placed) {
             const pugi::xml_attribute label = element.node.attribute("label");
             if (!label)
@@ -323,10 +329,8 @@ TEST(DataLayout, EveryStoryFitsTheBoxItIsShownIn)
     std::vector<std::string> problems;
     std::map<std::string, int> measured; // per variable of a screen
     for (pugi::xml_node dialog : Dialogs(docs)) {
-        std::vector<Placed> placed;
         const std::string root = dialog.attribute("name").value();
-        const Box box = BoxOf(dialog, 0, 0);
-        Walk(dialog, box.x, box.y, root, "", placed);
+        const std::vector<Placed> placed = ElementsOf(dialog);
         for (const Filling& filling : fillings) {
             if (filling.dialog != root)
                 continue;
@@ -423,10 +427,7 @@ TEST(DataLayout, TheLongestNameFitsItsGreetingAndNothingCoversIt)
     std::vector<std::string> problems;
     int greetings = 0;
     for (pugi::xml_node dialog : Dialogs(docs)) {
-        std::vector<Placed> placed;
-        const std::string root = dialog.attribute("name").value();
-        const Box box = BoxOf(dialog, 0, 0);
-        Walk(dialog, box.x, box.y, root, "", placed);
+        const std::vector<Placed> placed = ElementsOf(dialog);
         for (size_t i = 0; i < placed.size(); ++i) {
             const Placed& text = placed[i];
             const auto label = docs.texts.find(text.node.attribute("label").value());
@@ -474,10 +475,7 @@ TEST(DataLayout, TextsKeepAGapAboveTheControlsUnderThem)
     std::vector<std::string> problems;
     int pairs = 0;
     for (pugi::xml_node dialog : Dialogs(docs)) {
-        std::vector<Placed> placed;
-        const std::string root = dialog.attribute("name").value();
-        const Box box = BoxOf(dialog, 0, 0);
-        Walk(dialog, box.x, box.y, root, "", placed);
+        const std::vector<Placed> placed = ElementsOf(dialog);
         for (const Placed& text : placed) {
             const auto label = docs.texts.find(text.node.attribute("label").value());
             if (label == docs.texts.end() || std::string(text.node.attribute("type").value()) != "kttext")
