@@ -37,6 +37,9 @@ using namespace std::chrono_literals;
 constexpr const char* kGameTitle = "Zavette Cafe: Gloamtide";
 constexpr unsigned long kEscape = 0xff1b;
 constexpr unsigned long kReturn = 0xff0d;
+// Two looks at least this far apart that see the same picture: it stands still. A picture
+// caught while the program got no time for a frame looks still over a shorter gap.
+constexpr auto kStillGap = 400ms;
 
 // A point of the game's 1024 x 768 picture.
 struct Point
@@ -348,7 +351,7 @@ protected:
     {
         Samples last = Sample();
         return WaitUntil([&] {
-            std::this_thread::sleep_for(300ms);
+            std::this_thread::sleep_for(kStillGap);
             Samples now = Sample();
             const bool still = !now.empty() && Alike(last, now) > 0.995;
             last = std::move(now);
@@ -408,7 +411,7 @@ protected:
         const auto lookAtAisle = [&] { return Sample(aisle.x - 40, aisle.y - 90, 80, 130, 4); };
         Samples before = lookAtAisle();
         if (!WaitUntil([&] {
-                std::this_thread::sleep_for(300ms);
+                std::this_thread::sleep_for(kStillGap);
                 Samples now = lookAtAisle();
                 const bool still = !now.empty() && Alike(before, now) > 0.995;
                 before = std::move(now);
