@@ -283,6 +283,10 @@ void KtBoard_Career::OnButton(int id)
             SetVisibleIfAny(mCafeTitles[n], false);
         }
     } else if (Is(mPlay, id)) {
+        // The current player changed while the map was up: its day belonged to the other
+        // player, so the new player's newest day is played, as the map would show it.
+        if (mDay == -1)
+            SyncToProgress();
         PlayLevel(mOffset + mDay);
     } else if (Is(mReset, id)) {
         if (mLinks.confirm && mLinks.confirm("delcareer") == 1) {

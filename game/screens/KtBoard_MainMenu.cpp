@@ -489,11 +489,18 @@ void KtBoard_MainMenu::EndTurn()
         }
     }
     const int target = mTurn.target;
-    SetVisible(target == kMainMenu);
-    SetVisibleIfAny(mSeam.careerMap, target == kCareer);
-    SetVisibleIfAny(ScreenOf(mHost, &GameScreens::help), target == kHelp);
-    SetVisibleIfAny(ScreenOf(mHost, &GameScreens::hiScores), target == kHiScores);
-    SetVisibleIfAny(mSeam.survivalChooser, target == kSurvival);
+    // The target has shown since the turn began and the other book screens go now. A target
+    // left before the turn ended (a day started from the map the page was still turning to)
+    // stays gone, and so does its end of the turn: it would stand behind the day and come up
+    // in place of the title page when the day is left.
+    for (int screen : {kMainMenu, kCareer, kHelp, kHiScores, kSurvival})
+        if (screen != target)
+            SetVisibleIfAny(ScreenOfTarget(screen), false);
+    Kesto::Widget* shown = ScreenOfTarget(target);
+    if (!shown || !shown->mVisible) {
+        mTurn.target = kNone;
+        return;
+    }
     if (target == kMainMenu) {
         if (mProfileOpen && !(mProfileClose && mProfileClose->IsVisibleInTree()))
             mProfileOpen->SetVisible(true);

@@ -286,6 +286,11 @@ void KtEditWidget::Deactivate()
     for (KtTexture& background : mBackgrounds)
         background.UnlockFrames();
     mTextImage.reset();
+    // A field taken off the screen gives up the keyboard: letters typed on another screen
+    // must not edit a text nobody sees, nor hand an Enter to a panel that is gone.
+    Kesto::WidgetManager* manager = GetManager();
+    if (manager && manager->mFocusWidget == this)
+        manager->SetFocus(nullptr);
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------

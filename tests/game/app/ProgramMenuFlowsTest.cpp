@@ -21,8 +21,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,10 @@ using namespace std::chrono_literals;
 
 constexpr const char* kGameTitle = "Zavette Cafe: Gloamtide";
 constexpr unsigned long kEscape = 0xff1b;
+constexpr unsigned long kReturn = 0xff0d;
+// Two looks at least this far apart that see the same picture: it stands still. A picture
+// caught while the program got no time for a frame looks still over a shorter gap.
+constexpr auto kStillGap = 400ms;
 
 // A point of the game's 1024 x 768 picture.
 struct Point
@@ -75,6 +81,13 @@ constexpr Point kBriefingStart{512, 614};
 // Buttons beside their labels: the career map's Play and the main menu's Options.
 constexpr Point kMapPlayBody{680, 656};
 constexpr Point kSettingsBody{680, 444};
+// The players page and the name panel.
+constexpr Point kProfileTab{994, 155}; // opens the players page, and closes it
+constexpr Point kNewPlayer{274, 556};
+constexpr Point kDeletePlayer{274, 688};
+constexpr Point kNameCancel{612, 490};
+// The body of a day's start cutscene's Continue button, beside its label.
+constexpr Point kCutsceneContinueBody{838, 742};
 // The result's buttons beside their labels.
 constexpr Point kResultReplayBody{247, 632};
 constexpr Point kResultMenuBody{627, 632};
@@ -136,10 +149,20 @@ protected:
         mDesktop.reset();
     }
 
-    // A player with days 1 to 3 open, windowed; then the program, up to its still main menu.
-    void Start()
+    // A player with days 1 to 3 open, windowed; or, for a first start, a windowed player file
+    // without a player. Then the program, up to its still main menu (on a first start, the name
+    // prompt over it).
+    void Start(bool firstStart)
     {
-        ProgramTest::WriteWindowedPlayer(mProfileFolder, 3);
+        if (firstStart) {
+            fs::remove_all(mProfileFolder);
+            ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
+            store.Load();
+            store.GetHeader().windowed = 1;
+            store.Save();
+        } else {
+            ProgramTest::WriteWindowedPlayer(mProfileFolder, 3);
+        }
         const std::vector<std::string> own = {"SDL_VIDEODRIVER=x11",
                                               "DISPLAY=" + mServer->Display(),
                                               "SDL_AUDIODRIVER=dummy",
@@ -208,13 +231,20 @@ protected:
         const std::optional<KestoTest::XDesktop::Window> picture = Picture();
         if (!picture)
             return samples;
-        const std::vector<uint32_t> pixels = mDesktop->Pixels(picture->x, picture->y, picture->width, picture->height);
-        if (pixels.size() != size_t(picture->width) * size_t(picture->height))
+        // Only the part of the screen that holds the rectangle is read.
+        const auto column = [&](int x) { return x * picture->width / 1024; };
+        const auto row = [&](int y) { return y * picture->height / 768; };
+        const int x0 = column(left);
+        const int y0 = row(top);
+        const int readWidth = column(left + width - 1) + 1 - x0;
+        const int readHeight = row(top + height - 1) + 1 - y0;
+        const std::vector<uint32_t> pixels =
+            mDesktop->Pixels(picture->x + x0, picture->y + y0, readWidth, readHeight);
+        if (pixels.size() != size_t(readWidth) * size_t(readHeight))
             return samples;
         for (int y = top; y < top + height; y += step)
             for (int x = left; x < left + width; x += step)
-                samples.push_back(pixels[size_t(y * picture->height / 768) * size_t(picture->width) +
-                                         size_t(x * picture->width / 1024)]);
+                samples.push_back(pixels[size_t(row(y) - y0) * size_t(readWidth) + size_t(column(x) - x0)]);
         return samples;
     }
 
@@ -265,6 +295,43 @@ protected:
         std::this_thread::sleep_for(300ms);
     }
 
+    // A key pressed and released at a person's pace; letters are their own key symbols.
+    void Key(unsigned long keysym)
+    {
+        mDesktop->KeyDown(keysym);
+        std::this_thread::sleep_for(60ms);
+        mDesktop->KeyUp(keysym);
+        std::this_thread::sleep_for(60ms);
+    }
+
+    void Type(const std::string& letters)
+    {
+        for (char letter : letters)
+            Key(static_cast<unsigned char>(letter));
+    }
+
+    // The players file holds the one player, current.
+    bool OnlyPlayer(const std::u16string& name)
+    {
+        std::ifstream in(mProfileFolder / ProfileStore::kFileName, std::ios::binary);
+        ProfileStore store(std::make_unique<MemoryProfileStorage>());
+        static_cast<MemoryProfileStorage&>(store.GetStorage()).mBytes =
+            std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        store.Load();
+        std::vector<PlayerProfile> records;
+        store.ListProfiles(records);
+        const auto narrow = [](const std::u16string& wide) { return std::string(wide.begin(), wide.end()); };
+        std::string names;
+        for (const PlayerProfile& record : records)
+            names += (names.empty() ? "" : ", ") + narrow(record.GetName());
+        if (records.size() == 1 && records[0].GetName() == name && store.HasProfile() &&
+            store.GetProfile().GetName() == name)
+            return true;
+        mWhy += "; the players file holds " + names + ", current " +
+                (store.HasProfile() ? narrow(store.GetProfile().GetName()) : std::string("none"));
+        return false;
+    }
+
     // Waits, with bounds on the program's CPU time and on its being stuck, until `shown` holds.
     bool WaitUntil(const std::function<bool()>& shown, const char* what, std::chrono::seconds cpuSeconds = 8s)
     {
@@ -292,7 +359,7 @@ protected:
     {
         Samples last = Sample();
         return WaitUntil([&] {
-            std::this_thread::sleep_for(300ms);
+            std::this_thread::sleep_for(kStillGap);
             Samples now = Sample();
             const bool still = !now.empty() && Alike(last, now) > 0.995;
             last = std::move(now);
@@ -352,7 +419,7 @@ protected:
         const auto lookAtAisle = [&] { return Sample(aisle.x - 40, aisle.y - 90, 80, 130, 4); };
         Samples before = lookAtAisle();
         if (!WaitUntil([&] {
-                std::this_thread::sleep_for(300ms);
+                std::this_thread::sleep_for(kStillGap);
                 Samples now = lookAtAisle();
                 const bool still = !now.empty() && Alike(before, now) > 0.995;
                 before = std::move(now);
@@ -480,10 +547,10 @@ protected:
         std::function<bool()> next; // the next click a person makes acts
     };
 
-    void Play(const char* run, const std::vector<Row>& rows)
+    void Play(const char* run, const std::vector<Row>& rows, bool firstStart = false)
     {
         SCOPED_TRACE(run);
-        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(Start(firstStart));
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
             mWhy.clear();
@@ -543,7 +610,7 @@ TEST_F(ProgramWindowFocus, AClickActsWhereverTheKeyboardFocusIs)
         {"full screen, the focus nowhere", true, XDesktop::kFocusNowhere, false},
         {"full screen, the focus given by the click", true, XDesktop::kFocusNowhere, true},
     };
-    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Start(false));
     // The game's one window (0 when there is none or more than one).
     const auto gameWindow = [&] {
         const std::vector<XDesktop::Window> windows = mDesktop->Windows(kGameTitle);
@@ -741,6 +808,68 @@ TEST_F(ProgramMenuFlows, AfterEveryPathTheNextClickActs)
          cook},
     };
     Play("a survival run", survival);
+
+    // The name field, of a first start and of the players page: once its panel is closed,
+    // letters and Return typed on the title page and on the career map make no player and
+    // change none, and the map's Play plays the day the map shows.
+    const auto typedOnTitleAndMap = [&] {
+        Type("zz");
+        Key(kReturn);
+        if (!ClickLeadsOn(At::kCareer, nullptr))
+            return false;
+        Type("zz");
+        Key(kReturn);
+        return true;
+    };
+    const auto backAndOnlyAnn = [&] { return BackToMainMenu(At::kMapBack) && OnlyPlayer(u"ann"); };
+    const auto newPlayer = [&] {
+        return ClickLeadsOn(At::kProfileTab, nullptr) && ClickLeadsOn(At::kNewPlayer, nullptr);
+    };
+    const std::vector<Row> nameField = {
+        {"letters and Return after the first name",
+         [&] {
+             const Samples prompt = mMainMenu;
+             Type("ann");
+             Key(kReturn);
+             return Changes(prompt, &mMainMenu) && typedOnTitleAndMap();
+         },
+         backAndOnlyAnn},
+        {"letters and Return after New player, a name and Cancel",
+         [&] {
+             if (!newPlayer())
+                 return false;
+             Type("bob");
+             if (!ClickLeadsOn(At::kNameCancel, nullptr))
+                 return false;
+             Click(At::kProfileTab);
+             return Shows(mMainMenu) && typedOnTitleAndMap();
+         },
+         backAndOnlyAnn},
+        {"letters and Return after a player made and deleted",
+         [&] {
+             if (!newPlayer())
+                 return false;
+             Type("cy");
+             const Samples named = Sample();
+             Key(kReturn);
+             Samples asked;
+             if (!Changes(named) || !ClickLeadsOn(At::kDeletePlayer, &asked))
+                 return false;
+             Click(At::kQuestionYes);
+             if (!Changes(asked))
+                 return false;
+             Escape();
+             Click(At::kProfileTab);
+             return Shows(mMainMenu) && typedOnTitleAndMap();
+         },
+         // The new player's only day begins with its cutscene.
+         [&] {
+             Click(At::kMapPlay);
+             return WaitUntil([&] { return ButtonAt(At::kCutsceneContinueBody); }, "start cutscene of day 1") &&
+                    OnlyPlayer(u"ann");
+         }},
+    };
+    Play("a first start", nameField, true);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/screens/KtBoard_HiScores.h"
 #include "game/screens/KtBoard_LoadScreen.h"
 #include "game/screens/KtBoard_MainMenu.h"
+#include "game/screens/KtBoard_PauseMenu.h"
 #include "game/screens/KtBoard_Shop.h"
 #include "game/screens/KtBoard_SurvivalChooser.h"
 #include "game/shell/LocTable.h"
@@ -26,6 +27,7 @@
 namespace {
 
 using namespace PlayTest;
+using Kesto::Platform::VK_ESCAPE;
 using Kesto::Platform::VK_RETURN;
 
 TEST(CareerScreens, ANewPlayerPlaysDayOneFromTheCareerMap)
@@ -157,6 +159,56 @@ TEST(CareerScreens, TheMapShowsTheNewPlayersDaysAfterEveryChangeOfPlayer)
     press("main_menu", "career");
     EXPECT_EQ(map.GetCafe(), 1);
     EXPECT_EQ(map.GetDay(), 1);
+}
+
+// Play clicked on the map while the page still turns to it: the day starts, and the end of the
+// turn leaves the map hidden behind the day, so that leaving the day leads to the title page.
+TEST(CareerScreens, PlayWhileThePageTurnsToTheMapLeavesNoMapBehindTheDay)
+{
+    PlayHarness play;
+    play.Profiles().Load();
+    play.Profiles().CreateProfile(u"Ann", [](PlayerProfile& profile) { profile.progress = 3; });
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    KtEngine3& engine = play.Engine();
+    KtBoard_MainMenu& menu = *engine.GetMainMenu();
+    KtBoard_Career& map = *engine.GetCareerMap();
+    KtBoard_Game3& board = *play.Board();
+    ASSERT_TRUE(play.Step());
+    ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
+    ASSERT_TRUE(play.Steps(40));
+
+    ASSERT_TRUE(play.PressButton("main_menu", "career"));
+    ASSERT_TRUE(play.StepUntil([&] { return menu.IsTurning(); }, 10));
+    // Half a second into the turn of 0.7 s the play button shows on the growing page.
+    ASSERT_TRUE(play.Steps(50));
+    ASSERT_TRUE(menu.IsTurning());
+    ASSERT_TRUE(play.PressButton("career_map", "play_button"));
+    ASSERT_TRUE(play.StepUntil([&] { return board.IsPlaying(); }, 300));
+    EXPECT_EQ(board.GetLevel(), 3);
+    ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning() && !board.IsLoading(); }, 300));
+    EXPECT_FALSE(map.mVisible);
+    EXPECT_FALSE(menu.mVisible);
+
+    // The briefing's Escape, then the pause menu's quit answered yes.
+    KtBoard_Briefing& briefing = *engine.GetBriefing();
+    ASSERT_TRUE(play.StepUntil([&] { return briefing.mVisible; }, 300));
+    ASSERT_TRUE(play.Steps(40));
+    play.PressKey(VK_ESCAPE);
+    ASSERT_TRUE(play.StepUntil([&] { return !briefing.mVisible; }, 100));
+    ASSERT_TRUE(play.Steps(40));
+    play.PressKey(VK_ESCAPE);
+    ASSERT_TRUE(play.StepUntil([&] { return engine.GetPauseMenu()->mVisible; }, 100));
+    ASSERT_TRUE(play.Steps(40));
+    play.AnswerBoxes({1});
+    ASSERT_TRUE(play.PressButton("pause_menu", "escape_dlg/right_page/quit"));
+    ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 300));
+    ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
+    ASSERT_TRUE(play.Steps(40));
+    EXPECT_EQ(play.PendingAnswers(), 0u);
+    EXPECT_TRUE(menu.mVisible);
+    EXPECT_TRUE(menu.GetBook()->IsVisibleInTree());
+    EXPECT_FALSE(map.mVisible);
 }
 
 TEST(CareerScreens, ResetAsksAndAYesIsInTheFileAtOnce)

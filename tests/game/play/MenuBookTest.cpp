@@ -4,6 +4,7 @@
 #include "engine/widgets/PartialRepaints.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/app/KtConfirmBoxes.h"
+#include "game/board/KtBoard_Game3.h"
 #include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_Help.h"
 #include "game/screens/KtBoard_HiScores.h"
@@ -202,6 +203,71 @@ TEST(KtBoard_MainMenu, EscapeCancelsTheNamePanel)
     EXPECT_FALSE(book.Menu().GetNamePanel()->mVisible);
     EXPECT_EQ(book.Names(), Names{u"Ann"});
     EXPECT_TRUE(book.TabsEnabled());
+}
+
+// Once its panel is closed the name field takes no more keys: letters and Enter typed later on
+// the title page or on the career map make no player and change none, and the map's play then
+// starts the current player's chosen day.
+TEST(KtBoard_MainMenu, AClosedNamePanelTakesNoMoreKeys)
+{
+    struct Case
+    {
+        const char* name;
+        Names players; // before the start; none: a first start
+        std::function<void(Book&)> path;
+    };
+    const Case cases[] = {
+        {"after the first name",
+         {},
+         [](Book& book) {
+             book.Type(u"Ann");
+             book.Key(VK_RETURN);
+         }},
+        {"after New player, a name and cancel",
+         {u"Ann"},
+         [](Book& book) {
+             book.Press("main_menu", "profile_open");
+             book.Press("main_menu", "select_profile/left_page/create");
+             book.Type(u"Bob");
+             book.Press("main_menu", "create_profile/create_profile2/cancel");
+             book.Press("main_menu", "profile_close");
+         }},
+        {"after a player made and deleted",
+         {u"Ann"},
+         [](Book& book) {
+             book.Press("main_menu", "profile_open");
+             book.Press("main_menu", "select_profile/left_page/create");
+             book.Type(u"Cy");
+             book.Key(VK_RETURN);
+             book.play.AnswerBoxes({1});
+             book.Press("main_menu", "select_profile/left_page/delete");
+             book.Key(VK_ESCAPE);
+             book.Press("main_menu", "profile_close");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Book book(c.players);
+        c.path(book);
+        EXPECT_EQ(book.play.PendingAnswers(), 0u);
+        ASSERT_EQ(book.Names(), Names{u"Ann"});
+        ASSERT_TRUE(book.Menu().GetBook()->IsVisibleInTree());
+        const std::vector<uint8_t> file = book.play.ReadPrefDat();
+        book.Type(u"zz");
+        book.Key(VK_RETURN);
+        EXPECT_EQ(book.Names(), Names{u"Ann"}) << "on the title page";
+        book.Press("main_menu", "career");
+        ASSERT_TRUE(book.play.Engine().GetCareerMap()->mVisible);
+        book.Type(u"zz");
+        book.Key(VK_RETURN);
+        EXPECT_EQ(book.Names(), Names{u"Ann"}) << "on the career map";
+        EXPECT_EQ(book.Profiles().GetProfile().GetName(), u"Ann");
+        EXPECT_TRUE(book.play.ReadPrefDat() == file) << "the players file was written";
+        KtBoard_Game3& board = *book.play.Board();
+        ASSERT_TRUE(book.play.PressButton("career_map", "play_button"));
+        ASSERT_TRUE(book.play.StepUntil([&] { return board.IsPlaying() && !board.IsLoading(); }, 300));
+        EXPECT_EQ(board.GetLevel(), 1);
+    }
 }
 
 TEST(KtBoard_MainMenu, DeletingAskesAndNeedsTwoPlayers)

@@ -406,6 +406,22 @@ TEST(KtBoard_Career, PlayStartsTheChosenLevelAndBackLeavesForTheMenu)
         EXPECT_FALSE(rig.map->GetCafeButton(n)->mVisible);
 }
 
+// The current player changes while the map is up (the main menu has it forget its day): play
+// starts the new player's newest day, never a day before the first.
+TEST(KtBoard_Career, PlayAfterAChangeOfPlayerStartsThatPlayersNewestDay)
+{
+    CareerRig rig(20);
+    rig.Open();
+    rig.Press(rig.map->GetDayButton(3));
+    rig.profiles.CreateProfile(u"Bo");
+    rig.Profile().progress = 5;
+    rig.map->ForgetDay();
+    rig.Press(rig.map->GetPlay());
+    EXPECT_EQ(rig.started, std::vector<int>{5});
+    EXPECT_EQ(rig.map->GetCafe(), 1);
+    EXPECT_EQ(rig.map->GetDay(), 5);
+}
+
 TEST(KtBoard_Career, ANewResultMarksTheLevelsCafe)
 {
     CareerRig rig(3);

@@ -6,6 +6,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <bit>
+#include <cstring>
+
 namespace KestoTest {
 
 namespace {
@@ -245,10 +248,23 @@ std::vector<uint32_t> XDesktop::Pixels(int x, int y, int width, int height)
                               AllPlanes, ZPixmap);
     if (!image)
         return pixels;
-    pixels.reserve(size_t(width) * size_t(height));
+    pixels.resize(size_t(width) * size_t(height));
+    // The usual true-colour picture of 32 bits a pixel in this machine's byte order is copied by
+    // rows: a call per pixel made each look at a whole screen take half a second in the
+    // sanitizer build, and the program tests look many times while they wait.
+    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                        image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
+                        image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
     for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column)
-            pixels.push_back(uint32_t(XGetPixel(image, column, row) & 0xFFFFFF));
+        uint32_t* out = pixels.data() + size_t(row) * size_t(width);
+        if (direct) {
+            std::memcpy(out, image->data + size_t(row) * size_t(image->bytes_per_line), size_t(width) * 4);
+            for (int column = 0; column < width; ++column)
+                out[column] &= 0xFFFFFF;
+        } else {
+            for (int column = 0; column < width; ++column)
+                out[column] = uint32_t(XGetPixel(image, column, row) & 0xFFFFFF);
+        }
     }
     XDestroyImage(image);
     return pixels;
