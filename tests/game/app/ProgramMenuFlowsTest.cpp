@@ -39,9 +39,12 @@ using namespace std::chrono_literals;
 constexpr const char* kGameTitle = "Zavette Cafe: Gloamtide";
 constexpr unsigned long kEscape = 0xff1b;
 constexpr unsigned long kReturn = 0xff0d;
-// Two looks at least this far apart that see the same picture: it stands still. A picture
-// caught while the program got no time for a frame looks still over a shorter gap.
+// Two looks at least this far apart that see the same picture, with the program given at least
+// this much of a core between them (in clock ticks of 10 ms): the picture stands still. A
+// picture caught while the program got no time for a frame looks still however far apart the
+// looks are: on a busy machine a starved program shows a dialog half faded in for seconds.
 constexpr auto kStillGap = 400ms;
+constexpr long long kStillTicks = 3;
 
 // A point of the game's 1024 x 768 picture.
 struct Point
@@ -354,19 +357,31 @@ protected:
         return false;
     }
 
-    // Waits until the picture stands still (two looks 400 ms apart alike), and keeps it.
-    bool Still(Samples* kept = nullptr)
+    // Waits until what `look` sees stands still: two looks at least 400 ms apart, between which
+    // the program had time for frames, see it alike. Keeps the last look.
+    bool StandsStill(const std::function<Samples()>& look, const char* what, Samples* kept = nullptr)
     {
-        Samples last = Sample();
+        Samples last = look();
+        long long lastTicks = KestoTest::ChildCpuTicks(mPid);
         return WaitUntil([&] {
             std::this_thread::sleep_for(kStillGap);
-            Samples now = Sample();
+            const long long ticks = KestoTest::ChildCpuTicks(mPid);
+            if (ticks - lastTicks < kStillTicks)
+                return false;
+            Samples now = look();
             const bool still = !now.empty() && Alike(last, now) > 0.995;
             last = std::move(now);
+            lastTicks = ticks;
             if (still && kept)
                 *kept = last;
             return still;
-        }, "still picture");
+        }, what);
+    }
+
+    // Waits until the picture stands still, and keeps it.
+    bool Still(Samples* kept = nullptr)
+    {
+        return StandsStill([&] { return Sample(); }, "still picture", kept);
     }
 
     // Waits until the picture is no longer `before` and has stood still; keeps the new picture.
@@ -417,14 +432,8 @@ protected:
         MoveTo(At::kRest);
         const Point aisle = At::kCookAisles[cook];
         const auto lookAtAisle = [&] { return Sample(aisle.x - 40, aisle.y - 90, 80, 130, 4); };
-        Samples before = lookAtAisle();
-        if (!WaitUntil([&] {
-                std::this_thread::sleep_for(kStillGap);
-                Samples now = lookAtAisle();
-                const bool still = !now.empty() && Alike(before, now) > 0.995;
-                before = std::move(now);
-                return still;
-            }, "still aisle before the click"))
+        Samples before;
+        if (!StandsStill(lookAtAisle, "still aisle before the click", &before))
             return false;
         Click(At::kCooks[cook]);
         return WaitUntil([&] { return Alike(lookAtAisle(), before) < 0.97; }, "walk of the heroine to the cook clicked");
