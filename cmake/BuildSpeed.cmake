@@ -72,8 +72,8 @@ set(KESTO_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestSuitesList.cmake)
 # are named here (a new test of the real program adds its suite); an entry waits when it runs
 # one of them alone, an add_test entry when its name starts with one and a dot
 # (ProgramOnX.Xvfb1280x1024).
-set(KESTO_WAITING_SUITES Program ProgramCrash ProgramStart ProgramMenuFlows ProgramWindowFocus
-    ProgramShopExit ProgramOnX PresenterOnX WindowSystemLoss)
+set(KESTO_WAITING_SUITES Program ProgramCrash ProgramStart ProgramMenuFlows ProgramShopExit ProgramOnX
+    PresenterOnX WindowSystemLoss)
 
 # A test binary starts hundreds of times per run, so its start counts: a position-independent
 # test binary spends most of its start in the dynamic loader applying its relocations (1.2
