@@ -81,6 +81,7 @@ constexpr Point kPauseMainMenu{747, 586};
 constexpr Point kQuestionYes{412, 490};
 constexpr Point kQuestionNo{612, 490};
 constexpr Point kBriefingStart{512, 614};
+constexpr Point kBriefingStartBody{445, 614}; // the Start button beside its label
 // Buttons beside their labels: the career map's Play and the main menu's Options.
 constexpr Point kMapPlayBody{680, 656};
 constexpr Point kSettingsBody{680, 444};
@@ -439,14 +440,17 @@ protected:
         return WaitUntil([&] { return Alike(lookAtAisle(), before) < 0.97; }, "walk of the heroine to the cook clicked");
     }
 
-    // The pause menu opened with Escape from the playing floor, kept the first time.
+    // The pause menu opened with Escape from the playing floor, kept the first time. The book
+    // covers most of the floor, which tells it from what the floor changes by itself (the
+    // heroine still walking to the cook clicked last).
     bool OpenPause()
     {
         const Samples before = Sample();
         Escape();
-        if (mPause.empty())
-            return Changes(before, &mPause);
-        return Shows(mPause);
+        if (!mPause.empty())
+            return Shows(mPause);
+        return WaitUntil([&] { return Alike(Sample(), before) < 0.5; }, "pause menu over the floor") &&
+               Still(&mPause);
     }
 
     // The pause menu's Resume: the floor shows again.
@@ -456,11 +460,18 @@ protected:
         return WaitUntil([&] { return Alike(Sample(), mPause) < 0.97; }, "floor after Resume");
     }
 
+    // The day's briefing, once it has come and stands still: the day loads first, and a
+    // starved program can leave the screen before it standing still for a while.
+    bool BriefingShows(Samples* kept = nullptr)
+    {
+        return WaitUntil([&] { return ButtonAt(At::kBriefingStartBody); }, "briefing") && Still(kept);
+    }
+
     // The briefing's start; the floor then plays (the first cook is the next one clicked).
     bool StartDay()
     {
         Samples briefing;
-        if (!Still(&briefing))
+        if (!BriefingShows(&briefing))
             return false;
         Click(At::kBriefingStart);
         mNextCook = 0;
@@ -696,7 +707,11 @@ TEST_F(ProgramMenuFlows, AfterEveryPathTheNextClickActs)
     const std::vector<Row> day = {
         {"the briefing's Escape",
          [&] {
-             if (!Open(At::kCareer, &mMap) || !(Click(At::kMapDay3), true) || !ClickLeadsOn(At::kMapPlay, nullptr))
+             if (!Open(At::kCareer, &mMap))
+                 return false;
+             Click(At::kMapDay3);
+             Click(At::kMapPlay);
+             if (!BriefingShows())
                  return false;
              Escape();
              mNextCook = 0;

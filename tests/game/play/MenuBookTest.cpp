@@ -216,6 +216,12 @@ TEST(KtBoard_MainMenu, AClosedNamePanelTakesNoMoreKeys)
         Names players; // before the start; none: a first start
         std::function<void(Book&)> path;
     };
+    // The players page's New player, with a name typed into its panel.
+    const auto typeNewPlayer = [](Book& book, const char16_t* name) {
+        book.Press("main_menu", "profile_open");
+        book.Press("main_menu", "select_profile/left_page/create");
+        book.Type(name);
+    };
     const Case cases[] = {
         {"after the first name",
          {},
@@ -225,19 +231,15 @@ TEST(KtBoard_MainMenu, AClosedNamePanelTakesNoMoreKeys)
          }},
         {"after New player, a name and cancel",
          {u"Ann"},
-         [](Book& book) {
-             book.Press("main_menu", "profile_open");
-             book.Press("main_menu", "select_profile/left_page/create");
-             book.Type(u"Bob");
+         [&](Book& book) {
+             typeNewPlayer(book, u"Bob");
              book.Press("main_menu", "create_profile/create_profile2/cancel");
              book.Press("main_menu", "profile_close");
          }},
         {"after a player made and deleted",
          {u"Ann"},
-         [](Book& book) {
-             book.Press("main_menu", "profile_open");
-             book.Press("main_menu", "select_profile/left_page/create");
-             book.Type(u"Cy");
+         [&](Book& book) {
+             typeNewPlayer(book, u"Cy");
              book.Key(VK_RETURN);
              book.play.AnswerBoxes({1});
              book.Press("main_menu", "select_profile/left_page/delete");
