@@ -21,12 +21,14 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
@@ -358,6 +360,40 @@ protected:
     // A copy of the program whose data.pak lacks one file; returns the copy.
     fs::path ProgramWithout(const std::string& left)
     {
+        return ProgramWithData([&left](std::vector<Kesto::PakWriterEntry>& entries) {
+            const size_t before = entries.size();
+            std::erase_if(entries,
+                          [&left](const Kesto::PakWriterEntry& entry) { return entry.name == left; });
+            EXPECT_EQ(entries.size() + 1, before) << left << " is not in data.pak";
+        });
+    }
+
+    // A copy of the program whose data.pak has one of its text files (UTF-16, as the game's
+    // descriptors are) with a line replaced; returns the copy.
+    fs::path ProgramWithLineReplaced(const std::string& file, const std::u16string& line,
+                                     const std::u16string& replacement)
+    {
+        return ProgramWithData([&](std::vector<Kesto::PakWriterEntry>& entries) {
+            auto entry = std::find_if(entries.begin(), entries.end(),
+                                      [&file](const Kesto::PakWriterEntry& e) { return e.name == file; });
+            ASSERT_NE(entry, entries.end()) << file << " is not in data.pak";
+            std::u16string text(entry->data.size() / 2, u'\0');
+            for (size_t i = 0; i < text.size(); ++i)
+                text[i] = char16_t(entry->data[2 * i] | entry->data[2 * i + 1] << 8);
+            const size_t at = text.find(line);
+            ASSERT_NE(at, std::u16string::npos) << file << " has no such line";
+            text.replace(at, line.size(), replacement);
+            entry->data.clear();
+            for (const char16_t c : text) {
+                entry->data.push_back(uint8_t(c & 0xFF));
+                entry->data.push_back(uint8_t(c >> 8));
+            }
+        });
+    }
+
+    // A copy of the program whose data.pak is the built one changed by `change`; returns the copy.
+    fs::path ProgramWithData(const std::function<void(std::vector<Kesto::PakWriterEntry>&)>& change)
+    {
         const fs::path built = fs::path(ZAVETTE_PROGRAM).parent_path();
         const fs::path folder = mHome.Folder() / "program";
         fs::create_directories(folder);
@@ -394,9 +430,7 @@ protected:
             entries[i].data.assign(start, start + std::ptrdiff_t(sizes[i]));
             at += sizes[i];
         }
-        const size_t before = entries.size();
-        std::erase_if(entries, [&left](const Kesto::PakWriterEntry& entry) { return entry.name == left; });
-        EXPECT_EQ(entries.size() + 1, before) << left << " is not in data.pak";
+        change(entries);
         const std::optional<std::vector<uint8_t>> archive = Kesto::BuildPakArchive(entries);
         EXPECT_TRUE(archive && Kesto::WritePakBytes((folder / "data.pak").string(), *archive));
         return folder / "zavette-cafe";
@@ -669,16 +703,20 @@ TEST_F(ProgramOnX, AFreshProfileStartsFullScreenAndTakesClicksWhereTheScaledPict
     EXPECT_EQ(exit.code, 0) << ErrText();
 }
 
-// A font whose picture is missing from data.pak shows its error while the game loads, here over
-// the full-screen window: the box paints its text and takes its answer (a click on OK), and the
-// start goes on to the main menu, whose Quit is clicked where the scaled picture shows it. The
-// program draws as the player's does: the loading thread's box is shown by the main loop, which
-// does nothing else meanwhile; shown from the loading thread, the box could come before the main
-// loop's first frame, and the window made anew then (OpenGL tried and refused) covered it.
+// A font descriptor with a misspelt command shows its error while the game loads, here over the
+// full-screen window: the box paints its text and takes its answer (a click on OK), and the start
+// goes on to the main menu, whose Quit is clicked where the scaled picture shows it. The program
+// draws as the player's does: the loading thread's box is shown by the main loop, which does
+// nothing else meanwhile. The line is the body font's, the first font read, and comes before the
+// font asks for any picture (a picture waits while the main loop's first frame is presented): the
+// box is asked for at once, while the first frame makes the window anew (OpenGL tried and
+// refused). Shown from the loading thread, the box came up before the new window and stayed
+// under it, unseen, and the start waited for its answer.
 TEST_F(ProgramOnX, AFontErrorBoxPaintsTakesItsAnswerAndTheStartGoesOn)
 {
     PrepareProfileFile(0);
-    const fs::path program = ProgramWithout("fonts\\body.png");
+    const fs::path program =
+        ProgramWithLineReplaced("fonts\\body.txt", u"SetDefaultPointSize 14;", u"SetDefaultPointSise 14;");
     const pid_t pid = Start({}, program.string(), Presenter::Chosen);
     ASSERT_GT(pid, 0);
     const std::optional<XWindowPlace> box = WaitForPaintedBox(pid, "FATAL ERROR");
