@@ -67,6 +67,7 @@ KtAnimController::KtAnimController(KtAnimControllerOwner* owner) : mOwner(owner)
         Control(mEffect.get(), kControlPoint, kSeekPoint, 0.0f, 0.0f, nullptr, false),
     }};
     AddEffectTimers(*mEffect, 1, &entry, controls);
+    mTimer = mEffect->GetTimer(kTimer);
     mEffect->SetParam(EffectValueSlot::kFrameIndex, &mFrame);
     mEffect->SetParam<KtAnimTrack>(EffectValueSlot::kClipTrack, nullptr);
     mEffect->SetParam(EffectValueSlot::kClipEventFlag, &mEventFlag);

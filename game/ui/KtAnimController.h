@@ -101,7 +101,7 @@ public:
         return mImageSource ? mImageSource(file) : Kesto::SharedImageHandle();
     }
     KtEffect* GetEffect() const { return mEffect.get(); }
-    KtTimer* GetTimer() const { return mEffect->GetTimer(1); }
+    KtTimer* GetTimer() const { return mTimer; }
 
 private:
     int PickVariant(const std::string& name) const;
@@ -130,6 +130,8 @@ private:
     int mState = kIdle;
     int mFrame = 0;
     std::unique_ptr<KtEffect> mEffect;
+    // The effect's timer 1, which runs the clips (the effect's timers never change).
+    KtTimer* mTimer = nullptr;
     bool mEventFlag = false;
     int mSeekTarget = -1;
     bool mStageDisplay = false;
