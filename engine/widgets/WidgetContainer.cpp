@@ -46,6 +46,14 @@ using ChangedSubtree = ManagerCount<&WidgetManager::mChangedDepth>;
 
 // ---- Queries -------------------------------------------------------------------------------
 
+std::pmr::memory_resource* WidgetContainer::ChildLinkPool()
+{
+    // Screens are built on the loading thread too. Left alive at exit: widgets that outlive
+    // the statics still give their links back.
+    static auto* const pool = new std::pmr::synchronized_pool_resource();
+    return pool;
+}
+
 IntRect WidgetContainer::GetRect() const
 {
     return IntRect(mX, mY, mWidth, mHeight);

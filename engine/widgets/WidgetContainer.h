@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory_resource>
 
 namespace Kesto {
 
@@ -38,7 +39,10 @@ enum class RepaintWalk
 class WidgetContainer
 {
 public:
-    using ChildList = std::list<Widget*>;
+    // The links of every child list come from one pool: the update walks and hit tests go
+    // through the lists of the whole tree at every step, and the links packed together stay in
+    // the processor's caches where links spread among the widgets would not.
+    using ChildList = std::pmr::list<Widget*>;
 
     WidgetContainer() = default;
     WidgetContainer(const WidgetContainer&) = delete;
@@ -149,11 +153,14 @@ protected:
     // Run on a widget leaving the tree: the manager forgets it and its subtree.
     static void DetachFromManager(Widget* widget);
 
-    ChildList mChildren;
+    ChildList mChildren{ChildLinkPool()};
     bool mUpdateIteratorMoved = false;
     ChildList::iterator mUpdateIterator = mChildren.end();
 
 private:
+    // The pool the child lists' links are taken from (shared by all threads; never freed).
+    static std::pmr::memory_resource* ChildLinkPool();
+
     enum class Placement
     {
         Top,

@@ -236,13 +236,7 @@ void KtItemPart::LoadFrameImages()
 {
     if (!mController || !mController->IsLoaded())
         return;
-    const std::string prefix = mCheckmark ? mSkin : mSkin + mOrientation;
-    for (KtAnimClip& clip : mController->GetFile().clips) {
-        if (clip.imageLoaded || clip.name.find(prefix) == std::string::npos)
-            continue;
-        clip.image = mController->LoadImage(clip.imageFile);
-        clip.imageLoaded = true;
-    }
+    mController->LoadImagesNamedWith(mCheckmark ? mSkin : mSkin + mOrientation);
 }
 
 void KtItemPart::ReleaseFrames()
@@ -250,14 +244,10 @@ void KtItemPart::ReleaseFrames()
     if (!mController)
         return;
     ItemBoard* board = GetItemBoard();
-    for (KtAnimClip& clip : mController->GetFile().clips) {
-        if (clip.image.GetRecord() || clip.image.HasOwnImage()) {
-            if (board)
-                board->DeferImageRelease(std::move(clip.image));
-            clip.image.Release();
-        }
-        clip.imageLoaded = false;
-    }
+    mController->ReleaseImages([board](Kesto::SharedImageHandle&& image) {
+        if (board)
+            board->DeferImageRelease(std::move(image));
+    });
 }
 
 float KtItemPart::GetClipLength() const

@@ -67,6 +67,7 @@ KtAnimController::KtAnimController(KtAnimControllerOwner* owner) : mOwner(owner)
         Control(mEffect.get(), kControlPoint, kSeekPoint, 0.0f, 0.0f, nullptr, false),
     }};
     AddEffectTimers(*mEffect, 1, &entry, controls);
+    mTimer = mEffect->GetTimer(kTimer);
     mEffect->SetParam(EffectValueSlot::kFrameIndex, &mFrame);
     mEffect->SetParam<KtAnimTrack>(EffectValueSlot::kClipTrack, nullptr);
     mEffect->SetParam(EffectValueSlot::kClipEventFlag, &mEventFlag);
@@ -79,10 +80,10 @@ KtAnimController::KtAnimController(KtAnimControllerOwner* owner) : mOwner(owner)
 KtAnimController::~KtAnimController()
 {
     mEffect.reset();
-    ReleaseImages();
+    DropImages();
 }
 
-void KtAnimController::ReleaseImages()
+void KtAnimController::DropImages()
 {
     for (KtAnimClip& clip : mFile.clips)
         clip.image.Release();
@@ -109,8 +110,12 @@ bool KtAnimController::LoadFromMemory(const uint8_t* data, size_t size, const st
     }
     // The timeline must not point at the old clip's track once it is gone.
     mEffect->SetParam<KtAnimTrack>(EffectValueSlot::kClipTrack, nullptr);
-    ReleaseImages();
+    DropImages();
     mFile = std::move(file);
+    mClipByName.clear();
+    for (size_t i = 0; i < mFile.clips.size(); ++i)
+        mClipByName.emplace(mFile.clips[i].name, int(i));
+    mNamedClips.clear();
     mLoaded = true;
     mVariants.clear();
     CancelSeek();
@@ -134,10 +139,57 @@ void KtAnimController::LoadAllImages()
 
 int KtAnimController::FindClip(const std::string& name) const
 {
-    for (size_t i = 0; i < mFile.clips.size(); ++i)
-        if (mFile.clips[i].name == name)
-            return int(i);
-    return -1;
+    const auto found = mClipByName.find(name);
+    return found == mClipByName.end() ? -1 : found->second;
+}
+
+KtAnimController::NamedClips& KtAnimController::FindNamedClips(const std::string& text) const
+{
+    auto found = mNamedClips.find(text);
+    if (found == mNamedClips.end()) {
+        NamedClips named;
+        for (size_t i = 0; i < mFile.clips.size(); ++i)
+            if (mFile.clips[i].name.find(text) != std::string::npos)
+                named.clips.push_back(int(i));
+        found = mNamedClips.emplace(text, std::move(named)).first;
+    }
+    return found->second;
+}
+
+const std::vector<int>& KtAnimController::ClipsNamedWith(const std::string& text) const
+{
+    return FindNamedClips(text).clips;
+}
+
+void KtAnimController::LoadImagesNamedWith(const std::string& text)
+{
+    // Pictures are only dropped all at once (ReleaseImages), so a text whose clips all have
+    // theirs needs no look at each clip until then.
+    NamedClips& named = FindNamedClips(text);
+    if (named.imagesLoaded)
+        return;
+    for (const int index : named.clips) {
+        KtAnimClip& clip = mFile.clips[size_t(index)];
+        if (clip.imageLoaded)
+            continue;
+        clip.image = LoadImage(clip.imageFile);
+        clip.imageLoaded = true;
+    }
+    named.imagesLoaded = true;
+}
+
+void KtAnimController::ReleaseImages(const std::function<void(Kesto::SharedImageHandle&&)>& keeper)
+{
+    for (KtAnimClip& clip : mFile.clips) {
+        if (clip.image.GetRecord() || clip.image.HasOwnImage()) {
+            if (keeper)
+                keeper(std::move(clip.image));
+            clip.image.Release();
+        }
+        clip.imageLoaded = false;
+    }
+    for (auto& [text, named] : mNamedClips)
+        named.imagesLoaded = false;
 }
 
 int KtAnimController::PickVariant(const std::string& name) const

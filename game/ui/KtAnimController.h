@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class KtAnimController;
@@ -86,30 +87,51 @@ public:
     int GetSeekTarget() const { return mSeekTarget; }
     bool IsLoaded() const { return mLoaded; }
     const KtAnimClipFile& GetFile() const { return mFile; }
-    // The owner loads and gives up the clips' pictures itself (per skin, at level end).
-    KtAnimClipFile& GetFile() { return mFile; }
+    // The indices of the clips whose name contains the text, in file order.
+    const std::vector<int>& ClipsNamedWith(const std::string& text) const;
+    // Fetches the pictures not yet loaded of the clips whose name contains the text (the owner
+    // loads them per skin and orientation), in file order.
+    void LoadImagesNamedWith(const std::string& text);
+    // Empties every clip's picture slot, handing each picture it held to the keeper first; a
+    // clip fetches its picture again when it next plays or is loaded by name.
+    void ReleaseImages(const std::function<void(Kesto::SharedImageHandle&&)>& keeper);
     // A picture through the image source; an empty handle without one.
     Kesto::SharedImageHandle LoadImage(const std::string& file) const
     {
         return mImageSource ? mImageSource(file) : Kesto::SharedImageHandle();
     }
     KtEffect* GetEffect() const { return mEffect.get(); }
-    KtTimer* GetTimer() const { return mEffect->GetTimer(1); }
+    KtTimer* GetTimer() const { return mTimer; }
 
 private:
     int PickVariant(const std::string& name) const;
     int FindClip(const std::string& name) const;
     void StartClip(int index, bool keepTime);
-    void ReleaseImages();
+    // Lets go of every clip's picture (the file is replaced or the controller goes).
+    void DropImages();
 
     KtAnimControllerOwner* mOwner;
     KtAnimClipFile mFile;
+    // The clips whose name contains a text, and whether all their pictures are loaded.
+    struct NamedClips
+    {
+        std::vector<int> clips;
+        bool imagesLoaded = false;
+    };
+    NamedClips& FindNamedClips(const std::string& text) const;
+
+    // Each clip name's first clip in the file, and the clips found for a text in their names:
+    // both made again whenever the file is loaded.
+    std::unordered_map<std::string, int> mClipByName;
+    mutable std::map<std::string, NamedClips> mNamedClips;
     bool mLoaded = false;
     int mClipIndex = -1;
     std::map<std::string, std::vector<int>> mVariants;
     int mState = kIdle;
     int mFrame = 0;
     std::unique_ptr<KtEffect> mEffect;
+    // The effect's timer 1, which runs the clips (the effect's timers never change).
+    KtTimer* mTimer = nullptr;
     bool mEventFlag = false;
     int mSeekTarget = -1;
     bool mStageDisplay = false;

@@ -96,10 +96,11 @@ void KtText::SetStateImage(int state, const KtImageHandle& image, const Kesto::I
     }
 }
 
-std::u16string KtText::VariableValue(const std::string& name) const
+const std::u16string& KtText::VariableValue(const std::string& name) const
 {
+    static const std::u16string kNone;
     TextVarTable* variables = GetServices().textVars;
-    return variables ? variables->Get(name) : std::u16string();
+    return variables ? variables->Get(name) : kNone;
 }
 
 void KtText::RefreshExpansion()

@@ -60,7 +60,8 @@ private:
     // Compares the used variables with their values now; rebuilds the shown text when one moved
     // or the source changed.
     void RefreshExpansion();
-    std::u16string VariableValue(const std::string& name) const;
+    // The variable's value now (empty without a table); valid until the table changes.
+    const std::u16string& VariableValue(const std::string& name) const;
 
     std::u16string mSourceText;
     bool mImageValid = false;

@@ -658,6 +658,30 @@ TEST_F(PartDrawTest, FramePicturesLoadPerSkinAndOrientationAndGoBackToTheBoard)
     it->DestroyParts();
 }
 
+TEST_F(PartDrawTest, FramePicturesOfAClipFileLoadedAgainComeFromTheNewFile)
+{
+    folder.WriteClips("q", "clip qatlidle pics/a_tl.png 64 loop 0\nframe 0 0 2 2 0 0\n");
+    std::unique_ptr<KtItem> it = LoadItem("<object name='it'><part name='q'/></object>");
+    KtItemPart* part = it->GetParts()[0];
+    part->SetSkin("a");
+    part->SetOrientation("tl", false);
+    part->LoadFrameImages();
+    EXPECT_EQ(world.loads, (std::map<std::string, int>{{"pics/a_tl.png", 1}}));
+    const std::vector<uint8_t> bytes = ClipBytes("clip qbtlidle pics/b_tl.png 64 loop 0\nframe 0 0 2 2 0 0\n"
+                                                 "clip qatlwalk pics/a_tl2.png 64 loop 0\nframe 0 0 2 2 0 0\n"
+                                                 "clip qabrwalk pics/a_br.png 64 loop 0\nframe 0 0 2 2 0 0\n");
+    ASSERT_TRUE(part->LoadClipsFromMemory(bytes.data(), bytes.size(), "again"));
+    part->LoadFrameImages();
+    EXPECT_EQ(world.loads, (std::map<std::string, int>{{"pics/a_tl.png", 1}, {"pics/a_tl2.png", 1}}));
+    ASSERT_TRUE(part->PlayClip("walk", false));
+    EXPECT_EQ(part->GetController()->GetCurrentClip()->name, "qatlwalk");
+    // Given back, the pictures load again.
+    part->ReleaseFrames();
+    part->LoadFrameImages();
+    EXPECT_EQ(world.loads, (std::map<std::string, int>{{"pics/a_tl.png", 1}, {"pics/a_tl2.png", 2}}));
+    it->DestroyParts();
+}
+
 TEST_F(KtItemPartTest, AMissingOrMalformedClipFileLeavesThePartWithoutClips)
 {
     std::vector<std::string> lines;

@@ -240,6 +240,26 @@ TEST_F(KtAnimControllerTest, ReloadRestartsTheClipOnlyWhenItsIndexStillExists)
     controller.Update(event);
 }
 
+TEST_F(KtAnimControllerTest, ANameFindsItsFirstClipInTheFileLoadedLast)
+{
+    // A name is matched whole and case-sensitive; of two clips of one name the first plays.
+    ASSERT_TRUE(Load(Clip("walk", 2, 8) + Clip("Run", 2, 8) + Clip("walk", 4, 8) + Clip("walkfast", 2, 8)));
+    ASSERT_TRUE(controller.Play("walk", false));
+    EXPECT_EQ(controller.GetClipIndex(), 0);
+    EXPECT_FALSE(controller.Play("run", false));
+    EXPECT_FALSE(controller.Play("wal", false));
+    EXPECT_EQ(controller.ClipsNamedWith("walk"), (std::vector<int>{0, 2, 3}));
+    // A file loaded again is searched anew, names and texts alike.
+    ASSERT_TRUE(Load(Clip("idle", 2, 8) + Clip("run", 2, 8) + Clip("walk", 4, 8)));
+    ASSERT_TRUE(controller.Play("run", false));
+    EXPECT_EQ(controller.GetClipIndex(), 1);
+    ASSERT_TRUE(controller.Play("walk", false));
+    EXPECT_EQ(controller.GetClipIndex(), 2);
+    EXPECT_EQ(controller.GetClipDuration(), 0.5f);
+    EXPECT_EQ(controller.ClipsNamedWith("walk"), (std::vector<int>{2}));
+    EXPECT_EQ(controller.ClipsNamedWith(""), (std::vector<int>{0, 1, 2}));
+}
+
 TEST_F(KtAnimControllerTest, ClipImagesAreHeldUntilTheControllerGoes)
 {
     Kesto::SharedImageRecord* record = nullptr;
