@@ -17,10 +17,4 @@ if [ ! -f Testing/Temporary/CTestCostData.txt ]; then
   mkdir -p Testing/Temporary
   cp ../../tests/ctest-costs.txt Testing/Temporary/CTestCostData.txt
 fi
-# Each CTest entry takes one of the machine's cores (RESOURCE_GROUPS cores:1), but those of the
-# tests that mostly wait on a program or an X server of their own (KESTO_WAITING_SUITES in
-# cmake/BuildSpeed.cmake): ctest runs as many core-taking entries at a time as there are cores,
-# and up to three waiting ones beside them.
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' "$jobs" \
-  >cores.json
-ctest --output-on-failure -j "$((jobs + 3))" --resource-spec-file cores.json "$@"
+ctest --output-on-failure -j "$jobs" "$@"

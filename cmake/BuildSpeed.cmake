@@ -62,19 +62,6 @@ option(KESTO_CTEST_PER_SUITE "One CTest entry per GoogleTest suite instead of on
        ${per_suite_default})
 set(KESTO_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestSuitesList.cmake)
 
-# The tests of the real program and of an X server of the test's own spend most of their time
-# waiting: for the program to start and draw, for a page to end its turn, at a person's pace
-# between clicks. Such an entry holds a CTest slot while it uses a small part of a core. Every
-# other CTest entry takes one of the tree's "cores" (RESOURCE_GROUPS cores:1), the waiting ones
-# take none: ./test.sh gives ctest as many cores as the machine has (--resource-spec-file) and a
-# few more slots, so the waiting entries run beside the tests that keep the cores busy instead
-# of leaving a core idle. A ctest without a resource file ignores the cores. The waiting suites
-# are named here (a new test of the real program adds its suite); an entry waits when it runs
-# one of them alone, an add_test entry when its name starts with one and a dot
-# (ProgramOnX.Xvfb1280x1024).
-set(KESTO_WAITING_SUITES Program ProgramCrash ProgramStart ProgramMenuFlows ProgramWindowFocus
-    ProgramShopExit ProgramOnX PresenterOnX WindowSystemLoss)
-
 # A test binary starts hundreds of times per run, so its start counts: a position-independent
 # test binary spends most of its start in the dynamic loader applying its relocations (1.2
 # million in test_game_board). Test binaries are

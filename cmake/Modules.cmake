@@ -95,7 +95,7 @@ function(kesto_test name)
       DISCOVERY_MODE PRE_TEST
       # One value per property: a list here would be split into separate property names.
       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy"
-      RESOURCE_GROUPS "cores:1" ${label_property})
+      ${label_property})
   endif()
   if(ARG_LABEL)
     kesto_label_target(${ARG_LABEL} ${name})
@@ -139,7 +139,6 @@ function(kesto_add_suite_tests target)
     "    set(KESTO_SUITES_LABEL [==[${ARG_LABEL}]==])\n"
     "    set(KESTO_SUITES_COSTS [==[${KESTO_SUITES_COSTS}]==])\n"
     "    set(KESTO_SUITES_ALONE [==[${KESTO_CTEST_SHORT_SUITE_SECONDS}]==])\n"
-    "    set(KESTO_SUITES_WAITING [==[${KESTO_WAITING_SUITES}]==])\n"
     "    include([==[${KESTO_SUITES_SCRIPT}]==])\n"
     "  endif()\n"
     "  include([==[${base}_tests.cmake]==])\n"

@@ -12,9 +12,7 @@
 # (test_floor/KtTray:KtTrash:KtWorker), so ctest -R still finds a suite by its name. A suite
 # whose name ends in DeathTest keeps an entry of its own (its cases fork the process). Each entry
 # carries the COST of its suites, so a fresh tree starts the longest first. KESTO_SUITES_ALONE 0
-# gives every suite its own entry. A suite of KESTO_SUITES_WAITING (tests that mostly wait on a
-# program or an X server of their own, see BuildSpeed.cmake) keeps an entry of its own too, which
-# takes none of the tree's cores; every other entry takes one (RESOURCE_GROUPS cores:1).
+# gives every suite its own entry.
 
 execute_process(COMMAND "${KESTO_SUITES_EXE}" --gtest_list_tests
   WORKING_DIRECTORY "${KESTO_SUITES_WORKDIR}" TIMEOUT 120
@@ -65,10 +63,6 @@ macro(kesto_write_entry)
   if(KESTO_SUITES_LABEL)
     string(APPEND script " LABELS [==[${KESTO_SUITES_LABEL}]==]")
   endif()
-  list(FIND KESTO_SUITES_WAITING "${entry_suites}" waiting)
-  if(waiting EQUAL -1)
-    string(APPEND script " RESOURCE_GROUPS cores:1")
-  endif()
   string(APPEND script ")\n")
 endmacro()
 
@@ -80,8 +74,7 @@ foreach(suite IN LISTS suites)
   if(DEFINED "cost_${suite}" AND "${cost_${suite}}" GREATER 1)
     set(cost "${cost_${suite}}")
   endif()
-  list(FIND KESTO_SUITES_WAITING "${suite}" waiting)
-  if(cost LESS KESTO_SUITES_ALONE AND NOT suite MATCHES "DeathTest$" AND waiting EQUAL -1)
+  if(cost LESS KESTO_SUITES_ALONE AND NOT suite MATCHES "DeathTest$")
     list(APPEND group "${suite}")
     math(EXPR group_cost "${group_cost} + ${cost}")
     if(NOT group_cost LESS KESTO_SUITES_ALONE)
