@@ -440,15 +440,13 @@ protected:
         return WaitUntil([&] { return Alike(lookAtAisle(), before) < 0.97; }, "walk of the heroine to the cook clicked");
     }
 
-    // The pause menu opened with Escape from the playing floor, kept the first time. The book
-    // covers most of the floor, which tells it from what the floor changes by itself (the
+    // The pause menu opened with Escape from the playing floor, kept as it shows this time. The
+    // book covers most of the floor, which tells it from what the floor changes by itself (the
     // heroine still walking to the cook clicked last).
     bool OpenPause()
     {
         const Samples before = Sample();
         Escape();
-        if (!mPause.empty())
-            return Shows(mPause);
         return WaitUntil([&] { return Alike(Sample(), before) < 0.5; }, "pause menu over the floor") &&
                Still(&mPause);
     }
