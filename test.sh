@@ -17,4 +17,7 @@ if [ ! -f Testing/Temporary/CTestCostData.txt ]; then
   mkdir -p Testing/Temporary
   cp ../../tests/ctest-costs.txt Testing/Temporary/CTestCostData.txt
 fi
+# One entry a core: the tests of the real program and of an X server of their own look idle but
+# are not (the program under the sanitizers draws, the server serves the test's screenshots), so
+# running some of them beside the cores' entries made the whole stage slower, not shorter.
 ctest --output-on-failure -j "$jobs" "$@"
