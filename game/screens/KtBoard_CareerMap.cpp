@@ -45,7 +45,7 @@ bool Is(const KtButton* button, int id)
 
 KtBoard_Career::KtBoard_Career(ScreensHost* host, const KtUiServices* services, XmlNode root,
                                KtCareerLinks links)
-    : KtDialog(nullptr, services), mHost(host), mLinks(std::move(links))
+    : KtDialog(nullptr, services), mLinks(std::move(links))
 {
     if (host) {
         if (!mLinks.profiles)

@@ -120,7 +120,6 @@ private:
     // The texture's handle on the photo for all states; false when the texture is missing.
     bool ShowPicture(KtText* photo, const std::string& id) const;
 
-    ScreensHost* mHost;
     KtCareerLinks mLinks;
     KtButton* mBack = nullptr;
     KtButton* mPlay = nullptr;
