@@ -1,8 +1,8 @@
 // Plays the input as edit-field steps (keys, characters, modifiers, clipboard texts, mouse
 // clicks and drags, field widths and maximum lengths) on the editing rules and, without a
 // clipboard, on a field widget inside a small dialog tree fed through a widget manager and drawn
-// now and then. After every step the caret, the anchor and the scroll lie in the text, and an
-// edited text keeps its limits.
+// now and then. After every step the caret, the anchor and the scroll lie in the text, and a
+// text a key or character edited keeps its limits.
 #include "engine/fonts/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
@@ -82,10 +82,16 @@ void CheckInside(const EditFieldModel& model)
     Check(model.GetScroll() >= 0 && model.GetScroll() <= length);
 }
 
-void CheckLimits(const EditFieldModel& model)
+// One key or character on the editing rules. The text never outgrows the hard limit; the
+// maximum length binds only a step that edited the text: a text set through SetText may be
+// longer, and a step that only moves the caret or drops the selection leaves it so.
+void EditStep(EditFieldModel& model, int key, char16_t character, EditFieldModel::Modifiers modifiers)
 {
+    const std::u16string before = model.GetText();
+    const bool edited = model.ProcessKey(key, character, modifiers) && model.GetText() != before;
     Check(model.GetText().size() <= size_t(EditFieldModel::kHardLimit));
-    Check(model.GetMaxLength() < 0 || int(model.GetText().size()) <= model.GetMaxLength());
+    if (edited)
+        Check(model.GetMaxLength() < 0 || int(model.GetText().size()) <= model.GetMaxLength());
 }
 
 // The field two levels below a top-level widget, fed through the manager.
@@ -176,8 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 2: {
             const uint8_t pick = in.Byte();
             const int key = pick < 128 ? kKeys[pick % (sizeof kKeys / sizeof kKeys[0])] : pick;
-            if (model.ProcessKey(key, 0, modifiers))
-                CheckLimits(model);
+            EditStep(model, key, 0, modifiers);
             harness.Key(key, modifiers);
             break;
         }
@@ -186,8 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 5:
         case 6: {
             const char16_t character = in.Character();
-            if (model.ProcessKey(0, character, modifiers))
-                CheckLimits(model);
+            EditStep(model, 0, character, modifiers);
             harness.Char(character, modifiers);
             break;
         }

@@ -1,18 +1,21 @@
 #include "game/ui/KtComix.h"
 
 #include "engine/app/KestoAppBase.h"
+#include "engine/core/DrawStateHash.h"
 #include "engine/diag/DebugSettings.h"
 #include "engine/fonts/SysFont.h"
+#include "engine/graphics/DrawRecorder.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/DebugSettingsView.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/shell/KtMusic.h"
 #include "game/shell/LocTable.h"
 #include "game/shell/ProfileStore.h"
+#include "game/ui/KtComixObjectPic.h"
 #include "game/ui/KtComixOwner.h"
 
 #include <cstdio>
-#include <cstring>
 
 KtComix::KtComix(KtCandyWidget* candyParent, const KtUiServices* services) : KtDialog(candyParent, services)
 {
@@ -47,6 +50,7 @@ void KtComix::Load(const std::string& name)
 void KtComix::LoadFromDocument(const XmlDocument* document, const std::string& name)
 {
     mName = name;
+    ++mLoads;
     mScene.Clear();
     mScene.SetServices(MakeServices());
     if (document == nullptr)
@@ -64,6 +68,7 @@ void KtComix::LoadFromDocument(const XmlDocument* document, const std::string& n
 void KtComix::Close()
 {
     mScene.Clear();
+    ++mLoads;
     if (mOwner != nullptr && mName == mOwner->GetStartComixName()) {
         Hide();
         return;
@@ -93,19 +98,130 @@ void KtComix::Draw(Kesto::Graphics* g)
     DrawDebugClock(*g);
 }
 
-void KtComix::DrawDebugClock(Kesto::Graphics& g)
+std::string KtComix::DebugClockLine() const
 {
-    Kesto::SysFont* font = DebugSettingsView::ClockFont();
-    if (!DebugSettings::IsEnabled() || font == nullptr)
-        return;
+    if (!DebugSettings::IsEnabled() || DebugSettingsView::ClockFont() == nullptr)
+        return "";
     const float clock = mScene.GetClock();
     const int minutes = static_cast<int>(clock / 60.0f);
     char line[64];
     std::snprintf(line, sizeof line, "%0d:%05.2f %s", minutes, clock - minutes * 60.0f,
                   mPaused ? "(PAUSED)" : "");
+    return line;
+}
+
+void KtComix::DrawDebugClock(Kesto::Graphics& g)
+{
+    const std::string line = DebugClockLine();
+    Kesto::SysFont* font = DebugSettingsView::ClockFont();
+    if (line.empty() || font == nullptr)
+        return;
     g.SetColor(Kesto::ColorRgba(255, 0, 0, 255));
     g.SetFont(font);
-    g.DrawString(std::u16string(line, line + std::strlen(line)), 400, font->GetHeight());
+    g.DrawString(std::u16string(line.begin(), line.end()), 400, font->GetHeight());
+}
+
+uint64_t KtComix::DrawConditions() const
+{
+    DrawStateHash hash;
+    hash.Add(mLoads).Add(mScene.GetClearBack()).Add(mWidth).Add(mHeight);
+    const Kesto::WidgetPoint at = GetAbsolutePos();
+    hash.Add(at.mX).Add(at.mY);
+    if (const Kesto::WidgetManager* manager = mManager) {
+        hash.Add(manager->mLogicalRect).Add(manager->mScreenImage);
+        if (manager->mScreenImage != nullptr)
+            hash.Add(manager->mScreenImage->GetWidth()).Add(manager->mScreenImage->GetHeight());
+    }
+    hash.Add(DebugSettingsView::ClockFont());
+    return hash.Value();
+}
+
+bool KtComix::TakeShownStates()
+{
+    bool changed = false;
+    size_t count = 0;
+    for (const std::unique_ptr<KtComixObject>& object : mScene.GetObjects()) {
+        const KtComixObjectPic* picture = object->AsPicture();
+        if (picture == nullptr)
+            continue;
+        const ComixPicState& state = picture->GetState();
+        if (count == mShownStates.size()) {
+            mShownStates.push_back(state);
+            changed = true;
+        } else if (!(mShownStates[count] == state)) {
+            mShownStates[count] = state;
+            changed = true;
+        }
+        ++count;
+    }
+    if (count != mShownStates.size()) {
+        mShownStates.resize(count);
+        changed = true;
+    }
+    std::string line = DebugClockLine();
+    if (line != mShownClockLine) {
+        mShownClockLine = std::move(line);
+        changed = true;
+    }
+    return changed;
+}
+
+std::vector<Kesto::DrawnPieces::Piece> KtComix::RecordPieces()
+{
+    // Recorded on a destination of the screen's size, placed as the repaint places the player,
+    // so that the rectangles are the screen's.
+    const Kesto::WidgetManager* manager = mManager;
+    const Kesto::MemoryImage* screen = manager ? manager->mScreenImage : nullptr;
+    Kesto::DrawRecorder recorder(screen ? screen->GetWidth() : mWidth,
+                                 screen ? screen->GetHeight() : mHeight);
+    Kesto::Graphics g(&recorder);
+    const Kesto::WidgetPoint at = GetAbsolutePos();
+    const Kesto::IntRect logical = manager ? manager->mLogicalRect : Kesto::IntRect();
+    g.Translate(at.mX - logical.mX, at.mY - logical.mY);
+    std::vector<Kesto::DrawnPieces::Piece> pieces;
+    if (mScene.GetClearBack()) {
+        recorder.Begin();
+        g.FillRect(0, 0, mWidth, mHeight);
+        pieces.push_back({&mScene, recorder.Hash(), recorder.Reach()});
+    }
+    for (const std::unique_ptr<KtComixObject>& object : mScene.GetObjects()) {
+        recorder.Begin();
+        object->Draw(g);
+        pieces.push_back({object.get(), recorder.Hash(), recorder.Reach()});
+    }
+    if (!mShownClockLine.empty()) {
+        // A line of text is drawn through a picture made anew each time: it is told by its text.
+        recorder.Begin();
+        DrawDebugClock(g);
+        DrawStateHash hash;
+        hash.Add(mShownClockLine);
+        pieces.push_back({this, hash.Value(), recorder.Reach()});
+    }
+    return pieces;
+}
+
+void KtComix::CheckDrawChanges()
+{
+    Kesto::WidgetManager* manager = mManager;
+    const uint32_t check = manager ? manager->mChangeCheckCount : 0;
+    // Hidden at the last repaint (not asked then), the record is stale.
+    const bool continuous = manager && mDrawnPieces.Known() && mPiecesCheck + 1 == check;
+    mPiecesCheck = check;
+    const uint64_t conditions = DrawConditions();
+    const bool sameConditions = continuous && conditions == mDrawnConditions;
+    mDrawnConditions = conditions;
+    const bool statesChanged = TakeShownStates();
+    if (sameConditions && !statesChanged)
+        return;
+    const std::vector<Kesto::IntRect> areas = mDrawnPieces.Update(RecordPieces());
+    if (!sameConditions) {
+        // A dirty flag left over from a time the player was hidden would stop the marking here.
+        mDirty = false;
+        MarkDirty();
+        return;
+    }
+    for (const Kesto::IntRect& area : areas)
+        NoteChangedArea(area);
 }
 
 void KtComix::DebugKey(int virtualKey)

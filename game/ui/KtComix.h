@@ -9,10 +9,14 @@
 // The clock moves 0.01 s per update (the update interval) while the player is visible, no
 // confirmation or message box is open, it is not paused and the application is active.
 
+#include "engine/widgets/DrawnPieces.h"
+#include "game/ui/ComixPicState.h"
 #include "game/ui/ComixScene.h"
 #include "game/ui/KtDialog.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class KtComixOwner;
 
@@ -41,6 +45,10 @@ public:
 
     void Update() override;
     void Draw(Kesto::Graphics* g) override;
+    // A picture standing still is not drawn again: only where a picture moved, faded or
+    // otherwise changed since the last repaint (where it was and where it is) is painted again,
+    // and the whole screen only when the cutscene, the screen or the player's place changed.
+    void CheckDrawChanges() override;
     // A click on the player (not on its button) skips the current episode unless paused.
     void MouseDown(int x, int y, int button, int clickCount) override;
     // Silences the music and pauses the board.
@@ -59,17 +67,33 @@ public:
     const std::string& GetComixName() const { return mName; }
     ComixScene& GetScene() { return mScene; }
 
-protected:
-    // Not summed up: repainted every time.
-    bool HashDrawState(DrawStateHash&) override { return false; }
-
 private:
     ComixServices MakeServices() const;
     // Developer mode: the clock's minutes and seconds in red at the top.
     void DrawDebugClock(Kesto::Graphics& g);
+    // The clock's line, empty when the developer clock is not drawn.
+    std::string DebugClockLine() const;
+    // What the drawing as a whole depends on besides its pictures.
+    uint64_t DrawConditions() const;
+    // Takes the pictures' current states and the clock's line; true when any differs from the
+    // ones taken before.
+    bool TakeShownStates();
+    // The drawing in its pieces (the filled background, each object, the clock), each recorded
+    // where the repaint puts it on the screen.
+    std::vector<Kesto::DrawnPieces::Piece> RecordPieces();
 
     KtComixOwner* mOwner = nullptr;
     bool mPaused = false;
     std::string mName;
     ComixScene mScene;
+    // Grows with every load and close: the objects may be new ones at the old addresses.
+    uint32_t mLoads = 0;
+
+    // What the last repaint drew: its pieces, the pictures' states and the clock's line they
+    // were drawn from, its conditions and the manager's repaint count then.
+    Kesto::DrawnPieces mDrawnPieces;
+    std::vector<ComixPicState> mShownStates;
+    std::string mShownClockLine;
+    uint64_t mDrawnConditions = 0;
+    uint32_t mPiecesCheck = 0;
 };

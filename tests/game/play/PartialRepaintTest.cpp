@@ -2,7 +2,6 @@
 // mouse moving over it, a running level with customers coming and going) the screen it painted
 // in parts must equal the whole screen drawn afresh, pixel for pixel.
 #include "engine/graphics/MemoryImage.h"
-#include "engine/widgets/PartialRepaints.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/screens/KtBoard_Briefing.h"
@@ -34,8 +33,7 @@ TEST(WidgetManagerPlay, PartialRepaintsMatchAFreshDrawing)
     play.Profiles().CreateProfile(u"Ann");
     play.Profiles().Save();
     play.Start();
-    const bool previous = Kesto::PartialRepaintsOn();
-    Kesto::SetPartialRepaints(true);
+    const PartialRepaintsScope partialRepaints;
     ASSERT_TRUE(play.SkipSplash());
     KtEngine3& engine = play.Engine();
     KtBoard_MainMenu& menu = *engine.GetMainMenu();
@@ -122,7 +120,6 @@ TEST(WidgetManagerPlay, PartialRepaintsMatchAFreshDrawing)
         ASSERT_TRUE(bot.PlayFor(53));
         ExpectSameAsAfresh(play, "serving again, update " + std::to_string(play.Updates()));
     }
-    Kesto::SetPartialRepaints(previous);
 }
 
 
@@ -131,12 +128,8 @@ TEST(WidgetManagerPlay, PartialRepaintsMatchAFreshDrawing)
 // what was painted is the screen drawn afresh.
 TEST(WidgetManagerPlay, TheNamePromptPaintsOnlyWhatItsFieldChanges)
 {
-    PlayOptions options;
-    options.drawScreen = true;
-    PlayHarness play(options);
-    play.Start();
-    const bool previous = Kesto::PartialRepaintsOn();
-    Kesto::SetPartialRepaints(true);
+    PaintingSession session;
+    PlayHarness& play = session.Play();
     ASSERT_TRUE(play.SkipSplash());
     KtBoard_MainMenu& menu = *play.Engine().GetMainMenu();
     auto* manager = Kesto::WidgetManager::OfApp(&play.Engine());
@@ -166,7 +159,6 @@ TEST(WidgetManagerPlay, TheNamePromptPaintsOnlyWhatItsFieldChanges)
         ASSERT_TRUE(play.Step());
     }
     EXPECT_EQ(field.GetText(), u"Bob");
-    Kesto::SetPartialRepaints(previous);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The check that the screen the main loop painted in parts is the screen drawn afresh.
 #include "engine/graphics/MemoryImage.h"
+#include "engine/widgets/PartialRepaints.h"
 #include "engine/widgets/WidgetManager.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
@@ -8,6 +9,40 @@
 #include <string>
 
 namespace PlayTest {
+
+// The main loop paints only the screen areas that changed while it lives, and as before once it
+// has gone, also when the test stops early.
+class PartialRepaintsScope
+{
+public:
+    PartialRepaintsScope() : mPrevious(Kesto::PartialRepaintsOn()) { Kesto::SetPartialRepaints(true); }
+    ~PartialRepaintsScope() { Kesto::SetPartialRepaints(mPrevious); }
+    PartialRepaintsScope(const PartialRepaintsScope&) = delete;
+    PartialRepaintsScope& operator=(const PartialRepaintsScope&) = delete;
+
+private:
+    bool mPrevious;
+};
+
+// A session that draws into its memory screen, started (the splash shows), whose main loop
+// paints only the areas that changed.
+class PaintingSession
+{
+public:
+    PaintingSession() : mPlay(DrawingOptions()) { mPlay.Start(); }
+    PlayHarness& Play() { return mPlay; }
+
+private:
+    static PlayOptions DrawingOptions()
+    {
+        PlayOptions options;
+        options.drawScreen = true;
+        return options;
+    }
+
+    PartialRepaintsScope mPartialRepaints;
+    PlayHarness mPlay;
+};
 
 // Compares the screen the main loop painted in parts with the tree and overlay drawn afresh on
 // a new screen; the next repaint of the loop's screen is then a whole one again.

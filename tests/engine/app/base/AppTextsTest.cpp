@@ -6,6 +6,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,68 @@ TEST_F(AppTexts, ErrorBoxUsesTheFatalCaptionAndStaysQuietWhileShuttingDown)
     app.Shutdown();
     app.ErrorBoxWide(u"late");
     EXPECT_EQ(mFakes.boxes.shown.size(), 1u);
+}
+
+// A box the loading thread asks for while the main loop runs (a font's error, say) is shown by
+// the main loop, on the main thread, and the loading thread goes on with the answer given there.
+// The loading thread starts once the main loop serves boxes and the loop ends only after the
+// loading is over, so the box is asked for and answered while the loop runs, whatever the
+// threads' timing.
+TEST_F(AppTexts, ABoxTheLoadingThreadAsksForIsShownByTheMainLoop)
+{
+    // The scripted boxes, also telling on which thread each was shown.
+    class ThreadRecordingBox : public Platform::MessageBoxService
+    {
+    public:
+        explicit ThreadRecordingBox(Platform::ScriptedMessageBox& boxes) : mBoxes(boxes) {}
+        int Show(const std::u16string& text, const std::u16string& caption, uint32_t style) override
+        {
+            shownOn.push_back(std::this_thread::get_id());
+            return mBoxes.Show(text, caption, style);
+        }
+        std::vector<std::thread::id> shownOn;
+
+    private:
+        Platform::ScriptedMessageBox& mBoxes;
+    };
+    class AskingApp : public TestApp
+    {
+    public:
+        using TestApp::TestApp;
+        void LoadResources() override
+        {
+            askedOn = std::this_thread::get_id();
+            answer =
+                MessageBoxWide(u"Can't find font fonts\\body.png", u"FATAL ERROR", Platform::kMbRetryCancel);
+        }
+        void OnResourcesLoaded() override { ++resourcesLoaded; }
+        std::thread::id askedOn;
+        int answer = 0;
+        int resourcesLoaded = 0;
+    };
+
+    ThreadRecordingBox box(mFakes.boxes);
+    mFakes.otherBox = &box;
+    mFakes.boxes.Answer(Platform::kIdCancel);
+    AskingApp app(mFakes);
+    app.mRegistryKey = kKey;
+    FakeWidgetManager* widgets = app.InstallWidgetManager();
+    app.Init();
+    widgets->onUpdate = [&] {
+        if (app.resourcesLoaded > 0)
+            app.Shutdown();
+    };
+    app.Run();
+
+    EXPECT_EQ(app.resourcesLoaded, 1);
+    EXPECT_NE(app.askedOn, std::this_thread::get_id());
+    ASSERT_EQ(box.shownOn.size(), 1u);
+    EXPECT_EQ(box.shownOn[0], std::this_thread::get_id()) << "the box was shown by the thread that asked";
+    ASSERT_EQ(mFakes.boxes.shown.size(), 1u);
+    EXPECT_EQ(mFakes.boxes.shown[0].text, u"Can't find font fonts\\body.png");
+    EXPECT_EQ(mFakes.boxes.shown[0].caption, u"FATAL ERROR");
+    EXPECT_EQ(mFakes.boxes.shown[0].style, Platform::kMbRetryCancel);
+    EXPECT_EQ(app.answer, Platform::kIdCancel);
 }
 
 TEST_F(AppTexts, ScreenSaverModeLogsInsteadOfShowing)

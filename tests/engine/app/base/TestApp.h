@@ -139,12 +139,14 @@ struct FakeServices
     Platform::FakeVideoSystem video;
     // Stands for the manual clock when set.
     Platform::Clock* otherClock = nullptr;
+    // Stands for the scripted boxes when set.
+    Platform::MessageBoxService* otherBox = nullptr;
 
     AppServices Services()
     {
         AppServices services;
         services.clock = otherClock ? otherClock : &clock;
-        services.messageBox = &boxes;
+        services.messageBox = otherBox ? otherBox : &boxes;
         services.clipboard = &clipboard;
         services.urlOpener = &urls;
         services.video = &video;
