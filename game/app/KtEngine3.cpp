@@ -285,7 +285,14 @@ void KtEngine3::Shutdown()
     }
     if (!IsLoadingCompleted() || IsSplashShowing())
         return;
-    if (RunQuitQuestion() == 1)
+    // A close request while the question is open (the close button clicked again) leaves that
+    // question as the one to answer.
+    if (mQuitAsked)
+        return;
+    mQuitAsked = true;
+    const int answer = RunQuitQuestion();
+    mQuitAsked = false;
+    if (answer == 1)
         Quit(true);
 }
 

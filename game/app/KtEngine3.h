@@ -24,10 +24,10 @@ public:
     // Loading thread: the shared resources, then the boxes and the screens from "cfg\ui.xml".
     void LoadResources() override;
     // A close request, the end of the session, or a request from a signal, the demo timer or
-    // another thread. Ignored while loading and during the splash; the player is asked "quit"
-    // otherwise. A request raised by a signal or the demo timer, and any close of a screen
-    // saver ("-screensaver"), ends the game at once, saving the profile file as a yes would (and
-    // opening nothing).
+    // another thread. Ignored while loading, during the splash and while the question is open;
+    // the player is asked "quit" otherwise. A request raised by a signal or the demo timer, and
+    // any close of a screen saver ("-screensaver"), ends the game at once, saving the profile
+    // file as a yes would (and opening nothing).
     void Shutdown() override;
     // Texts, window title, the profile file, then the base's start-up.
     void Init() override;
@@ -107,6 +107,8 @@ private:
 
     ProfileTarget mProfileTarget{*this};
     bool mProfileRead = false;
+    // The quit question is open.
+    bool mQuitAsked = false;
     GameScreens mScreens;
     KtBoard_Game3* mBoard = nullptr;
     bool mScreensAdded = false;

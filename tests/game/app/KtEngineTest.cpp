@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/app/KtConfirmBoxes.h"
 #include "game/effects/EffectDocument.h"
 #include "game/effects/EffectServices.h"
 #include "game/shell/GameLog.h"
@@ -14,6 +15,7 @@
 #include "game/shell/LocTable.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/CursorManager.h"
+#include "game/ui/KtButton.h"
 #include "game/ui/KtFont.h"
 #include "tests/game/shell/LogLines.h"
 
@@ -658,3 +660,43 @@ TEST(KtEngine3, DestructionReleasesTheProcessRegistrations)
 }
 
 } // namespace
+
+// The window's close button clicked again while the quit question is open asks nothing more: one
+// question, and its Stay keeps the game running with no question left open.
+TEST(KtEngine3, ACloseRequestWhileTheQuitQuestionIsOpenAsksNothingMore)
+{
+    DataFolder folder;
+    EngineRig rig;
+    TestEngine& engine = *rig.engine;
+    engine.Init();
+    engine.LoadAndHandOver();
+    engine.EndSplash();
+    engine.useRealQuestion = true;
+    KtBoard_Confirm2& box = *GetConfirmBox();
+    int updates = 0;
+    bool leftOpen = false;
+    engine.onUpdate = [&] {
+        ++updates;
+        if (updates == 2) {
+            engine.Shutdown();
+        } else if (updates == 4) {
+            box.ButtonDepress(box.noButton->GetId());
+        } else if (updates == 6 && box.mVisible) {
+            // Stay answered only a second question: the first is back, to be answered again.
+            leftOpen = true;
+            box.ButtonDepress(box.noButton->GetId());
+        }
+    };
+    engine.Shutdown();
+    engine.onUpdate = nullptr;
+    EXPECT_EQ(engine.questions, 1);
+    EXPECT_FALSE(leftOpen) << "Stay left a question open";
+    EXPECT_FALSE(box.mVisible);
+    EXPECT_FALSE(engine.boxRunning);
+    EXPECT_FALSE(engine.IsShutdownSet());
+    // The next close request asks again.
+    engine.answers.push_back(0);
+    engine.useRealQuestion = false;
+    engine.Shutdown();
+    EXPECT_EQ(engine.questions, 2);
+}
