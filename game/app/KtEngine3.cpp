@@ -79,13 +79,14 @@ void KtEngine3::Init()
     ProfileStore& profiles = GetProfiles();
     profiles.SetTexts(GetLoc());
     profiles.SetSettingsTarget(&mProfileTarget);
-    profiles.Load();
-    mProfileRead = true;
     // Two copies on one profile file would each save over the other's progress, whatever their
-    // settings folders: the file's folder has its own lock.
+    // settings folders: the file's folder has its own lock. The file is read only once the locks
+    // are taken (OnBeforeWindow).
     if (const std::string folder = profiles.GetStorage().Folder(); !folder.empty())
         AddInstanceFolder(folder, "data");
     KtEngine::Init();
+    if (!mProfileRead)
+        return;
     if (!mFullScreenForced)
         mWindowed = profiles.GetHeader().windowed != 0;
     // A damaged profile file was set aside: the player hears of it once, in the engine's box.
@@ -96,9 +97,15 @@ void KtEngine3::Init()
 
 void KtEngine3::OnBeforeWindow()
 {
+    // Past the single-instance check: a second copy has ended there without touching the profile
+    // file, which the running copy may be writing. Only a copy that holds the file folder's lock
+    // removes what an interrupted save left beside the file: without it, that may be another
+    // copy's save in flight.
+    ProfileStore& profiles = GetProfiles();
+    profiles.Load(HoldsInstanceLock("data"));
+    mProfileRead = true;
     // The settings file was read just before: the profile file's window mode wins.
-    if (mProfileRead)
-        mWindowed = GetProfiles().GetHeader().windowed != 0;
+    mWindowed = profiles.GetHeader().windowed != 0;
 }
 
 void KtEngine3::DeleteScreensNotAdded()

@@ -29,9 +29,11 @@ public:
     // any close of a screen saver ("-screensaver"), ends the game at once, saving the profile
     // file as a yes would (and opening nothing).
     void Shutdown() override;
-    // Texts, window title, the profile file, then the base's start-up.
+    // Texts, window title, then the base's start-up; the notices of the profile file follow.
     void Init() override;
     void SwitchScreenMode(bool windowed, bool is3D, bool force) override;
+    // Reads the profile file: in the base's start-up, after the single-instance check (a second
+    // copy never touches the file) and before the window opens in the file's mode.
     void OnBeforeWindow() override;
     void ShowLoadScreen(int picture, int level) override;
     void HideLoadScreen() override;

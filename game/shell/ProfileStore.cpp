@@ -174,9 +174,10 @@ bool ProfileStore::TakeProfile(const std::vector<uint8_t>& bytes, int index)
     return true;
 }
 
-bool ProfileStore::Load()
+bool ProfileStore::Load(bool tidy)
 {
-    mStorage->Tidy();
+    if (tidy)
+        mStorage->Tidy();
     const std::optional<std::vector<uint8_t>> bytes = mStorage->Read();
     bool valid = false;
     bool profileRead = false;

@@ -109,8 +109,10 @@ public:
     // take its place. A file with a valid header that does not end on a whole record (cut
     // short) is copied aside before anything is written; the players it holds whole stay.
     // Then applies the options and saves. When the damaged file could not be kept aside,
-    // nothing is written for the rest of the run. Always true.
-    bool Load();
+    // nothing is written for the rest of the run. tidy: first removes what a save interrupted by
+    // a crash left beside the file; only a program that holds the folder's lock may, for such a
+    // file may be another running copy's save in flight. Always true.
+    bool Load(bool tidy = true);
     // The text telling the player that the last Load set a damaged file aside, once: "" when
     // it did not or the text was already taken.
     std::string TakeDamageNotice() { return std::exchange(mDamageNotice, std::string()); }
