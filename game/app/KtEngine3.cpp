@@ -93,6 +93,8 @@ void KtEngine3::Init()
     const std::string notice = profiles.TakeDamageNotice();
     if (!notice.empty() && !IsShutdownSet())
         MessageBoxWide(XmlUtf8ToWide(notice), mTitle, Kesto::Platform::kMbOk | Kesto::Platform::kMbIconWarning);
+    // So does a start whose own save did not reach the file.
+    TellSaveFailure();
 }
 
 void KtEngine3::OnBeforeWindow()
@@ -106,6 +108,23 @@ void KtEngine3::OnBeforeWindow()
     mProfileRead = true;
     // The settings file was read just before: the profile file's window mode wins.
     mWindowed = profiles.GetHeader().windowed != 0;
+}
+
+void KtEngine3::UpdateApp()
+{
+    KtEngine::UpdateApp();
+    TellSaveFailure();
+}
+
+void KtEngine3::TellSaveFailure()
+{
+    // A program ended by a signal or its timer has nobody to tell, and must not wait for an answer.
+    if (!mProfileRead || IsShutdownSet() || IsShutdownRequested())
+        return;
+    const std::string notice = GetProfiles().TakeSaveFailureNotice();
+    if (!notice.empty())
+        MessageBoxWide(XmlUtf8ToWide(notice), mTitle,
+                       Kesto::Platform::kMbOk | Kesto::Platform::kMbIconWarning);
 }
 
 void KtEngine3::DeleteScreensNotAdded()
@@ -305,6 +324,13 @@ void KtEngine3::Shutdown()
 
 int KtEngine3::RunQuitQuestion()
 {
+    // After a save that did not reach the file the question does not say the progress is saved.
+    if (mProfileRead && GetProfiles().LastSaveFailed()) {
+        const LocTable* loc = GetLoc();
+        return RunConfirm("quit", loc && loc->Contains(kQuitUnsavedTextId)
+                                      ? loc->GetString(kQuitUnsavedTextId)
+                                      : std::u16string(u"Do you really want to quit the game?"));
+    }
     return RunConfirm("quit");
 }
 
@@ -323,6 +349,8 @@ void KtEngine3::Quit(bool openFiles)
         if (mBoard)
             mBoard->RecordResultBeforeExit(mScreens.shop && mScreens.shop->HoldsPause());
         GetProfiles().Save();
+        // A player who chose to leave hears of a first save that failed before the game closes.
+        TellSaveFailure();
     }
     if (openFiles)
         OpenFilesBesideProgram();

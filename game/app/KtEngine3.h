@@ -41,6 +41,11 @@ public:
     // The answer to "quit": saves the profile file, opens "play.url" when it names a web page
     // (openFiles), and ends the main loop.
     void Quit(bool openFiles);
+    // Each update step ends by telling the player of a first save that failed.
+    void UpdateApp() override;
+    // The quit question's second text after a save that failed: the question without the words
+    // that the progress is saved.
+    static constexpr const char* kQuitUnsavedTextId = "db01_text2_quit_unsaved";
 
     // Whether the profile file has been read (only then is it saved).
     bool IsProfileRead() const { return mProfileRead; }
@@ -97,6 +102,9 @@ private:
 
     // "play.url" and "fscommand\wgame.exe" beside the program.
     void OpenFilesBesideProgram();
+    // Shows, in the engine's box, the notice of the first save of the run that did not reach the
+    // profile file, unless the program is ending.
+    void TellSaveFailure();
 
     // The career map joins the menu book.
     void JoinCareerMap();
