@@ -148,42 +148,62 @@ bool IsFullDiskSimulated(const std::string& path)
     return FolderOf(path) == wanted;
 }
 
-bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::error_code* error)
 {
+    // The reason of the first step that failed; 0 while all went well.
+    int failure = 0;
+    auto report = [&] {
+        if (error != nullptr)
+            *error = failure == 0 ? std::error_code() : std::error_code(failure, std::generic_category());
+        if (failure != 0)
+            errno = failure;
+        return failure == 0;
+    };
     if (path.empty() || (data == nullptr && size > 0)) {
-        return false;
+        failure = EINVAL;
+        return report();
     }
     std::string temporary = path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        failure = errno;
+        return report();
     }
     // mkstemp creates the file private to the user; a player file keeps the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
 
-    bool ok = false;
     if (IsFullDiskSimulated(path)) {
         // Part of the bytes reach the disk, then there is no room for the rest.
         WriteAll(fd, data, size / 2);
-        errno = ENOSPC;
-    } else {
-        ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+        failure = ENOSPC;
+    } else if (!WriteAll(fd, data, size) || ::fsync(fd) != 0) {
+        failure = errno;
     }
-    ok = ::close(fd) == 0 && ok;
-    if (ok) {
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0) {
         if (const AtomicWriteHook& hook = Hook()) {
             hook(temporary);
         }
-        ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+        // The temporary may be gone (another program tidied the folder) or the name may be
+        // taken by a folder: the file is then not replaced, and the caller hears of it.
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            failure = errno;
     }
-    if (!ok) {
+    if (failure != 0) {
         ::unlink(temporary.c_str());
-        return false;
+        return report();
     }
     SyncFolder(FolderOf(path));
-    return true;
+    return report();
+}
+
+bool IsNoRoomError(const std::error_code& error)
+{
+    return error.category() == std::generic_category() &&
+           (error.value() == ENOSPC || error.value() == EDQUOT);
 }
 
 int OpenRegularFile(const std::string& path)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace Kesto::Platform {
@@ -16,8 +17,14 @@ namespace Kesto::Platform {
 // Replaces the file with the bytes: they go to a new temporary file in the same folder, which
 // is flushed and synced to disk and then renamed over the old name, and the folder is synced.
 // A crash at any moment leaves either the old file or the new one, whole. False (the old file
-// untouched, the temporary removed) when any step fails.
-bool WriteFileAtomically(const std::string& path, const void* data, size_t size);
+// untouched, the temporary removed) when any step fails, the rename included; *error (when given)
+// then holds the system's reason for the first step that failed, and is cleared on success.
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
+                         std::error_code* error = nullptr);
+
+// Whether the error says there is no room left: the disk is full or the user's share of it is
+// used up.
+bool IsNoRoomError(const std::error_code& error);
 
 // The whole file, or nullopt when it cannot be opened or read, is no regular file (a pipe or
 // a device would block the reader or never end) or holds more than maxBytes.

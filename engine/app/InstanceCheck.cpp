@@ -7,6 +7,7 @@
 #include "platform/XdgFolders.h"
 #include "platform/window/SingleInstance.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Kesto {
@@ -35,6 +36,12 @@ void KestoAppBase::AddInstanceFolder(const std::string& folder, const std::strin
     mInstanceFolders.emplace_back(folder, what);
 }
 
+bool KestoAppBase::HoldsInstanceLock(const std::string& what) const
+{
+    return std::find(mLockedInstanceFolders.begin(), mLockedInstanceFolders.end(), what) !=
+           mLockedInstanceFolders.end();
+}
+
 bool KestoAppBase::CheckSingleInstance()
 {
     if (!mSingleInstanceEnforced || mInstanceLock)
@@ -59,6 +66,9 @@ bool KestoAppBase::CheckSingleInstance()
         OnSecondInstance();
         return false;
     }
+    for (size_t i = 0; i < places.size() && i < mInstanceFolders.size(); ++i)
+        if (places[i].status == Platform::SingleInstance::Status::First)
+            mLockedInstanceFolders.push_back(names[i]);
     // A folder where no lock can be made (read-only, or something else at the lock's name) does
     // not keep anyone from playing: the game runs, and says in one line what goes unchecked.
     std::string unlocked;

@@ -190,6 +190,10 @@ public:
     // `what` names the folder in the warning when no lock can be made there ("data"). Called
     // before Init.
     void AddInstanceFolder(const std::string& folder, const std::string& what);
+    // Whether this copy holds the lock of the folder added as `what`: only then may it remove
+    // what another copy could be writing there. False before the check and where the check is
+    // not made (a screen saver) or no lock could be made.
+    bool HoldsInstanceLock(const std::string& what) const;
     virtual void ReadCommandLine(const std::string& commandLine);
     // Splits the arguments into words (double quotes keep blanks) and hands each option, with
     // the word after it, to HandleCommandOption.
@@ -740,6 +744,8 @@ private:
     std::vector<std::pair<std::string, std::string>> mInstanceFolders;
     // The folder whose lock another running copy holds (where a second copy knocks).
     std::string mRunningCopyFolder;
+    // The names (`what`) of the added folders whose locks this copy holds.
+    std::vector<std::string> mLockedInstanceFolders;
     friend class MainWindow;
 };
 

@@ -24,6 +24,7 @@ struct Asking
 {
     KtQuestionBox* box;
     std::string key;
+    std::optional<std::u16string> text2;
 };
 std::vector<Asking> gAsking;
 
@@ -37,6 +38,14 @@ void Bind(const std::string& name, const char* wanted, KtCandyWidget* child, Tar
 {
     if (field == nullptr && name == wanted)
         field = dynamic_cast<Target*>(child);
+}
+
+// The question's texts and icon in the box.
+void ApplyQuestion(const Asking& asking)
+{
+    asking.box->ApplyKey(asking.key);
+    if (asking.text2 && asking.box->text2)
+        asking.box->text2->SetText(*asking.text2);
 }
 
 // Puts the background and the box on top, shows both and gives the box the focus.
@@ -53,16 +62,18 @@ void Present(Kesto::WidgetManager* manager, KtQuestionBox* box)
         manager->SetFocus(box);
 }
 
-int RunBox(KtQuestionBox* box, const std::string& key)
+int RunBox(KtQuestionBox* box, const std::string& key,
+           const std::optional<std::u16string>& text2 = std::nullopt)
 {
     KtEngine* engine = GetKtEngine();
     if (!box || !engine)
         return kNoAnswer;
     Kesto::WidgetManager* manager = box->GetServices().widgets;
-    box->ApplyKey(key);
+    const Asking asking{box, key, text2};
+    ApplyQuestion(asking);
     box->result = kNoAnswer;
     Kesto::Widget* focus = manager ? manager->mFocusWidget : nullptr;
-    gAsking.push_back({box, key});
+    gAsking.push_back(asking);
     Present(manager, box);
     engine->boxRunning = true;
     // The line says what the box asks too, so that what a player reads can be checked from outside.
@@ -81,7 +92,7 @@ int RunBox(KtQuestionBox* box, const std::string& key)
         Asking& outer = gAsking.back();
         outer.box->result = kNoAnswer;
         if (!engine->IsShutdownSet() && outer.box->GetManager() != nullptr) {
-            outer.box->ApplyKey(outer.key);
+            ApplyQuestion(outer);
             Present(manager, outer.box);
         }
         return answer;
@@ -216,9 +227,9 @@ KtBgDialog* GetBoxBackground()
     return gBackground;
 }
 
-int RunConfirm(const std::string& key)
+int RunConfirm(const std::string& key, const std::optional<std::u16string>& text2)
 {
-    return RunBox(gConfirm, key);
+    return RunBox(gConfirm, key, text2);
 }
 
 int RunMessage(const std::string& key)

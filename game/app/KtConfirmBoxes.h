@@ -10,6 +10,7 @@
 #include "game/ui/KtDialog.h"
 
 #include <climits>
+#include <optional>
 #include <string>
 
 class KtButton;
@@ -74,6 +75,7 @@ KtBoard_Confirm1* GetMessageBox();
 KtBgDialog* GetBoxBackground();
 
 // 1 yes, 0 no, kNoAnswer when the program stopped (or the box left the widget manager) first.
-int RunConfirm(const std::string& key);
+// text2: when given, the box's second text in place of the key's.
+int RunConfirm(const std::string& key, const std::optional<std::u16string>& text2 = std::nullopt);
 // 1 when its button was pressed, kNoAnswer otherwise.
 int RunMessage(const std::string& key);

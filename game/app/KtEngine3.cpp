@@ -79,26 +79,52 @@ void KtEngine3::Init()
     ProfileStore& profiles = GetProfiles();
     profiles.SetTexts(GetLoc());
     profiles.SetSettingsTarget(&mProfileTarget);
-    profiles.Load();
-    mProfileRead = true;
     // Two copies on one profile file would each save over the other's progress, whatever their
-    // settings folders: the file's folder has its own lock.
+    // settings folders: the file's folder has its own lock. The file is read only once the locks
+    // are taken (OnBeforeWindow).
     if (const std::string folder = profiles.GetStorage().Folder(); !folder.empty())
         AddInstanceFolder(folder, "data");
     KtEngine::Init();
+    if (!mProfileRead)
+        return;
     if (!mFullScreenForced)
         mWindowed = profiles.GetHeader().windowed != 0;
     // A damaged profile file was set aside: the player hears of it once, in the engine's box.
     const std::string notice = profiles.TakeDamageNotice();
     if (!notice.empty() && !IsShutdownSet())
         MessageBoxWide(XmlUtf8ToWide(notice), mTitle, Kesto::Platform::kMbOk | Kesto::Platform::kMbIconWarning);
+    // So does a start whose own save did not reach the file.
+    TellSaveFailure();
 }
 
 void KtEngine3::OnBeforeWindow()
 {
+    // Past the single-instance check: a second copy has ended there without touching the profile
+    // file, which the running copy may be writing. Only a copy that holds the file folder's lock
+    // removes what an interrupted save left beside the file: without it, that may be another
+    // copy's save in flight.
+    ProfileStore& profiles = GetProfiles();
+    profiles.Load(HoldsInstanceLock("data"));
+    mProfileRead = true;
     // The settings file was read just before: the profile file's window mode wins.
-    if (mProfileRead)
-        mWindowed = GetProfiles().GetHeader().windowed != 0;
+    mWindowed = profiles.GetHeader().windowed != 0;
+}
+
+void KtEngine3::UpdateApp()
+{
+    KtEngine::UpdateApp();
+    TellSaveFailure();
+}
+
+void KtEngine3::TellSaveFailure()
+{
+    // A program ended by a signal or its timer has nobody to tell, and must not wait for an answer.
+    if (!mProfileRead || IsShutdownSet() || IsShutdownRequested())
+        return;
+    const std::string notice = GetProfiles().TakeSaveFailureNotice();
+    if (!notice.empty())
+        MessageBoxWide(XmlUtf8ToWide(notice), mTitle,
+                       Kesto::Platform::kMbOk | Kesto::Platform::kMbIconWarning);
 }
 
 void KtEngine3::DeleteScreensNotAdded()
@@ -285,12 +311,26 @@ void KtEngine3::Shutdown()
     }
     if (!IsLoadingCompleted() || IsSplashShowing())
         return;
-    if (RunQuitQuestion() == 1)
+    // A close request while the question is open (the close button clicked again) leaves that
+    // question as the one to answer.
+    if (mQuitAsked)
+        return;
+    mQuitAsked = true;
+    const int answer = RunQuitQuestion();
+    mQuitAsked = false;
+    if (answer == 1)
         Quit(true);
 }
 
 int KtEngine3::RunQuitQuestion()
 {
+    // After a save that did not reach the file the question does not say the progress is saved.
+    if (mProfileRead && GetProfiles().LastSaveFailed()) {
+        const LocTable* loc = GetLoc();
+        return RunConfirm("quit", loc && loc->Contains(kQuitUnsavedTextId)
+                                      ? loc->GetString(kQuitUnsavedTextId)
+                                      : std::u16string(u"Do you really want to quit the game?"));
+    }
     return RunConfirm("quit");
 }
 
@@ -309,6 +349,8 @@ void KtEngine3::Quit(bool openFiles)
         if (mBoard)
             mBoard->RecordResultBeforeExit(mScreens.shop && mScreens.shop->HoldsPause());
         GetProfiles().Save();
+        // A player who chose to leave hears of a first save that failed before the game closes.
+        TellSaveFailure();
     }
     if (openFiles)
         OpenFilesBesideProgram();

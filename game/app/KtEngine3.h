@@ -24,14 +24,16 @@ public:
     // Loading thread: the shared resources, then the boxes and the screens from "cfg\ui.xml".
     void LoadResources() override;
     // A close request, the end of the session, or a request from a signal, the demo timer or
-    // another thread. Ignored while loading and during the splash; the player is asked "quit"
-    // otherwise. A request raised by a signal or the demo timer, and any close of a screen
-    // saver ("-screensaver"), ends the game at once, saving the profile file as a yes would (and
-    // opening nothing).
+    // another thread. Ignored while loading, during the splash and while the question is open;
+    // the player is asked "quit" otherwise. A request raised by a signal or the demo timer, and
+    // any close of a screen saver ("-screensaver"), ends the game at once, saving the profile
+    // file as a yes would (and opening nothing).
     void Shutdown() override;
-    // Texts, window title, the profile file, then the base's start-up.
+    // Texts, window title, then the base's start-up; the notices of the profile file follow.
     void Init() override;
     void SwitchScreenMode(bool windowed, bool is3D, bool force) override;
+    // Reads the profile file: in the base's start-up, after the single-instance check (a second
+    // copy never touches the file) and before the window opens in the file's mode.
     void OnBeforeWindow() override;
     void ShowLoadScreen(int picture, int level) override;
     void HideLoadScreen() override;
@@ -39,6 +41,11 @@ public:
     // The answer to "quit": saves the profile file, opens "play.url" when it names a web page
     // (openFiles), and ends the main loop.
     void Quit(bool openFiles);
+    // Each update step ends by telling the player of a first save that failed.
+    void UpdateApp() override;
+    // The quit question's second text after a save that failed: the question without the words
+    // that the progress is saved.
+    static constexpr const char* kQuitUnsavedTextId = "db01_text2_quit_unsaved";
 
     // Whether the profile file has been read (only then is it saved).
     bool IsProfileRead() const { return mProfileRead; }
@@ -95,6 +102,9 @@ private:
 
     // "play.url" and "fscommand\wgame.exe" beside the program.
     void OpenFilesBesideProgram();
+    // Shows, in the engine's box, the notice of the first save of the run that did not reach the
+    // profile file, unless the program is ending.
+    void TellSaveFailure();
 
     // The career map joins the menu book.
     void JoinCareerMap();
@@ -107,6 +117,8 @@ private:
 
     ProfileTarget mProfileTarget{*this};
     bool mProfileRead = false;
+    // The quit question is open.
+    bool mQuitAsked = false;
     GameScreens mScreens;
     KtBoard_Game3* mBoard = nullptr;
     bool mScreensAdded = false;

@@ -63,6 +63,61 @@ bool SameName(const ProfileName& a, const ProfileName& b)
     return NameToString(a) == NameToString(b);
 }
 
+// What is at the path when it is no regular file: a folder, something else, or nothing known
+// (a regular file, or none at all).
+SaveProblem::Kind WhatTakesTheName(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    if (error)
+        return SaveProblem::Kind::None;
+    switch (type) {
+    case std::filesystem::file_type::directory:
+        return SaveProblem::Kind::FolderAtName;
+    case std::filesystem::file_type::regular:
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none:
+        return SaveProblem::Kind::None;
+    default:
+        return SaveProblem::Kind::OtherAtName;
+    }
+}
+
+// The player's notice of a save that failed, in the game's words.
+std::string SaveFailureText(const SaveProblem& problem, const std::string& folder)
+{
+    const std::string file = folder + ProfileStore::kFileName;
+    const std::string shownFolder =
+        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    std::string why;
+    switch (problem.kind) {
+    case SaveProblem::Kind::DiskFull:
+        why = "the disk is full.";
+        break;
+    case SaveProblem::Kind::ReadOnly:
+        why = "the folder\n\"" + shownFolder + "\"\nis read-only.";
+        break;
+    case SaveProblem::Kind::FolderAtName:
+        why = "a folder has taken the name\n\"" + file + "\".";
+        break;
+    case SaveProblem::Kind::OtherAtName:
+        why = "something that is not a file\nhas taken the name\n\"" + file + "\".";
+        break;
+    case SaveProblem::Kind::Unreadable:
+        why = "the player file\n\"" + file + "\"\ncannot be read.";
+        break;
+    case SaveProblem::Kind::DamagedNotKept:
+        why = "the damaged player file\n\"" + file + "\"\ncould not be set aside.";
+        break;
+    case SaveProblem::Kind::None:
+    case SaveProblem::Kind::Failed:
+        why = "the player file\n\"" + file + "\"\ncannot be written" +
+              (problem.detail.empty() ? std::string(".") : " (" + problem.detail + ").");
+        break;
+    }
+    return "Your progress cannot be saved:\n" + why + "\nThe game tries again at every save.";
+}
+
 } // namespace
 
 // --- Storage -------------------------------------------------------------------------------------
@@ -91,7 +146,26 @@ bool DiskProfileStorage::Write(const std::vector<uint8_t>& bytes)
 {
     std::error_code error;
     std::filesystem::create_directories(mFolder, error);
-    return Kesto::Platform::WriteFileAtomically(mPath, bytes.data(), bytes.size());
+    return Kesto::Platform::WriteFileAtomically(mPath, bytes.data(), bytes.size(), &mWriteError);
+}
+
+SaveProblem DiskProfileStorage::WhyNotWritten() const
+{
+    if (const SaveProblem::Kind taken = WhatTakesTheName(mPath); taken != SaveProblem::Kind::None)
+        return {taken, mWriteError.message()};
+    if (Kesto::Platform::IsNoRoomError(mWriteError))
+        return {SaveProblem::Kind::DiskFull, mWriteError.message()};
+    if (mWriteError == std::errc::read_only_file_system || mWriteError == std::errc::permission_denied ||
+        mWriteError == std::errc::operation_not_permitted)
+        return {SaveProblem::Kind::ReadOnly, mWriteError.message()};
+    return {SaveProblem::Kind::Failed, mWriteError ? mWriteError.message() : std::string()};
+}
+
+SaveProblem DiskProfileStorage::WhyUnreadable() const
+{
+    if (const SaveProblem::Kind taken = WhatTakesTheName(mPath); taken != SaveProblem::Kind::None)
+        return {taken, ""};
+    return {SaveProblem::Kind::Unreadable, ""};
 }
 
 std::string DiskProfileStorage::MoveAside()
@@ -174,9 +248,10 @@ bool ProfileStore::TakeProfile(const std::vector<uint8_t>& bytes, int index)
     return true;
 }
 
-bool ProfileStore::Load()
+bool ProfileStore::Load(bool tidy)
 {
-    mStorage->Tidy();
+    if (tidy)
+        mStorage->Tidy();
     const std::optional<std::vector<uint8_t>> bytes = mStorage->Read();
     bool valid = false;
     bool profileRead = false;
@@ -250,6 +325,8 @@ bool ProfileStore::Load()
 void ProfileStore::Save()
 {
     if (mWritesBlocked) {
+        // Said once, when the file was met.
+        SaveFailed({SaveProblem::Kind::DamagedNotKept, ""});
         return;
     }
     std::vector<uint8_t> records;
@@ -262,6 +339,7 @@ void ProfileStore::Save()
     } else if (mStorage->Exists()) {
         // A file that is there but cannot be read holds profiles this write would lose.
         Log("ERROR: %s cannot be read; it is left as it is and nothing is saved", kFileName);
+        SaveFailed(mStorage->WhyUnreadable());
         return;
     }
     if (mHasProfile) {
@@ -280,7 +358,30 @@ void ProfileStore::Save()
         EncodeHiScoreRow(mCareer[row], bytes.data() + kCareerTableOffset + size_t(row) * kHiScoreRowSize);
     }
     std::copy(records.begin(), records.end(), bytes.begin() + std::ptrdiff_t(kProfileRecordsOffset));
-    mStorage->Write(bytes);
+    WriteFile(bytes);
+}
+
+bool ProfileStore::WriteFile(const std::vector<uint8_t>& bytes)
+{
+    if (!mStorage->Write(bytes)) {
+        const SaveProblem problem = mStorage->WhyNotWritten();
+        Log("ERROR: %s could not be saved%s%s", kFileName, problem.detail.empty() ? "" : ": ",
+            problem.detail.c_str());
+        SaveFailed(problem);
+        return false;
+    }
+    mLastSaveFailed = false;
+    return true;
+}
+
+void ProfileStore::SaveFailed(const SaveProblem& problem)
+{
+    mLastSaveFailed = true;
+    if (mSaveFailureNoticed)
+        return;
+    mSaveFailureNoticed = true;
+    const std::string folder = mStorage->Folder();
+    mSaveFailureNotice = SaveFailureText(problem, folder);
 }
 
 void ProfileStore::ApplySettings()
@@ -335,6 +436,7 @@ void ProfileStore::ListProfiles(std::vector<PlayerProfile>& profiles)
 bool ProfileStore::DeleteProfile(int index)
 {
     if (mWritesBlocked) {
+        SaveFailed({SaveProblem::Kind::DamagedNotKept, ""});
         return false;
     }
     std::optional<std::vector<uint8_t>> bytes = mStorage->Read();
@@ -347,19 +449,27 @@ bool ProfileStore::DeleteProfile(int index)
         bytes->begin() + std::ptrdiff_t(kProfileRecordsOffset + size_t(index) * kProfileRecordSize);
     bytes->erase(first, first + std::ptrdiff_t(kProfileRecordSize));
 
-    const bool followsDeleted = mHeader.currentIndex >= index;
+    // The store changes only once the file has: a deletion that cannot be written leaves both.
+    ProfileHeader header = mHeader;
+    const bool followsDeleted = header.currentIndex >= index;
     if (followsDeleted) {
-        mHeader.currentIndex = mHeader.currentIndex == index ? 0 : mHeader.currentIndex - 1;
+        header.currentIndex = header.currentIndex == index ? 0 : header.currentIndex - 1;
     }
-    if (count == 1 && mHasProfile && mHeader.currentIndex == 0) {
-        // The current profile was the last one: it is gone from the file and must not come back
-        // with the next save.
-        mHeader.currentIndex = -1;
+    // The current profile was the last one: it is gone from the file and must not come back
+    // with the next save.
+    const bool lastGone = count == 1 && mHasProfile && header.currentIndex == 0;
+    if (lastGone) {
+        header.currentIndex = -1;
+    }
+    EncodeHeader(header, bytes->data());
+    if (!WriteFile(*bytes)) {
+        return false;
+    }
+    mHeader = header;
+    if (lastGone) {
         mHasProfile = false;
         ResetProfile(mProfile, u"unknown");
     }
-    EncodeHeader(mHeader, bytes->data());
-    mStorage->Write(*bytes);
     if (followsDeleted && mHeader.currentIndex >= 0) {
         ReadProfile(mHeader.currentIndex);
     }

@@ -5,7 +5,8 @@
 // keeps the header, both tables and the current player's profile in memory and reads the file
 // afresh for every operation. Every write replaces the whole file atomically, so a crash or a
 // full disk never leaves a damaged file; a file that fails its checks is kept aside, never
-// truncated. When the file cannot be written, everything lives in memory for this run.
+// truncated. When the file cannot be written, everything lives in memory, each save tries again,
+// and the first failure of the run leaves a notice for the player.
 
 #include "game/shell/ProfileFormat.h"
 
@@ -14,10 +15,37 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 class LocTable;
+
+// Why a save did not reach the file.
+struct SaveProblem
+{
+    enum class Kind
+    {
+        None,
+        // The disk, or the user's share of it, has no room left.
+        DiskFull,
+        // The folder (or the file) may not be written to.
+        ReadOnly,
+        // A folder has the file's name.
+        FolderAtName,
+        // Something else that is no file (a pipe, a device) has the file's name.
+        OtherAtName,
+        // The file is there but cannot be read: writing it would lose the players it holds.
+        Unreadable,
+        // The file was damaged and could not be kept aside: it is left as it is.
+        DamagedNotKept,
+        // Anything else.
+        Failed,
+    };
+    Kind kind = Kind::None;
+    // The system's words for it ("" when there are none).
+    std::string detail;
+};
 
 // Where the file's bytes live: the disk for the game, memory for tests and fuzzing.
 class ProfileStorage
@@ -30,6 +58,10 @@ public:
     virtual bool Exists() = 0;
     // Replaces the whole file; false when nothing was written.
     virtual bool Write(const std::vector<uint8_t>& bytes) = 0;
+    // Why the last Write failed.
+    virtual SaveProblem WhyNotWritten() const { return {SaveProblem::Kind::Failed, ""}; }
+    // Why a file that is there cannot be read.
+    virtual SaveProblem WhyUnreadable() const { return {SaveProblem::Kind::Unreadable, ""}; }
     // Keeps the current file under another name; its new name, or "" when none was kept.
     virtual std::string MoveAside() = 0;
     // Keeps a copy of these bytes under another name and leaves the file as it is; the copy's
@@ -50,6 +82,8 @@ public:
     std::optional<std::vector<uint8_t>> Read() override;
     bool Exists() override;
     bool Write(const std::vector<uint8_t>& bytes) override;
+    SaveProblem WhyNotWritten() const override;
+    SaveProblem WhyUnreadable() const override;
     std::string MoveAside() override;
     std::string KeepCopy(const std::vector<uint8_t>& bytes) override;
     void Tidy() override;
@@ -59,6 +93,8 @@ public:
 private:
     std::string mFolder;
     std::string mPath;
+    // The system's reason for the last failed Write.
+    std::error_code mWriteError;
 };
 
 // The file held in memory.
@@ -109,14 +145,22 @@ public:
     // take its place. A file with a valid header that does not end on a whole record (cut
     // short) is copied aside before anything is written; the players it holds whole stay.
     // Then applies the options and saves. When the damaged file could not be kept aside,
-    // nothing is written for the rest of the run. Always true.
-    bool Load();
+    // nothing is written for the rest of the run. tidy: first removes what a save interrupted by
+    // a crash left beside the file; only a program that holds the folder's lock may, for such a
+    // file may be another running copy's save in flight. Always true.
+    bool Load(bool tidy = true);
     // The text telling the player that the last Load set a damaged file aside, once: "" when
     // it did not or the text was already taken.
     std::string TakeDamageNotice() { return std::exchange(mDamageNotice, std::string()); }
     // Writes the header, both tables and, when the current profile belongs to the file, its
-    // record (appended when it has no index yet).
+    // record (appended when it has no index yet). A save that does not reach the file is logged
+    // as an "ERROR: " line and tried again by the next one.
     void Save();
+    // Whether the last save (or deletion) did not reach the file; a later one that does clears it.
+    bool LastSaveFailed() const { return mLastSaveFailed; }
+    // The text telling the player that progress cannot be saved, and why, once a run: taken at
+    // the first save that fails; "" otherwise.
+    std::string TakeSaveFailureNotice() { return std::exchange(mSaveFailureNotice, std::string()); }
     // Sound and music volume (0 for both while muted) and the window mode to the settings target.
     void ApplySettings();
 
@@ -130,7 +174,7 @@ public:
     void ListProfiles(std::vector<PlayerProfile>& profiles);
     // Removes the record; later ones move one place forward. The current index follows its
     // profile; when the current one is deleted the first profile becomes current. False for an
-    // index that names no record.
+    // index that names no record, and when the file cannot be written (nothing changed then).
     bool DeleteProfile(int index);
 
     // Table 1 (survival) when true, table 0 (career) when false.
@@ -150,6 +194,10 @@ private:
     void SetDefaultTables();
     bool TakeProfile(const std::vector<uint8_t>& bytes, int index);
     std::u16string Text(const std::string& id) const;
+    // Replaces the file; false (the failure recorded) when it was not written.
+    bool WriteFile(const std::vector<uint8_t>& bytes);
+    // Records a save that did not reach the file; the first one of the run leaves the notice.
+    void SaveFailed(const SaveProblem& problem);
 
     std::unique_ptr<ProfileStorage> mStorage;
     const LocTable* mTexts = nullptr;
@@ -161,6 +209,10 @@ private:
     // A damaged file that could not be kept aside is never overwritten.
     bool mWritesBlocked = false;
     std::string mDamageNotice;
+    bool mLastSaveFailed = false;
+    // The player has been (or is about to be) told of a failed save this run.
+    bool mSaveFailureNoticed = false;
+    std::string mSaveFailureNotice;
     HiScoreTable mSurvival{};
     HiScoreTable mCareer{};
 };

@@ -131,6 +131,12 @@ struct EngineRig
     {
         engine = std::make_unique<TestEngine>(fakes, profiles, sound);
     }
+    // The profile file on the disk, in the folder (storage is null then).
+    explicit EngineRig(const fs::path& profileFolder)
+        : storage(nullptr), profiles(std::make_unique<DiskProfileStorage>(profileFolder.string()))
+    {
+        engine = std::make_unique<TestEngine>(fakes, profiles, sound);
+    }
     ~EngineRig() { engine.reset(); }
 
     KestoTest::TempConfigHome config;

@@ -1,9 +1,10 @@
 // The game's application in process: the start-up order, the resources the loading thread
-// reads, start-up failures, the quit flow with its endings, the demo timer, focus and the
-// input blocker.
+// reads, start-up failures, the quit flow with its endings, saves that fail, the demo timer, focus
+// and the input blocker.
 #include "EngineTestSupport.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
+#include "game/app/KtConfirmBoxes.h"
 #include "game/effects/EffectDocument.h"
 #include "game/effects/EffectServices.h"
 #include "game/shell/GameLog.h"
@@ -14,13 +15,23 @@
 #include "game/shell/LocTable.h"
 #include "game/shell/TextureLibrary.h"
 #include "game/ui/CursorManager.h"
+#include "game/ui/KtButton.h"
 #include "game/ui/KtFont.h"
+#include "game/ui/KtText.h"
+#include "platform/MessageBox.h"
 #include "tests/game/shell/LogLines.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -658,3 +669,203 @@ TEST(KtEngine3, DestructionReleasesTheProcessRegistrations)
 }
 
 } // namespace
+
+namespace {
+
+// Makes the folder read-only for this process, root included (which passes over permissions but
+// not over the immutable flag), or writable again; false where the file system cannot.
+bool SetFolderReadOnly(const fs::path& folder, bool readOnly)
+{
+    if (::geteuid() != 0) {
+        std::error_code error;
+        fs::permissions(
+            folder, readOnly ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all, error);
+        return !error;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = readOnly ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// Undoes a spoiled folder however the test ends.
+struct Undo
+{
+    std::function<void()> undo;
+    ~Undo()
+    {
+        if (undo)
+            undo();
+    }
+};
+
+// Asks "quit" through the real question and answers Stay: the question's second text.
+std::u16string AskQuitAndStay(TestEngine& engine)
+{
+    engine.useRealQuestion = true;
+    std::u16string asked;
+    engine.onUpdate = [&] {
+        KtBoard_Confirm2* box = GetConfirmBox();
+        if (box && box->mVisible && box->result == kNoAnswer && box->noButton) {
+            asked = box->text2->GetSourceText();
+            box->ButtonDepress(box->noButton->GetId());
+        }
+    };
+    engine.Shutdown();
+    engine.onUpdate = nullptr;
+    return asked;
+}
+
+int SaveNotices(const KestoTest::FakeServices& fakes)
+{
+    int count = 0;
+    for (const auto& box : fakes.boxes.shown)
+        count += Kesto::Platform::Utf16ToUtf8(box.text).rfind("Your progress cannot be saved:", 0) == 0;
+    return count;
+}
+
+} // namespace
+
+// A save that cannot reach the profile file (a full disk, a read-only folder, a folder or a pipe at
+// the file's name) is told to the player once, in the engine's box, with the reason: the start's
+// own save included, and however many saves fail after it. The quit question then does not say the
+// progress is saved. Every save tries again; once one lands, the question says so again. A pipe at
+// the name never holds the game up.
+TEST(KtEngine3, ASaveThatFailsIsToldOnceAndTheQuitQuestionClaimsNoSave)
+{
+    const std::string file = ProfileStore::kFileName;
+    struct Case
+    {
+        const char* name;
+        // Spoils the folder for the saves (false: cannot be done here); null: the saves work.
+        std::function<bool(const fs::path&)> spoil;
+        std::function<void(const fs::path&)> mend;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"saves that work", nullptr, nullptr, nullptr},
+        {"a full disk",
+         [](const fs::path& folder) { return ::setenv("KESTO_TEST_FULL_DISK", folder.c_str(), 1) == 0; },
+         [](const fs::path&) { ::unsetenv("KESTO_TEST_FULL_DISK"); }, "the disk is full."},
+        {"a read-only folder", [](const fs::path& folder) { return SetFolderReadOnly(folder, true); },
+         [](const fs::path& folder) { SetFolderReadOnly(folder, false); }, "\nis read-only."},
+        {"a folder at the file's name",
+         [file](const fs::path& folder) {
+             fs::remove(folder / file);
+             return fs::create_directory(folder / file);
+         },
+         [file](const fs::path& folder) { fs::remove_all(folder / file); }, "a folder has taken the name"},
+        {"a pipe at the file's name",
+         [file](const fs::path& folder) {
+             fs::remove(folder / file);
+             return ::mkfifo((folder / file).c_str(), 0600) == 0;
+         },
+         [file](const fs::path& folder) { fs::remove(folder / file); },
+         "something that is not a file\nhas taken the name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFolder data;
+        const fs::path folder = data.Path() / "profiles";
+        fs::create_directories(folder);
+        {
+            // A player file of an earlier run.
+            ProfileStore earlier(std::make_unique<DiskProfileStorage>(folder.string()));
+            earlier.Load();
+            earlier.CreateProfile(u"Anna");
+        }
+        Undo undo;
+        if (c.spoil) {
+            undo.undo = [&] { c.mend(folder); };
+            if (!c.spoil(folder)) {
+                std::fprintf(stderr, "(not run: \"%s\" cannot be made here)\n", c.name);
+                continue;
+            }
+        }
+        EngineRig rig(folder);
+        TestEngine& engine = *rig.engine;
+        engine.Init();
+        // The start's own save: told before anything else is shown.
+        ASSERT_EQ(SaveNotices(rig.fakes), c.spoil ? 1 : 0);
+        if (c.spoil) {
+            const auto& box = rig.fakes.boxes.shown.front();
+            const std::string text = Kesto::Platform::Utf16ToUtf8(box.text);
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+            EXPECT_EQ(box.style & 0xF0, Kesto::Platform::kMbIconWarning);
+            EXPECT_EQ(box.caption, u"Fixture Cafe");
+        }
+        engine.LoadAndHandOver();
+        engine.EndSplash();
+        // Later saves, in a running game.
+        engine.GetProfiles().GetHeader().musicVolume = 17;
+        engine.GetProfiles().Save();
+        engine.DoUpdateFrames();
+        engine.GetProfiles().Save();
+        engine.DoUpdateFrames();
+        EXPECT_EQ(SaveNotices(rig.fakes), c.spoil ? 1 : 0);
+        EXPECT_EQ(engine.GetProfiles().LastSaveFailed(), c.spoil != nullptr);
+        EXPECT_EQ(AskQuitAndStay(engine), c.spoil ? u"Really quit?" : u"Saved. Really quit?");
+        EXPECT_FALSE(engine.IsShutdownSet());
+        if (!c.spoil)
+            continue;
+
+        // Mended, the next save lands and the question says so again; nothing more is told.
+        c.mend(folder);
+        undo.undo = nullptr;
+        engine.GetProfiles().Save();
+        engine.DoUpdateFrames();
+        EXPECT_FALSE(engine.GetProfiles().LastSaveFailed());
+        EXPECT_EQ(AskQuitAndStay(engine), u"Saved. Really quit?");
+        EXPECT_EQ(SaveNotices(rig.fakes), 1);
+        ProfileStore reread(std::make_unique<DiskProfileStorage>(folder.string()));
+        reread.Load();
+        EXPECT_EQ(reread.GetHeader().musicVolume, 17);
+    }
+}
+
+// The window's close button clicked again while the quit question is open asks nothing more: one
+// question, and its Stay keeps the game running with no question left open.
+TEST(KtEngine3, ACloseRequestWhileTheQuitQuestionIsOpenAsksNothingMore)
+{
+    DataFolder folder;
+    EngineRig rig;
+    TestEngine& engine = *rig.engine;
+    engine.Init();
+    engine.LoadAndHandOver();
+    engine.EndSplash();
+    engine.useRealQuestion = true;
+    KtBoard_Confirm2& box = *GetConfirmBox();
+    int updates = 0;
+    bool leftOpen = false;
+    engine.onUpdate = [&] {
+        ++updates;
+        if (updates == 2) {
+            engine.Shutdown();
+        } else if (updates == 4) {
+            box.ButtonDepress(box.noButton->GetId());
+        } else if (updates == 6 && box.mVisible) {
+            // Stay answered only a second question: the first is back, to be answered again.
+            leftOpen = true;
+            box.ButtonDepress(box.noButton->GetId());
+        }
+    };
+    engine.Shutdown();
+    engine.onUpdate = nullptr;
+    EXPECT_EQ(engine.questions, 1);
+    EXPECT_FALSE(leftOpen) << "Stay left a question open";
+    EXPECT_FALSE(box.mVisible);
+    EXPECT_FALSE(engine.boxRunning);
+    EXPECT_FALSE(engine.IsShutdownSet());
+    // The next close request asks again.
+    engine.answers.push_back(0);
+    engine.useRealQuestion = false;
+    engine.Shutdown();
+    EXPECT_EQ(engine.questions, 2);
+}

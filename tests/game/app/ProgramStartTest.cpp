@@ -5,6 +5,7 @@
 // drives a child process, so it uses POSIX directly.)
 #include "game/shell/ProfileStore.h"
 #include "platform/SettingsFile.h"
+#include "platform/window/SingleInstance.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
@@ -474,6 +475,57 @@ TEST_F(ProgramStart, ASecondCopyOnTheSameFoldersEndsWhateverItsEnvironment)
             << said;
     }
     endFirst();
+}
+
+// A copy started while the running one holds the profile folder's lock leaves the folder as it is:
+// the running copy's save in flight (its temporary beside the file) and the file itself. Once
+// started before its check, it removed that temporary, so the running copy's exit save went
+// nowhere, and wrote the file it had read over what the running copy saved. A screen saver, which
+// runs beside the game, leaves the temporary too. The holder gone, the next start is the running
+// copy: it tidies what an interrupted save left there.
+TEST_F(ProgramStart, ASecondCopyLeavesTheProfileFolderAsItIs)
+{
+    const std::vector<uint8_t> prepared = PrepareProfileFile();
+    const ino_t preparedFile = ProfileFileInode();
+    // A second name keeps the prepared file's inode taken (see above).
+    fs::create_hard_link(mProfileFolder / ProfileStore::kFileName, mHome.Folder() / "prepared-profile-file");
+    const fs::path temporary = mProfileFolder / (std::string(ProfileStore::kFileName) + ".tmp-Ab12Cd");
+    std::vector<uint8_t> inFlight = prepared;
+    inFlight[20] ^= 1;
+    {
+        std::ofstream out(temporary, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(inFlight.data()), std::streamsize(inFlight.size()));
+    }
+    auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    {
+        // The running copy, as far as the folder can tell: the holder of its lock.
+        Kesto::Platform::SingleInstance::Status status = Kesto::Platform::SingleInstance::Status::Unavailable;
+        const auto running = Kesto::Platform::SingleInstance::Acquire(mProfileFolder.string(),
+                                                                      "Zavette Cafe.Gloamtide", &status);
+        ASSERT_EQ(status, Kesto::Platform::SingleInstance::Status::First);
+        const Outcome second = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=200"}));
+        EXPECT_EQ(second.code, 0) << ErrText();
+        EXPECT_NE(ErrText().find("The game is already running"), std::string::npos) << ErrText();
+        EXPECT_EQ(read(temporary), inFlight) << "the save in flight was removed";
+        EXPECT_EQ(ReadProfileFile(), prepared);
+        EXPECT_EQ(ProfileFileInode(), preparedFile) << "the second copy wrote the file";
+        // A screen saver runs beside the game (it takes no lock), but leaves the game's save in
+        // flight alone.
+        const pid_t saver = Start({"KESTO_TEST_SIGNAL_INPUT=1"}, {"-screensaver"});
+        ASSERT_GT(saver, 0);
+        ASSERT_TRUE(WaitForOutput(saver, "Draw buffer is")) << ErrText();
+        kill(saver, SIGUSR1);
+        EXPECT_EQ(Wait(saver).code, 0) << ErrText();
+        EXPECT_EQ(read(temporary), inFlight) << "the screen saver removed the save in flight";
+    }
+    const Outcome next = Wait(Start({"ZAVETTE_EXIT_AFTER_MS=200"}));
+    EXPECT_EQ(next.code, 0) << ErrText();
+    EXPECT_EQ(ErrText().find("already running"), std::string::npos) << ErrText();
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(ReadProfileFile(), prepared);
 }
 
 // A settings folder where no lock file can be made does not stop the game: it says so in one

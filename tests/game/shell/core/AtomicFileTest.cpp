@@ -2,8 +2,10 @@
 
 #include "tests/game/shell/core/ScratchFolder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -62,6 +64,48 @@ TEST_F(AtomicFileTest, FailuresLeaveTheOldFile)
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(EntryCount(), 2u);
     EXPECT_FALSE(Kesto::Platform::ReadWholeFile(Path("none")).has_value());
+}
+
+// Each failure says why, the rename's included: a save whose temporary file another program took
+// away before the rename is no save, and its caller hears of it.
+TEST_F(AtomicFileTest, FailuresSayWhy)
+{
+    const std::string path = Path("pref.dat");
+    ASSERT_TRUE(Kesto::Platform::WriteFileAtomically(path, "old", 3));
+    fs::create_directories(mFolder / "taken");
+    const struct
+    {
+        const char* name;
+        std::string target;
+        std::function<void()> before;
+        std::function<bool(const std::error_code&)> expected;
+    } cases[] = {
+        {"the temporary removed before the rename", path,
+         [] {
+             Kesto::Platform::SetAtomicWriteHook([](const std::string& temporary) { fs::remove(temporary); });
+         },
+         [](const std::error_code& e) { return e == std::errc::no_such_file_or_directory; }},
+        {"a folder at the name", Path("taken"), [] {},
+         [](const std::error_code& e) { return e == std::errc::is_a_directory; }},
+        {"a full disk", path, [this] { ::setenv("KESTO_TEST_FULL_DISK", mFolder.c_str(), 1); },
+         [](const std::error_code& e) { return Kesto::Platform::IsNoRoomError(e); }},
+        {"no folder", Path("missing/pref.dat"), [] {},
+         [](const std::error_code& e) { return e == std::errc::no_such_file_or_directory; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        std::error_code error;
+        EXPECT_FALSE(Kesto::Platform::WriteFileAtomically(c.target, "new", 3, &error));
+        Kesto::Platform::SetAtomicWriteHook({});
+        ::unsetenv("KESTO_TEST_FULL_DISK");
+        EXPECT_TRUE(c.expected(error)) << error.message();
+        EXPECT_EQ(Read(path), "old");
+        EXPECT_EQ(EntryCount(), 2u);
+    }
+    std::error_code error = std::make_error_code(std::errc::io_error);
+    EXPECT_TRUE(Kesto::Platform::WriteFileAtomically(path, "new", 3, &error));
+    EXPECT_FALSE(error);
 }
 
 TEST_F(AtomicFileTest, AppendsAndMovesAside)

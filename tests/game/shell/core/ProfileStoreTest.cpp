@@ -2,6 +2,7 @@
 
 #include "game/shell/LocTable.h"
 #include "platform/AtomicFile.h"
+#include "tests/game/shell/LogLines.h"
 #include "tests/game/shell/core/ScratchFolder.h"
 
 #include <csignal>
@@ -541,6 +542,9 @@ TEST_F(ProfileStoreTest, UnreadableFileIsNeverOverwritten)
     store.Save();
     EXPECT_EQ(raw.writes, 0);
     EXPECT_EQ(raw.movedAside, 0);
+    // Nothing was saved, and the player is to hear it.
+    EXPECT_TRUE(store.LastSaveFailed());
+    EXPECT_NE(store.TakeSaveFailureNotice().find("cannot be read"), std::string::npos);
 }
 
 namespace {
@@ -584,6 +588,9 @@ TEST_F(ProfileStoreTest, CutFileThatCannotBeCopiedIsNeverOverwritten)
     EXPECT_FALSE(store.DeleteProfile(0));
     EXPECT_EQ(raw.writes, 0);
     EXPECT_EQ(store.TakeDamageNotice(), "");
+    // Nothing is saved this run, and the player is to hear it.
+    EXPECT_TRUE(store.LastSaveFailed());
+    EXPECT_NE(store.TakeSaveFailureNotice().find("could not be set aside"), std::string::npos);
 }
 
 TEST_F(ProfileStoreTest, PipesAndDevicesAreNeitherReadNorReplaced)
@@ -749,4 +756,65 @@ TEST_F(ProfileStoreTest, EveryBackupNameTakenStillKeepsTheFileAndSaves)
         EXPECT_EQ(store->GetProfile().GetName(), u"Player");
         EXPECT_EQ(store->GetProfile().progress, 7);
     }
+}
+
+// A save whose temporary file is taken away before its rename (another program tidying the folder)
+// did not reach the file: it is logged as an error and counted as failed, and the player is to hear
+// of it once. The next save tries again; once one lands, the store counts its saves as working.
+TEST_F(ProfileStoreTest, ASaveWhoseRenameFailsIsLoggedAndCountedAsFailed)
+{
+    auto store = Start();
+    store->CreateProfile(u"Won");
+    const std::vector<uint8_t> before = ReadBytes(File());
+    ASSERT_FALSE(store->LastSaveFailed());
+    ASSERT_EQ(store->TakeSaveFailureNotice(), "");
+
+    ShellTest::LogLines log;
+    Kesto::Platform::SetAtomicWriteHook([](const std::string& temporary) { fs::remove(temporary); });
+    store->GetProfile().progress = 2;
+    store->Save();
+    EXPECT_TRUE(store->LastSaveFailed());
+    EXPECT_EQ(log.Count("ERROR: pref.dat could not be saved"), 1) << (log.lines.empty() ? "" : log.lines[0]);
+    EXPECT_EQ(ReadBytes(File()), before);
+    const std::string notice = store->TakeSaveFailureNotice();
+    EXPECT_EQ(notice.rfind("Your progress cannot be saved:", 0), 0u) << notice;
+    EXPECT_NE(notice.find(File().string()), std::string::npos) << notice;
+    store->Save();
+    EXPECT_EQ(log.Count("ERROR: pref.dat could not be saved"), 2);
+    EXPECT_EQ(store->TakeSaveFailureNotice(), "") << "the player is told once a run";
+
+    Kesto::Platform::SetAtomicWriteHook({});
+    store->Save();
+    EXPECT_FALSE(store->LastSaveFailed());
+    EXPECT_EQ(Start()->GetProfile().progress, 2);
+    EXPECT_EQ(store->TakeSaveFailureNotice(), "");
+}
+
+// A deletion that cannot be written changes nothing: the file keeps the player, and so does the
+// store, with the same current player.
+TEST_F(ProfileStoreTest, ADeletionThatCannotBeWrittenChangesNothing)
+{
+    auto store = Start();
+    store->CreateProfile(u"Anna");
+    store->CreateProfile(u"Bea");
+    const std::vector<uint8_t> before = ReadBytes(File());
+    ASSERT_EQ(store->GetHeader().currentIndex, 1);
+
+    Kesto::Platform::SetAtomicWriteHook([](const std::string& temporary) { fs::remove(temporary); });
+    EXPECT_FALSE(store->DeleteProfile(0));
+    Kesto::Platform::SetAtomicWriteHook({});
+    EXPECT_TRUE(store->LastSaveFailed());
+    EXPECT_EQ(ReadBytes(File()), before);
+    EXPECT_EQ(store->GetHeader().currentIndex, 1);
+    EXPECT_EQ(store->GetProfile().GetName(), u"Bea");
+    store->Save();
+    std::vector<PlayerProfile> profiles;
+    store->ListProfiles(profiles);
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_EQ(profiles[1].GetName(), u"Bea");
+
+    EXPECT_TRUE(store->DeleteProfile(0));
+    EXPECT_FALSE(store->LastSaveFailed());
+    EXPECT_EQ(store->GetHeader().currentIndex, 0);
+    EXPECT_EQ(store->GetProfile().GetName(), u"Bea");
 }
