@@ -840,4 +840,42 @@ TEST_F(ProgramOnX, AWindowDestroyedUnderTheGameEndsItWithItsExitSave)
     }
 }
 
+// A signal ends the game, and another program destroys the game's window while it ends: once its
+// main loop is over (it no longer reads what the X server tells it), before it lets go of its
+// window. The game's last requests about that window fail, which is no reason to end otherwise
+// than with exit code 0; and the exit save is made. (Whether the failure of the last request
+// reaches the game before its connection closes varies from run to run: five runs show it.)
+TEST_F(ProgramOnX, AWindowDestroyedWhileTheGameEndsLeavesExitCode0AndTheSave)
+{
+    const fs::path profile = mProfileFolder / "pref.dat";
+    for (int run = 1; run <= 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        PrepareProfileFile(1);
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        fs::last_write_time(profile, old);
+        const pid_t pid = Start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForOutput(pid, "the first splash frame is drawn")) << ErrText();
+        const Window window = GameWindowId();
+        if (window == 0) {
+            KillWithItsBox(pid);
+            waitpid(pid, nullptr, 0);
+            ADD_FAILURE() << "no game window";
+            continue;
+        }
+        kill(pid, SIGTERM);
+        // The main loop's end is told by the run's figures it writes then.
+        const KestoTest::ProgramOutput output(mErrPath);
+        while (!Ended(pid) && !output.Has("Seconds       ="))
+            std::this_thread::sleep_for(200us);
+        XDestroyWindow(mDisplay, window);
+        XSync(mDisplay, False);
+        int status = 0;
+        if (!WaitForEnd(pid, &status))
+            continue;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ErrText();
+        EXPECT_GT(fs::last_write_time(profile), old) << "no exit save";
+    }
+}
+
 } // namespace
