@@ -2,6 +2,7 @@
 
 #include "platform/Signals.h"
 #include "platform/window/SignalInput.h"
+#include "platform/window/WindowManager.h"
 #include "platform/window/WindowSystemLoss.h"
 
 #include <SDL.h>
@@ -162,6 +163,17 @@ SDL_Cursor* CreateMonochrome(const MonochromeCursor& cursor)
 
 std::array<SDL_Cursor*, 11> gCursors{};
 
+// How far the window manager's frame reached beyond the client area of the program's last
+// framed window, on each side.
+struct FrameMargins
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+FrameMargins gFrameMargins;
+
 } // namespace
 
 const MonochromeCursor& PointingHandCursor()
@@ -275,10 +287,27 @@ bool SdlWindow::IsFocused() const
     return (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
-bool SdlWindow::GetPosition(int* x, int* y) const
+bool SdlWindow::GetOuterPosition(int* x, int* y) const
 {
-    SDL_GetWindowPosition(Sdl(mWindow), x, y);
+    WindowFrame frame;
+    if (!ReadWindowFrame(mWindow, &frame))
+        return false;
+    *x = frame.x;
+    *y = frame.y;
+    // A full-screen window has no frame.
+    if ((SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_FULLSCREEN) == 0) {
+        gFrameMargins.left = frame.clientX - frame.x;
+        gFrameMargins.top = frame.clientY - frame.y;
+        gFrameMargins.right = frame.x + frame.width - (frame.clientX + frame.clientWidth);
+        gFrameMargins.bottom = frame.y + frame.height - (frame.clientY + frame.clientHeight);
+    }
     return true;
+}
+
+void SdlWindow::GetOuterSize(int clientWidth, int clientHeight, int* width, int* height)
+{
+    *width = clientWidth + gFrameMargins.left + gFrameMargins.right;
+    *height = clientHeight + gFrameMargins.top + gFrameMargins.bottom;
 }
 
 void SdlWindow::Move(int x, int y)

@@ -14,7 +14,8 @@ namespace Kesto::Platform {
 class SdlWindow
 {
 public:
-    // Null when SDL cannot make the window. x, y: the outer position; in full screen the window
+    // Null when SDL cannot make the window. x, y: the outer position (where the window manager
+    // puts the frame's corner); width, height: the client area's size. In full screen the window
     // covers the first display whatever the position and size given.
     static std::unique_ptr<SdlWindow> Create(const std::u16string& title, int x, int y, int width, int height,
                                              bool fullScreen);
@@ -30,7 +31,12 @@ public:
     void Restore();
     bool IsMinimized() const;
     bool IsFocused() const;
-    bool GetPosition(int* x, int* y) const;
+    // The outer position: the corner of the frame the window manager put around the window (the
+    // client area's where there is none), the place Create takes. False when it cannot be read.
+    bool GetOuterPosition(int* x, int* y) const;
+    // The size of a window with a client area of this size, frame included, as the window
+    // manager framed the program's last window (no frame before any was seen).
+    static void GetOuterSize(int clientWidth, int clientHeight, int* width, int* height);
     void Move(int x, int y);
     // The title bar's text.
     void SetTitle(const std::u16string& title);
