@@ -216,14 +216,24 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
             y = SDL_WINDOWPOS_UNDEFINED;
         }
     }
+    // A window is the window manager's unless it is one of the full-screen windows kept from it.
+    AllowWindowManager();
     SDL_Window* window = SDL_CreateWindow(ToUtf8(title).c_str(), x, y, outerWidth, outerHeight, flags);
     if (window == nullptr)
         return nullptr;
+    // A window manager that does not show windows full screen frames the window and puts the
+    // frame's corner where the screen's is (the picture sits below its title bar, cut at the
+    // bottom), and one that ends leaves the window where its frame put it: such a full-screen
+    // window is kept from every window manager, before it is shown.
+    const bool keptFromWindowManager = fullScreen && !WindowManagerShowsFullScreen(window);
+    if (keptFromWindowManager)
+        KeepFromWindowManager(window);
     // SDL 2 has no aspect hint for the window manager; the bars keep the aspect instead.
     SDL_SetWindowMinimumSize(window, std::max(1, width / 2), std::max(1, height / 2));
     std::unique_ptr<SdlWindow> made(new SdlWindow());
     made->mWindow = window;
     made->mId = SDL_GetWindowID(window);
+    made->mKeptFromWindowManager = keptFromWindowManager;
     made->mTranslator = SdlEventTranslator(made->mId);
     WatchWindowSystemConnection(window);
     if (IsSignalInputWanted(std::getenv("KESTO_TEST_SIGNAL_INPUT")))
@@ -244,6 +254,8 @@ SdlWindow::~SdlWindow()
         };
         RunAnsweredWindowCall(destroy);
     }
+    if (mKeptFromWindowManager)
+        AllowWindowManager();
 }
 
 // Showing, hiding, restoring and moving wait for the X server's answer: with its connection
@@ -294,7 +306,7 @@ bool SdlWindow::GetOuterPosition(int* x, int* y) const
         return false;
     *x = frame.x;
     *y = frame.y;
-    // A full-screen window has no frame.
+    // A full-screen window has no frame, whether the window manager shows it or not.
     if ((SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_FULLSCREEN) == 0) {
         gFrameMargins.left = frame.clientX - frame.x;
         gFrameMargins.top = frame.clientY - frame.y;

@@ -16,7 +16,8 @@ class SdlWindow
 public:
     // Null when SDL cannot make the window. x, y: the outer position (where the window manager
     // puts the frame's corner); width, height: the client area's size. In full screen the window
-    // covers the first display whatever the position and size given.
+    // covers the first display whatever the position and size given, also where the window
+    // manager does not show windows full screen (or none runs): such a window is kept from it.
     static std::unique_ptr<SdlWindow> Create(const std::u16string& title, int x, int y, int width, int height,
                                              bool fullScreen);
     ~SdlWindow();
@@ -73,6 +74,8 @@ private:
     WindowHandle mWindow = nullptr;
     // A press made the window active, and no activation news came since.
     bool mActivatedByPress = false;
+    // A full-screen window the window manager may not frame or move.
+    bool mKeptFromWindowManager = false;
     uint32_t mId = 0;
     SdlEventTranslator mTranslator;
 };

@@ -1,4 +1,4 @@
-// The window manager's frame, asked of the X server. (Kept apart:
+// The window manager's frame and full-screen support, asked of the X server. (Kept apart:
 // Xlib's macros must not reach other files of a batch.)
 #include "platform/window/WindowManager.h"
 
@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <vector>
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
 
@@ -72,6 +74,61 @@ bool ReadX11Frame(Display* display, ::Window window, WindowFrame* frame)
     return true;
 }
 
+bool gErrorSeen = false;
+
+int NoteError(Display*, XErrorEvent*)
+{
+    gErrorSeen = true;
+    return 0;
+}
+
+// One window property of 32-bit items (atoms, windows), empty when the window lacks it. A
+// window that is gone (the property of a window manager that ended may still name its window)
+// has none, without a word.
+std::vector<unsigned long> Property(Display* display, ::Window window, Atom property, Atom type)
+{
+    std::vector<unsigned long> items;
+    XSync(display, False);
+    gErrorSeen = false;
+    const XErrorHandler previous = XSetErrorHandler(NoteError);
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int result = XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType,
+                                          &format, &count, &after, &data);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (result == Success && !gErrorSeen && data && actualType == type && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data)
+        XFree(data);
+    return items;
+}
+
+bool X11ShowsFullScreen(Display* display, ::Window window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return false;
+    const ::Window root = attributes.root;
+    // A window manager that follows the desktop conventions names a window of its own on the root
+    // window, and on that window again: a name left behind by one that ended names a window that
+    // is gone, or one without it.
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const std::vector<unsigned long> named = Property(display, root, check, XA_WINDOW);
+    if (named.size() != 1 || Property(display, ::Window(named[0]), check, XA_WINDOW) != named)
+        return false;
+    const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    for (const unsigned long supported :
+         Property(display, root, XInternAtom(display, "_NET_SUPPORTED", False), XA_ATOM))
+        if (Atom(supported) == fullScreen)
+            return true;
+    return false;
+}
 #endif
 
 } // namespace
@@ -101,6 +158,42 @@ bool ReadWindowFrame(WindowHandle window, WindowFrame* frame)
     frame->width = frame->clientWidth + left + right;
     frame->height = frame->clientHeight + top + bottom;
     return true;
+}
+
+bool WindowManagerShowsFullScreen(WindowHandle window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (const X11Window x11 = X11WindowOf(window); x11.display) {
+        bool shows = false;
+        auto ask = [&] { shows = X11ShowsFullScreen(x11.display, x11.window); };
+        RunAnsweredWindowCall(ask);
+        return shows;
+    }
+#endif
+    // Elsewhere SDL's full screen is the system's own.
+    return window != nullptr;
+}
+
+void KeepFromWindowManager(WindowHandle window)
+{
+    SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (const X11Window x11 = X11WindowOf(window); x11.display) {
+        auto keep = [&] {
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            XChangeWindowAttributes(x11.display, x11.window, CWOverrideRedirect, &attributes);
+        };
+        RunAnsweredWindowCall(keep);
+    }
+#else
+    (void)window;
+#endif
+}
+
+void AllowWindowManager()
+{
+    SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
 }
 
 } // namespace Kesto::Platform

@@ -273,4 +273,40 @@ TEST_F(ProgramWindowManager, AWindowOpensWhereTheLastOneWasLeft)
     }
 }
 
+// Full screen covers the screen from its corner, at its size, with no frame or title bar, under a
+// window manager that does not show windows full screen; and still once that window manager is
+// killed under the game (the X server leaves the window where its frame had put it). The picture,
+// 4:3, fills the screen's width between black bars above and below.
+TEST_F(ProgramWindowManager, FullScreenCoversTheScreenFromItsCorner)
+{
+    struct Case
+    {
+        const char* name;
+        bool twmKilled;
+    };
+    const Case cases[] = {{"twm runs", false}, {"twm killed while the game runs", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (mTwm <= 0)
+            StartTwm();
+        PrepareProfileFile(0);
+        ASSERT_TRUE(Start(Presenter::Software).has_value()) << "no game window: " << Err();
+        if (c.twmKilled)
+            EndTwm(SIGKILL);
+        const Placement screen{0, 0, mScreenWidth, mScreenHeight, 0, 0, mScreenWidth, mScreenHeight};
+        std::optional<Placement> place;
+        WaitUntil([&] { return (place = mDesktop->Place(kGameTitle)) && SamePlace(*place, screen); });
+        ASSERT_TRUE(place.has_value()) << "no game window: " << Err();
+        EXPECT_TRUE(SamePlace(*place, screen));
+        const int pictureHeight = mScreenWidth * 3 / 4;
+        const Placement picture{0, (mScreenHeight - pictureHeight) / 2, mScreenWidth, pictureHeight,
+                                0, (mScreenHeight - pictureHeight) / 2, mScreenWidth, pictureHeight};
+        std::optional<Placement> shown;
+        WaitUntil([&] { return (shown = ShownPicture()) && SamePlace(*shown, picture); });
+        ASSERT_TRUE(shown.has_value()) << "the screen shows nothing";
+        EXPECT_TRUE(SamePlace(*shown, picture)) << "the picture";
+        End();
+    }
+}
+
 } // namespace
