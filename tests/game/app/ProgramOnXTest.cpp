@@ -133,21 +133,7 @@ protected:
                                         "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
                                         "HOME=" + mHome.Folder().string()};
         std::vector<std::string> replaced = {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"};
-        if (presenter == Presenter::Software) {
-            // Most tests ask for the software presenter at once: the tried driver keeps a block
-            // past exit that the leak checker cannot name (it is unloaded by then).
-            own.push_back("KESTO_PRESENTER=software");
-        } else {
-            // For that block the program's leaks go unchecked here. And the driver's shader cache,
-            // written by a thread of its own in a fresh home folder, would hold the sanitizer's
-            // allocator while a message box's process is forked, so that process would wait for
-            // ever (the player's build has no such allocator).
-            const char* sanitizer = std::getenv("ASAN_OPTIONS");
-            own.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
-            own.push_back("MESA_SHADER_CACHE_DISABLE=true");
-            replaced.push_back("ASAN_OPTIONS=");
-            replaced.push_back("MESA_SHADER_CACHE_DISABLE=");
-        }
+        KestoTest::ChoosePresenter(presenter == Presenter::Software, own, replaced);
         return KestoTest::SpawnProgram(program, args, KestoTest::ProgramEnvironment(own, replaced),
                                        mErrPath.string());
     }
@@ -857,19 +843,16 @@ TEST_F(ProgramOnX, AWindowDestroyedWhileTheGameEndsLeavesExitCode0AndTheSave)
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitForOutput(pid, "the first splash frame is drawn")) << ErrText();
         const Window window = GameWindowId();
-        if (window == 0) {
-            KillWithItsBox(pid);
-            waitpid(pid, nullptr, 0);
-            ADD_FAILURE() << "no game window";
-            continue;
-        }
+        EXPECT_NE(window, Window(0)) << "no game window";
         kill(pid, SIGTERM);
         // The main loop's end is told by the run's figures it writes then.
         const KestoTest::ProgramOutput output(mErrPath);
         while (!Ended(pid) && !output.Has("Seconds       ="))
             std::this_thread::sleep_for(200us);
-        XDestroyWindow(mDisplay, window);
-        XSync(mDisplay, False);
+        if (window != 0) {
+            XDestroyWindow(mDisplay, window);
+            XSync(mDisplay, False);
+        }
         int status = 0;
         if (!WaitForEnd(pid, &status))
             continue;

@@ -29,8 +29,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -93,11 +91,8 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> texts = {"twm", "-f", settings.string(), "-display", mServer->Display()};
-        std::vector<char*> argv;
-        for (std::string& text : texts)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
+        std::vector<std::string> words = {"twm", "-f", settings.string(), "-display", mServer->Display()};
+        const std::vector<char*> argv = KestoTest::WordPointers(words);
         if (posix_spawnp(&mTwm, "twm", &actions, nullptr, argv.data(), environ) != 0)
             mTwm = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -141,17 +136,7 @@ protected:
                                         "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
                                         "HOME=" + mHome.Folder().string()};
         std::vector<std::string> replaced = {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_", "DISPLAY="};
-        if (presenter == Presenter::Software) {
-            own.push_back("KESTO_PRESENTER=software");
-        } else {
-            // The tried driver keeps a block past exit that the leak checker cannot name, and its
-            // shader cache is not wanted in a fresh home folder (see ProgramOnXTest.cpp).
-            const char* sanitizer = std::getenv("ASAN_OPTIONS");
-            own.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
-            own.push_back("MESA_SHADER_CACHE_DISABLE=true");
-            replaced.push_back("ASAN_OPTIONS=");
-            replaced.push_back("MESA_SHADER_CACHE_DISABLE=");
-        }
+        KestoTest::ChoosePresenter(presenter == Presenter::Software, own, replaced);
         mPid = KestoTest::SpawnProgram(ZAVETTE_PROGRAM, {}, KestoTest::ProgramEnvironment(own, replaced),
                                        mErrPath.string());
         EXPECT_GT(mPid, 0);
