@@ -37,8 +37,10 @@ void KestoAppBase::CreateMainWindow()
     // the player's keys and dialogs belong beside the desktop.
     const bool windowedForm = mDemo->playing || (mWindowed && !mDesktopResolutionMode);
     if (windowedForm) {
-        const int w = mWidth;
-        const int h = mHeight;
+        // The place is the frame's: the work area takes the window with its frame.
+        int w = mWidth;
+        int h = mHeight;
+        SdlWindow::GetOuterSize(mWidth, mHeight, &w, &h);
         int areaX = 0;
         int areaY = 0;
         int areaW = w;
@@ -55,7 +57,7 @@ void KestoAppBase::CreateMainWindow()
             x = mPreferredX;
             y = mPreferredY;
         }
-        window = SdlWindow::Create(mTitle, x, y, w, h, false);
+        window = SdlWindow::Create(mTitle, x, y, mWidth, mHeight, false);
         mPhysicallyWindowed = true;
     } else {
         window = SdlWindow::Create(mTitle, 0, 0, mWidth, mHeight, true);

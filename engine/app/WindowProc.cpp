@@ -209,7 +209,7 @@ void KestoAppBase::DispatchDeferredMessage(const DeferredMessage& entry)
         if (isMain && mWindowed && mWindowObject && !mWindowObject->GetWindow().IsMinimized()) {
             int x = 0;
             int y = 0;
-            if (mWindowObject->GetWindow().GetPosition(&x, &y)) {
+            if (mWindowObject->GetWindow().GetOuterPosition(&x, &y)) {
                 mPreferredX = x;
                 mPreferredY = y;
             }

@@ -191,6 +191,8 @@ public:
     bool GetDesktopMode(DisplayMode* mode) override;
     bool GetMonitorFrequency(int* hertz) override;
     void ReleaseDirectDraw() override;
+    // Also makes the window's renderer, before the window is first shown (see MakePresenter).
+    DDResult CreateClipper(WindowHandle window) override;
     DDResult Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
                      const SurfaceRect& dest, const CursorLayer* cursor,
                      const std::vector<SurfaceRect>* changed = nullptr) override;
@@ -201,6 +203,9 @@ protected:
     void ApplyFullScreen(WindowHandle window, bool fullScreen) override;
 
 private:
+    // The presenter of the window, made when there is none for it; false when it cannot be made.
+    bool MakePresenter(WindowHandle window);
+
     bool mSoftware;
     WindowHandle mWindow = nullptr;
     std::unique_ptr<Presenter> mPresenter;

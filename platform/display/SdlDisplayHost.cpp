@@ -74,6 +74,41 @@ void SdlDisplayHost::ApplyFullScreen(WindowHandle window, bool fullScreen)
     mPresenter.reset();
 }
 
+DDResult SdlDisplayHost::CreateClipper(WindowHandle window)
+{
+    const DDResult result = SoftDisplayHost::CreateClipper(window);
+    // The display is set up for a window before the window is shown: its renderer is made now.
+    // On X11 an OpenGL renderer makes the window system's window anew, where SDL last saw the
+    // window's client area; a window manager puts the new window's frame there, so a window
+    // already framed would move by its frame's size (and the next start, at the place stored,
+    // again). Not yet shown, the window is made anew where it was asked for. A renderer that
+    // cannot be made now is tried again at the first present.
+    if (!Failed(result) && window != nullptr) {
+        MakePresenter(window);
+    }
+    return result;
+}
+
+bool SdlDisplayHost::MakePresenter(WindowHandle window)
+{
+    if (mPresenter && mWindow == window) {
+        return true;
+    }
+    mPresenter.reset();
+    mWindow = window;
+    mPresenter = Presenter::Create(window, IsFullScreen(), mSoftware);
+    if (!mPresenter) {
+        return false;
+    }
+    // Making a renderer may remake the window system's window under the same SDL window
+    // (an OpenGL renderer asks for a window of its own kind), and the new one starts with the
+    // system's pointer. SDL puts its current pointer on its windows only when the pointer's
+    // shape, visibility or window changes, and none of these did: put it there again, so a
+    // pointer hidden while the game draws its own stays hidden after a window mode switch.
+    SDL_SetCursor(nullptr);
+    return true;
+}
+
 DDResult SdlDisplayHost::Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
                                  const SurfaceRect& dest, const CursorLayer* cursor,
                                  const std::vector<SurfaceRect>* changed)
@@ -81,19 +116,8 @@ DDResult SdlDisplayHost::Present(WindowHandle window, const Surface& frame, cons
     if (window == nullptr) {
         return kDDERR_INVALIDPARAMS;
     }
-    if (!mPresenter || mWindow != window) {
-        mPresenter.reset();
-        mWindow = window;
-        mPresenter = Presenter::Create(window, IsFullScreen(), mSoftware);
-        if (!mPresenter) {
-            return kDDERR_GENERIC;
-        }
-        // Making a renderer may remake the window system's window under the same SDL window
-        // (an OpenGL renderer asks for a window of its own kind), and the new one starts with the
-        // system's pointer. SDL puts its current pointer on its windows only when the pointer's
-        // shape, visibility or window changes, and none of these did: put it there again, so a
-        // pointer hidden while the game draws its own stays hidden after a window mode switch.
-        SDL_SetCursor(nullptr);
+    if (!MakePresenter(window)) {
+        return kDDERR_GENERIC;
     }
     if (!mPresenter->Compose(frame, source, dest, cursor, changed)) {
         return kDDERR_GENERIC;

@@ -2,6 +2,7 @@
 
 #include "platform/PlainFile.h"
 #include "platform/Signals.h"
+#include "platform/window/WindowSystemLoss.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -53,6 +54,7 @@ class SdlVideoSystem final : public VideoSystem
 public:
     bool Start() override
     {
+        HandleWindowSystemErrors();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
         // Without a reachable X or Wayland server SDL falls back to a driver that shows

@@ -2,6 +2,7 @@
 
 #include "platform/Signals.h"
 #include "platform/window/SignalInput.h"
+#include "platform/window/WindowManager.h"
 #include "platform/window/WindowSystemLoss.h"
 
 #include <SDL.h>
@@ -162,6 +163,17 @@ SDL_Cursor* CreateMonochrome(const MonochromeCursor& cursor)
 
 std::array<SDL_Cursor*, 11> gCursors{};
 
+// How far the window manager's frame reached beyond the client area of the program's last
+// framed window, on each side.
+struct FrameMargins
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+FrameMargins gFrameMargins;
+
 } // namespace
 
 const MonochromeCursor& PointingHandCursor()
@@ -204,14 +216,24 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
             y = SDL_WINDOWPOS_UNDEFINED;
         }
     }
+    // A window is the window manager's unless it is one of the full-screen windows kept from it.
+    AllowWindowManager();
     SDL_Window* window = SDL_CreateWindow(ToUtf8(title).c_str(), x, y, outerWidth, outerHeight, flags);
     if (window == nullptr)
         return nullptr;
+    // A window manager that does not show windows full screen frames the window and puts the
+    // frame's corner where the screen's is (the picture sits below its title bar, cut at the
+    // bottom), and one that ends leaves the window where its frame put it: such a full-screen
+    // window is kept from every window manager, before it is shown.
+    const bool keptFromWindowManager = fullScreen && !WindowManagerShowsFullScreen(window);
+    if (keptFromWindowManager)
+        KeepFromWindowManager(window);
     // SDL 2 has no aspect hint for the window manager; the bars keep the aspect instead.
     SDL_SetWindowMinimumSize(window, std::max(1, width / 2), std::max(1, height / 2));
     std::unique_ptr<SdlWindow> made(new SdlWindow());
     made->mWindow = window;
     made->mId = SDL_GetWindowID(window);
+    made->mKeptFromWindowManager = keptFromWindowManager;
     made->mTranslator = SdlEventTranslator(made->mId);
     WatchWindowSystemConnection(window);
     if (IsSignalInputWanted(std::getenv("KESTO_TEST_SIGNAL_INPUT")))
@@ -232,6 +254,8 @@ SdlWindow::~SdlWindow()
         };
         RunAnsweredWindowCall(destroy);
     }
+    if (mKeptFromWindowManager)
+        AllowWindowManager();
 }
 
 // Showing, hiding, restoring and moving wait for the X server's answer: with its connection
@@ -275,10 +299,27 @@ bool SdlWindow::IsFocused() const
     return (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
-bool SdlWindow::GetPosition(int* x, int* y) const
+bool SdlWindow::GetOuterPosition(int* x, int* y) const
 {
-    SDL_GetWindowPosition(Sdl(mWindow), x, y);
+    WindowFrame frame;
+    if (!ReadWindowFrame(mWindow, &frame))
+        return false;
+    *x = frame.x;
+    *y = frame.y;
+    // A full-screen window has no frame, whether the window manager shows it or not.
+    if ((SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_FULLSCREEN) == 0) {
+        gFrameMargins.left = frame.clientX - frame.x;
+        gFrameMargins.top = frame.clientY - frame.y;
+        gFrameMargins.right = frame.x + frame.width - (frame.clientX + frame.clientWidth);
+        gFrameMargins.bottom = frame.y + frame.height - (frame.clientY + frame.clientHeight);
+    }
     return true;
+}
+
+void SdlWindow::GetOuterSize(int clientWidth, int clientHeight, int* width, int* height)
+{
+    *width = clientWidth + gFrameMargins.left + gFrameMargins.right;
+    *height = clientHeight + gFrameMargins.top + gFrameMargins.bottom;
 }
 
 void SdlWindow::Move(int x, int y)

@@ -14,8 +14,10 @@ namespace Kesto::Platform {
 class SdlWindow
 {
 public:
-    // Null when SDL cannot make the window. x, y: the outer position; in full screen the window
-    // covers the first display whatever the position and size given.
+    // Null when SDL cannot make the window. x, y: the outer position (where the window manager
+    // puts the frame's corner); width, height: the client area's size. In full screen the window
+    // covers the first display whatever the position and size given, also where the window
+    // manager does not show windows full screen (or none runs): such a window is kept from it.
     static std::unique_ptr<SdlWindow> Create(const std::u16string& title, int x, int y, int width, int height,
                                              bool fullScreen);
     ~SdlWindow();
@@ -30,7 +32,12 @@ public:
     void Restore();
     bool IsMinimized() const;
     bool IsFocused() const;
-    bool GetPosition(int* x, int* y) const;
+    // The outer position: the corner of the frame the window manager put around the window (the
+    // client area's where there is none), the place Create takes. False when it cannot be read.
+    bool GetOuterPosition(int* x, int* y) const;
+    // The size of a window with a client area of this size, frame included, as the window
+    // manager framed the program's last window (no frame before any was seen).
+    static void GetOuterSize(int clientWidth, int clientHeight, int* width, int* height);
     void Move(int x, int y);
     // The title bar's text.
     void SetTitle(const std::u16string& title);
@@ -67,6 +74,8 @@ private:
     WindowHandle mWindow = nullptr;
     // A press made the window active, and no activation news came since.
     bool mActivatedByPress = false;
+    // A full-screen window the window manager may not frame or move.
+    bool mKeptFromWindowManager = false;
     uint32_t mId = 0;
     SdlEventTranslator mTranslator;
 };

@@ -157,6 +157,13 @@ void ForgetWatchedWindow(WindowHandle window)
 #endif
 }
 
+void HandleWindowSystemErrors()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XSetErrorHandler(OnProtocolError);
+#endif
+}
+
 bool RunAnsweredWindowCall(void (*call)(void* data), void* data)
 {
     if (WindowSystemLost())

@@ -16,6 +16,13 @@ void WatchWindowSystemConnection(WindowHandle window);
 // The program destroys the window itself: from now on its end is no loss.
 void ForgetWatchedWindow(WindowHandle window);
 
+// Puts in place the program's own handler of the window system's protocol errors (X11: one
+// failed request is said, and the game goes on), before SDL's video starts: SDL puts back, when
+// it stops, the handler it found there, and the last requests of the program may still be
+// answered with an error then (destroying its window, which another client destroyed just
+// before), where Xlib's default handler would end the process with exit code 1.
+void HandleWindowSystemErrors();
+
 // Runs a window or renderer call that talks with the window system and may wait for its answer
 // (showing, hiding, restoring or destroying a window waits until the server has mapped or
 // unmapped it; making a renderer may make the window again; presenting and going full screen

@@ -133,21 +133,7 @@ protected:
                                         "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
                                         "HOME=" + mHome.Folder().string()};
         std::vector<std::string> replaced = {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"};
-        if (presenter == Presenter::Software) {
-            // Most tests ask for the software presenter at once: the tried driver keeps a block
-            // past exit that the leak checker cannot name (it is unloaded by then).
-            own.push_back("KESTO_PRESENTER=software");
-        } else {
-            // For that block the program's leaks go unchecked here. And the driver's shader cache,
-            // written by a thread of its own in a fresh home folder, would hold the sanitizer's
-            // allocator while a message box's process is forked, so that process would wait for
-            // ever (the player's build has no such allocator).
-            const char* sanitizer = std::getenv("ASAN_OPTIONS");
-            own.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
-            own.push_back("MESA_SHADER_CACHE_DISABLE=true");
-            replaced.push_back("ASAN_OPTIONS=");
-            replaced.push_back("MESA_SHADER_CACHE_DISABLE=");
-        }
+        KestoTest::ChoosePresenter(presenter == Presenter::Software, own, replaced);
         return KestoTest::SpawnProgram(program, args, KestoTest::ProgramEnvironment(own, replaced),
                                        mErrPath.string());
     }
@@ -837,6 +823,41 @@ TEST_F(ProgramOnX, AWindowDestroyedUnderTheGameEndsItWithItsExitSave)
             continue;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ErrText();
         EXPECT_EQ(StoredWindowed(), switched ? 0 : 1) << "no exit save";
+    }
+}
+
+// A signal ends the game, and another program destroys the game's window while it ends: once its
+// main loop is over (it no longer reads what the X server tells it), before it lets go of its
+// window. The game's last requests about that window fail, which is no reason to end otherwise
+// than with exit code 0; and the exit save is made. (Whether the failure of the last request
+// reaches the game before its connection closes varies from run to run: five runs show it.)
+TEST_F(ProgramOnX, AWindowDestroyedWhileTheGameEndsLeavesExitCode0AndTheSave)
+{
+    const fs::path profile = mProfileFolder / "pref.dat";
+    for (int run = 1; run <= 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        PrepareProfileFile(1);
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        fs::last_write_time(profile, old);
+        const pid_t pid = Start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForOutput(pid, "the first splash frame is drawn")) << ErrText();
+        const Window window = GameWindowId();
+        EXPECT_NE(window, Window(0)) << "no game window";
+        kill(pid, SIGTERM);
+        // The main loop's end is told by the run's figures it writes then.
+        const KestoTest::ProgramOutput output(mErrPath);
+        while (!Ended(pid) && !output.Has("Seconds       ="))
+            std::this_thread::sleep_for(200us);
+        if (window != 0) {
+            XDestroyWindow(mDisplay, window);
+            XSync(mDisplay, False);
+        }
+        int status = 0;
+        if (!WaitForEnd(pid, &status))
+            continue;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ErrText();
+        EXPECT_GT(fs::last_write_time(profile), old) << "no exit save";
     }
 }
 

@@ -5,6 +5,7 @@
 // tests drive a child process, so this uses POSIX directly.)
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -30,6 +31,29 @@ inline std::vector<std::string> ProgramEnvironment(std::vector<std::string> own,
             own.push_back(std::move(entry));
     }
     return own;
+}
+
+// How the started program draws, as entries of its environment (added to `own`, their names to
+// `replaced`): with the software presenter asked for at once, or as the player's program does (it
+// tries OpenGL, which on Xvfb is Mesa's software one, and refuses it for its software presenter).
+inline void ChoosePresenter(bool softwareAtOnce, std::vector<std::string>& own,
+                            std::vector<std::string>& replaced)
+{
+    if (softwareAtOnce) {
+        // Most tests ask for the software presenter at once: the tried driver keeps a block
+        // past exit that the leak checker cannot name (it is unloaded by then).
+        own.push_back("KESTO_PRESENTER=software");
+        return;
+    }
+    // For that block the program's leaks go unchecked here. And the driver's shader cache,
+    // written by a thread of its own in a fresh home folder, would hold the sanitizer's
+    // allocator while a message box's process is forked, so that process would wait for
+    // ever (the player's build has no such allocator).
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    own.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
+    own.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    replaced.push_back("ASAN_OPTIONS=");
+    replaced.push_back("MESA_SHADER_CACHE_DISABLE=");
 }
 
 // The null-terminated array of pointers to the words (an argv or envp) that exec and

@@ -132,6 +132,91 @@ std::vector<XDesktop::Window> XDesktop::Windows(const std::string& title)
     return found;
 }
 
+namespace {
+
+bool HasTitle(Display* display, ::Window window, const std::string& title)
+{
+    char* name = nullptr;
+    if (!XFetchName(display, window, &name) || !name)
+        return false;
+    const bool same = title == name;
+    XFree(name);
+    return same;
+}
+
+// A window with the title among the window and its descendants (a few levels: a window manager's
+// frames), or 0.
+::Window FindTitled(Display* display, ::Window window, const std::string& title, int depth)
+{
+    if (HasTitle(display, window, title))
+        return window;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    if (depth > 0 && XQueryTree(display, window, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = FindTitled(display, children[i], title, depth - 1);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+} // namespace
+
+std::optional<XDesktop::Placement> XDesktop::Place(const std::string& title)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return std::nullopt;
+    XSync(display, False);
+    const ::Window screenRoot = DefaultRootWindow(display);
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, screenRoot, &root, &parent, &children, &count))
+        return std::nullopt;
+    std::optional<Placement> place;
+    for (unsigned i = 0; i < count && !place; ++i) {
+        XWindowAttributes frame{};
+        if (!XGetWindowAttributes(display, children[i], &frame) || frame.map_state != IsViewable)
+            continue;
+        const ::Window window = FindTitled(display, children[i], title, 3);
+        XWindowAttributes client{};
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        if (window == 0 || !XGetWindowAttributes(display, window, &client) ||
+            !XTranslateCoordinates(display, window, screenRoot, 0, 0, &x, &y, &child))
+            continue;
+        const int frameWidth = frame.width + 2 * frame.border_width;
+        const int frameHeight = frame.height + 2 * frame.border_width;
+        place = Placement{frame.x, frame.y, frameWidth, frameHeight, x, y, client.width, client.height};
+    }
+    if (children)
+        XFree(children);
+    return place;
+}
+
+bool XDesktop::Exists(const std::string& title)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    return display && FindTitled(display, DefaultRootWindow(display), title, 4) != 0;
+}
+
+bool XDesktop::ScreenSize(int* width, int* height)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return false;
+    *width = DisplayWidth(display, DefaultScreen(display));
+    *height = DisplayHeight(display, DefaultScreen(display));
+    return true;
+}
+
 bool XDesktop::Press(int x, int y)
 {
     auto* display = static_cast<Display*>(mDisplay);

@@ -3,6 +3,7 @@
 // windows, clicks with the real pointer and the screen's pixels. Xlib's macros (None, Success,
 // Status...) stay in XWindows.cpp, which is compiled on its own.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -13,7 +14,7 @@ namespace KestoTest {
 // viewable. Empty when the display cannot be opened or the process has no window there.
 std::vector<bool> WindowsOfProcess(const std::string& displayName, pid_t pid);
 
-// One connection to an X server without a window manager, used as a person uses the screen.
+// One connection to an X server, used as a person uses the screen.
 class XDesktop
 {
 public:
@@ -34,9 +35,31 @@ public:
     XDesktop(const XDesktop&) = delete;
     XDesktop& operator=(const XDesktop&) = delete;
 
+    // Where a window lies on the screen: the frame around it (the top-level window that holds
+    // it: a window manager's decoration, its border included, or the window itself without
+    // one), and its client area.
+    struct Placement
+    {
+        int frameX = 0;
+        int frameY = 0;
+        int frameWidth = 0;
+        int frameHeight = 0;
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
     bool IsOpen() const { return mDisplay != nullptr; }
     // The viewable top-level windows with this title.
     std::vector<Window> Windows(const std::string& title);
+    // Where the viewable window with this title lies, found also inside a window manager's frame
+    // (nothing when there is no such window).
+    std::optional<Placement> Place(const std::string& title);
+    // Whether a window with this title exists anywhere in the window tree (viewable or not).
+    bool Exists(const std::string& title);
+    // The screen's size in pixels (false when it cannot be told).
+    bool ScreenSize(int* width, int* height);
     // The real pointer, through the X server's test extension: moved to (x, y) on the screen and
     // the left button pressed there (false without the extension); then released.
     bool Press(int x, int y);
