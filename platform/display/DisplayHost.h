@@ -196,11 +196,16 @@ public:
                      const std::vector<SurfaceRect>* changed = nullptr) override;
     bool PresentWaitsForRefresh() const override { return mPresenter && mPresenter->WaitsForRefresh(); }
     bool GetWindowSize(WindowHandle window, int* width, int* height) const override;
+    // Also makes the window's presenter.
+    DDResult CreateClipper(WindowHandle window) override;
 
 protected:
     void ApplyFullScreen(WindowHandle window, bool fullScreen) override;
 
 private:
+    // The presenter of this window, made when there is none for it; false when it cannot be made.
+    bool EnsurePresenter(WindowHandle window);
+
     bool mSoftware;
     WindowHandle mWindow = nullptr;
     std::unique_ptr<Presenter> mPresenter;

@@ -74,6 +74,42 @@ void SdlDisplayHost::ApplyFullScreen(WindowHandle window, bool fullScreen)
     mPresenter.reset();
 }
 
+DDResult SdlDisplayHost::CreateClipper(WindowHandle window)
+{
+    const DDResult result = SoftDisplayHost::CreateClipper(window);
+    if (result != kDD_OK) {
+        return result;
+    }
+    // The presenter is made with the display, before the window is shown: an OpenGL renderer
+    // makes the window system's window anew, and a shown window made anew loses what was sent
+    // to the old one, such as the release of a button pressed on it as it appeared (the game
+    // would count that button held for ever). Should it fail here, the first present tries again.
+    if (window != nullptr) {
+        EnsurePresenter(window);
+    }
+    return kDD_OK;
+}
+
+bool SdlDisplayHost::EnsurePresenter(WindowHandle window)
+{
+    if (mPresenter && mWindow == window) {
+        return true;
+    }
+    mPresenter.reset();
+    mWindow = window;
+    mPresenter = Presenter::Create(window, IsFullScreen(), mSoftware);
+    if (!mPresenter) {
+        return false;
+    }
+    // Making a renderer may remake the window system's window under the same SDL window (an
+    // OpenGL renderer asks for a window of its own kind), and the new one starts with the
+    // system's pointer. SDL puts its current pointer on its windows only when the pointer's
+    // shape, visibility or window changes, and none of these did: put it there again, so a
+    // pointer hidden while the game draws its own stays hidden after a window mode switch.
+    SDL_SetCursor(nullptr);
+    return true;
+}
+
 DDResult SdlDisplayHost::Present(WindowHandle window, const Surface& frame, const SurfaceRect& source,
                                  const SurfaceRect& dest, const CursorLayer* cursor,
                                  const std::vector<SurfaceRect>* changed)
@@ -81,19 +117,8 @@ DDResult SdlDisplayHost::Present(WindowHandle window, const Surface& frame, cons
     if (window == nullptr) {
         return kDDERR_INVALIDPARAMS;
     }
-    if (!mPresenter || mWindow != window) {
-        mPresenter.reset();
-        mWindow = window;
-        mPresenter = Presenter::Create(window, IsFullScreen(), mSoftware);
-        if (!mPresenter) {
-            return kDDERR_GENERIC;
-        }
-        // Making a renderer may remake the window system's window under the same SDL window
-        // (an OpenGL renderer asks for a window of its own kind), and the new one starts with the
-        // system's pointer. SDL puts its current pointer on its windows only when the pointer's
-        // shape, visibility or window changes, and none of these did: put it there again, so a
-        // pointer hidden while the game draws its own stays hidden after a window mode switch.
-        SDL_SetCursor(nullptr);
+    if (!EnsurePresenter(window)) {
+        return kDDERR_GENERIC;
     }
     if (!mPresenter->Compose(frame, source, dest, cursor, changed)) {
         return kDDERR_GENERIC;
