@@ -125,28 +125,15 @@ protected:
     pid_t Start(const std::vector<std::string>& args = {}, const std::string& program = ZAVETTE_PROGRAM,
                 Presenter presenter = Presenter::Software)
     {
-        std::vector<std::string> own = {"SDL_VIDEODRIVER=x11",
-                                        "SDL_AUDIODRIVER=dummy",
-                                        "KESTO_DEBUG_OUTPUT=1",
-                                        "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
-                                        "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
-                                        "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
-                                        "HOME=" + mHome.Folder().string()};
+        std::vector<std::string> own = KestoTest::OwnFolders(mHome.Folder());
+        own.insert(own.end(), {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1"});
         std::vector<std::string> replaced = {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"};
         if (presenter == Presenter::Software) {
             // Most tests ask for the software presenter at once: the tried driver keeps a block
             // past exit that the leak checker cannot name (it is unloaded by then).
             own.push_back("KESTO_PRESENTER=software");
         } else {
-            // For that block the program's leaks go unchecked here. And the driver's shader cache,
-            // written by a thread of its own in a fresh home folder, would hold the sanitizer's
-            // allocator while a message box's process is forked, so that process would wait for
-            // ever (the player's build has no such allocator).
-            const char* sanitizer = std::getenv("ASAN_OPTIONS");
-            own.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
-            own.push_back("MESA_SHADER_CACHE_DISABLE=true");
-            replaced.push_back("ASAN_OPTIONS=");
-            replaced.push_back("MESA_SHADER_CACHE_DISABLE=");
+            KestoTest::DrawAsThePlayersProgram(own, replaced);
         }
         return KestoTest::SpawnProgram(program, args, KestoTest::ProgramEnvironment(own, replaced),
                                        mErrPath.string());
@@ -709,9 +696,9 @@ TEST_F(ProgramOnX, AFreshProfileStartsFullScreenAndTakesClicksWhereTheScaledPict
 // draws as the player's does: the loading thread's box is shown by the main loop, which does
 // nothing else meanwhile. The line is the body font's, the first font read, and comes before the
 // font asks for any picture (a picture waits while the main loop's first frame is presented): the
-// box is asked for at once, while the first frame makes the window anew (OpenGL tried and
-// refused). Shown from the loading thread, the box came up before the new window and stayed
-// under it, unseen, and the start waited for its answer.
+// box is asked for at once, while the window is made anew for OpenGL (tried and refused). Shown
+// from the loading thread, the box came up before the new window and stayed under it, unseen, and
+// the start waited for its answer.
 TEST_F(ProgramOnX, AFontErrorBoxPaintsTakesItsAnswerAndTheStartGoesOn)
 {
     PrepareProfileFile(0);

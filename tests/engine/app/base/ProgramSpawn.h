@@ -5,7 +5,9 @@
 // tests drive a child process, so this uses POSIX directly.)
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
@@ -30,6 +32,29 @@ inline std::vector<std::string> ProgramEnvironment(std::vector<std::string> own,
             own.push_back(std::move(entry));
     }
     return own;
+}
+
+// The environment entries that give a started program folders of its own under `home`: its
+// settings, data, runtime and home folders.
+inline std::vector<std::string> OwnFolders(const std::filesystem::path& home)
+{
+    return {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
+            "XDG_RUNTIME_DIR=" + home.string(), "HOME=" + home.string()};
+}
+
+// Adds to a started program's environment (`own`, and the names it replaces) what it needs to draw
+// as the player's program does, trying OpenGL first, in the sanitizer build: the tried driver keeps
+// a block past exit that the leak checker cannot name (it is unloaded by then), so the program's
+// leaks go unchecked; and the driver's shader cache, written by a thread of its own in a fresh
+// home folder, would hold the sanitizer's allocator while a message box's process is forked, so
+// that process would wait for ever (the player's build has no such allocator).
+inline void DrawAsThePlayersProgram(std::vector<std::string>& own, std::vector<std::string>& replaced)
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    own.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
+    own.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    replaced.push_back("ASAN_OPTIONS=");
+    replaced.push_back("MESA_SHADER_CACHE_DISABLE=");
 }
 
 // The null-terminated array of pointers to the words (an argv or envp) that exec and

@@ -132,7 +132,7 @@ std::vector<XDesktop::Window> XDesktop::Windows(const std::string& title)
     return found;
 }
 
-bool XDesktop::Press(int x, int y)
+bool XDesktop::Press(int x, int y, unsigned button)
 {
     auto* display = static_cast<Display*>(mDisplay);
     int event = 0;
@@ -142,15 +142,15 @@ bool XDesktop::Press(int x, int y)
     if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
         return false;
     XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
     XSync(display, False);
     return true;
 }
 
-void XDesktop::Release()
+void XDesktop::Release(unsigned button)
 {
     if (auto* display = static_cast<Display*>(mDisplay)) {
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
         XSync(display, False);
     }
 }
