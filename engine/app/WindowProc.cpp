@@ -19,6 +19,34 @@ bool IsKeyMessage(uint32_t message)
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
 }
 
+// The widget manager's bit (1 left, 2 right, 4 middle) of the button a message presses or
+// releases; 0 for a move.
+int32_t ButtonOfMessage(uint32_t message)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+        return 1;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+        return 2;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The buttons a mouse message's key flags say are down, as the widget manager's bits.
+int32_t ButtonsDownOf(uint32_t keyFlags)
+{
+    return ((keyFlags & MK_LBUTTON) ? 1 : 0) | ((keyFlags & MK_RBUTTON) ? 2 : 0) |
+           ((keyFlags & MK_MBUTTON) ? 4 : 0);
+}
+
 bool IsQueuedMessage(uint32_t message)
 {
     switch (message) {
@@ -322,6 +350,10 @@ void KestoAppBase::DispatchDeferredMessage(const DeferredMessage& entry)
             if (manager)
                 manager->RemapMouse(x, y);
             mLastInputTime = mLastTimerTick;
+            // A button the manager counts as held but the system says is up (its release was
+            // lost on the way) must not keep this press or release for the widget it went to.
+            if (const int32_t button = ButtonOfMessage(message); manager && button != 0)
+                manager->ReleaseButtonsUp(ButtonsDownOf(wParam) | button);
             if (manager)
                 manager->MouseMove(x, y);
             if (!mMouseInWindow) {

@@ -592,6 +592,13 @@ bool WidgetManager::MouseDown(int x, int y, int codedCount)
     if (mPopupWidget != nullptr && !mPopupWidget->ContainsPoint(x, y)) {
         ClosePopup();
     }
+    const int32_t bit = ButtonBit(codedCount);
+    if (mHeldButtons & bit) {
+        // A press of a button counted as held: its release never came (the window it went to
+        // was made anew, a box ate it). The press starts afresh instead of going to the widget
+        // that took the button before.
+        LetGoOfButtons(mHeldButtons);
+    }
     int localX = 0;
     int localY = 0;
     Widget* widget = GetWidgetAt(x, y, &localX, &localY);
@@ -603,7 +610,7 @@ bool WidgetManager::MouseDown(int x, int y, int codedCount)
         localX = x - origin.mX;
         localY = y - origin.mY;
     }
-    mHeldButtons |= ButtonBit(codedCount);
+    mHeldButtons |= bit;
     mHolder = widget;
     if (widget != nullptr) {
         if (widget->WantsFocus()) {
@@ -700,6 +707,27 @@ void WidgetManager::RecheckMouse()
         }
     } else if (mMouseInWindow) {
         MousePosition(mLastMouseX, mLastMouseY);
+    }
+}
+
+void WidgetManager::ReleaseButtonsUp(int32_t down)
+{
+    LetGoOfButtons(mHeldButtons & ~down);
+}
+
+void WidgetManager::LetGoOfButtons(int32_t bits)
+{
+    bits &= mHeldButtons;
+    if (bits == 0) {
+        return;
+    }
+    Widget* holder = mHolder;
+    mHeldButtons &= ~bits;
+    if (mHeldButtons == 0) {
+        mHolder = nullptr;
+    }
+    if (holder != nullptr) {
+        SendButtonUps(holder, bits);
     }
 }
 

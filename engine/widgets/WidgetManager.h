@@ -77,6 +77,10 @@ public:
     void RecheckMouse();
     // Sends the releases of every held button to the holder and drops it.
     void ReleaseMouse();
+    // down: the buttons the system says are down (1 left, 2 right, 4 middle). A button counted
+    // as held that is up there lost its release on the way: the holder gets that release now,
+    // and is dropped when no button is left held, so the next press goes where it is made.
+    void ReleaseButtonsUp(int32_t down);
 
     // ---- Keys (virtual-key codes) ------------------------------------------------------------------
     bool KeyChar(char16_t ch);
@@ -183,6 +187,9 @@ private:
     void EnterWidget(Widget* widget);
     void LeaveWidget(Widget* widget);
     void SendButtonUps(Widget* widget, int32_t heldBits);
+    // Takes the bits out of the held buttons, sends their releases to the holder and drops the
+    // holder when no button is left held.
+    void LetGoOfButtons(int32_t bits);
     void ClosePopup();
 };
 

@@ -81,8 +81,10 @@ DDResult SdlDisplayHost::CreateClipper(WindowHandle window)
     // On X11 an OpenGL renderer makes the window system's window anew, where SDL last saw the
     // window's client area; a window manager puts the new window's frame there, so a window
     // already framed would move by its frame's size (and the next start, at the place stored,
-    // again). Not yet shown, the window is made anew where it was asked for. A renderer that
-    // cannot be made now is tried again at the first present.
+    // again). A shown window made anew also loses what was sent to the old one, such as the
+    // release of a button pressed on it as it appeared (the game would count that button held for
+    // ever). Not yet shown, the window is made anew where it was asked for. A renderer that cannot
+    // be made now is tried again at the first present.
     if (!Failed(result) && window != nullptr) {
         MakePresenter(window);
     }

@@ -1,5 +1,7 @@
 #include "platform/window/SdlEventTranslator.h"
 
+#include "platform/window/WindowSystemLoss.h"
+
 #include <SDL.h>
 #include <cmath>
 #include <cstring>
@@ -100,6 +102,18 @@ uint32_t MouseKeyFlags(uint32_t buttons, uint16_t mods)
     if (mods & KMOD_CTRL)
         flags |= MK_CONTROL;
     return flags;
+}
+
+// The buttons down as the window system has them now. SDL's own record keeps a button down whose
+// release never reached it (sent to a window it had just made anew); the window system's does
+// not. SDL's record stands in where the system cannot be asked.
+uint32_t ButtonsDownNow()
+{
+    uint32_t buttons = 0;
+    auto query = [&buttons] { buttons = SDL_GetGlobalMouseState(nullptr, nullptr); };
+    if (!RunAnsweredWindowCall(query))
+        buttons = SDL_GetMouseState(nullptr, nullptr);
+    return buttons;
 }
 
 // The character a key-down makes that text input does not deliver: the control characters,
@@ -319,7 +333,7 @@ void SdlEventTranslator::Translate(const void* eventPointer, std::vector<WindowM
         default:
             return;
         }
-        uint32_t held = SDL_GetMouseState(nullptr, nullptr);
+        const uint32_t held = ButtonsDownNow();
         out.push_back(
             {message, MouseKeyFlags(held, SDL_GetModState()), MakeLParam(event.button.x, event.button.y)});
         return;

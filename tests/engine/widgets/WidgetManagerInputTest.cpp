@@ -140,6 +140,36 @@ TEST_F(ManagerInput, RightPressWhileLeftIsHeldGoesToTheHolder)
               (EventLog{"B Enter", "B Move 5,5", "A Down 45,5 b1 c1", "A Up 45,5 b1 c1", "A Up 45,5 b0 c1"}));
 }
 
+// A press of a button the manager still counts as held: its release never came (the window it
+// was pressed on was made anew). The press goes to the widget it is made on, not to the one that
+// took the button before, and that one gets the lost release first.
+TEST_F(ManagerInput, APressOfAButtonCountedAsHeldStartsAfresh)
+{
+    struct Case
+    {
+        const char* name;
+        int coded;
+        const char* button;
+    };
+    const Case cases[] = {{"left", 1, "b0"}, {"right", -1, "b1"}, {"middle", 3, "b2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.MouseMove(15, 15);
+        manager.MouseDown(15, 15, c.coded); // its release is lost
+        manager.MouseMove(55, 15);
+        log.clear();
+        manager.MouseDown(55, 15, c.coded);
+        const std::string button = c.button;
+        EXPECT_EQ(log, (EventLog{"B Enter", "B Move 5,5", "A Up 45,5 " + button + " c1",
+                                 "B Down 5,5 " + button + " c1"}));
+        EXPECT_EQ(manager.mHolder, &b);
+        EXPECT_FALSE(a.mIsDown);
+        manager.MouseUp(55, 15, c.coded);
+        EXPECT_EQ(manager.mHolder, nullptr);
+        EXPECT_EQ(manager.mHeldButtons, 0);
+    }
+}
+
 TEST_F(ManagerInput, DisablingTheHolderSendsLeaveAndEveryRelease)
 {
     manager.MouseMove(15, 15);

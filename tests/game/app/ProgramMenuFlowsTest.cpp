@@ -153,12 +153,32 @@ protected:
         mDesktop.reset();
     }
 
-    // A player with days 1 to 3 open, windowed; or, for a first start, a windowed player file
-    // without a player. Then the program, up to its still main menu (on a first start, the name
+    // How the program is started.
+    struct StartWith
+    {
+        // A windowed player file without a player; else a player with days 1 to 3 open.
+        bool firstStart = false;
+        // The player file's window mode is full screen.
+        bool fullScreen = false;
+        // The program draws as the player's does: it tries OpenGL (on Xvfb, Mesa's software one,
+        // which it refuses for its own software presenter). Else the software presenter at once.
+        bool triesOpenGl = false;
+        // A button (2 middle, 3 right) the hand presses on the game's window as soon as it shows
+        // and lets go when that window goes or the splash's first frame is drawn; 0 for none.
+        unsigned buttonHeldAsItShows = 0;
+    };
+
+    // The player file and the program, up to its still main menu (on a first start, the name
     // prompt over it).
     void Start(bool firstStart)
     {
-        if (firstStart) {
+        StartWith with;
+        with.firstStart = firstStart;
+        Start(with);
+    }
+    void Start(const StartWith& with)
+    {
+        if (with.firstStart) {
             fs::remove_all(mProfileFolder);
             ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
             store.Load();
@@ -167,20 +187,42 @@ protected:
         } else {
             ProgramTest::WriteWindowedPlayer(mProfileFolder, 3);
         }
-        const std::vector<std::string> own = {"SDL_VIDEODRIVER=x11",
-                                              "DISPLAY=" + mServer->Display(),
-                                              "SDL_AUDIODRIVER=dummy",
-                                              "KESTO_PRESENTER=software",
-                                              "KESTO_DEBUG_OUTPUT=1",
-                                              "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
-                                              "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
-                                              "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
-                                              "HOME=" + mHome.Folder().string()};
-        mPid = KestoTest::SpawnProgram(
-            mProgram.string(), {},
-            KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_", "DISPLAY="}),
-            mErrPath.string());
+        if (with.fullScreen) {
+            ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
+            store.Load();
+            store.GetHeader().windowed = 0;
+            store.Save();
+        }
+        std::vector<std::string> own = KestoTest::OwnFolders(mHome.Folder());
+        own.insert(own.end(), {"SDL_VIDEODRIVER=x11", "DISPLAY=" + mServer->Display(),
+                               "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1"});
+        std::vector<std::string> replaced = {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_", "DISPLAY="};
+        KestoTest::ChoosePresenter(!with.triesOpenGl, own, replaced);
+        mPid = KestoTest::SpawnProgram(mProgram.string(), {}, KestoTest::ProgramEnvironment(own, replaced),
+                                       mErrPath.string());
         ASSERT_GT(mPid, 0);
+        if (with.buttonHeldAsItShows != 0) {
+            // The hand waits on the mouse: it presses at the first sight of the window.
+            std::optional<KestoTest::XDesktop::Window> shown;
+            const auto windowNow = [&]() -> std::optional<KestoTest::XDesktop::Window> {
+                const std::vector<KestoTest::XDesktop::Window> windows = mDesktop->Windows(kGameTitle);
+                return windows.empty() ? std::nullopt : std::optional(windows.front());
+            };
+            KestoTest::ChildProgress progress(mPid);
+            while (!(shown = windowNow()) && Running() && progress.Plausible())
+                std::this_thread::sleep_for(2ms);
+            ASSERT_TRUE(shown.has_value()) << "the game's window never showed: " << Err();
+            mDesktop->Press(shown->x + shown->width / 3, shown->y + shown->height / 3,
+                            with.buttonHeldAsItShows);
+            // The eyes stay on the screen: the button comes up as soon as the window goes, or as
+            // the splash shows on it.
+            for (std::optional<KestoTest::XDesktop::Window> now = shown;
+                 now && now->id == shown->id && Running() && progress.Plausible() &&
+                 !KestoTest::ProgramOutput(mErrPath).Has("the first splash frame is drawn");
+                 now = windowNow())
+                std::this_thread::sleep_for(2ms);
+            mDesktop->Release(with.buttonHeldAsItShows);
+        }
         ASSERT_TRUE(KestoTest::ProgramOutput(mErrPath).WaitFor(mPid, "the first splash frame is drawn")) << Err();
         // A click skips a picture of the splash; the book comes after it.
         KestoTest::ChildProgress progress(mPid);
@@ -667,6 +709,52 @@ TEST_F(ProgramWindowFocus, AClickActsWhereverTheKeyboardFocusIs)
             break;
     }
     End();
+}
+
+// The menu flows' program and hand for a click made as the game's window shows: a suite of its
+// own.
+class ProgramStartClicks : public ProgramMenuFlows
+{};
+
+// The player's hand quick on the mouse as a full-screen game starts: a middle or a right button
+// pressed on the window as soon as it shows and let go when the window flickers or the splash
+// comes, then the splash's left clicks, then the title page's Career, which must turn the page to
+// the career map. The program draws as the player's does (it tries OpenGL). The window it had
+// shown was made anew for OpenGL at its first frame: the release, sent to the old window, never
+// came, and the game kept the button held, so that every later press went to the splash and the
+// title page's buttons lit under the pointer but took no click. A row for each screen the players
+// had.
+TEST_F(ProgramStartClicks, AButtonPressedAsTheWindowShowsHoldsNoLaterClick)
+{
+    struct Case
+    {
+        const char* name;
+        const char* screen;
+        unsigned button; // 2 middle, 3 right
+    };
+    const Case cases[] = {
+        {"the middle button, 1024 x 768", "1024x768x24", 2},
+        {"the right button, 1280 x 1024", "1280x1024x24", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mWhy.clear();
+        mDesktop.reset();
+        mServer = std::make_unique<KestoTest::XServer>(c.screen);
+        ASSERT_FALSE(mServer->Display().empty());
+        mDesktop = std::make_unique<KestoTest::XDesktop>(mServer->Display());
+        ASSERT_TRUE(mDesktop->IsOpen());
+        StartWith with;
+        with.fullScreen = true;
+        with.triesOpenGl = true;
+        with.buttonHeldAsItShows = c.button;
+        ASSERT_NO_FATAL_FAILURE(Start(with));
+        Click(At::kCareer);
+        EXPECT_TRUE(WaitUntil([&] { return ButtonAt(At::kMapPlayBody) && !ButtonAt(At::kSettingsBody); },
+                              "career map"))
+            << "the click on Career did nothing: " << mWhy;
+        End();
+    }
 }
 
 TEST_F(ProgramMenuFlows, AfterEveryPathTheNextClickActs)

@@ -125,13 +125,8 @@ protected:
     pid_t Start(const std::vector<std::string>& args = {}, const std::string& program = ZAVETTE_PROGRAM,
                 Presenter presenter = Presenter::Software)
     {
-        std::vector<std::string> own = {"SDL_VIDEODRIVER=x11",
-                                        "SDL_AUDIODRIVER=dummy",
-                                        "KESTO_DEBUG_OUTPUT=1",
-                                        "XDG_CONFIG_HOME=" + (mHome.Folder() / "config").string(),
-                                        "XDG_DATA_HOME=" + (mHome.Folder() / "data").string(),
-                                        "XDG_RUNTIME_DIR=" + mHome.Folder().string(),
-                                        "HOME=" + mHome.Folder().string()};
+        std::vector<std::string> own = KestoTest::OwnFolders(mHome.Folder());
+        own.insert(own.end(), {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1"});
         std::vector<std::string> replaced = {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"};
         KestoTest::ChoosePresenter(presenter == Presenter::Software, own, replaced);
         return KestoTest::SpawnProgram(program, args, KestoTest::ProgramEnvironment(own, replaced),
@@ -695,9 +690,9 @@ TEST_F(ProgramOnX, AFreshProfileStartsFullScreenAndTakesClicksWhereTheScaledPict
 // draws as the player's does: the loading thread's box is shown by the main loop, which does
 // nothing else meanwhile. The line is the body font's, the first font read, and comes before the
 // font asks for any picture (a picture waits while the main loop's first frame is presented): the
-// box is asked for at once, while the first frame makes the window anew (OpenGL tried and
-// refused). Shown from the loading thread, the box came up before the new window and stayed
-// under it, unseen, and the start waited for its answer.
+// box is asked for at once, while the window is made anew for OpenGL (tried and refused). Shown
+// from the loading thread, the box came up before the new window and stayed under it, unseen, and
+// the start waited for its answer.
 TEST_F(ProgramOnX, AFontErrorBoxPaintsTakesItsAnswerAndTheStartGoesOn)
 {
     PrepareProfileFile(0);

@@ -1,6 +1,8 @@
 // The presenter on a real X server (Xvfb of the test's own, SDL's X11 driver): a window that was
 // covered and is uncovered again has lost its picture, as the server keeps none for it, and the
-// next present must draw and show it whole again even though the frame did not change.
+// next present must draw and show it whole again even though the frame did not change. And the
+// display host makes its presenter before the window is shown, so that the first present does
+// not make a shown window anew and lose what was sent to it.
 // (Compiled on its own: Xlib's macros would leak into the other files of the batch.)
 #include "platform/display/DisplayHost.h"
 #include "platform/display/Presenter.h"
@@ -18,6 +20,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 // Leak checking in sanitizer builds: the D-Bus connection SDL's X11 driver opens keeps a block
 // of its own past SDL_Quit.
@@ -38,6 +41,8 @@ public:
         Set("DISPLAY", display);
         Set("SDL_VIDEODRIVER", "x11");
     }
+    // The presenter as the player's program chooses it (it tries OpenGL first).
+    void ChosenPresenter() { Set("KESTO_PRESENTER", std::nullopt); }
     ~X11Environment()
     {
         for (const auto& [name, value] : mSaved) {
@@ -52,11 +57,15 @@ public:
     X11Environment& operator=(const X11Environment&) = delete;
 
 private:
-    void Set(const char* name, const std::string& value)
+    void Set(const char* name, const std::optional<std::string>& value)
     {
         const char* old = std::getenv(name);
         mSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name, value.c_str(), 1);
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
 };
@@ -161,6 +170,72 @@ TEST(PresenterOnX, AnUncoveredWindowIsShownWholeAgain)
     SDL_DelEventWatch(&CountExposures, &exposures);
     presenter.reset();
     XDestroyWindow(display, cover);
+    XCloseDisplay(display);
+}
+
+// The X window SDL shows for a window now.
+::Window XWindowOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+}
+
+// A button pressed on the shown window and released while the program makes its first frame: the
+// release reaches the window. The display was set up on the hidden window (as the application
+// does before it shows its window), so the first present makes no renderer: one made then, for
+// OpenGL, would make the shown window anew, and the release, sent to the old one, would be lost,
+// SDL keeping the button held for ever.
+TEST(SdlDisplayHostOnX, AReleaseSentAsTheFirstFrameIsMadeReachesTheShownWindow)
+{
+    KestoTest::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    X11Environment environment(server.Display());
+    environment.ChosenPresenter();
+    // As on the program's window, a press that comes with the focus counts.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    auto window = ScratchWindow::Create(96, 72, false);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    auto* sdlWindow = static_cast<SDL_Window*>(window->GetHandle());
+    SdlDisplayHost host;
+    ASSERT_EQ(host.CreateDirectDraw(), kDD_OK);
+    ASSERT_EQ(host.SetCooperativeLevel(window->GetHandle(), false), kDD_OK);
+    ASSERT_EQ(host.CreateClipper(window->GetHandle()), kDD_OK);
+    SDL_ShowWindow(sdlWindow);
+    const ::Window shown = XWindowOf(sdlWindow);
+    Display* display = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+    int left = 0;
+    int top = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, shown, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), left + 48, top + 36, CurrentTime);
+    XTestFakeButtonEvent(display, 3, True, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(WaitUntil([&] {
+        SDL_PumpEvents();
+        return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_RMASK) != 0;
+    })) << "the press never reached the window";
+    // The release waits for the program while it makes its first frame.
+    XTestFakeButtonEvent(display, 3, False, CurrentTime);
+    XSync(display, False);
+    Surface frame(64, 48, SurfacePixelFormat::Xrgb8888(), kCapsSystemMemory);
+    frame.Blt(nullptr, nullptr, nullptr, kBltColorFill, 0x00C000);
+    EXPECT_EQ(host.Present(window->GetHandle(), frame, SurfaceRect{0, 0, 64, 48}, SurfaceRect{0, 0, 96, 72},
+                           nullptr),
+              kDD_OK);
+    EXPECT_EQ(XWindowOf(sdlWindow), shown) << "the first present made the shown window anew";
+    EXPECT_TRUE(WaitUntil([&] {
+        SDL_PumpEvents();
+        return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_RMASK) == 0;
+    })) << "the release never reached the window: SDL keeps the button held";
+
+    host.ReleaseDirectDraw();
     XCloseDisplay(display);
 }
 

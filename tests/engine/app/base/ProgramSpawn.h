@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
@@ -31,6 +32,14 @@ inline std::vector<std::string> ProgramEnvironment(std::vector<std::string> own,
             own.push_back(std::move(entry));
     }
     return own;
+}
+
+// The environment entries that give a started program folders of its own under `home`: its
+// settings, data, runtime and home folders.
+inline std::vector<std::string> OwnFolders(const std::filesystem::path& home)
+{
+    return {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
+            "XDG_RUNTIME_DIR=" + home.string(), "HOME=" + home.string()};
 }
 
 // How the started program draws, as entries of its environment (added to `own`, their names to

@@ -1,7 +1,7 @@
 #pragma once
-// An X server of the test's own (Xvfb, 1280 x 1024), for what only a real display shows, which a
-// test can also kill under the program as a logout does. (Tests drive it as a child process, so
-// this uses POSIX directly.)
+// An X server of the test's own (Xvfb, 1280 x 1024 unless another screen is asked for), for what
+// only a real display shows, which a test can also kill under the program as a logout does.
+// (Tests drive it as a child process, so this uses POSIX directly.)
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,7 +17,8 @@ namespace KestoTest {
 class XServer
 {
 public:
-    XServer()
+    // screen: Xvfb's width x height x depth.
+    explicit XServer(const std::string& screen = "1280x1024x24")
     {
         int ready[2];
         if (pipe(ready) != 0)
@@ -27,8 +28,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, ready[0]);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> texts = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                          "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<std::string> texts = {
+            "Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (std::string& text : texts)
             argv.push_back(text.data());

@@ -217,7 +217,7 @@ bool XDesktop::ScreenSize(int* width, int* height)
     return true;
 }
 
-bool XDesktop::Press(int x, int y)
+bool XDesktop::Press(int x, int y, unsigned button)
 {
     auto* display = static_cast<Display*>(mDisplay);
     int event = 0;
@@ -227,15 +227,15 @@ bool XDesktop::Press(int x, int y)
     if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
         return false;
     XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
     XSync(display, False);
     return true;
 }
 
-void XDesktop::Release()
+void XDesktop::Release(unsigned button)
 {
     if (auto* display = static_cast<Display*>(mDisplay)) {
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
         XSync(display, False);
     }
 }

@@ -61,9 +61,10 @@ public:
     // The screen's size in pixels (false when it cannot be told).
     bool ScreenSize(int* width, int* height);
     // The real pointer, through the X server's test extension: moved to (x, y) on the screen and
-    // the left button pressed there (false without the extension); then released.
-    bool Press(int x, int y);
-    void Release();
+    // a button (1 left, 2 middle, 3 right) pressed there (false without the extension); then
+    // released.
+    bool Press(int x, int y, unsigned button = 1);
+    void Release(unsigned button = 1);
     // The real pointer moved to (x, y), and nothing else (false without the test extension).
     bool MoveTo(int x, int y);
     // The keyboard focus put where a window manager puts it: on a window (its X id), on whatever

@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 #include "engine/app/DeferredMessageQueue.h"
 #include "platform/window/SdlEventTranslator.h"
+#include "tests/engine/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -179,6 +180,52 @@ TEST_F(WindowProcTest, InjectedEventsBecomeDeferredEntries)
             }
         }
     }
+}
+
+// A right or middle press whose release never reached the game (it went to a window made anew
+// under the pointer as the window appeared) holds none of the later clicks: at the next press the
+// system says only the left button is down, the widget that took the lost button gets its
+// release, and the left click goes to the widget under the pointer.
+TEST_F(WindowProcTest, AButtonWhoseReleaseWasLostHoldsNoLaterClick)
+{
+    using Kesto::WidgetTesting::EventLog;
+    using Kesto::WidgetTesting::LoggingWidget;
+    struct Case
+    {
+        const char* name;
+        uint32_t press;
+        uint32_t held; // the key flag of the pressed button
+        const char* button;
+    };
+    const Case cases[] = {{"right", WM_RBUTTONDOWN, MK_RBUTTON, "b1"},
+                          {"middle", WM_MBUTTONDOWN, MK_MBUTTON, "b2"}};
+    WidgetManager* manager = WidgetManager::OfApp(&app);
+    manager->SetScreenRects(IntRect(0, 0, 100, 100), IntRect(0, 0, 100, 100));
+    EventLog log;
+    LoggingWidget a("A", &log, {10, 10, 20, 20});
+    LoggingWidget b("B", &log, {50, 10, 20, 20});
+    manager->AddChild(&a);
+    manager->AddChild(&b);
+    const auto dispatch = [&](uint32_t message, uint32_t keyFlags, int x, int y) {
+        app.WindowProc(app.GetMainWindowHandle(), message, keyFlags, MakeLParam(x, y));
+        app.ProcessDeferredMessage(false);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dispatch(WM_MOUSEMOVE, 0, 15, 15);
+        dispatch(c.press, c.held, 15, 15);
+        dispatch(WM_MOUSEMOVE, c.held, 55, 15);
+        log.clear();
+        dispatch(WM_LBUTTONDOWN, MK_LBUTTON, 55, 15);
+        dispatch(WM_LBUTTONUP, 0, 55, 15);
+        const std::string button = c.button;
+        EXPECT_EQ(log, (EventLog{"A Up 45,5 " + button + " c1", "B Enter", "B Move 5,5", "B Down 5,5 b0 c1",
+                                 "B Drag 5,5", "B Up 5,5 b0 c1"}));
+        EXPECT_EQ(manager->mHolder, nullptr);
+        EXPECT_EQ(manager->mHeldButtons, 0);
+        dispatch(WM_MOUSEMOVE, 0, 90, 90);
+    }
+    manager->RemoveAllChildren();
 }
 
 TEST_F(WindowProcTest, InterceptSeesCtrlAndAltHeld)
