@@ -67,6 +67,12 @@ void BoardLevel::StopPlaying()
         mBoard->StopPlaying();
 }
 
+void BoardLevel::KeepEndedResult()
+{
+    if (mBoard)
+        mBoard->KeepResultOfEndedLevel();
+}
+
 void BoardLevel::SetAbandoned(bool abandoned)
 {
     if (mBoard)

@@ -28,6 +28,7 @@ public:
     void RaiseToTop() override;
     void Restart() override;
     void StopPlaying() override;
+    void KeepEndedResult() override;
     void SetAbandoned(bool abandoned) override;
     bool IsAbandoned() const override;
 

@@ -393,7 +393,7 @@ void KtBoard_Game3::OnLevelStart()
     mExpertReached = false;
     mVipLost = false;
     mLevelAbandoned = false;
-    mRecordedAtExit = false;
+    mRecordedEarly = false;
     LevelHud& hud = GetHud();
     hud.Reset(mSurvival);
     StartModeState();
@@ -955,23 +955,9 @@ void KtBoard_Game3::RecordResultBeforeExit(bool shopOpen)
     // Saved without its day, an upgrade would stay while the day, still the newest, offers
     // another when it is won again; saved without its upgrade, the day would no longer be the
     // newest and its upgrade never offered again.
-    if (mLevelAbandoned || mRecordedAtExit)
+    if (mLevelAbandoned || mRecordedEarly)
         return;
-    // Over and not yet finished (its end splash shows): the result goes in as the finish would
-    // put it, with the upgrade the notice leads to; the finish then records nothing more.
-    if (IsFinishPending() && IsPlaying()) {
-        mRecordedAtExit = true;
-        if (mSurvival) {
-            if (ProfileStore* profiles = Profiles())
-                RecordSurvivalResult(*profiles, mMoney);
-            return;
-        }
-        if (GrantsUpgrade())
-            BuyFirstOffer();
-        RecordCareerResult();
-        return;
-    }
-    if (mSurvival)
+    if (RecordPendingFinish() || mSurvival)
         return;
     if (shopOpen) {
         RecordCareerResult();
@@ -979,9 +965,35 @@ void KtBoard_Game3::RecordResultBeforeExit(bool shopOpen)
     }
     if (!mUpgradeNoticeOpen)
         return;
-    mRecordedAtExit = true;
+    mRecordedEarly = true;
     BuyFirstOffer();
     RecordCareerResult();
+}
+
+void KtBoard_Game3::KeepResultOfEndedLevel()
+{
+    if (!RecordPendingFinish())
+        return;
+    if (ProfileStore* profiles = Profiles())
+        profiles->Save();
+}
+
+bool KtBoard_Game3::RecordPendingFinish()
+{
+    // Over and not yet finished (its end splash shows): the result goes in as the finish would
+    // put it, with the upgrade the notice leads to; the finish then records nothing more.
+    if (mLevelAbandoned || mRecordedEarly || !IsFinishPending() || !IsPlaying())
+        return false;
+    mRecordedEarly = true;
+    if (mSurvival) {
+        if (ProfileStore* profiles = Profiles())
+            RecordSurvivalResult(*profiles, mMoney);
+        return true;
+    }
+    if (GrantsUpgrade())
+        BuyFirstOffer();
+    RecordCareerResult();
+    return true;
 }
 
 bool KtBoard_Game3::GrantsUpgrade() const
@@ -1030,8 +1042,9 @@ void KtBoard_Game3::OnLevelFinished()
 {
     if (PlayTraceOn())
         PlayTrace("board", "result of level " + std::to_string(mLevelNumber));
-    // Ended on the end splash, the program has recorded the level for its exit save.
-    if (mRecordedAtExit)
+    // Recorded on the end splash (for the program's exit save, or as the pause menu left the
+    // level), the level shows no result.
+    if (mRecordedEarly)
         return;
     if (GrantsUpgrade()) {
         mUpgradeNoticeOpen = true;
@@ -1039,7 +1052,7 @@ void KtBoard_Game3::OnLevelFinished()
         mUpgradeNoticeOpen = false;
         // Ended on the notice, the program has recorded the day with its upgrade for its exit
         // save: no shop opens to buy another.
-        if (mRecordedAtExit)
+        if (mRecordedEarly)
             return;
         ShowUpgradeShop();
         return;

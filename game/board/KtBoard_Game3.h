@@ -150,6 +150,11 @@ public:
     // offer the shop highlights first is bought, as opening the shop does, and the notice then
     // opens no shop. A level so recorded finishes with nothing more recorded or shown.
     void RecordResultBeforeExit(bool shopOpen);
+    // The player leaves or restarts the level from the pause menu while its end splash shows
+    // (the level over, the finish not yet run, which then never runs): the result is recorded
+    // as on the program's end there, once, and the player's file saved. The day the splash
+    // announced is kept, with the one upgrade of a won newest day; otherwise nothing happens.
+    void KeepResultOfEndedLevel();
     // Survival: an unhappy customer costs a life; the HUD shows the lives while they stay >= 0.
     void ApplySurvivalLifeLoss();
     int GetSurvivalLives() const { return mSurvivalRun.GetLives(); }
@@ -251,6 +256,10 @@ private:
     // The career record update of the finished level (the player's file is not saved here);
     // returns the result code.
     int RecordCareerResult();
+    // On the end splash (the level over, not yet finished, not abandoned, not yet recorded):
+    // the result as the finish would record it (a won newest day's with the offer the shop
+    // highlights first); the player's file is not saved here. False when not on the splash.
+    bool RecordPendingFinish();
     // The finished level offers an upgrade: a newest career day won, no VIP lost.
     bool GrantsUpgrade() const;
     // The offer the upgrade shop highlights first on opening is bought.
@@ -319,8 +328,9 @@ private:
     bool mLevelAbandoned = false;
     // The "upgrade" notice of a won newest career day waits for its answer; the shop follows it.
     bool mUpgradeNoticeOpen = false;
-    // The program's end has recorded the level's result (on its end splash or its notice).
-    bool mRecordedAtExit = false;
+    // The level's result is recorded before its finish or its shop would record it: by the
+    // program's end (on the end splash or the notice) or by the pause menu on the end splash.
+    bool mRecordedEarly = false;
     // The arrival last refused per kind (standing, seated), so each is traced once.
     std::array<const ClientEvent*, 2> mLastRefused{};
     // An arrival due in this frame found no free place.

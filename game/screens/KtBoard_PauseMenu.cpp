@@ -128,9 +128,13 @@ void KtBoard_EscapeMenu::Restart()
     if (!mHost || mHost->Confirm("restlvl") != 1)
         return;
     PlayedLevel* level = mHost->Level();
-    // The abandoned attempt shows no result when its shop closes.
-    if (level)
+    // A day over on its end splash was played to its end: it is kept before it starts again,
+    // as the program's end there keeps it. The abandoned attempt shows no result when its shop
+    // closes.
+    if (level) {
+        level->KeepEndedResult();
         level->SetAbandoned(true);
+    }
     Hide();
     HideShop();
     if (level)
@@ -142,8 +146,12 @@ void KtBoard_EscapeMenu::Quit()
     if (!mHost || mHost->Confirm("exitmenu") != 1)
         return;
     PlayedLevel* level = mHost->Level();
-    if (level)
+    // The question says a finished day is already saved: a day over on its end splash is kept
+    // as its finish would keep it, which leaving the day now never runs.
+    if (level) {
+        level->KeepEndedResult();
         level->SetAbandoned(true);
+    }
     Hide();
     HideShop();
     if (level)

@@ -1,13 +1,15 @@
 // The real program on an X server of the test's own, ended after a won newest career day while
 // the upgrade shop is open: by SIGTERM, by SIGHUP (the terminal closed) and by the X server going
 // away (a logout); and ended on the "upgrade" notice before the shop: by SIGTERM, SIGHUP and the
-// window's close request answered yes in the quit box ("Your progress is saved"). Each time
+// window's close request answered yes in the quit box ("Your progress is saved"); and left on the
+// day's end splash, before the notice, by the pause menu's Main menu or Restart day. Each time
 // pref.dat holds one whole state: the day recorded once with exactly one upgrade bought, as
 // confirming the shop leaves it. Once the exit save in the shop kept the upgrade and dropped the
-// day, and the exit save on the notice dropped the day. The program starts in developer mode
-// straight into day 1, whose documents are made short here (no guests, goals of $0), and is
-// clicked through its briefing (and the notice) as a person clicks, through the X server. (POSIX
-// and Xlib: it drives a child process from outside, as a desktop does.)
+// day, the exit save on the notice dropped the day, and so did the pause menu on the splash. The program
+// starts in developer mode straight into day 1, whose documents are made short here (no guests, goals of $0),
+// and is clicked through its briefing (and the notice) as a person clicks, through the X server. (POSIX and
+// Xlib: it drives a child process from outside, as a desktop does; the screens are told by the colour of
+// their buttons.)
 #include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramOutput.h"
@@ -17,13 +19,16 @@
 #include "tests/game/app/BuiltDocuments.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
@@ -47,6 +52,30 @@ constexpr int kNoticeOkY = 490;
 // The quit box's yes, away from the notice's button under it.
 constexpr int kQuitYesX = 350;
 constexpr int kQuitYesY = 490;
+// Points whose orange tells a screen: the briefing's Start, the title page's Options, the career
+// map's Play, the day's result's Main menu and the pause menu's Main menu, each beside its label.
+constexpr int kBriefingStartBodyX = 445;
+constexpr int kBriefingStartBodyY = 614;
+constexpr int kTitleOptionsBodyX = 680;
+constexpr int kTitleOptionsBodyY = 444;
+constexpr int kMapPlayBodyX = 680;
+constexpr int kMapPlayBodyY = 656;
+constexpr int kResultMenuBodyX = 627;
+constexpr int kResultMenuBodyY = 632;
+constexpr int kPauseMainMenuBodyX = 680;
+constexpr int kPauseMainMenuBodyY = 586;
+// The title page's Career; the HUD's Menu; the pause menu's Restart day and Main menu; a
+// question's yes.
+constexpr int kCareerX = 749;
+constexpr int kCareerY = 216;
+constexpr int kHudMenuX = 698;
+constexpr int kHudMenuY = 29;
+constexpr int kPauseRestartX = 747;
+constexpr int kPauseRestartY = 338;
+constexpr int kPauseMainMenuX = 747;
+constexpr int kPauseMainMenuY = 586;
+constexpr int kQuestionYesX = 412;
+constexpr int kQuestionYesY = 490;
 
 // Where the program is when it is ended.
 enum class EndsOn
@@ -204,13 +233,19 @@ protected:
     }
 
     // Clicks the point at a person's pace until the program says the text.
-    bool ClickUntil(pid_t pid, Window window, int x, int y, const std::string& text)
+    // When it says `instead` (when given) first, the clicks stop there, with a failure.
+    bool ClickUntil(pid_t pid, Window window, int x, int y, const std::string& text,
+                    const std::string& instead = {})
     {
         KestoTest::ChildProgress progress(pid);
         while (!Ended(pid) && progress.Plausible()) {
             Click(window, x, y);
             if (ShowsOutputSoon(pid, text, 400ms))
                 return true;
+            if (!instead.empty() && ErrText().find(instead) != std::string::npos) {
+                ADD_FAILURE() << "\"" << instead << "\" before \"" << text << "\"";
+                return false;
+            }
         }
         ADD_FAILURE() << "no \"" << text << "\" after the clicks: " << progress.Why();
         return false;
@@ -234,6 +269,89 @@ protected:
         if (!Ended(pid))
             ADD_FAILURE() << "the program runs on after the clicks: " << progress.Why();
         return Ended(pid);
+    }
+
+    // Whether a button's orange shows at the point of the game's screen (the window at 1024 x
+    // 768, the game's own size).
+    bool ButtonAt(Window window, int x, int y)
+    {
+        XImage* image = XGetImage(mDisplay, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        const int red = int((pixel >> 16) & 0xff);
+        const int green = int((pixel >> 8) & 0xff);
+        const int blue = int(pixel & 0xff);
+        return red > 150 && red > green + 50 && green > blue;
+    }
+
+    // Waits, while the program makes progress, until the screen shows what `shown` looks for.
+    bool WaitToSee(pid_t pid, const char* what, const std::function<bool()>& shown)
+    {
+        KestoTest::ChildProgress progress(pid);
+        while (!Ended(pid) && progress.Plausible()) {
+            if (shown())
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        ADD_FAILURE() << "no " << what << ": " << progress.Why();
+        return false;
+    }
+
+    // Clicks the point at a person's pace until the screen shows what `shown` looks for.
+    bool ClickUntilSeen(pid_t pid, Window window, int x, int y, const char* what,
+                        const std::function<bool()>& shown)
+    {
+        KestoTest::ChildProgress progress(pid);
+        while (!Ended(pid) && progress.Plausible()) {
+            Click(window, x, y);
+            for (auto until = std::chrono::steady_clock::now() + 1s;
+                 std::chrono::steady_clock::now() < until;) {
+                if (shown())
+                    return true;
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+        ADD_FAILURE() << "no " << what << " after the clicks: " << progress.Why();
+        return false;
+    }
+
+    // Opens the pause menu over the day's end splash as a person does, with Escape or a click on
+    // the HUD's Menu, and again when it has not come a second later (the briefing, still fading
+    // out, takes the first); false, with a failure, once `notice` (the day finished) comes instead.
+    bool OpenPauseMenu(pid_t pid, Window window, bool hudMenu, const std::string& notice)
+    {
+        KestoTest::ChildProgress progress(pid);
+        while (!Ended(pid) && progress.Plausible()) {
+            if (hudMenu)
+                Click(window, kHudMenuX, kHudMenuY);
+            else
+                PressEscape();
+            for (auto until = std::chrono::steady_clock::now() + 1s;
+                 std::chrono::steady_clock::now() < until;) {
+                if (ButtonAt(window, kPauseMainMenuBodyX, kPauseMainMenuBodyY))
+                    return true;
+                if (ErrText().find(notice) != std::string::npos) {
+                    ADD_FAILURE() << "the day finished before the pause menu opened";
+                    return false;
+                }
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+        ADD_FAILURE() << "no pause menu: " << progress.Why();
+        return false;
+    }
+
+    // Escape pressed and let go at a person's pace.
+    void PressEscape()
+    {
+        const KeyCode key = XKeysymToKeycode(mDisplay, XK_Escape);
+        XTestFakeKeyEvent(mDisplay, key, True, CurrentTime);
+        XSync(mDisplay, False);
+        std::this_thread::sleep_for(80ms);
+        XTestFakeKeyEvent(mDisplay, key, False, CurrentTime);
+        XSync(mDisplay, False);
     }
 
     void CloseDisplay()
@@ -315,6 +433,101 @@ TEST_F(ProgramShopExit, EndedInTheShopOrOnItsNoticeTheFileHoldsTheWonDayWithOneU
             EXPECT_EQ(ErrText().find("The upgrade shop opens"), std::string::npos)
                 << "a shop opened after the end";
         }
+    }
+}
+
+// The won newest day's "Day complete!" splash, and in its 2 s the pause menu opened with Escape
+// or the HUD's Menu: its Main menu, whose question says a finished day is already saved, leads
+// to the title page, and Restart day to the day's briefing again. The next click acts (the title
+// page's Career opens the map; the briefing's Start starts the day, an older day now, whose
+// result follows its splash). Ended then by SIGTERM, pref.dat holds the day won once with exactly
+// one upgrade, and no notice or shop came for it. Once the file kept neither the day nor its
+// upgrade.
+TEST_F(ProgramShopExit, LeftOnTheEndSplashFromThePauseMenuTheFileHoldsTheWonDayWithOneUpgrade)
+{
+    const struct
+    {
+        const char* name;
+        bool hudMenu; // the pause menu opened with the HUD's Menu, else with Escape
+        bool restart; // Restart day, else Main menu
+    } cases[] = {
+        {"Escape, Main menu", false, false},
+        {"the HUD's Menu, Main menu", true, false},
+        {"Escape, Restart day", false, true},
+        {"the HUD's Menu, Restart day", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KestoTest::XServer server;
+        if (server.Display().empty())
+            GTEST_SKIP() << "no Xvfb to start";
+        PrepareProfileFile();
+        fs::remove(mErrPath);
+        const pid_t pid = Start(server.Display());
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForOutput(pid, "Developer start: level 1")) << ErrText();
+        mDisplay = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(mDisplay, nullptr);
+        Window window = 0;
+        KestoTest::ChildProgress mapped(pid);
+        while (!(window = GameWindow()) && !Ended(pid) && mapped.Plausible())
+            std::this_thread::sleep_for(20ms);
+        ASSERT_NE(window, Window(0)) << "no game window: " << ErrText();
+        const auto briefing = [&] { return ButtonAt(window, kBriefingStartBodyX, kBriefingStartBodyY); };
+        // The briefing's Start: the day, without guests, is over at once and its splash shows.
+        ASSERT_TRUE(WaitToSee(pid, "briefing", briefing)) << ErrText();
+        ASSERT_TRUE(ClickUntilSeen(pid, window, kBriefingStartX, kBriefingStartY, "day after the briefing",
+                                   [&] { return !briefing(); }))
+            << ErrText();
+        // The day's notice would be the day finished before the pause menu opened.
+        const std::string notice = "Question \"upgrade\" waits for its answer";
+        ASSERT_TRUE(OpenPauseMenu(pid, window, c.hudMenu, notice)) << ErrText();
+        // The pause menu's button, clicked as a person does until its question asks.
+        const bool asked = c.restart ? ClickUntil(pid, window, kPauseRestartX, kPauseRestartY,
+                                                  "Question \"restlvl\" waits for its answer", notice)
+                                     : ClickUntil(pid, window, kPauseMainMenuX, kPauseMainMenuY,
+                                                  "Question \"exitmenu\" waits for its answer", notice);
+        ASSERT_TRUE(asked) << ErrText();
+        std::this_thread::sleep_for(500ms);
+        if (c.restart) {
+            // The briefing again; its Start then starts the day.
+            ASSERT_TRUE(ClickUntilSeen(pid, window, kQuestionYesX, kQuestionYesY,
+                                       "briefing of the day restarted", briefing))
+                << ErrText();
+            ASSERT_TRUE(ClickUntilSeen(pid, window, kBriefingStartX, kBriefingStartY,
+                                       "day after the briefing's Start", [&] { return !briefing(); }))
+                << ErrText();
+            // Over at once again, the day, an older day now, shows its result after its splash,
+            // and no notice of an upgrade.
+            const auto result = [&] { return ButtonAt(window, kResultMenuBodyX, kResultMenuBodyY); };
+            const bool settled = WaitToSee(pid, "result of the day played again", [&] {
+                return result() || ErrText().find(notice) != std::string::npos;
+            });
+            EXPECT_TRUE(settled && result()) << ErrText();
+        } else {
+            // The title page; its Career then opens the map.
+            const auto title = [&] { return ButtonAt(window, kTitleOptionsBodyX, kTitleOptionsBodyY); };
+            ASSERT_TRUE(ClickUntilSeen(pid, window, kQuestionYesX, kQuestionYesY, "title page", title))
+                << ErrText();
+            EXPECT_TRUE(
+                ClickUntilSeen(pid, window, kCareerX, kCareerY, "career map after the title page's Career",
+                               [&] { return ButtonAt(window, kMapPlayBodyX, kMapPlayBodyY) && !title(); }))
+                << ErrText();
+        }
+        CloseDisplay();
+        kill(pid, SIGTERM);
+        const KestoTest::ChildExit exit = KestoTest::WaitForChild(pid, 5ms);
+        EXPECT_TRUE(exit.exited) << "ended by signal " << exit.signal;
+        EXPECT_EQ(exit.code, 0) << ErrText();
+
+        const PlayerProfile stored = StoredPlayer();
+        EXPECT_EQ(stored.progress, 2) << "the won day is not recorded";
+        EXPECT_EQ(stored.expert[0], 1) << "the day's result is not stored";
+        EXPECT_EQ(std::count(stored.upgrades.begin(), stored.upgrades.end(), 1), 1);
+        EXPECT_EQ(ErrText().find("Question \"upgrade\""), std::string::npos)
+            << "a notice came after the day was left";
+        EXPECT_EQ(ErrText().find("The upgrade shop opens"), std::string::npos)
+            << "a shop opened after the day was left";
     }
 }
 

@@ -11,12 +11,16 @@
 #include "game/app/KtConfirmBoxes.h"
 #include "game/app/KtEngine3.h"
 #include "game/board/CareerRecord.h"
+#include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Game3.h"
 #include "game/board/UpgradeCatalogue.h"
+#include "game/screens/KtBoard_MainMenu.h"
+#include "game/screens/KtBoard_PauseMenu.h"
 #include "game/screens/KtBoard_Shop.h"
 #include "game/shell/ProfileStore.h"
 #include "game/ui/KtButton.h"
 #include "game/ui/KtComix.h"
+#include "platform/window/WindowMessages.h"
 #include "tests/game/play/PlayTestSupport.h"
 #include "tests/game/play/harness/PlayerSteps.h"
 
@@ -30,6 +34,7 @@
 namespace {
 
 using namespace PlayTest;
+using Kesto::Platform::VK_ESCAPE;
 
 enum class Ending
 {
@@ -344,6 +349,99 @@ TEST(ShopExit, EndedOnTheEndSplashTheFileHoldsWhatTheFinishRecords)
             EXPECT_EQ(ScoresOf(play, false, stored), std::vector<int>{});
         }
         EXPECT_EQ(ScoresOf(play, !c.survival, stored), std::vector<int>{});
+    }
+}
+
+// The pause menu opened over the won newest day's end splash, in the 2 s before the day
+// finishes, and the day left for the main menu or restarted: the question says a finished day is
+// already saved, and the day that splash announced is kept at once, once, with the offer the shop
+// would highlight first, as the game's end there keeps it; no notice, shop or result follows. A
+// restarted day, no longer the newest, plays again and buys nothing more. Once either way lost
+// the day.
+TEST(ShopExit, LeftOrRestartedFromThePauseMenuOnTheEndSplashTheWonDayIsKeptOnce)
+{
+    enum class OpenedBy
+    {
+        Escape,
+        HudMenuButton,
+    };
+    const struct
+    {
+        const char* name;
+        // The pause menu's button answered yes: "quit" (Main menu) or "restart" (Restart day).
+        const char* button;
+        OpenedBy openedBy;
+    } cases[] = {
+        {"Main menu, the pause menu opened with Escape", "quit", OpenedBy::Escape},
+        {"Main menu, the pause menu opened with the HUD's Menu", "quit", OpenedBy::HudMenuButton},
+        {"Restart day, the pause menu opened with Escape", "restart", OpenedBy::Escape},
+        {"Restart day, the pause menu opened with the HUD's Menu", "restart", OpenedBy::HudMenuButton},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool restart = std::string(c.button) == "restart";
+        Player player{GuestlessDays()};
+        PlayHarness& play = player.play;
+        play.Profiles().Load();
+        play.Profiles().CreateProfile(u"Zoe", nullptr);
+        play.Start();
+        ASSERT_TRUE(play.SkipSplash());
+        player.Settle();
+        player.Press("main_menu", "career");
+        KtBoard_Game3& board = player.Board();
+        board.SetSynchronousLoading(true);
+        ASSERT_TRUE(play.PressButton("career_map", "play_button"));
+        ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading() && board.IsPlaying(); }, 300));
+        ASSERT_EQ(board.GetLevel(), 1);
+        std::vector<UpgradeInfo*> offers;
+        ASSERT_GE(board.GetUpgradeOffers(offers), 1);
+        const int slot = offers.front()->slot;
+        ASSERT_NO_FATAL_FAILURE(
+            PlayTheGuestlessLevelToItsSplash(play, board.GetGoals().normalGoal, "success_splash"));
+        const int money = board.GetMoney();
+
+        KtBoard_EscapeMenu& pause = *play.Engine().GetPauseMenu();
+        if (c.openedBy == OpenedBy::Escape)
+            play.PressKey(VK_ESCAPE);
+        else
+            ASSERT_TRUE(play.PressWidget("hud/menu_btn", board.GetHudDialog()->GetChild("menu_btn")));
+        ASSERT_TRUE(play.StepUntil([&] { return pause.mVisible; }, 100));
+        ASSERT_TRUE(play.Steps(40));
+        ASSERT_TRUE(board.IsFinishPending() && board.IsPlaying()) << "the day finished under the pause menu";
+        play.AnswerBoxes({1});
+        ASSERT_TRUE(play.PressButton("pause_menu", std::string("escape_dlg/right_page/") + c.button));
+        ASSERT_TRUE(play.StepUntil([&] { return !pause.mVisible && play.PendingAnswers() == 0; }, 300));
+        if (restart) {
+            ASSERT_TRUE(play.StepUntil([&] { return !board.IsLoading() && board.IsPlaying(); }, 300));
+            EXPECT_FALSE(board.IsFinishPending()) << "the day did not start again";
+        } else {
+            player.Settle();
+            EXPECT_TRUE(player.Menu().GetBook()->IsVisibleInTree()) << "no title page";
+            EXPECT_FALSE(board.IsPlaying());
+        }
+        // Past the 2 s the day's finish would have waited: nothing of that day's result comes.
+        ASSERT_TRUE(play.Steps(300));
+        EXPECT_FALSE(play.Engine().GetUpgradeShop()->mVisible);
+        EXPECT_FALSE(board.GetDebriefing()->mVisible);
+        PlayerProfile stored = StoredPlayer(play);
+        EXPECT_EQ(stored.progress, 2) << "the won day is not in the file";
+        EXPECT_EQ(stored.bestScores[0], money);
+        EXPECT_EQ(BoughtSlots(stored), std::vector<int>{slot});
+
+        if (restart) {
+            // The day again, won and finished: an older day now, its result shows and it buys
+            // nothing.
+            ASSERT_NO_FATAL_FAILURE(
+                PlayTheGuestlessLevelToItsSplash(play, board.GetGoals().normalGoal, "success_splash"));
+            ASSERT_TRUE(play.StepUntil([&] { return board.GetDebriefing()->mVisible; }, 500));
+            EXPECT_FALSE(play.Engine().GetUpgradeShop()->mVisible);
+        }
+        ASSERT_NO_FATAL_FAILURE(EndTheGame(play, Ending::QuitBox));
+        stored = StoredPlayer(play);
+        EXPECT_EQ(stored.progress, 2);
+        EXPECT_EQ(BoughtSlots(stored), std::vector<int>{slot}) << "one upgrade for the one day won";
+        EXPECT_EQ(ScoresOf(play, false, stored), std::vector<int>{CareerTotal(stored)})
+            << "the career total, once";
     }
 }
 
