@@ -491,16 +491,12 @@ void KtBoard_MainMenu::EndTurn()
     const int target = mTurn.target;
     // The target has shown since the turn began and the other book screens go now. A target
     // left before the turn ended (a day started from the map the page was still turning to)
-    // stays gone, and so does its end of the turn: it would stand behind the day and come up
-    // in place of the title page when the day is left.
+    // stays gone: it would stand behind the day and come up in place of the title page when
+    // the day is left. Its end of the turn still tidies it (the career map drops the copy of
+    // the spread a cafe tab's turn lies over), so that it shows whole when it next comes.
     for (int screen : {kMainMenu, kCareer, kHelp, kHiScores, kSurvival})
         if (screen != target)
             SetVisibleIfAny(ScreenOfTarget(screen), false);
-    Kesto::Widget* shown = ScreenOfTarget(target);
-    if (!shown || !shown->mVisible) {
-        mTurn.target = kNone;
-        return;
-    }
     if (target == kMainMenu) {
         if (mProfileOpen && !(mProfileClose && mProfileClose->IsVisibleInTree()))
             mProfileOpen->SetVisible(true);

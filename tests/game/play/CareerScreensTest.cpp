@@ -161,54 +161,95 @@ TEST(CareerScreens, TheMapShowsTheNewPlayersDaysAfterEveryChangeOfPlayer)
     EXPECT_EQ(map.GetDay(), 1);
 }
 
-// Play clicked on the map while the page still turns to it: the day starts, and the end of the
-// turn leaves the map hidden behind the day, so that leaving the day leads to the title page.
-TEST(CareerScreens, PlayWhileThePageTurnsToTheMapLeavesNoMapBehindTheDay)
+// Play clicked on the map while a page still turns to it: from the title page, or to another
+// cafe's spread with its tab. The day starts, and the end of the turn leaves the map hidden
+// behind the day, so that leaving the day leads to the title page. The turn's end still tidies
+// the map: the copy of the old spread that a cafe tab's turn lies over goes, so that the next
+// turn to the map shows no old spread over the book.
+TEST(CareerScreens, PlayWhileAPageTurnsToTheMapLeavesNeitherMapNorOldSpreadBehindTheDay)
 {
-    PlayHarness play;
-    play.Profiles().Load();
-    play.Profiles().CreateProfile(u"Ann", [](PlayerProfile& profile) { profile.progress = 3; });
-    play.Start();
-    ASSERT_TRUE(play.SkipSplash());
-    KtEngine3& engine = play.Engine();
-    KtBoard_MainMenu& menu = *engine.GetMainMenu();
-    KtBoard_Career& map = *engine.GetCareerMap();
-    KtBoard_Game3& board = *play.Board();
-    ASSERT_TRUE(play.Step());
-    ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
-    ASSERT_TRUE(play.Steps(40));
+    const struct
+    {
+        const char* name;
+        // The player's newest day: from 16 on, the map opens on cafe 2.
+        int progress;
+        // The cafe whose tab turns the page; 0: the turn from the title page.
+        int cafeTab;
+        int level;
+    } cases[] = {
+        {"the turn from the title page", 3, 0, 3},
+        {"cafe 1's tab on cafe 2's spread", 16, 1, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayHarness play;
+        play.Profiles().Load();
+        play.Profiles().CreateProfile(u"Ann", [&](PlayerProfile& profile) { profile.progress = c.progress; });
+        play.Start();
+        ASSERT_TRUE(play.SkipSplash());
+        KtEngine3& engine = play.Engine();
+        KtBoard_MainMenu& menu = *engine.GetMainMenu();
+        KtBoard_Career& map = *engine.GetCareerMap();
+        KtCandyWidget& oldSpread = *map.GetChild("career_dlg_fake");
+        KtBoard_Game3& board = *play.Board();
+        const auto settle = [&] {
+            ASSERT_TRUE(play.Step());
+            ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
+            ASSERT_TRUE(play.Steps(40));
+        };
+        ASSERT_NO_FATAL_FAILURE(settle());
 
-    ASSERT_TRUE(play.PressButton("main_menu", "career"));
-    ASSERT_TRUE(play.StepUntil([&] { return menu.IsTurning(); }, 10));
-    // Half a second into the turn of 0.7 s the play button shows on the growing page.
-    ASSERT_TRUE(play.Steps(50));
-    ASSERT_TRUE(menu.IsTurning());
-    ASSERT_TRUE(play.PressButton("career_map", "play_button"));
-    ASSERT_TRUE(play.StepUntil([&] { return board.IsPlaying(); }, 300));
-    EXPECT_EQ(board.GetLevel(), 3);
-    ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning() && !board.IsLoading(); }, 300));
-    EXPECT_FALSE(map.mVisible);
-    EXPECT_FALSE(menu.mVisible);
+        ASSERT_TRUE(play.PressButton("main_menu", "career"));
+        if (c.cafeTab > 0) {
+            ASSERT_NO_FATAL_FAILURE(settle());
+            ASSERT_TRUE(play.PressButton("career_map", "cafe" + std::to_string(c.cafeTab) + "_button"));
+        }
+        ASSERT_TRUE(play.StepUntil([&] { return menu.IsTurning(); }, 10));
+        // Half a second into the turn of 0.7 s the play button shows on the growing page.
+        ASSERT_TRUE(play.Steps(50));
+        ASSERT_TRUE(menu.IsTurning());
+        ASSERT_TRUE(play.PressButton("career_map", "play_button"));
+        ASSERT_TRUE(play.StepUntil([&] { return board.IsPlaying(); }, 300));
+        EXPECT_EQ(board.GetLevel(), c.level);
+        ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning() && !board.IsLoading(); }, 300));
+        EXPECT_FALSE(map.mVisible);
+        EXPECT_FALSE(menu.mVisible);
 
-    // The briefing's Escape, then the pause menu's quit answered yes.
-    KtBoard_Briefing& briefing = *engine.GetBriefing();
-    ASSERT_TRUE(play.StepUntil([&] { return briefing.mVisible; }, 300));
-    ASSERT_TRUE(play.Steps(40));
-    play.PressKey(VK_ESCAPE);
-    ASSERT_TRUE(play.StepUntil([&] { return !briefing.mVisible; }, 100));
-    ASSERT_TRUE(play.Steps(40));
-    play.PressKey(VK_ESCAPE);
-    ASSERT_TRUE(play.StepUntil([&] { return engine.GetPauseMenu()->mVisible; }, 100));
-    ASSERT_TRUE(play.Steps(40));
-    play.AnswerBoxes({1});
-    ASSERT_TRUE(play.PressButton("pause_menu", "escape_dlg/right_page/quit"));
-    ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 300));
-    ASSERT_TRUE(play.StepUntil([&] { return !menu.IsTurning(); }, 300));
-    ASSERT_TRUE(play.Steps(40));
-    EXPECT_EQ(play.PendingAnswers(), 0u);
-    EXPECT_TRUE(menu.mVisible);
-    EXPECT_TRUE(menu.GetBook()->IsVisibleInTree());
-    EXPECT_FALSE(map.mVisible);
+        // The briefing's Escape, then the pause menu's quit answered yes.
+        KtBoard_Briefing& briefing = *engine.GetBriefing();
+        ASSERT_TRUE(play.StepUntil([&] { return briefing.mVisible; }, 300));
+        ASSERT_TRUE(play.Steps(40));
+        play.PressKey(VK_ESCAPE);
+        ASSERT_TRUE(play.StepUntil([&] { return !briefing.mVisible; }, 100));
+        ASSERT_TRUE(play.Steps(40));
+        play.PressKey(VK_ESCAPE);
+        ASSERT_TRUE(play.StepUntil([&] { return engine.GetPauseMenu()->mVisible; }, 100));
+        ASSERT_TRUE(play.Steps(40));
+        play.AnswerBoxes({1});
+        ASSERT_TRUE(play.PressButton("pause_menu", "escape_dlg/right_page/quit"));
+        ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 300));
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_EQ(play.PendingAnswers(), 0u);
+        EXPECT_TRUE(menu.mVisible);
+        EXPECT_TRUE(menu.GetBook()->IsVisibleInTree());
+        EXPECT_FALSE(map.mVisible);
+
+        // The map again: its spread grows over the title page, with no old spread under it and
+        // no cafe tab beside it before the turn's end.
+        ASSERT_TRUE(play.PressButton("main_menu", "career"));
+        ASSERT_TRUE(play.StepUntil([&] { return menu.IsTurning(); }, 10));
+        for (int update = 0; menu.IsTurning() && update < 300; ++update) {
+            ASSERT_FALSE(oldSpread.IsVisibleInTree())
+                << "the old spread shows " << update << " updates into the turn";
+            for (int cafe = 1; cafe <= 3; ++cafe) {
+                ASSERT_FALSE(map.GetCafeButton(cafe)->IsVisibleInTree()) << cafe << ", update " << update;
+                ASSERT_FALSE(map.GetCafeTitle(cafe)->IsVisibleInTree()) << cafe << ", update " << update;
+            }
+            ASSERT_TRUE(play.Step());
+        }
+        EXPECT_TRUE(map.mVisible);
+        EXPECT_FALSE(oldSpread.IsVisibleInTree());
+    }
 }
 
 TEST(CareerScreens, ResetAsksAndAYesIsInTheFileAtOnce)
