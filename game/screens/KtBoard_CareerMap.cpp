@@ -252,14 +252,10 @@ bool KtBoard_Career::ShowPicture(KtText* photo, const std::string& id) const
 
 void KtBoard_Career::BeforeShow()
 {
-    // The tabs and the two buttons under the left page belong to the spread the turn brings:
-    // they come with the turn's end (ShowCafeTabs), not over the page being turned away.
     for (size_t n = 0; n < 3; ++n) {
         SetVisibleIfAny(mCafeButtons[n], false);
         SetVisibleIfAny(mCafeTitles[n], false);
     }
-    SetVisibleIfAny(mReset, false);
-    SetVisibleIfAny(mCurrentDayButton, false);
     if (mDay == -1)
         SyncToProgress();
     ShowDayPages(true, false);

@@ -370,22 +370,24 @@ TEST(KtBoard_MainMenu, ATurnKeepsItsTargetVisibleAtTheEnd)
     }
 }
 
-// The career map's own buttons beside its spread (the cafe tabs, "Latest day", "Reset") come
-// with the turn's end: while the page still turns over the title spread none of them shows on
-// it, on the first visit as on every later one.
-TEST(KtBoard_MainMenu, TheCareerMapsButtonsComeWithTheEndOfItsTurn)
+// The career map's cafe tabs come with the turn's end: while the page still turns over the
+// title spread none of them shows on it, on the first visit as on every later one. "Latest day"
+// and "Reset" keep what the map's last showing left them (on a later visit they show over the
+// turning page) and show at the end.
+TEST(KtBoard_MainMenu, TheCareerMapsCafeTabsComeWithTheEndOfItsTurn)
 {
     Book book({u"Ann"});
     KtBoard_MainMenu& menu = book.Menu();
     KtBoard_Career& map = *book.play.Engine().GetCareerMap();
-    // What of the map shows besides its page, the book's edge and the turn's sheet and cover.
+    // What of the map shows besides its page, the book's edge, the turn's sheet and cover and
+    // the two buttons under the left page.
     const auto shownBeside = [&] {
         std::vector<std::string> names;
         for (Kesto::Widget* child : map.GetChildren()) {
             auto* part = dynamic_cast<KtCandyWidget*>(child);
             const std::string name = part ? part->GetName() : "";
             if (part && part->IsVisibleInTree() && name != "career_dlg" && name != "pages" &&
-                name != "f_pages" && name != "f_cover")
+                name != "f_pages" && name != "f_cover" && name != "current_day" && name != "reset_button")
                 names.push_back(name);
         }
         return names;
@@ -401,8 +403,9 @@ TEST(KtBoard_MainMenu, TheCareerMapsButtonsComeWithTheEndOfItsTurn)
         }
         book.Settle();
         const std::vector<std::string> shown = shownBeside();
-        for (const char* name : {"current_day", "reset_button", "cafe1_text_big"})
-            EXPECT_NE(std::find(shown.begin(), shown.end(), name), shown.end()) << name;
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "cafe1_text_big"), shown.end());
+        for (const char* name : {"current_day", "reset_button"})
+            EXPECT_TRUE(map.GetChild(name)->IsVisibleInTree()) << name;
         book.Press("career_map", "back_button");
         ASSERT_TRUE(menu.mVisible);
     }
