@@ -16,11 +16,12 @@
 #include "tests/engine/app/base/ProgramOutput.h"
 #include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
+#include "tests/game/app/ButtonOrange.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -32,12 +33,12 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
-#include <utility>
-#include <vector>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -261,15 +262,7 @@ protected:
     // Whether the screen has a button's orange at (x, y).
     bool OrangeOnScreen(int x, int y)
     {
-        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return false;
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        const int red = int((pixel >> 16) & 0xff);
-        const int green = int((pixel >> 8) & 0xff);
-        const int blue = int(pixel & 0xff);
-        return red > 150 && red > green + 50 && green > blue;
+        return ProgramTest::ButtonOrangeAt(mDisplay, DefaultRootWindow(mDisplay), x, y);
     }
 
     // A click of the real pointer at (x, y) of the screen, at a person's pace.
@@ -589,16 +582,7 @@ TEST_F(ProgramOnX, AResizedWindowShowsTheWholeBookScaledAndTakesClicksWhereItIsD
         if (!XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), x, y, &screenX, &screenY,
                                    &under))
             return false;
-        XImage* image =
-            XGetImage(mDisplay, DefaultRootWindow(mDisplay), screenX, screenY, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return false;
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        const int red = int((pixel >> 16) & 0xff);
-        const int green = int((pixel >> 8) & 0xff);
-        const int blue = int(pixel & 0xff);
-        return red > 150 && red > green + 50 && green > blue;
+        return ProgramTest::ButtonOrangeAt(mDisplay, DefaultRootWindow(mDisplay), screenX, screenY);
     };
     // A still menu is presented at least once a second of its own time: three more CPU seconds
     // of the program are plenty, however loaded the machine.

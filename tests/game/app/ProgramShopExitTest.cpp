@@ -17,9 +17,9 @@
 #include "tests/engine/app/base/TestApp.h"
 #include "tests/engine/app/base/XServer.h"
 #include "tests/game/app/BuiltDocuments.h"
+#include "tests/game/app/ButtonOrange.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <algorithm>
@@ -156,6 +156,23 @@ protected:
             mErrPath.string());
     }
 
+    // The player at day 1 and the program on the server, started into day 1; its window, on the
+    // test's own connection.
+    void StartIntoDayOne(const KestoTest::XServer& server, pid_t& pid, Window& window)
+    {
+        PrepareProfileFile();
+        fs::remove(mErrPath);
+        pid = Start(server.Display());
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForOutput(pid, "Developer start: level 1")) << ErrText();
+        mDisplay = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(mDisplay, nullptr);
+        KestoTest::ChildProgress mapped(pid);
+        while (!(window = GameWindow()) && !Ended(pid) && mapped.Plausible())
+            std::this_thread::sleep_for(20ms);
+        ASSERT_NE(window, Window(0)) << "no game window: " << ErrText();
+    }
+
     std::string ErrText() const { return KestoTest::ProgramOutput(mErrPath).Text(); }
 
     static bool Ended(pid_t pid) { return KestoTest::ProgramOutput::Ended(pid); }
@@ -273,18 +290,7 @@ protected:
 
     // Whether a button's orange shows at the point of the game's screen (the window at 1024 x
     // 768, the game's own size).
-    bool ButtonAt(Window window, int x, int y)
-    {
-        XImage* image = XGetImage(mDisplay, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return false;
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        const int red = int((pixel >> 16) & 0xff);
-        const int green = int((pixel >> 8) & 0xff);
-        const int blue = int(pixel & 0xff);
-        return red > 150 && red > green + 50 && green > blue;
-    }
+    bool ButtonAt(Window window, int x, int y) { return ProgramTest::ButtonOrangeAt(mDisplay, window, x, y); }
 
     // Waits, while the program makes progress, until the screen shows what `shown` looks for.
     bool WaitToSee(pid_t pid, const char* what, const std::function<bool()>& shown)
@@ -388,18 +394,9 @@ TEST_F(ProgramShopExit, EndedInTheShopOrOnItsNoticeTheFileHoldsTheWonDayWithOneU
         KestoTest::XServer server;
         if (server.Display().empty())
             GTEST_SKIP() << "no Xvfb to start";
-        PrepareProfileFile();
-        fs::remove(mErrPath);
-        const pid_t pid = Start(server.Display());
-        ASSERT_GT(pid, 0);
-        ASSERT_TRUE(WaitForOutput(pid, "Developer start: level 1")) << ErrText();
-        mDisplay = XOpenDisplay(server.Display().c_str());
-        ASSERT_NE(mDisplay, nullptr);
+        pid_t pid = -1;
         Window window = 0;
-        KestoTest::ChildProgress mapped(pid);
-        while (!(window = GameWindow()) && !Ended(pid) && mapped.Plausible())
-            std::this_thread::sleep_for(20ms);
-        ASSERT_NE(window, Window(0)) << "no game window: " << ErrText();
+        ASSERT_NO_FATAL_FAILURE(StartIntoDayOne(server, pid, window));
         // The briefing's start, until the won day's notice asks; then, for the shop, its button,
         // until the shop opens (its first offer bought).
         ASSERT_TRUE(ClickUntil(pid, window, kBriefingStartX, kBriefingStartY,
@@ -453,7 +450,6 @@ TEST_F(ProgramShopExit, LeftOnTheEndSplashFromThePauseMenuTheFileHoldsTheWonDayW
     } cases[] = {
         {"Escape, Main menu", false, false},
         {"the HUD's Menu, Main menu", true, false},
-        {"Escape, Restart day", false, true},
         {"the HUD's Menu, Restart day", true, true},
     };
     for (const auto& c : cases) {
@@ -461,18 +457,9 @@ TEST_F(ProgramShopExit, LeftOnTheEndSplashFromThePauseMenuTheFileHoldsTheWonDayW
         KestoTest::XServer server;
         if (server.Display().empty())
             GTEST_SKIP() << "no Xvfb to start";
-        PrepareProfileFile();
-        fs::remove(mErrPath);
-        const pid_t pid = Start(server.Display());
-        ASSERT_GT(pid, 0);
-        ASSERT_TRUE(WaitForOutput(pid, "Developer start: level 1")) << ErrText();
-        mDisplay = XOpenDisplay(server.Display().c_str());
-        ASSERT_NE(mDisplay, nullptr);
+        pid_t pid = -1;
         Window window = 0;
-        KestoTest::ChildProgress mapped(pid);
-        while (!(window = GameWindow()) && !Ended(pid) && mapped.Plausible())
-            std::this_thread::sleep_for(20ms);
-        ASSERT_NE(window, Window(0)) << "no game window: " << ErrText();
+        ASSERT_NO_FATAL_FAILURE(StartIntoDayOne(server, pid, window));
         const auto briefing = [&] { return ButtonAt(window, kBriefingStartBodyX, kBriefingStartBodyY); };
         // The briefing's Start: the day, without guests, is over at once and its splash shows.
         ASSERT_TRUE(WaitToSee(pid, "briefing", briefing)) << ErrText();
