@@ -17,6 +17,7 @@
 #include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
 #include "tests/game/app/ButtonOrange.h"
+#include "tests/game/app/PreparedProfile.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -99,12 +100,7 @@ protected:
     // A profile file with one player and the window mode given (windowed 0: full screen).
     void PrepareProfileFile(uint8_t windowed)
     {
-        fs::remove_all(mProfileFolder);
-        ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
-        store.Load();
-        store.GetHeader().windowed = windowed;
-        store.CreateProfile(u"Anna", nullptr);
-        store.Save();
+        ProgramTest::WriteOnePlayerProfile(mProfileFolder, windowed);
     }
 
     uint8_t StoredWindowed() const

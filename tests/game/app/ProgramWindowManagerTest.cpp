@@ -3,13 +3,13 @@
 // are (no frame extents) and does not show windows full screen: a window opens where the last one
 // was left, start after start, and full screen covers the screen from its corner, also once twm
 // has ended under it. (POSIX: it drives child processes from outside, as a desktop does.)
-#include "game/shell/ProfileStore.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramOutput.h"
 #include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
 #include "tests/engine/app/base/XServer.h"
 #include "tests/engine/app/base/XWindows.h"
+#include "tests/game/app/PreparedProfile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -201,12 +201,7 @@ protected:
     void PrepareProfileFile(uint8_t windowed)
     {
         fs::remove_all(mHome.Folder() / "config");
-        fs::remove_all(mProfileFolder);
-        ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
-        store.Load();
-        store.GetHeader().windowed = windowed;
-        store.CreateProfile(u"Anna", nullptr);
-        store.Save();
+        ProgramTest::WriteOnePlayerProfile(mProfileFolder, windowed);
     }
 
     std::unique_ptr<KestoTest::XServer> mServer;
