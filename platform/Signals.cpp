@@ -15,6 +15,11 @@ std::atomic<bool> gWindowSystemLost{false};
 std::atomic<int> gWakeRead{-1};
 std::atomic<int> gWakeWrite{-1};
 
+// A write to a pipe or socket whose reader is gone (the X server killed under the program, a
+// helper process that ended) fails with EPIPE, which the writer handles, instead of ending the
+// program unsaved. A handler rather than SIG_IGN: programs the game starts get the default again.
+extern "C" void OnBrokenPipe(int) {}
+
 extern "C" void OnTerminationSignal(int)
 {
     if (std::atomic<bool>* flag = gFlag.load()) {
@@ -72,6 +77,8 @@ bool SetTerminationFlag(std::atomic<bool>* flag)
     // A closed terminal (SIGHUP) would otherwise end the program at once, without its exit save
     // and with the running mark left in the settings: it shuts down like SIGTERM.
     ok = sigaction(SIGHUP, &action, nullptr) == 0 && ok;
+    action.sa_handler = flag ? OnBrokenPipe : SIG_DFL;
+    ok = sigaction(SIGPIPE, &action, nullptr) == 0 && ok;
     return ok;
 }
 

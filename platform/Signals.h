@@ -6,8 +6,9 @@
 
 namespace Kesto::Platform {
 
-// Routes the three signals to flag (which must outlive the handlers, or be unhooked first).
-// Passing null restores the default handling. Returns false when a handler cannot be set.
+// Routes the three signals to flag (which must outlive the handlers, or be unhooked first), and
+// makes SIGPIPE harmless: a write to a pipe or socket without reader fails with EPIPE. Passing
+// null restores the default handling. Returns false when a handler cannot be set.
 bool SetTerminationFlag(std::atomic<bool>* flag);
 // Whether the flag the signals raise is up (false while none is set).
 bool TerminationRequested();

@@ -2,9 +2,11 @@
 #include "platform/ProgramPath.h"
 #include "platform/Signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +28,26 @@ TEST(Signals, TerminationSignalsOnlyRaiseTheFlag)
     std::raise(SIGTERM);
     EXPECT_FALSE(first.load());
     EXPECT_TRUE(second.load());
+    ASSERT_TRUE(SetTerminationFlag(nullptr));
+}
+
+// A write to a pipe whose reader is gone (as to an X server killed under the program) fails with
+// EPIPE instead of ending the process; a program the game starts gets the default handling again.
+TEST(Signals, AWriteToAPipeWithoutReaderFailsInsteadOfEndingTheProgram)
+{
+    std::atomic<bool> flag{false};
+    ASSERT_TRUE(SetTerminationFlag(&flag));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
+    EXPECT_FALSE(flag.load());
+    struct sigaction action{};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
+    EXPECT_NE(action.sa_handler, SIG_IGN) << "a started program would inherit an ignored SIGPIPE";
     ASSERT_TRUE(SetTerminationFlag(nullptr));
 }
 
