@@ -29,8 +29,32 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libdbus-1.so\n";
 }
 
+// The same builds: Mesa's OpenGL driver, which SDL loads for an OpenGL renderer and unloads at
+// SDL_Quit, keeps a block it made once in its set-up. Unloaded, the block's stack names no module,
+// so no suppression can name it: what the driver's loading makes is left out of the leak check.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace Kesto::Platform {
 namespace {
+
+// While it lives, blocks made are not counted as leaks (in builds with the leak checker).
+class OpenGLDriverLoad
+{
+public:
+    OpenGLDriverLoad()
+    {
+        if (__lsan_disable)
+            __lsan_disable();
+    }
+    ~OpenGLDriverLoad()
+    {
+        if (__lsan_enable)
+            __lsan_enable();
+    }
+    OpenGLDriverLoad(const OpenGLDriverLoad&) = delete;
+    OpenGLDriverLoad& operator=(const OpenGLDriverLoad&) = delete;
+};
 
 // SDL's X11 driver on the given server for one test; the environment as it was afterwards.
 class X11Environment
@@ -200,7 +224,10 @@ TEST(SdlDisplayHostOnX, AReleaseSentAsTheFirstFrameIsMadeReachesTheShownWindow)
     SdlDisplayHost host;
     ASSERT_EQ(host.CreateDirectDraw(), kDD_OK);
     ASSERT_EQ(host.SetCooperativeLevel(window->GetHandle(), false), kDD_OK);
-    ASSERT_EQ(host.CreateClipper(window->GetHandle()), kDD_OK);
+    {
+        OpenGLDriverLoad load;
+        ASSERT_EQ(host.CreateClipper(window->GetHandle()), kDD_OK);
+    }
     SDL_ShowWindow(sdlWindow);
     const ::Window shown = XWindowOf(sdlWindow);
     Display* display = XOpenDisplay(server.Display().c_str());
