@@ -150,7 +150,7 @@ public:
     // offer the shop highlights first is bought, as opening the shop does, and the notice then
     // opens no shop. A level so recorded finishes with nothing more recorded or shown.
     void RecordResultBeforeExit(bool shopOpen);
-    // The player leaves or restarts the level from the pause menu while its end splash shows
+    // The player leaves the level from the pause menu while its end splash shows
     // (the level over, the finish not yet run, which then never runs): the result is recorded
     // as on the program's end there, once, and the player's file saved. The day the splash
     // announced is kept, with the one upgrade of a won newest day; otherwise nothing happens.

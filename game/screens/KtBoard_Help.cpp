@@ -1,6 +1,7 @@
 #include "game/screens/KtBoard_Help.h"
 
 #include "engine/widgets/WidgetManager.h"
+#include "game/screens/KtBoard_Debriefing.h"
 #include "game/screens/KtBoard_MainMenu.h"
 #include "game/screens/PlayedLevel.h"
 #include "game/screens/ScreensHost.h"
@@ -124,7 +125,7 @@ void KtBoard_Help::OnButton(int id)
         KtBoard_MainMenu* menu = ScreenOf(mHost, &GameScreens::mainMenu);
         if (!menu)
             return;
-        const PlayedLevel* level = mHost->Level();
+        PlayedLevel* level = mHost->Level();
         const KtBookSeam& seam = menu->Seam();
         if (level && level->IsPlaying() && seam.pausePage) {
             // Opened from the pause menu: back to its page, which takes the keys again.
@@ -136,6 +137,13 @@ void KtBoard_Help::OnButton(int id)
                     manager->SetFocus(seam.pauseMenu);
             }
         } else {
+            // Over a level that no longer plays (its day ended under the help, whatever brought
+            // the help there), the level is left as the failure panel's Main menu leaves it, so
+            // the next day starts clean.
+            const KtCandyWidget* board = level ? level->GetWidget() : nullptr;
+            KtBoard_Debriefing* panel = ScreenOf(mHost, &GameScreens::failureDebriefing);
+            if (board && board->mVisible && !level->IsPlaying() && panel)
+                panel->ReturnToMenu();
             menu->TurnPage(nullptr, true, KtBoard_MainMenu::kNone);
         }
     }

@@ -128,13 +128,10 @@ void KtBoard_EscapeMenu::Restart()
     if (!mHost || mHost->Confirm("restlvl") != 1)
         return;
     PlayedLevel* level = mHost->Level();
-    // A day over on its end splash was played to its end: it is kept before it starts again,
-    // as the program's end there keeps it. The abandoned attempt shows no result when its shop
-    // closes.
-    if (level) {
-        level->KeepEndedResult();
+    // The question says the day's money is lost and the day begins afresh: the attempt is
+    // discarded, a day over on its end splash too, and shows no result when its shop closes.
+    if (level)
         level->SetAbandoned(true);
-    }
     Hide();
     HideShop();
     if (level)

@@ -31,8 +31,8 @@ public:
     // Ends the play of the current level.
     virtual void StopPlaying() {}
     // The level is over and its end splash shows, the finish not yet run: its result is kept
-    // now, as the finish would keep it (the pause menu leaves or restarts such a level, and
-    // the finish then never runs). Nothing at any other time.
+    // now, as the finish would keep it (the pause menu leaves such a level, and the finish
+    // then never runs). Nothing at any other time.
     virtual void KeepEndedResult() {}
     // The player restarted or left the level from the pause menu.
     virtual void SetAbandoned(bool /*abandoned*/) {}

@@ -256,7 +256,8 @@ void KtButton::MouseMove(int x, int y)
 
 void KtButton::MouseDown(int x, int y, int button, int clickCount)
 {
-    if (!mDisabled) {
+    // A button on its way out (its screen fades out) takes no click, as a disabled one.
+    if (!mDisabled && !IsHidingInTree()) {
         if (mListener)
             mListener->ButtonPressWithCount(mId, clickCount);
         if (KtSoundManager* sounds = GetServices().sounds)
@@ -269,7 +270,9 @@ void KtButton::MouseDown(int x, int y, int button, int clickCount)
 void KtButton::MouseUp(int x, int y, int button, int clickCount)
 {
     const bool appHasFocus = !mManager || mManager->mHasFocus;
-    if (mIsOver && appHasFocus && mListener)
+    // Pressed before its screen began to fade out or while it fades, the button does not act:
+    // what it would open or leave is already going (a pause menu closing over a running day).
+    if (mIsOver && appHasFocus && mListener && !IsHidingInTree())
         mListener->ButtonDepress(mId);
     MarkDirty();
     mLabelValid = false;

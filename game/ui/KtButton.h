@@ -4,7 +4,8 @@
 // 2 down, 3 disabled), a localised word-wrapped label drawn in up to four layered text
 // attributes (0 shadow, 1 stroke, 2 normal, 3 gradient) from a cached image, hover and click
 // sounds, the "active" cursor while the mouse is over it, and a listener that hears every mouse
-// event with the button's id.
+// event with the button's id. While the button or a candy ancestor runs its hide effect (its
+// screen fades out) it takes no click: no press, no sound, no depress.
 
 #include "engine/app/ButtonListener.h"
 #include "engine/core/ColorRgba.h"

@@ -346,6 +346,14 @@ bool KtCandyWidget::IsVisibleInTree() const
     return true;
 }
 
+bool KtCandyWidget::IsHidingInTree() const
+{
+    for (const KtCandyWidget* widget = this; widget; widget = widget->mCandyParent)
+        if (widget->mHideRunning)
+            return true;
+    return false;
+}
+
 bool KtCandyWidget::SendEffectMessage(const std::string& name)
 {
     return mEffect && mEffect->SendMessage(name);

@@ -119,6 +119,8 @@ public:
     void HideChildren();
     // The widget and every candy ancestor are visible.
     bool IsVisibleInTree() const;
+    // The widget or a candy ancestor runs its hide effect: it is on its way out.
+    bool IsHidingInTree() const;
     // False without an effect or when the effect has no such message.
     bool SendEffectMessage(const std::string& name);
 

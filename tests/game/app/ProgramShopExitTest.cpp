@@ -435,11 +435,14 @@ TEST_F(ProgramShopExit, EndedInTheShopOrOnItsNoticeTheFileHoldsTheWonDayWithOneU
 
 // The won newest day's "Day complete!" splash, and in its 2 s the pause menu opened with Escape
 // or the HUD's Menu: its Main menu, whose question says a finished day is already saved, leads
-// to the title page, and Restart day to the day's briefing again. The next click acts (the title
-// page's Career opens the map; the briefing's Start starts the day, an older day now, whose
-// result follows its splash). Ended then by SIGTERM, pref.dat holds the day won once with exactly
-// one upgrade, and no notice or shop came for it. Once the file kept neither the day nor its
-// upgrade.
+// to the title page, and Restart day, whose question says the day's money is lost, to the day's
+// briefing again. The next click acts (the title page's Career opens the map; the briefing's
+// Start starts the day afresh). Left for the main menu and ended then by SIGTERM, pref.dat holds
+// the day won once with exactly one upgrade, and no notice or shop came for it; once the file
+// kept neither the day nor its upgrade. Restarted, nothing of the attempt is kept: the day, still
+// the newest, over at once again, brings its notice, and ended there by SIGTERM the file holds
+// the day won once with one upgrade; once a restart kept the attempt and played the day again as
+// an older day.
 TEST_F(ProgramShopExit, LeftOnTheEndSplashFromThePauseMenuTheFileHoldsTheWonDayWithOneUpgrade)
 {
     const struct
@@ -477,20 +480,22 @@ TEST_F(ProgramShopExit, LeftOnTheEndSplashFromThePauseMenuTheFileHoldsTheWonDayW
         ASSERT_TRUE(asked) << ErrText();
         std::this_thread::sleep_for(500ms);
         if (c.restart) {
-            // The briefing again; its Start then starts the day.
+            // The briefing again, nothing of the attempt in the file; its Start then starts the
+            // day afresh.
             ASSERT_TRUE(ClickUntilSeen(pid, window, kQuestionYesX, kQuestionYesY,
                                        "briefing of the day restarted", briefing))
                 << ErrText();
+            EXPECT_EQ(StoredPlayer().progress, 1) << "the restarted attempt was kept";
             ASSERT_TRUE(ClickUntilSeen(pid, window, kBriefingStartX, kBriefingStartY,
                                        "day after the briefing's Start", [&] { return !briefing(); }))
                 << ErrText();
-            // Over at once again, the day, an older day now, shows its result after its splash,
-            // and no notice of an upgrade.
+            // Over at once again, the day, still the newest, brings its notice of an upgrade
+            // after its splash, and no result.
             const auto result = [&] { return ButtonAt(window, kResultMenuBodyX, kResultMenuBodyY); };
-            const bool settled = WaitToSee(pid, "result of the day played again", [&] {
+            const bool settled = WaitToSee(pid, "notice of the day played again", [&] {
                 return result() || ErrText().find(notice) != std::string::npos;
             });
-            EXPECT_TRUE(settled && result()) << ErrText();
+            EXPECT_TRUE(settled && ErrText().find(notice) != std::string::npos && !result()) << ErrText();
         } else {
             // The title page; its Career then opens the map.
             const auto title = [&] { return ButtonAt(window, kTitleOptionsBodyX, kTitleOptionsBodyY); };
@@ -511,8 +516,10 @@ TEST_F(ProgramShopExit, LeftOnTheEndSplashFromThePauseMenuTheFileHoldsTheWonDayW
         EXPECT_EQ(stored.progress, 2) << "the won day is not recorded";
         EXPECT_EQ(stored.expert[0], 1) << "the day's result is not stored";
         EXPECT_EQ(std::count(stored.upgrades.begin(), stored.upgrades.end(), 1), 1);
-        EXPECT_EQ(ErrText().find("Question \"upgrade\""), std::string::npos)
-            << "a notice came after the day was left";
+        if (!c.restart) {
+            EXPECT_EQ(ErrText().find("Question \"upgrade\""), std::string::npos)
+                << "a notice came after the day was left";
+        }
         EXPECT_EQ(ErrText().find("The upgrade shop opens"), std::string::npos)
             << "a shop opened after the day was left";
     }

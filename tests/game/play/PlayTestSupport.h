@@ -2,9 +2,13 @@
 // Small helpers the play tests share.
 #include "engine/diag/DebugSettings.h"
 #include "engine/pak/PakInterface.h"
+#include "game/board/KBoard_Hud.h"
+#include "game/board/KtBoard_Game3.h"
+#include "game/ui/KtComix.h"
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 
 namespace PlayTest {
@@ -45,6 +49,38 @@ inline std::string BuiltDocument(const std::string& name)
     if (file)
         pak.CloseFile(file);
     return text;
+}
+
+// The built career days 1 and 2 without their guests: each is over as soon as it plays.
+inline PlayOptions GuestlessDays()
+{
+    PlayOptions options;
+    for (const char* document : {"cfg\\l001.xml", "cfg\\l002.xml"}) {
+        std::string day = BuiltDocument(document);
+        EXPECT_TRUE(std::regex_search(day, std::regex("<events_queue>"))) << document;
+        day = std::regex_replace(day, std::regex("<events_queue>[\\s\\S]*</events_queue>"), "");
+        options.modDocuments.emplace_back(document, day);
+    }
+    return options;
+}
+
+// A guestless level just loaded: the money is put in while its briefing holds the board, then
+// the briefing is started; steps until the level's end splash shows, and on for half a second
+// as a person takes it in. The level is still over and not finished.
+inline void PlayTheGuestlessLevelToItsSplash(PlayHarness& play, int money, const char* splashName)
+{
+    KtBoard_Game3& board = *play.Board();
+    if (board.IsComixShown())
+        board.GetCutscenePlayer()->Close();
+    ASSERT_TRUE(play.StepUntil([&] { return board.GetBriefing()->mVisible; }, 300));
+    ASSERT_TRUE(play.Steps(50));
+    board.AddMoney(money);
+    ASSERT_TRUE(play.PressButton("briefing", "start"));
+    KtCandyWidget* splash = board.GetHudDialog()->GetChild(splashName);
+    ASSERT_NE(splash, nullptr) << splashName;
+    ASSERT_TRUE(play.StepUntil([&] { return splash->IsVisibleInTree(); }, 300));
+    ASSERT_TRUE(play.Steps(50));
+    ASSERT_TRUE(board.IsFinishPending() && board.IsPlaying()) << "the level finished under its splash";
 }
 
 // The path of the upgrade shop's button on the offer tray of that index (from 0).

@@ -99,38 +99,6 @@ size_t EndOnTheNotice(PlayHarness& play, Ending ending)
     });
 }
 
-// The built career days 1 and 2 without their guests: each is over as soon as it plays.
-PlayOptions GuestlessDays()
-{
-    PlayOptions options;
-    for (const char* document : {"cfg\\l001.xml", "cfg\\l002.xml"}) {
-        std::string day = BuiltDocument(document);
-        EXPECT_TRUE(std::regex_search(day, std::regex("<events_queue>"))) << document;
-        day = std::regex_replace(day, std::regex("<events_queue>[\\s\\S]*</events_queue>"), "");
-        options.modDocuments.emplace_back(document, day);
-    }
-    return options;
-}
-
-// A guestless level just loaded: the money is put in while its briefing holds the board, then
-// the briefing is started; steps until the level's end splash shows, and on for half a second
-// as a person takes it in. The level is still over and not finished.
-void PlayTheGuestlessLevelToItsSplash(PlayHarness& play, int money, const char* splashName)
-{
-    KtBoard_Game3& board = *play.Board();
-    if (board.IsComixShown())
-        board.GetCutscenePlayer()->Close();
-    ASSERT_TRUE(play.StepUntil([&] { return board.GetBriefing()->mVisible; }, 300));
-    ASSERT_TRUE(play.Steps(50));
-    board.AddMoney(money);
-    ASSERT_TRUE(play.PressButton("briefing", "start"));
-    KtCandyWidget* splash = board.GetHudDialog()->GetChild(splashName);
-    ASSERT_NE(splash, nullptr) << splashName;
-    ASSERT_TRUE(play.StepUntil([&] { return splash->IsVisibleInTree(); }, 300));
-    ASSERT_TRUE(play.Steps(50));
-    ASSERT_TRUE(board.IsFinishPending() && board.IsPlaying()) << "the level finished under its splash";
-}
-
 // Ends the game as the case says: the window's close button and yes in the quit box, or the
 // shutdown request; then steps until the program has shut down.
 void EndTheGame(PlayHarness& play, Ending ending)
@@ -353,12 +321,13 @@ TEST(ShopExit, EndedOnTheEndSplashTheFileHoldsWhatTheFinishRecords)
 }
 
 // The pause menu opened over the won newest day's end splash, in the 2 s before the day
-// finishes, and the day left for the main menu or restarted: the question says a finished day is
-// already saved, and the day that splash announced is kept at once, once, with the offer the shop
-// would highlight first, as the game's end there keeps it; no notice, shop or result follows. A
-// restarted day, no longer the newest, plays again and buys nothing more. Once either way lost
-// the day.
-TEST(ShopExit, LeftOrRestartedFromThePauseMenuOnTheEndSplashTheWonDayIsKeptOnce)
+// finishes. Left for the main menu, whose question says a finished day is already saved, the day
+// that splash announced is kept at once, once, with the offer the shop would highlight first, as
+// the game's end there keeps it; no notice, shop or result follows. Restarted, whose question
+// says the day's money is lost and the day begins afresh, the attempt is discarded: nothing of it
+// is kept, and the day, still the newest, won again brings its notice and its shop. Once the main
+// menu lost the day, and later a restart kept it and played it again as an older day.
+TEST(ShopExit, FromThePauseMenuOnTheEndSplashTheWonDayIsKeptOnceLeftAndDiscardedRestarted)
 {
     enum class OpenedBy
     {
@@ -423,22 +392,31 @@ TEST(ShopExit, LeftOrRestartedFromThePauseMenuOnTheEndSplashTheWonDayIsKeptOnce)
         ASSERT_TRUE(play.Steps(300));
         EXPECT_FALSE(play.Engine().GetUpgradeShop()->mVisible);
         EXPECT_FALSE(board.GetDebriefing()->mVisible);
-        PlayerProfile stored = StoredPlayer(play);
-        EXPECT_EQ(stored.progress, 2) << "the won day is not in the file";
-        EXPECT_EQ(stored.bestScores[0], money);
-        EXPECT_EQ(BoughtSlots(stored), std::vector<int>{slot});
-
         if (restart) {
-            // The day again, won and finished: an older day now, its result shows and it buys
-            // nothing.
+            // Nothing of the attempt is kept.
+            const PlayerProfile& live = play.Profiles().GetProfile();
+            EXPECT_EQ(live.progress, 1) << "the restarted day was kept";
+            EXPECT_EQ(live.bestScores[0], 0);
+            EXPECT_EQ(BoughtSlots(live), std::vector<int>{}) << "an upgrade for the discarded day";
+            // The day again, won and finished: still the newest, its notice and its shop come.
             ASSERT_NO_FATAL_FAILURE(
                 PlayTheGuestlessLevelToItsSplash(play, board.GetGoals().normalGoal, "success_splash"));
-            ASSERT_TRUE(play.StepUntil([&] { return board.GetDebriefing()->mVisible; }, 500));
-            EXPECT_FALSE(play.Engine().GetUpgradeShop()->mVisible);
+            play.AnswerBoxes({1});
+            ASSERT_TRUE(play.StepUntil([&] { return play.Engine().GetUpgradeShop()->mVisible; }, 600))
+                << "no shop for the newest day won";
+            EXPECT_EQ(play.PendingAnswers(), 0u) << "no notice for the newest day won";
+            EXPECT_FALSE(board.GetDebriefing()->mVisible);
+        } else {
+            const PlayerProfile stored = StoredPlayer(play);
+            EXPECT_EQ(stored.progress, 2) << "the won day is not in the file";
+            EXPECT_EQ(stored.bestScores[0], money);
+            EXPECT_EQ(BoughtSlots(stored), std::vector<int>{slot});
         }
+        // Ended, with the shop open after the restarted day: its offer is bought with the day.
         ASSERT_NO_FATAL_FAILURE(EndTheGame(play, Ending::QuitBox));
-        stored = StoredPlayer(play);
+        const PlayerProfile stored = StoredPlayer(play);
         EXPECT_EQ(stored.progress, 2);
+        EXPECT_EQ(stored.bestScores[0], money);
         EXPECT_EQ(BoughtSlots(stored), std::vector<int>{slot}) << "one upgrade for the one day won";
         EXPECT_EQ(ScoresOf(play, false, stored), std::vector<int>{CareerTotal(stored)})
             << "the career total, once";
