@@ -100,8 +100,8 @@ std::u16string ReadRuns(const RecipeLine& line, const std::string& value)
                 used = 0;
             }
             if (text.empty() || used != text.size() || n < 0x20 || n > 0xFFFF || (n >= 0xD800 && n < 0xE000))
-                line.Fail("also= wants runs of hexadecimal characters FIRST-LAST from 0020 to FFFF: '" + value +
-                          "'");
+                line.Fail("also= wants runs of hexadecimal characters FIRST-LAST from 0020 to FFFF: '" +
+                          value + "'");
             return static_cast<char16_t>(n);
         };
         const char16_t first = code(run.substr(0, dash));
@@ -335,7 +335,8 @@ void MakeFont(const FontRecipe& recipe, const std::u16string& textChars, Context
     const int cellHeight = face->GetHeight() + 2 * pad + room;
     // The line height is the cell's with the room the texts' own capitals take: the characters
     // only names use may reach higher in their cells, but they move no line of the texts.
-    const int lineHeight = recipe.also.empty() ? cellHeight : face->GetHeight() + 2 * pad + roomFor(textChars);
+    const int lineHeight =
+        recipe.also.empty() ? cellHeight : face->GetHeight() + 2 * pad + roomFor(textChars);
 
     // Lay the cells out in rows.
     struct Cell

@@ -243,8 +243,9 @@ TEST(MkdataFonts, CharactersAddedForNamesLeaveTheTextsLinesAlone)
 {
     Scratch scratch;
     scratch.Write("documents/loc/cfg/loc.xml", "<root><loc id=\"a\" text=\"Élodie, Émile\"/></root>");
-    scratch.Write("fonts/fonts.txt", "font plain face=\"DejaVu Serif\" size=24 bold=1 shadow=1\n"
-                                     "font names face=\"DejaVu Serif\" size=24 bold=1 shadow=1 also=00A1-017F\n");
+    scratch.Write("fonts/fonts.txt",
+                  "font plain face=\"DejaVu Serif\" size=24 bold=1 shadow=1\n"
+                  "font names face=\"DejaVu Serif\" size=24 bold=1 shadow=1 also=00A1-017F\n");
     const auto [code, errors] = scratch.Run("fonts");
     ASSERT_EQ(code, 0) << errors;
     Kesto::FontTestHost host;
@@ -269,7 +270,8 @@ TEST(MkdataFonts, CharactersAddedForNamesLeaveTheTextsLinesAlone)
         return std::vector<uint32_t>(pixels, pixels + size_t(image.GetWidth()) * size_t(image.GetHeight()));
     };
     const std::vector<uint32_t> plainText = drawn(plain);
-    ASSERT_TRUE(std::any_of(plainText.begin(), plainText.end(), [](uint32_t pixel) { return pixel >> 24 != 0; }));
+    ASSERT_TRUE(
+        std::any_of(plainText.begin(), plainText.end(), [](uint32_t pixel) { return pixel >> 24 != 0; }));
     EXPECT_TRUE(drawn(names) == plainText);
     std::string missing;
     for (char16_t c = 0xA1; c <= 0x17F; ++c)
