@@ -275,8 +275,11 @@ TEST(MkdataFonts, CharactersAddedForNamesLeaveTheTextsLinesAlone)
     EXPECT_TRUE(drawn(names) == plainText);
     std::string missing;
     for (char16_t c = 0xA1; c <= 0x17F; ++c)
-        if (names.CharWidth(c) <= 0)
-            missing += " U+" + std::to_string(int(c));
+        if (names.CharWidth(c) <= 0) {
+            char code[12];
+            std::snprintf(code, sizeof code, " U+%04X", unsigned(c));
+            missing += code;
+        }
     EXPECT_TRUE(missing.empty()) << "no advance:" << missing;
 }
 
