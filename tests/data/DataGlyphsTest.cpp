@@ -76,27 +76,21 @@ int AccentHeight(const Kesto::FontLayerSpec& layer, char16_t accented, char16_t 
     return height;
 }
 
-// A capital's accent reads as the small letter's does ("Élodie" in the hi-scores): small faces
-// flatten a capital's accent to a pixel or two, so the font maker puts the small letter's accent
-// over the capital. Checked in the face layer of every image font for each capital with an
-// accent above that the texts use.
+// A capital's accent reads as the small letter's does ("Élodie" in the hi-scores, "Šárka" as a
+// player's name): small faces flatten a capital's accent to a pixel or two, so the font maker
+// puts the small letter's accent over the capital. Checked in the face layer of every image font
+// for each capital with an accent above (Latin-1 and Latin Extended-A) that the font holds.
 TEST(DataGlyphs, ACapitalsAccentIsAsTallAsTheSmallLetters)
 {
-    const Documents docs;
-    std::u16string used;
-    for (const auto& [id, text] : docs.texts)
-        used += Mkdata::Utf8To16(text);
-    struct Pair
-    {
-        char16_t capital, base;
-    };
-    std::vector<Pair> pairs;
-    for (const Pair pair :
-         {Pair{u'\u00C9', u'E'}, Pair{u'\u00C8', u'E'}, Pair{u'\u00C0', u'A'}, Pair{u'\u00D4', u'O'}})
-        if (used.find(pair.capital) != std::u16string::npos)
-            pairs.push_back(pair);
-    ASSERT_FALSE(pairs.empty()) << "the texts use no accented capital";
+    // Each capital, its small letter and its plain capital, at the same index.
+    const std::u16string capitals = u"ÀÁÂÃÄÅÈÉÊËÑÒÓÔÕÖÙÚÛÜÝĀĂĆĈĊČĒĔĖĚĜĞĠŃŇŌŎŐŔŘŚŜŠŨŪŬŮŰŴŶŸŹŻŽ";
+    const std::u16string smalls = u"àáâãäåèéêëñòóôõöùúûüýāăćĉċčēĕėěĝğġńňōŏőŕřśŝšũūŭůűŵŷÿźżž";
+    const std::u16string bases = u"AAAAAAEEEENOOOOOUUUUYAACCCCEEEEGGGNNOOORRSSSUUUUUWYYZZZ";
+    ASSERT_EQ(capitals.size(), smalls.size());
+    ASSERT_EQ(capitals.size(), bases.size());
 
+    const Documents docs;
+    size_t checked = 0;
     std::vector<std::string> flattened;
     for (pugi::xml_node entry : docs.ui.child("root").children("font")) {
         if (std::string(entry.attribute("type").value()) != "Image")
@@ -106,19 +100,19 @@ TEST(DataGlyphs, ACapitalsAccentIsAsTallAsTheSmallLetters)
         Kesto::ImageFont font(&host, GeneratedFile(entry.attribute("face").value()).string());
         ASSERT_FALSE(font.GetFontData()->mLayers.empty()) << name;
         const Kesto::FontLayerSpec& face = font.GetFontData()->mLayers.front();
-        for (const Pair& pair : pairs) {
-            const char16_t small = char16_t(pair.capital + 0x20);
-            const char16_t smallBase = char16_t(pair.base + 0x20);
-            if (!face.mGlyphs.count(small))
+        for (size_t i = 0; i < capitals.size(); ++i) {
+            if (!face.mGlyphs.count(capitals[i]) || !face.mGlyphs.count(smalls[i]))
                 continue;
-            const int capital = AccentHeight(face, pair.capital, pair.base);
-            const int smallLetter = AccentHeight(face, small, smallBase);
+            ++checked;
+            const int capital = AccentHeight(face, capitals[i], bases[i]);
+            const int smallLetter = AccentHeight(face, smalls[i], char16_t(bases[i] + 0x20));
             if (capital < smallLetter || capital == 0)
-                flattened.push_back(name + ": U+" + std::to_string(int(pair.capital)) + " accent " +
+                flattened.push_back(name + ": U+" + std::to_string(int(capitals[i])) + " accent " +
                                     std::to_string(capital) + " rows, small letter's " +
                                     std::to_string(smallLetter));
         }
     }
+    EXPECT_GT(checked, 0u) << "no font holds an accented capital";
     EXPECT_TRUE(flattened.empty()) << ::testing::PrintToString(flattened);
 }
 

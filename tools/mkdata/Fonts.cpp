@@ -7,6 +7,9 @@
 //
 // fonts/fonts.txt:
 //   font NAME face=FACE size=PIXELS [bold=1] [stroke=RADIUS] [shadow=DISTANCE] [halo=1]
+//        [also=FIRST-LAST,...]
+// also= adds runs of characters (hexadecimal code points) that no text uses but that the font
+// must draw: the letters of players' names.
 #include "platform/fonts/FontFace.h"
 #include "tools/mkdata/Documents.h"
 #include "tools/mkdata/Families.h"
@@ -37,6 +40,7 @@ struct FontRecipe
     int stroke = 0;
     int shadow = 0;
     bool halo = false;
+    std::u16string also; // characters beyond those of the texts
 };
 
 void CollectCharacters(const pugi::xml_node& node, std::set<char16_t>& chars)
@@ -77,6 +81,40 @@ std::u16string TextCharacters(const std::string& sources)
     return result;
 }
 
+// "00A1-017F,2010-2011": the characters of each run, first to last. Throws a SourceError naming
+// the option when a run does not read.
+std::u16string ReadRuns(const RecipeLine& line, const std::string& value)
+{
+    std::u16string chars;
+    size_t from = 0;
+    while (from <= value.size()) {
+        const size_t comma = std::min(value.find(',', from), value.size());
+        const std::string run = value.substr(from, comma - from);
+        const size_t dash = run.find('-');
+        auto code = [&](const std::string& text) {
+            size_t used = 0;
+            unsigned long n = 0;
+            try {
+                n = std::stoul(text, &used, 16);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (text.empty() || used != text.size() || n < 0x20 || n > 0xFFFF || (n >= 0xD800 && n < 0xE000))
+                line.Fail("also= wants runs of hexadecimal characters FIRST-LAST from 0020 to FFFF: '" +
+                          value + "'");
+            return static_cast<char16_t>(n);
+        };
+        const char16_t first = code(run.substr(0, dash));
+        const char16_t last = dash == std::string::npos ? first : code(run.substr(dash + 1));
+        if (last < first)
+            line.Fail("also= has a run that ends before it starts: '" + run + "'");
+        for (char32_t c = first; c <= last; ++c)
+            chars += static_cast<char16_t>(c);
+        from = comma + 1;
+    }
+    return chars;
+}
+
 // The character as a descriptor token.
 std::u16string Quoted(char16_t c)
 {
@@ -103,22 +141,56 @@ std::vector<uint8_t> Utf16Bytes(const std::u16string& text)
     return bytes;
 }
 
-// The plain letter under a capital that carries its accent above it (Latin-1), or 0. Letters whose
-// small form has ink of its own above the x-height (i, with its dot) and accents below (C with
-// its cedilla) are left as the face draws them.
-char16_t AccentedCapitalBase(char16_t c)
+// A capital that carries its accent above it: its small letter and its plain capital.
+struct AccentedCapital
 {
+    char16_t small = 0;
+    char16_t base = 0;
+};
+
+// The small and the plain letter of a capital with an accent above it (Latin-1 and Latin
+// Extended-A), or zeros. Letters whose small form has ink of its own above the x-height (i and
+// j, with their dots; h and l, with their ascenders), whose small form carries its accent beside
+// it (ď, ť) or whose accent sits below or across (Ç, Ą, Đ, Ģ) are left as the face draws them.
+AccentedCapital FindAccentedCapital(char16_t c)
+{
+    // Capitals first..last, every step-th code; the small letter lies `toSmall` codes on.
     static constexpr struct
     {
-        char16_t first, last, base;
+        char16_t first, last;
+        int step, toSmall;
+        char16_t base;
     } kRuns[] = {
-        {0xC0, 0xC5, u'A'}, {0xC8, 0xCB, u'E'}, {0xD1, 0xD1, u'N'},
-        {0xD2, 0xD6, u'O'}, {0xD9, 0xDC, u'U'}, {0xDD, 0xDD, u'Y'},
+        // Latin-1: the small letters 0x20 on.
+        {0xC0, 0xC5, 1, 0x20, u'A'},
+        {0xC8, 0xCB, 1, 0x20, u'E'},
+        {0xD1, 0xD1, 1, 0x20, u'N'},
+        {0xD2, 0xD6, 1, 0x20, u'O'},
+        {0xD9, 0xDC, 1, 0x20, u'U'},
+        {0xDD, 0xDD, 1, 0x20, u'Y'},
+        // Latin Extended-A: each capital followed by its small letter.
+        {0x100, 0x102, 2, 1, u'A'},
+        {0x106, 0x10C, 2, 1, u'C'},
+        {0x112, 0x116, 2, 1, u'E'},
+        {0x11A, 0x11A, 2, 1, u'E'},
+        {0x11C, 0x120, 2, 1, u'G'},
+        {0x143, 0x143, 2, 1, u'N'},
+        {0x147, 0x147, 2, 1, u'N'},
+        {0x14C, 0x150, 2, 1, u'O'},
+        {0x154, 0x154, 2, 1, u'R'},
+        {0x158, 0x158, 2, 1, u'R'},
+        {0x15A, 0x15C, 2, 1, u'S'},
+        {0x160, 0x160, 2, 1, u'S'},
+        {0x168, 0x170, 2, 1, u'U'},
+        {0x174, 0x174, 2, 1, u'W'},
+        {0x176, 0x176, 2, 1, u'Y'},
+        {0x178, 0x178, 1, 0xFF - 0x178, u'Y'}, // Ÿ, whose small letter ÿ is Latin-1's
+        {0x179, 0x17D, 2, 1, u'Z'},
     };
     for (const auto& run : kRuns)
-        if (c >= run.first && c <= run.last)
-            return run.base;
-    return 0;
+        if (c >= run.first && c <= run.last && (c - run.first) % run.step == 0)
+            return {static_cast<char16_t>(c + run.toSmall), run.base};
+    return {};
 }
 
 // One character's coverage in a cell-sized map, drawn at the cell's origin.
@@ -195,10 +267,9 @@ AccentRows FindAccent(const Kesto::Platform::CoverageMap& accented, const Kesto:
 int ComposeAccentedCapital(Kesto::Platform::FontFace& face, char16_t c, int x, int y, int width, int height,
                            Kesto::Platform::CoverageMap* map)
 {
-    const char16_t base = AccentedCapitalBase(c);
+    const auto [small, base] = FindAccentedCapital(c);
     if (base == 0)
         return INT_MAX;
-    const char16_t small = static_cast<char16_t>(c + 0x20);
     const char16_t smallBase = static_cast<char16_t>(base + 0x20);
     // Wide enough for the small letter drawn anywhere on the capital's cell.
     const int wide = width + face.MeasureWidth(std::u16string(1, small));
@@ -232,8 +303,12 @@ int ComposeAccentedCapital(Kesto::Platform::FontFace& face, char16_t c, int x, i
     return top;
 }
 
-void MakeFont(const FontRecipe& recipe, const std::u16string& chars, Context& context)
+// textChars: the characters of the texts; the recipe's also= characters join them.
+void MakeFont(const FontRecipe& recipe, const std::u16string& textChars, Context& context)
 {
+    std::set<char16_t> all(textChars.begin(), textChars.end());
+    all.insert(recipe.also.begin(), recipe.also.end());
+    const std::u16string chars(all.begin(), all.end());
     Kesto::Platform::FontFaceRequest request;
     request.mFaceName = recipe.face;
     request.mPixelHeight = recipe.size;
@@ -244,16 +319,24 @@ void MakeFont(const FontRecipe& recipe, const std::u16string& chars, Context& co
     const int pad = recipe.stroke + 1;
     // Room above the padding for accents put over capitals; the descriptor's offset takes it
     // back, so lines and baselines stay where the face puts them.
-    int room = 0;
-    for (char16_t c : chars) {
-        const int width = face->MeasureWidth(std::u16string(1, c)) + 2 * pad;
-        const int accentTop =
-            ComposeAccentedCapital(*face, c, pad, pad, width, face->GetHeight() + 2 * pad, nullptr);
-        if (accentTop != INT_MAX)
-            room = std::max(room, -accentTop);
-    }
+    auto roomFor = [&](const std::u16string& capitals) {
+        int room = 0;
+        for (char16_t c : capitals) {
+            const int width = face->MeasureWidth(std::u16string(1, c)) + 2 * pad;
+            const int accentTop =
+                ComposeAccentedCapital(*face, c, pad, pad, width, face->GetHeight() + 2 * pad, nullptr);
+            if (accentTop != INT_MAX)
+                room = std::max(room, -accentTop);
+        }
+        return room;
+    };
+    const int room = roomFor(chars);
     const int top = pad + room;
     const int cellHeight = face->GetHeight() + 2 * pad + room;
+    // The line height is the cell's with the room the texts' own capitals take: the characters
+    // only names use may reach higher in their cells, but they move no line of the texts.
+    const int lineHeight =
+        recipe.also.empty() ? cellHeight : face->GetHeight() + 2 * pad + roomFor(textChars);
 
     // Lay the cells out in rows.
     struct Cell
@@ -337,6 +420,8 @@ void MakeFont(const FontRecipe& recipe, const std::u16string& chars, Context& co
         text += u"LayerSetImage " + layerName + u" '" + image + u"';\n";
         text += u"LayerSetPointSize " + layerName + u" " + size + u";\n";
         text += u"LayerSetAscent " + layerName + u" " + Number(face->GetAscent()) + u";\n";
+        if (lineHeight != cellHeight)
+            text += u"LayerSetHeight " + layerName + u" " + Number(lineHeight) + u";\n";
         text += u"LayerSetImageMap " + layerName + u" Chars Cells;\n";
         text += u"LayerSetCharWidths " + layerName + u" Chars Widths;\n";
         text += u"LayerSetOffset " + layerName + u" " + offset + u";\n";
@@ -402,6 +487,8 @@ void MakeFonts(Context& context)
                 recipe.shadow = number();
             else if (key == "halo")
                 recipe.halo = number() != 0;
+            else if (key == "also")
+                recipe.also = ReadRuns(line, value);
             else
                 line.Fail("unknown option '" + key + "'");
         }

@@ -7,13 +7,20 @@
 // follow each other. The same hand also clicks with the keyboard's focus moved away from the game,
 // where other desktops keep it. (POSIX and Xlib: it drives a child process from outside, as a
 // desktop does.)
+#include "engine/fonts/ImageFont.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/pak/PakInterface.h"
 #include "game/shell/ProfileStore.h"
+#include "game/shell/XmlHelpers.h"
+#include "platform/MessageBox.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramOutput.h"
 #include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
 #include "tests/engine/app/base/XServer.h"
 #include "tests/engine/app/base/XWindows.h"
+#include "tests/engine/fonts/FontTestHost.h"
 #include "tests/game/app/BuiltDocuments.h"
 
 #include <algorithm>
@@ -27,6 +34,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +127,138 @@ double Alike(const Samples& a, const Samples& b)
         same += near ? 1 : 0;
     }
     return double(same) / double(a.size());
+}
+
+// Which pixels of a picture show a text: width x height, row by row.
+struct Ink
+{
+    int width = 0;
+    int height = 0;
+    std::vector<bool> pixels;
+    size_t Count() const { return size_t(std::count(pixels.begin(), pixels.end(), true)); }
+};
+
+// The main menu's greeting of a player as the game means to show it: where it lies on the game's
+// screen (the built ui.xml's "player" text, placed by the dialogs around it), its colour, and its
+// words (the built loc.xml's text with the name in it) drawn on one line with its font out of the
+// built data.pak, the face alone without its shadow.
+struct Greeting
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    uint32_t colour = 0; // 0xRRGGBB
+    std::u16string words;
+    // The characters of the words that the font does not draw (U+XXXX each).
+    std::string undrawn;
+    // The face's cover of each pixel (0..255), width x height, row by row.
+    int faceWidth = 0;
+    int faceHeight = 0;
+    std::vector<uint8_t> face;
+};
+
+Greeting GreetingFor(const fs::path& built, const std::u16string& name)
+{
+    Greeting greeting;
+    pugi::xml_document ui;
+    pugi::xml_document loc;
+    EXPECT_TRUE(ui.load_string(ProgramTest::BuiltDocument(built / "data.pak", "cfg\\ui.xml").c_str()));
+    EXPECT_TRUE(loc.load_string(ProgramTest::BuiltDocument(built / "loc.pak", "cfg\\loc.xml").c_str()));
+    const pugi::xml_node root = ui.child("root");
+    const pugi::xml_node menu = root.find_child_by_attribute("element", "name", "main_menu");
+    const pugi::xml_node text = menu.find_node([](pugi::xml_node node) {
+        return std::string(node.name()) == "element" &&
+               std::string(node.attribute("name").value()) == "player";
+    });
+    if (!text) {
+        ADD_FAILURE() << "the main menu has no greeting";
+        return greeting;
+    }
+    for (pugi::xml_node node = text; node && node != root; node = node.parent()) {
+        greeting.x += node.attribute("x").as_int();
+        greeting.y += node.attribute("y").as_int();
+    }
+    greeting.width = text.attribute("width").as_int();
+    greeting.height = text.attribute("height").as_int();
+    const pugi::xml_node normal = text.find_child_by_attribute("textattr", "id", "normal");
+    greeting.colour = uint32_t(std::stoul(normal.attribute("color").value(), nullptr, 16) & 0xFFFFFF);
+    const std::string label = text.attribute("label").value();
+    greeting.words = XmlUtf8ToWide(
+        loc.child("root").find_child_by_attribute("loc", "id", label.c_str()).attribute("text").value());
+    const std::u16string variable = u"%profile_name%";
+    if (const size_t at = greeting.words.find(variable); at != std::u16string::npos)
+        greeting.words.replace(at, variable.size(), name);
+
+    PakInterface pak;
+    EXPECT_TRUE(pak.AddPakFile((built / "data.pak").string()));
+    Kesto::FontTestHost host;
+    const pugi::xml_node entry =
+        root.find_child_by_attribute("font", "name", normal.attribute("font").value());
+    Kesto::ImageFont font(&host, entry.attribute("face").value());
+    font.AddTag("noshadow");
+    for (char16_t c : greeting.words)
+        if (c != u' ' && font.CharWidth(c) <= 0) {
+            char code[12];
+            std::snprintf(code, sizeof code, " U+%04X", unsigned(c));
+            greeting.undrawn += code;
+        }
+    Kesto::MemoryImage image;
+    const int lineHeight = std::max(1, font.GetHeight());
+    image.Create(font.StringWidth(greeting.words) + 2 * lineHeight, 3 * lineHeight);
+    Kesto::Graphics g(&image);
+    g.SetFont(&font);
+    g.SetColor(Kesto::ColorRgba(255, 255, 255, 255));
+    g.DrawString(greeting.words, lineHeight, lineHeight + font.GetAscent());
+    // The face's cover, cut to where it is.
+    const uint32_t* pixels = image.GetPixels();
+    const auto cover = [&](int x, int y) {
+        return uint8_t(pixels[size_t(y) * size_t(image.GetWidth()) + size_t(x)] >> 24);
+    };
+    int left = image.GetWidth(), top = image.GetHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (cover(x, y) != 0) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return greeting;
+    greeting.faceWidth = right - left + 1;
+    greeting.faceHeight = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            greeting.face.push_back(cover(x, y));
+    return greeting;
+}
+
+// How far the screen's ink is from the drawn face where they agree best: the pixels the face
+// covers (nearly) wholly that show no ink, and the pixels of ink that the face leaves (nearly)
+// bare, anywhere in the screen's rectangle. 0 where the screen shows exactly these words; a
+// letter more or less, or an accent, leaves its pixels over. The pixels a face covers only in
+// part count either way: over the page they show the page's colour, over the shadow the ink's.
+size_t Mismatch(const Greeting& greeting, const Ink& screen)
+{
+    constexpr uint8_t kWhole = 230;
+    constexpr uint8_t kBare = 50;
+    const size_t screenInk = screen.Count();
+    size_t best = screenInk + greeting.face.size();
+    for (int dy = 0; dy + greeting.faceHeight <= screen.height; ++dy)
+        for (int dx = 0; dx + greeting.faceWidth <= screen.width; ++dx) {
+            size_t unshown = 0;
+            size_t explained = 0; // ink under the face's cover
+            for (int y = 0; y < greeting.faceHeight; ++y)
+                for (int x = 0; x < greeting.faceWidth; ++x) {
+                    const uint8_t cover = greeting.face[size_t(y) * size_t(greeting.faceWidth) + size_t(x)];
+                    const bool ink = screen.pixels[size_t(y + dy) * size_t(screen.width) + size_t(x + dx)];
+                    unshown += cover >= kWhole && !ink;
+                    explained += ink && cover > kBare;
+                }
+            best = std::min(best, unshown + (screenInk - explained));
+        }
+    return best;
 }
 
 class ProgramMenuFlows : public ::testing::Test
@@ -356,6 +496,46 @@ protected:
             Key(static_cast<unsigned char>(letter));
     }
 
+    // A name typed as a person types it: each letter on its key, a capital with Shift (the
+    // letters beyond ASCII on the keys the layout has for them, see XDesktop::AddKey).
+    void TypeName(const std::u16string& name)
+    {
+        constexpr unsigned long kShift = 0xffe1;
+        for (char16_t c : name) {
+            // Latin-1's letters are their own key symbols; a capital's key is its small letter's.
+            const bool capital = (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+            const unsigned long keysym = capital ? c + 0x20 : c;
+            if (capital)
+                mDesktop->KeyDown(kShift);
+            Key(keysym);
+            if (capital)
+                mDesktop->KeyUp(kShift);
+        }
+    }
+
+    // Which pixels of the game's screen in the rectangle show the colour (0xRRGGBB) of a text,
+    // read at the picture's own pixels (the game's window shows it unscaled).
+    Ink InkOnScreen(int left, int top, int width, int height, uint32_t colour)
+    {
+        Ink ink;
+        const std::optional<KestoTest::XDesktop::Window> picture = Picture();
+        if (!picture || picture->width != 1024)
+            return ink;
+        const std::vector<uint32_t> pixels =
+            mDesktop->Pixels(picture->x + left, picture->y + top, width, height);
+        if (pixels.size() != size_t(width) * size_t(height))
+            return ink;
+        ink.width = width;
+        ink.height = height;
+        for (uint32_t pixel : pixels) {
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs(int((pixel >> shift) & 0xff) - int((colour >> shift) & 0xff)) <= 48;
+            ink.pixels.push_back(near);
+        }
+        return ink;
+    }
+
     // The players file holds the one player, current.
     bool OnlyPlayer(const std::u16string& name)
     {
@@ -366,7 +546,7 @@ protected:
         store.Load();
         std::vector<PlayerProfile> records;
         store.ListProfiles(records);
-        const auto narrow = [](const std::u16string& wide) { return std::string(wide.begin(), wide.end()); };
+        const auto narrow = [](const std::u16string& wide) { return Kesto::Platform::Utf16ToUtf8(wide); };
         std::string names;
         for (const PlayerProfile& record : records)
             names += (names.empty() ? "" : ", ") + narrow(record.GetName());
@@ -755,6 +935,41 @@ TEST_F(ProgramStartClicks, AButtonPressedAsTheWindowShowsHoldsNoLaterClick)
             << "the click on Career did nothing: " << mWhy;
         End();
     }
+}
+
+// The menu flows' program and hand for a name typed on a keyboard of another language: a suite of
+// its own.
+class ProgramNameField : public ProgramMenuFlows
+{};
+
+// A first start, and a name typed into the name prompt as a person types it on a keyboard whose
+// layout has á and ü (Hungarian: Á with Shift), then Return: the players file holds the name
+// whole, and the greeting shows it whole, as the game's own font draws it. The name field takes
+// only what its font draws, and the fonts once held only the texts' characters: the name became
+// "ngel-Jrgen".
+TEST_F(ProgramNameField, ANameTypedWithAccentsIsKeptWholeInTheFileAndTheGreeting)
+{
+    const std::u16string name = u"Ángel-Jürgen";
+    ASSERT_TRUE(mDesktop->AddKey(0xe1, 0xc1)) << "no key for á"; // aacute, Aacute
+    ASSERT_TRUE(mDesktop->AddKey(0xfc, 0xdc)) << "no key for ü"; // udiaeresis, Udiaeresis
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    const Samples prompt = mMainMenu;
+    TypeName(name);
+    Key(kReturn);
+    ASSERT_TRUE(Changes(prompt, &mMainMenu)) << mWhy;
+    EXPECT_TRUE(OnlyPlayer(name)) << mWhy;
+
+    const Greeting greeting = GreetingFor(fs::path(ZAVETTE_PROGRAM).parent_path(), name);
+    EXPECT_EQ(greeting.undrawn, "") << "the greeting's font does not draw every character of its words";
+    ASSERT_FALSE(greeting.face.empty());
+    ASSERT_LE(greeting.faceWidth, greeting.width) << "the greeting takes more than one line";
+    // The text draws inside its rectangle, and nothing else there has its colour.
+    const Ink shown = InkOnScreen(greeting.x, greeting.y, greeting.width, greeting.height, greeting.colour);
+    ASSERT_GT(shown.Count(), 0u) << "no greeting on the screen";
+    EXPECT_EQ(Mismatch(greeting, shown), 0u)
+        << "the screen's greeting is not \"" << Kesto::Platform::Utf16ToUtf8(greeting.words)
+        << "\" as its font draws it";
+    End();
 }
 
 TEST_F(ProgramMenuFlows, AfterEveryPathTheNextClickActs)

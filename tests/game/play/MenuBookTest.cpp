@@ -1,6 +1,9 @@
 // The menu book on the sample data, driven like a player drives it: the first start's name
 // prompt, creating, choosing and deleting players, the page turns between the book's screens,
 // the options' preview and cancel, the help's pages and the hi-score tables.
+#include "engine/fonts/Font.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/PartialRepaints.h"
 #include "engine/widgets/WidgetManager.h"
 #include "game/app/KtConfirmBoxes.h"
@@ -25,6 +28,7 @@
 #include "tests/game/play/harness/PlayHarness.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -203,6 +207,86 @@ TEST(KtBoard_MainMenu, EscapeCancelsTheNamePanel)
     EXPECT_FALSE(book.Menu().GetNamePanel()->mVisible);
     EXPECT_EQ(book.Names(), Names{u"Ann"});
     EXPECT_TRUE(book.TabsEnabled());
+}
+
+// Every letter of Latin-1 and Latin Extended-A, which players' names are written with
+// ("Ángela", "Jürgen", "Søren", "Łukasz"): ª, µ, º, U+00C0..U+00FF but × and ÷, U+0100..U+017F.
+std::u16string NameLetters()
+{
+    std::u16string letters = u"\u00AA\u00B5\u00BA";
+    for (char16_t c = 0xC0; c <= 0x17F; ++c)
+        if (c != 0xD7 && c != 0xF7)
+            letters += c;
+    return letters;
+}
+
+// Whether the font draws any ink for the character alone.
+bool DrawsInk(Kesto::Font& font, char16_t c)
+{
+    Kesto::MemoryImage image;
+    image.Create(3 * font.GetHeight(), 3 * font.GetHeight());
+    image.ClearAll();
+    Kesto::Graphics g(&image);
+    g.SetFont(&font);
+    g.SetColor(Kesto::ColorRgba(255, 255, 255, 255));
+    g.DrawString(std::u16string(1, c), font.GetHeight(), font.GetHeight() + font.GetAscent());
+    const uint32_t* pixels = image.GetPixels();
+    return std::any_of(pixels, pixels + size_t(image.GetWidth()) * size_t(image.GetHeight()),
+                       [](uint32_t pixel) { return (pixel >> 24) != 0; });
+}
+
+// A name keeps every letter it is typed with and shows each: the name field takes every letter of
+// Latin-1 and Latin Extended-A (it takes only what its font draws), and the fonts of the name
+// field, the greeting, the players list and both hi-score tables draw each, with an advance.
+TEST(KtBoard_MainMenu, EveryLatinLetterOfANameIsTakenAndDrawn)
+{
+    Book book;
+    KtBoard_MainMenu& menu = book.Menu();
+    ASSERT_TRUE(menu.GetNamePanel()->mVisible);
+    const std::u16string letters = NameLetters();
+    constexpr int kNormalText = 2; // the "normal" text attribute of a text and a list
+    const auto textFont = [&](const std::string& screen, const std::string& name) -> Kesto::Font* {
+        const auto* text = dynamic_cast<KtText*>(book.play.FindPart(screen, name));
+        return text ? text->GetTextAttr(kNormalText).font : nullptr;
+    };
+    struct Case
+    {
+        const char* where;
+        Kesto::Font* font;
+    };
+    const Case cases[] = {
+        {"the name field", menu.GetNameField()->GetAttrFont(KtEditWidget::kNormalAttr)},
+        {"the greeting", textFont("main_menu", "player")},
+        {"the players list", menu.GetProfileList()->GetTextAttr(kNormalText).font},
+        {"the career hi-scores", textFont("hiscores", "line00")},
+        {"the survival hi-scores", textFont("hiscores", "line10")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_NE(c.font, nullptr);
+        std::string missing;
+        for (char16_t letter : letters)
+            if (c.font->CharWidth(letter) <= 0 || !DrawsInk(*c.font, letter)) {
+                char code[12];
+                std::snprintf(code, sizeof code, " U+%04X", unsigned(letter));
+                missing += code;
+            }
+        EXPECT_TRUE(missing.empty()) << "not drawn:" << missing;
+    }
+
+    // Typed into the field, a name's longest at a time, each run is kept whole.
+    KtEditWidget& field = *menu.GetNameField();
+    const size_t longest = size_t(field.GetModel().GetMaxLength());
+    ASSERT_GT(longest, 0u);
+    for (size_t from = 0; from < letters.size(); from += longest) {
+        const std::u16string run = letters.substr(from, longest);
+        book.Type(run);
+        EXPECT_EQ(field.GetText(), run);
+        for (size_t i = 0; i < longest; ++i)
+            book.play.PressKey(Kesto::Platform::VK_BACK);
+        book.Settle();
+        ASSERT_EQ(field.GetText(), u"");
+    }
 }
 
 // Once its panel is closed the name field takes no more keys: letters and Enter typed later on

@@ -1,9 +1,14 @@
+#include "engine/fonts/ImageFont.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
+#include "tests/engine/fonts/FontTestHost.h"
 #include "tools/mkdata/Expand.h"
 #include "tools/mkdata/Families.h"
 #include "tools/mkdata/FramePacker.h"
 #include "tools/mkdata/PngWriter.h"
 #include "tools/mkdata/RecipeFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +199,10 @@ TEST(Mkdata, ReportsABadSourceAndKeepsEarlierOutputs)
          "ERROR: src/music/m.txt:2: not a note name: 'H4'"},
         {"fonts/fonts.txt", "font a face=\"DejaVu Sans\"\n", "fonts",
          "ERROR: src/fonts/fonts.txt:1: a font needs"},
+        {"fonts/fonts.txt", "font a face=\"DejaVu Sans\" size=16 also=00A1-zz\n", "fonts",
+         "ERROR: src/fonts/fonts.txt:1: also= wants runs of hexadecimal characters"},
+        {"fonts/fonts.txt", "font a face=\"DejaVu Sans\" size=16 also=017F-00A1\n", "fonts",
+         "ERROR: src/fonts/fonts.txt:1: also= has a run that ends before it starts"},
     };
     for (const Case& c : cases) {
         scratch.Write(c.file, c.text);
@@ -225,6 +234,53 @@ TEST(Mkdata, RewritesOnlyChangedOutputsAndDropsStaleOnes)
     ASSERT_EQ(scratch.Run("sounds").first, 0);
     EXPECT_EQ(fs::last_write_time(a), old);
     EXPECT_FALSE(scratch.Exists("data/sounds/b.wav"));
+}
+
+// The characters a font holds for names alone (also=) are drawn, each with its advance, and move
+// no line of the texts: the font measures and places the texts' characters as the same font
+// without them does, although its cells grow for the accents it puts over capitals (Ŕ, Ů).
+TEST(MkdataFonts, CharactersAddedForNamesLeaveTheTextsLinesAlone)
+{
+    Scratch scratch;
+    scratch.Write("documents/loc/cfg/loc.xml", "<root><loc id=\"a\" text=\"Élodie, Émile\"/></root>");
+    scratch.Write("fonts/fonts.txt",
+                  "font plain face=\"DejaVu Serif\" size=24 bold=1 shadow=1\n"
+                  "font names face=\"DejaVu Serif\" size=24 bold=1 shadow=1 also=00A1-017F\n");
+    const auto [code, errors] = scratch.Run("fonts");
+    ASSERT_EQ(code, 0) << errors;
+    Kesto::FontTestHost host;
+    const fs::path fonts = scratch.Root() / "out" / "data" / "fonts";
+    Kesto::ImageFont plain(&host, (fonts / "plain.txt").string());
+    Kesto::ImageFont names(&host, (fonts / "names.txt").string());
+    ASSERT_TRUE(plain.GetFontData()->mLoaded && names.GetFontData()->mLoaded);
+    EXPECT_TRUE(host.mErrors.empty());
+    EXPECT_EQ(names.GetHeight(), plain.GetHeight());
+    EXPECT_EQ(names.GetAscent(), plain.GetAscent());
+    EXPECT_EQ(names.GetLineSpacing(), plain.GetLineSpacing());
+    EXPECT_EQ(names.StringWidth(u"Élodie, Émile"), plain.StringWidth(u"Élodie, Émile"));
+    // The texts' characters come out pixel for pixel as the plain font draws them.
+    const auto drawn = [](Kesto::ImageFont& font) {
+        Kesto::MemoryImage image;
+        image.Create(320, 100);
+        Kesto::Graphics g(&image);
+        g.SetFont(&font);
+        g.SetColor(Kesto::ColorRgba(255, 255, 255, 255));
+        g.DrawString(u"Élodie, Émile", 4, 60);
+        const uint32_t* pixels = image.GetPixels();
+        return std::vector<uint32_t>(pixels, pixels + size_t(image.GetWidth()) * size_t(image.GetHeight()));
+    };
+    const std::vector<uint32_t> plainText = drawn(plain);
+    ASSERT_TRUE(
+        std::any_of(plainText.begin(), plainText.end(), [](uint32_t pixel) { return pixel >> 24 != 0; }));
+    EXPECT_TRUE(drawn(names) == plainText);
+    std::string missing;
+    for (char16_t c = 0xA1; c <= 0x17F; ++c)
+        if (names.CharWidth(c) <= 0) {
+            char code[12];
+            std::snprintf(code, sizeof code, " U+%04X", unsigned(c));
+            missing += code;
+        }
+    EXPECT_TRUE(missing.empty()) << "no advance:" << missing;
 }
 
 TEST(Mkdata, PngRoundTripKeepsStraightColour)

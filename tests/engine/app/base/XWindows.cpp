@@ -296,6 +296,44 @@ bool XDesktop::KeyUp(unsigned long keysym)
     return FakeKey(static_cast<Display*>(mDisplay), keysym, false);
 }
 
+bool XDesktop::AddKey(unsigned long keysym, unsigned long shiftedKeysym)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return false;
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    int perCode = 0;
+    KeySym* table = XGetKeyboardMapping(display, KeyCode(first), last - first + 1, &perCode);
+    if (!table)
+        return false;
+    int freeCode = 0;
+    for (int code = last; code >= first && freeCode == 0; --code) {
+        bool unused = true;
+        for (int i = 0; i < perCode; ++i)
+            unused = unused && table[size_t(code - first) * size_t(perCode) + size_t(i)] == NoSymbol;
+        if (unused)
+            freeCode = code;
+    }
+    XFree(table);
+    if (freeCode == 0)
+        return false;
+    KeySym symbols[2] = {KeySym(keysym), KeySym(shiftedKeysym)};
+    XChangeKeyboardMapping(display, freeCode, 2, symbols, 1);
+    XSync(display, False);
+    // This connection's own copy of the layout learns of the change as the server tells every
+    // client; here at once, as no event loop reads this connection.
+    XMappingEvent changed{};
+    changed.type = MappingNotify;
+    changed.display = display;
+    changed.request = MappingKeyboard;
+    changed.first_keycode = freeCode;
+    changed.count = 1;
+    XRefreshKeyboardMapping(&changed);
+    return XKeysymToKeycode(display, KeySym(keysym)) == KeyCode(freeCode);
+}
+
 bool XDesktop::Chord(const std::vector<unsigned long>& keysyms)
 {
     bool pressed = true;

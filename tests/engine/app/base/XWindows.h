@@ -79,6 +79,12 @@ public:
     // go; false without the test extension or when the keyboard has no such key.
     bool KeyDown(unsigned long keysym);
     bool KeyUp(unsigned long keysym);
+    // A key that the keyboard's layout has besides the server's own, as a person's layout has
+    // keys of its language (a Hungarian keyboard's á, with Á on Shift): its symbol and its
+    // symbol with Shift are given to a key code the server's keyboard leaves unused. False when
+    // no code is free or the layout did not take it. Programs started after it find it from
+    // the start.
+    bool AddKey(unsigned long keysym, unsigned long shiftedKeysym);
     // Whether the pointer the X server shows now has any visible pixel (a program that draws its
     // own cursor hides the server's with an empty one); false also when it cannot be asked.
     bool PointerVisible();
