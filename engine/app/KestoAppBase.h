@@ -121,6 +121,9 @@ public:
     // (Re)creates the main window for the wanted mode, makes the display on first use,
     // initialises it and handles a failure (fallbacks, or the error box and exit code 1).
     virtual void CreateMainWindow();
+    // Once a window placed at a kept place is shown and framed: pulls it into the work area
+    // with its real frame, as CreateMainWindow pulled it with the frame it assumed.
+    void KeepShownWindowInWorkArea();
     // 0, or a display result (1 to 6; 7: 3D failed).
     int InitDisplay();
     virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
@@ -618,6 +621,10 @@ private:
     // The settings store without the recorder.
     bool StoreRegistryValue(const std::string& name, uint32_t type, const uint8_t* data, uint32_t length);
     bool LookUpRegistryValue(const std::string& name, uint32_t* type, uint8_t* buffer, uint32_t* length);
+    // The frame the window manager put around an earlier run's window, kept beside the window's
+    // place: the first window of this run is placed with it.
+    void LoadFrameMargins();
+    void SaveFrameMargins();
     // The colour pointer of cursor number n's custom image, made on first use; null when the
     // window system cannot show it (the display then draws the image).
     Platform::ColorCursor* ColorCursorFor(int n);
@@ -627,7 +634,8 @@ private:
 
     [[noreturn]] void RefuseCommandOption(const std::string& option);
     // The window procedure without the screen-saver filter.
-    int32_t HandleWindowMessage(Platform::WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
+    int32_t HandleWindowMessage(Platform::WindowHandle window, uint32_t message, uint32_t wParam,
+                                int32_t lParam);
 
     // The desktop's screen saver may start only in a window, once loading is done, and never in
     // screen-saver mode; applied on every change of these (ScreenSaverIdle.cpp).
@@ -737,6 +745,9 @@ private:
     std::unique_ptr<DemoState> mDemo = std::make_unique<DemoState>();
     DDInterface* mDD = nullptr;
     MainWindow* mWindowObject = nullptr;
+    // The main window was placed at a kept place, and is not yet known to lie in the work area
+    // with its frame.
+    bool mFramedPlaceToCheck = false;
     bool mDisplayCreated = false;
     bool mCommandLineRead = false;
     std::unique_ptr<Platform::SingleInstance> mInstanceLock;

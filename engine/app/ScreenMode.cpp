@@ -37,7 +37,9 @@ void KestoAppBase::CreateMainWindow()
     // the player's keys and dialogs belong beside the desktop.
     const bool windowedForm = mDemo->playing || (mWindowed && !mDesktopResolutionMode);
     if (windowedForm) {
-        // The place is the frame's: the work area takes the window with its frame.
+        // The place is the frame's: the work area takes the window with its frame (as the window
+        // manager framed the last window seen, this run's or an earlier one's).
+        mFramedPlaceToCheck = false;
         int w = mWidth;
         int h = mHeight;
         SdlWindow::GetOuterSize(mWidth, mHeight, &w, &h);
@@ -53,6 +55,7 @@ void KestoAppBase::CreateMainWindow()
                 PlaceWindow(mPreferredX, mPreferredY, w, h, IntRect(areaX, areaY, areaW, areaH));
             x = position.x;
             y = position.y;
+            mFramedPlaceToCheck = mPreferredX != -1;
         } else if (mPreferredX != -1) {
             x = mPreferredX;
             y = mPreferredY;
@@ -143,6 +146,29 @@ void KestoAppBase::CreateMainWindow()
     ApplyScreenSaverPermission();
 }
 
+void KestoAppBase::KeepShownWindowInWorkArea()
+{
+    // The window manager frames a window as it shows it: a kept place was pulled into the work
+    // area with the frame a window had before, or none when none was seen (an earlier version
+    // kept none), and another window manager's may be larger. Once the frame is known, the window
+    // is pulled in as its place was.
+    if (!mFramedPlaceToCheck || !mWindowObject)
+        return;
+    mFramedPlaceToCheck = false;
+    SdlWindow& window = mWindowObject->GetWindow();
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    IntRect area;
+    if (!window.GetOuterPlace(&x, &y, &w, &h) ||
+        !SdlWindow::GetWorkArea(&area.mX, &area.mY, &area.mWidth, &area.mHeight))
+        return;
+    const WindowPosition position = PlaceWindow(x, y, w, h, area);
+    if (position.x != x || position.y != y)
+        window.SetOuterPosition(position.x, position.y);
+}
+
 int KestoAppBase::InitDisplay()
 {
     OnBeforeDisplayInit();
@@ -176,6 +202,7 @@ void KestoAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force)
     if (mWindowObject) {
         // While a browser opens a page it keeps the foreground.
         mWindowObject->Show(!mUrlOpenPending);
+        KeepShownWindowInWorkArea();
     }
 }
 

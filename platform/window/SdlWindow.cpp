@@ -164,15 +164,9 @@ SDL_Cursor* CreateMonochrome(const MonochromeCursor& cursor)
 std::array<SDL_Cursor*, 11> gCursors{};
 
 // How far the window manager's frame reached beyond the client area of the program's last
-// framed window, on each side.
-struct FrameMargins
-{
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-FrameMargins gFrameMargins;
+// framed window, on each side, and whether that (or an assumption) is known.
+SdlWindow::FrameMargins gFrameMargins;
+bool gFrameMarginsKnown = false;
 
 } // namespace
 
@@ -301,19 +295,34 @@ bool SdlWindow::IsFocused() const
 
 bool SdlWindow::GetOuterPosition(int* x, int* y) const
 {
+    int width = 0;
+    int height = 0;
+    return GetOuterPlace(x, y, &width, &height);
+}
+
+bool SdlWindow::GetOuterPlace(int* x, int* y, int* width, int* height) const
+{
     WindowFrame frame;
     if (!ReadWindowFrame(mWindow, &frame))
         return false;
     *x = frame.x;
     *y = frame.y;
+    *width = frame.width;
+    *height = frame.height;
     // A full-screen window has no frame, whether the window manager shows it or not.
     if ((SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_FULLSCREEN) == 0) {
         gFrameMargins.left = frame.clientX - frame.x;
         gFrameMargins.top = frame.clientY - frame.y;
         gFrameMargins.right = frame.x + frame.width - (frame.clientX + frame.clientWidth);
         gFrameMargins.bottom = frame.y + frame.height - (frame.clientY + frame.clientHeight);
+        gFrameMarginsKnown = true;
     }
     return true;
+}
+
+void SdlWindow::SetOuterPosition(int x, int y)
+{
+    MoveWindowFrame(mWindow, x, y);
 }
 
 void SdlWindow::GetOuterSize(int clientWidth, int clientHeight, int* width, int* height)
@@ -322,10 +331,16 @@ void SdlWindow::GetOuterSize(int clientWidth, int clientHeight, int* width, int*
     *height = clientHeight + gFrameMargins.top + gFrameMargins.bottom;
 }
 
-void SdlWindow::Move(int x, int y)
+bool SdlWindow::GetFrameMargins(FrameMargins* margins)
 {
-    auto move = [this, x, y] { SDL_SetWindowPosition(Sdl(mWindow), x, y); };
-    RunAnsweredWindowCall(move);
+    *margins = gFrameMargins;
+    return gFrameMarginsKnown;
+}
+
+void SdlWindow::AssumeFrameMargins(const FrameMargins& margins)
+{
+    gFrameMargins = margins;
+    gFrameMarginsKnown = true;
 }
 
 void SdlWindow::SetTitle(const std::u16string& title)

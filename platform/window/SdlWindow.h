@@ -35,10 +35,28 @@ public:
     // The outer position: the corner of the frame the window manager put around the window (the
     // client area's where there is none), the place Create takes. False when it cannot be read.
     bool GetOuterPosition(int* x, int* y) const;
+    // The outer position and size, the frame's. False when they cannot be read.
+    bool GetOuterPlace(int* x, int* y, int* width, int* height) const;
+    // Moves the window so that the frame's corner lies at the outer position x, y.
+    void SetOuterPosition(int x, int y);
+
+    // How far a window manager's frame reaches beyond a window's client area on each side.
+    struct FrameMargins
+    {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+    };
     // The size of a window with a client area of this size, frame included, as the window
-    // manager framed the program's last window (no frame before any was seen).
+    // manager framed the program's last window (no frame before any was seen or assumed).
     static void GetOuterSize(int clientWidth, int clientHeight, int* width, int* height);
-    void Move(int x, int y);
+    // The margins of the frame around the program's last framed window, or those assumed before
+    // one was; false when neither is known.
+    static bool GetFrameMargins(FrameMargins* margins);
+    // The margins a window is placed with until a window of this run has been framed: those the
+    // window manager gave an earlier run's window.
+    static void AssumeFrameMargins(const FrameMargins& margins);
     // The title bar's text.
     void SetTitle(const std::u16string& title);
 
