@@ -17,6 +17,7 @@
 #include "engine/app/DemoState.h"
 #include "engine/app/DialogListener.h"
 #include "engine/app/MusicInterface.h"
+#include "engine/app/WindowPlacement.h"
 #include "engine/core/Rect.h"
 #include "engine/diag/DebugKeys.h"
 #include "engine/graphics/ImageHost.h"
@@ -39,6 +40,7 @@ namespace Kesto::Platform {
 class ColorCursor;
 class SettingsFile;
 class SingleInstance;
+struct WindowFrame;
 } // namespace Kesto::Platform
 
 namespace Kesto {
@@ -477,6 +479,11 @@ public:
     std::string mCommandLine;
     int32_t mPreferredX = -1;
     int32_t mPreferredY = -1;
+    // The frame the window manager put around the last windowed main window, this run's or
+    // (kept in the settings beside the window's place) an earlier run's; a window is placed with
+    // it. Unknown before any was seen or kept: no frame.
+    FrameMargins mFrameMargins;
+    bool mFrameMarginsKnown = false;
     int32_t mWidth = 1024;
     int32_t mHeight = 768;
     int32_t mColorDepth = 32;
@@ -625,6 +632,9 @@ private:
     // place: the first window of this run is placed with it.
     void LoadFrameMargins();
     void SaveFrameMargins();
+    // Where the main window lies, its frame noted unless it is made for full screen; false when
+    // there is no window or it cannot be read.
+    bool ReadMainWindowFrame(Platform::WindowFrame* frame);
     // The colour pointer of cursor number n's custom image, made on first use; null when the
     // window system cannot show it (the display then draws the image).
     Platform::ColorCursor* ColorCursorFor(int n);
@@ -634,8 +644,7 @@ private:
 
     [[noreturn]] void RefuseCommandOption(const std::string& option);
     // The window procedure without the screen-saver filter.
-    int32_t HandleWindowMessage(Platform::WindowHandle window, uint32_t message, uint32_t wParam,
-                                int32_t lParam);
+    int32_t HandleWindowMessage(Platform::WindowHandle window, uint32_t message, uint32_t wParam, int32_t lParam);
 
     // The desktop's screen saver may start only in a window, once loading is done, and never in
     // screen-saver mode; applied on every change of these (ScreenSaverIdle.cpp).

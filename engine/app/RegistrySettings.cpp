@@ -2,7 +2,6 @@
 #include "engine/app/AppText.h"
 #include "engine/app/KestoAppBase.h"
 #include "platform/SettingsFile.h"
-#include "platform/window/SdlWindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -310,20 +309,28 @@ void KestoAppBase::LoadFrameMargins()
     if (found == 0)
         return;
     if (found < 4 || !sound) {
+        // Dropped, so that it is told once.
+        if (Platform::SettingsFile* settings = SettingsForKey()) {
+            for (const char* name : kFrameMarginNames) {
+                const auto [section, valueName] = SplitValueName(name);
+                settings->Erase(section, valueName);
+            }
+        }
         std::fputs(
             "WARNING: the window frame kept in the settings is damaged; the window is placed without it\n",
             stderr);
         return;
     }
-    Platform::SdlWindow::AssumeFrameMargins({margins[0], margins[1], margins[2], margins[3]});
+    mFrameMargins = {margins[0], margins[1], margins[2], margins[3]};
+    mFrameMarginsKnown = true;
 }
 
 void KestoAppBase::SaveFrameMargins()
 {
-    Platform::SdlWindow::FrameMargins frame;
-    if (mDemo->playing || !Platform::SdlWindow::GetFrameMargins(&frame))
+    if (mDemo->playing || !mFrameMarginsKnown)
         return;
-    const int32_t margins[4] = {frame.left, frame.top, frame.right, frame.bottom};
+    const int32_t margins[4] = {mFrameMargins.left, mFrameMargins.top, mFrameMargins.right,
+                                mFrameMargins.bottom};
     for (int i = 0; i < 4; ++i) {
         uint8_t data[4];
         IntegerBytes(margins[i], data);

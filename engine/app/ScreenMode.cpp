@@ -40,9 +40,8 @@ void KestoAppBase::CreateMainWindow()
         // The place is the frame's: the work area takes the window with its frame (as the window
         // manager framed the last window seen, this run's or an earlier one's).
         mFramedPlaceToCheck = false;
-        int w = mWidth;
-        int h = mHeight;
-        SdlWindow::GetOuterSize(mWidth, mHeight, &w, &h);
+        const int w = mWidth + mFrameMargins.left + mFrameMargins.right;
+        const int h = mHeight + mFrameMargins.top + mFrameMargins.bottom;
         int areaX = 0;
         int areaY = 0;
         int areaW = w;
@@ -155,18 +154,28 @@ void KestoAppBase::KeepShownWindowInWorkArea()
     if (!mFramedPlaceToCheck || !mWindowObject)
         return;
     mFramedPlaceToCheck = false;
-    SdlWindow& window = mWindowObject->GetWindow();
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
+    WindowFrame frame;
     IntRect area;
-    if (!window.GetOuterPlace(&x, &y, &w, &h) ||
+    if (!ReadMainWindowFrame(&frame) ||
         !SdlWindow::GetWorkArea(&area.mX, &area.mY, &area.mWidth, &area.mHeight))
         return;
-    const WindowPosition position = PlaceWindow(x, y, w, h, area);
-    if (position.x != x || position.y != y)
-        window.SetOuterPosition(position.x, position.y);
+    const WindowPosition position = PlaceWindow(frame.x, frame.y, frame.width, frame.height, area);
+    if (position.x != frame.x || position.y != frame.y)
+        mWindowObject->GetWindow().SetOuterPosition(position.x, position.y);
+}
+
+bool KestoAppBase::ReadMainWindowFrame(WindowFrame* frame)
+{
+    if (!mWindowObject || !mWindowObject->GetWindow().GetFrame(frame))
+        return false;
+    if (!mWindowObject->GetWindow().IsFullScreen()) {
+        mFrameMargins.left = frame->clientX - frame->x;
+        mFrameMargins.top = frame->clientY - frame->y;
+        mFrameMargins.right = frame->x + frame->width - (frame->clientX + frame->clientWidth);
+        mFrameMargins.bottom = frame->y + frame->height - (frame->clientY + frame->clientHeight);
+        mFrameMarginsKnown = true;
+    }
+    return true;
 }
 
 int KestoAppBase::InitDisplay()

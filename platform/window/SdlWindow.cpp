@@ -163,11 +163,6 @@ SDL_Cursor* CreateMonochrome(const MonochromeCursor& cursor)
 
 std::array<SDL_Cursor*, 11> gCursors{};
 
-// How far the window manager's frame reached beyond the client area of the program's last
-// framed window, on each side, and whether that (or an assumption) is known.
-SdlWindow::FrameMargins gFrameMargins;
-bool gFrameMarginsKnown = false;
-
 } // namespace
 
 const MonochromeCursor& PointingHandCursor()
@@ -293,54 +288,19 @@ bool SdlWindow::IsFocused() const
     return (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
-bool SdlWindow::GetOuterPosition(int* x, int* y) const
+bool SdlWindow::GetFrame(WindowFrame* frame) const
 {
-    int width = 0;
-    int height = 0;
-    return GetOuterPlace(x, y, &width, &height);
+    return ReadWindowFrame(mWindow, frame);
 }
 
-bool SdlWindow::GetOuterPlace(int* x, int* y, int* width, int* height) const
+bool SdlWindow::IsFullScreen() const
 {
-    WindowFrame frame;
-    if (!ReadWindowFrame(mWindow, &frame))
-        return false;
-    *x = frame.x;
-    *y = frame.y;
-    *width = frame.width;
-    *height = frame.height;
-    // A full-screen window has no frame, whether the window manager shows it or not.
-    if ((SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_FULLSCREEN) == 0) {
-        gFrameMargins.left = frame.clientX - frame.x;
-        gFrameMargins.top = frame.clientY - frame.y;
-        gFrameMargins.right = frame.x + frame.width - (frame.clientX + frame.clientWidth);
-        gFrameMargins.bottom = frame.y + frame.height - (frame.clientY + frame.clientHeight);
-        gFrameMarginsKnown = true;
-    }
-    return true;
+    return (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void SdlWindow::SetOuterPosition(int x, int y)
 {
     MoveWindowFrame(mWindow, x, y);
-}
-
-void SdlWindow::GetOuterSize(int clientWidth, int clientHeight, int* width, int* height)
-{
-    *width = clientWidth + gFrameMargins.left + gFrameMargins.right;
-    *height = clientHeight + gFrameMargins.top + gFrameMargins.bottom;
-}
-
-bool SdlWindow::GetFrameMargins(FrameMargins* margins)
-{
-    *margins = gFrameMargins;
-    return gFrameMarginsKnown;
-}
-
-void SdlWindow::AssumeFrameMargins(const FrameMargins& margins)
-{
-    gFrameMargins = margins;
-    gFrameMarginsKnown = true;
 }
 
 void SdlWindow::SetTitle(const std::u16string& title)

@@ -3,6 +3,7 @@
 // raised and restored, with its messages polled through the event translator. Main thread
 // only.
 #include "platform/window/SdlEventTranslator.h"
+#include "platform/window/WindowManager.h"
 #include "platform/window/WindowMessages.h"
 
 #include <memory>
@@ -32,31 +33,15 @@ public:
     void Restore();
     bool IsMinimized() const;
     bool IsFocused() const;
-    // The outer position: the corner of the frame the window manager put around the window (the
-    // client area's where there is none), the place Create takes. False when it cannot be read.
-    bool GetOuterPosition(int* x, int* y) const;
-    // The outer position and size, the frame's. False when they cannot be read.
-    bool GetOuterPlace(int* x, int* y, int* width, int* height) const;
-    // Moves the window so that the frame's corner lies at the outer position x, y.
+    // Where the window lies: the outer rectangle of the frame the window manager put around it
+    // (the client area's where there is none) and its client area, in desktop coordinates; false
+    // when it cannot be read. Its outer corner is the place Create takes.
+    bool GetFrame(WindowFrame* frame) const;
+    // Made for full screen: it has no frame of its own, whether the window manager shows it full
+    // screen or frames it.
+    bool IsFullScreen() const;
+    // Moves the window so that its frame's outer corner lies at x, y.
     void SetOuterPosition(int x, int y);
-
-    // How far a window manager's frame reaches beyond a window's client area on each side.
-    struct FrameMargins
-    {
-        int left = 0;
-        int top = 0;
-        int right = 0;
-        int bottom = 0;
-    };
-    // The size of a window with a client area of this size, frame included, as the window
-    // manager framed the program's last window (no frame before any was seen or assumed).
-    static void GetOuterSize(int clientWidth, int clientHeight, int* width, int* height);
-    // The margins of the frame around the program's last framed window, or those assumed before
-    // one was; false when neither is known.
-    static bool GetFrameMargins(FrameMargins* margins);
-    // The margins a window is placed with until a window of this run has been framed: those the
-    // window manager gave an earlier run's window.
-    static void AssumeFrameMargins(const FrameMargins& margins);
     // The title bar's text.
     void SetTitle(const std::u16string& title);
 

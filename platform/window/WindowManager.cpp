@@ -167,11 +167,11 @@ void MoveWindowFrame(WindowHandle window, int x, int y)
         return;
 #if defined(SDL_VIDEO_DRIVER_X11)
     // A window asks for a place of its own, and a window manager that framed it puts the frame
-    // where the window's gravity says. Window managers differ with the default north-west
-    // gravity (twm puts the frame's corner its border's width above and left of the place
-    // asked for, and only where the window is made at its very place), so the window asks with
-    // the static gravity instead: for the place of its client area, which stays there inside
-    // the frame. (SDL would take off the frame extents a window manager tells, and nothing
+    // where the window's gravity says. With the default north-west gravity window managers
+    // differ (twm puts the frame's corner its border's width above and to the left of the place
+    // a move asks for, though not of the place a window is made at), so the window asks with the
+    // static gravity instead: for the place of its client area, which the frame keeps where it
+    // is asked to be. (SDL would take off the frame extents a window manager tells, and nothing
     // under one that tells none.)
     if (const X11Window x11 = X11WindowOf(window); x11.display) {
         auto move = [&] {

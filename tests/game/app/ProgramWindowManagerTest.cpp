@@ -1,8 +1,9 @@
 // The real program on an X server of the test's own (Xvfb, 1280 x 1024) under twm, a window
 // manager that puts a frame with a title bar around each window, tells nobody how large its frames
-// are (no frame extents) and does not show windows full screen: a window opens where the last one
-// was left, start after start, and full screen covers the screen from its corner, also once twm
-// has ended under it. (POSIX: it drives child processes from outside, as a desktop does.)
+// are (no frame extents) and does not show windows full screen, and under openbox, which frames
+// windows too and tells: a window opens where the last one was left, start after start, and wholly
+// on the screen when it was left at an edge; full screen covers the screen from its corner, also
+// once twm has ended under it. (POSIX: it drives child processes from outside, as a desktop does.)
 #include "platform/SettingsFile.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramOutput.h"
