@@ -420,9 +420,9 @@ TEST_F(ProgramWindowManager, AWindowKeptWithItsFrameShowsOnlyWhereItStays)
                                               place->frameHeight};
         std::string places;
         for (const KestoTest::XDesktop::Area& area : shown)
-            places += " " + std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
-                      std::to_string(area.x) + "+" + std::to_string(area.y);
-        EXPECT_TRUE(shown.size() == 1 && shown[0] == stays) << "shown at" << places;
+            places += std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                      std::to_string(area.x) + "+" + std::to_string(area.y) + " ";
+        EXPECT_TRUE(shown.size() == 1 && shown[0] == stays) << "shown at " << places;
         End();
     }
 }
