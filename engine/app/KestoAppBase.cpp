@@ -258,6 +258,7 @@ void KestoAppBase::Run()
         StartLoadingThread();
     if (mMainWindow)
         mMainWindow->Show();
+    KeepShownWindowInWorkArea();
 
     uint32_t t0 = mServices.clock->NowMs();
     mMainLoopRunning = true;

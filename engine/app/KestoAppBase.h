@@ -17,6 +17,7 @@
 #include "engine/app/DemoState.h"
 #include "engine/app/DialogListener.h"
 #include "engine/app/MusicInterface.h"
+#include "engine/app/WindowPlacement.h"
 #include "engine/core/Rect.h"
 #include "engine/diag/DebugKeys.h"
 #include "engine/graphics/ImageHost.h"
@@ -39,6 +40,7 @@ namespace Kesto::Platform {
 class ColorCursor;
 class SettingsFile;
 class SingleInstance;
+struct WindowFrame;
 } // namespace Kesto::Platform
 
 namespace Kesto {
@@ -121,6 +123,9 @@ public:
     // (Re)creates the main window for the wanted mode, makes the display on first use,
     // initialises it and handles a failure (fallbacks, or the error box and exit code 1).
     virtual void CreateMainWindow();
+    // Once a window placed at a kept place is shown and framed: pulls it into the work area
+    // with its real frame, as CreateMainWindow pulled it with the frame it assumed.
+    void KeepShownWindowInWorkArea();
     // 0, or a display result (1 to 6; 7: 3D failed).
     int InitDisplay();
     virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
@@ -474,6 +479,11 @@ public:
     std::string mCommandLine;
     int32_t mPreferredX = -1;
     int32_t mPreferredY = -1;
+    // The frame the window manager put around the last windowed main window, this run's or
+    // (kept in the settings beside the window's place) an earlier run's; a window is placed with
+    // it. Unknown before any was seen or kept: no frame.
+    FrameMargins mFrameMargins;
+    bool mFrameMarginsKnown = false;
     int32_t mWidth = 1024;
     int32_t mHeight = 768;
     int32_t mColorDepth = 32;
@@ -618,6 +628,13 @@ private:
     // The settings store without the recorder.
     bool StoreRegistryValue(const std::string& name, uint32_t type, const uint8_t* data, uint32_t length);
     bool LookUpRegistryValue(const std::string& name, uint32_t* type, uint8_t* buffer, uint32_t* length);
+    // The frame the window manager put around an earlier run's window, kept beside the window's
+    // place: the first window of this run is placed with it.
+    void LoadFrameMargins();
+    void SaveFrameMargins();
+    // Where the main window lies, its frame noted unless it is made for full screen; false when
+    // there is no window or it cannot be read.
+    bool ReadMainWindowFrame(Platform::WindowFrame* frame);
     // The colour pointer of cursor number n's custom image, made on first use; null when the
     // window system cannot show it (the display then draws the image).
     Platform::ColorCursor* ColorCursorFor(int n);
@@ -737,6 +754,9 @@ private:
     std::unique_ptr<DemoState> mDemo = std::make_unique<DemoState>();
     DDInterface* mDD = nullptr;
     MainWindow* mWindowObject = nullptr;
+    // The main window was placed at a kept place, and is not yet known to lie in the work area
+    // with its frame.
+    bool mFramedPlaceToCheck = false;
     bool mDisplayCreated = false;
     bool mCommandLineRead = false;
     std::unique_ptr<Platform::SingleInstance> mInstanceLock;

@@ -4,6 +4,7 @@
 #include "platform/SettingsFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -31,6 +32,26 @@ std::string KeyWithoutTrailingSlash(std::string key)
 int32_t VolumePercent(double volume)
 {
     return static_cast<int32_t>(volume * 100 + 1e-9);
+}
+
+// The frame the window manager put around the window, kept beside the window's place: how far it
+// reaches beyond the client area on the left, top, right and bottom.
+constexpr const char* kFrameMarginNames[4] = {"WindowFrame\\Left", "WindowFrame\\Top", "WindowFrame\\Right",
+                                              "WindowFrame\\Bottom"};
+// Far beyond any frame a window manager draws.
+constexpr int32_t kMaxFrameMargin = 512;
+
+void IntegerBytes(int32_t value, uint8_t (&data)[4])
+{
+    const auto bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        data[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+int32_t IntegerOfBytes(const uint8_t (&data)[4])
+{
+    return static_cast<int32_t>(data[0] | (data[1] << 8) | (data[2] << 16) |
+                                (static_cast<uint32_t>(data[3]) << 24));
 }
 
 } // namespace
@@ -108,9 +129,8 @@ bool KestoAppBase::RegistryWriteString(const std::string& name, const std::strin
 
 bool KestoAppBase::RegistryWriteInteger(const std::string& name, int32_t value)
 {
-    uint32_t bits = static_cast<uint32_t>(value);
-    uint8_t data[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
-                       static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+    uint8_t data[4];
+    IntegerBytes(value, data);
     return RegistryWrite(name, Platform::kSettingInteger, data, 4);
 }
 
@@ -183,8 +203,7 @@ bool KestoAppBase::RegistryReadInteger(const std::string& name, int32_t* value)
     uint32_t length = 4;
     if (!RegistryRead(name, &type, data, &length) || type != Platform::kSettingInteger)
         return false;
-    uint32_t bits = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
-    *value = static_cast<int32_t>(bits);
+    *value = IntegerOfBytes(data);
     return true;
 }
 
@@ -241,6 +260,8 @@ void KestoAppBase::LoadSettings()
         hostType == Platform::kSettingString)
         mCrashReportHost.assign(reinterpret_cast<const char*>(host), hostLength);
 
+    LoadFrameMargins();
+
     // A run that never reaches SaveSettings leaves this at 1 for the next start to see.
     if (!mScreenSaverMode)
         RegistryWriteInteger("InProgress", 1);
@@ -260,9 +281,61 @@ void KestoAppBase::SaveSettings()
     RegistryWriteInteger("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
     RegistryWriteInteger("InProgress", 0);
     RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
+    SaveFrameMargins();
     mSettingsBatch = false;
     if (mSettingsBatchDirty && mSettings)
         mSettings->Save();
+}
+
+// The frame's margins belong to the desktop, not to the game: like the crash report host, a
+// recording neither keeps nor replays them, and a played recording writes none.
+void KestoAppBase::LoadFrameMargins()
+{
+    int32_t margins[4] = {};
+    int found = 0;
+    bool sound = true;
+    for (int i = 0; i < 4; ++i) {
+        uint8_t data[4] = {};
+        uint32_t type = 0;
+        uint32_t length = sizeof data;
+        if (!LookUpRegistryValue(kFrameMarginNames[i], &type, data, &length))
+            continue;
+        ++found;
+        margins[i] = IntegerOfBytes(data);
+        sound = sound && type == Platform::kSettingInteger && length == sizeof data && margins[i] >= 0 &&
+                margins[i] <= kMaxFrameMargin;
+    }
+    // Kept by no earlier run: the first window is placed without a frame.
+    if (found == 0)
+        return;
+    if (found < 4 || !sound) {
+        // Dropped, so that it is told once.
+        if (Platform::SettingsFile* settings = SettingsForKey()) {
+            for (const char* name : kFrameMarginNames) {
+                const auto [section, valueName] = SplitValueName(name);
+                settings->Erase(section, valueName);
+            }
+        }
+        std::fputs(
+            "WARNING: the window frame kept in the settings is damaged; the window is placed without it\n",
+            stderr);
+        return;
+    }
+    mFrameMargins = {margins[0], margins[1], margins[2], margins[3]};
+    mFrameMarginsKnown = true;
+}
+
+void KestoAppBase::SaveFrameMargins()
+{
+    if (mDemo->playing || !mFrameMarginsKnown)
+        return;
+    const int32_t margins[4] = {mFrameMargins.left, mFrameMargins.top, mFrameMargins.right,
+                                mFrameMargins.bottom};
+    for (int i = 0; i < 4; ++i) {
+        uint8_t data[4];
+        IntegerBytes(margins[i], data);
+        StoreRegistryValue(kFrameMarginNames[i], Platform::kSettingInteger, data, sizeof data);
+    }
 }
 
 } // namespace Kesto

@@ -37,10 +37,11 @@ void KestoAppBase::CreateMainWindow()
     // the player's keys and dialogs belong beside the desktop.
     const bool windowedForm = mDemo->playing || (mWindowed && !mDesktopResolutionMode);
     if (windowedForm) {
-        // The place is the frame's: the work area takes the window with its frame.
-        int w = mWidth;
-        int h = mHeight;
-        SdlWindow::GetOuterSize(mWidth, mHeight, &w, &h);
+        // The place is the frame's: the work area takes the window with its frame (as the window
+        // manager framed the last window seen, this run's or an earlier one's).
+        mFramedPlaceToCheck = false;
+        const int w = mWidth + mFrameMargins.left + mFrameMargins.right;
+        const int h = mHeight + mFrameMargins.top + mFrameMargins.bottom;
         int areaX = 0;
         int areaY = 0;
         int areaW = w;
@@ -53,6 +54,7 @@ void KestoAppBase::CreateMainWindow()
                 PlaceWindow(mPreferredX, mPreferredY, w, h, IntRect(areaX, areaY, areaW, areaH));
             x = position.x;
             y = position.y;
+            mFramedPlaceToCheck = mPreferredX != -1;
         } else if (mPreferredX != -1) {
             x = mPreferredX;
             y = mPreferredY;
@@ -143,6 +145,39 @@ void KestoAppBase::CreateMainWindow()
     ApplyScreenSaverPermission();
 }
 
+void KestoAppBase::KeepShownWindowInWorkArea()
+{
+    // The window manager frames a window as it shows it: a kept place was pulled into the work
+    // area with the frame a window had before, or none when none was seen (an earlier version
+    // kept none), and another window manager's may be larger. Once the frame is known, the window
+    // is pulled in as its place was.
+    if (!mFramedPlaceToCheck || !mWindowObject)
+        return;
+    mFramedPlaceToCheck = false;
+    WindowFrame frame;
+    IntRect area;
+    if (!ReadMainWindowFrame(&frame) ||
+        !SdlWindow::GetWorkArea(&area.mX, &area.mY, &area.mWidth, &area.mHeight))
+        return;
+    const WindowPosition position = PlaceWindow(frame.x, frame.y, frame.width, frame.height, area);
+    if (position.x != frame.x || position.y != frame.y)
+        mWindowObject->GetWindow().SetOuterPosition(position.x, position.y);
+}
+
+bool KestoAppBase::ReadMainWindowFrame(WindowFrame* frame)
+{
+    if (!mWindowObject || !mWindowObject->GetWindow().GetFrame(frame))
+        return false;
+    if (!mWindowObject->GetWindow().IsFullScreen()) {
+        mFrameMargins.left = frame->clientX - frame->x;
+        mFrameMargins.top = frame->clientY - frame->y;
+        mFrameMargins.right = frame->x + frame->width - (frame->clientX + frame->clientWidth);
+        mFrameMargins.bottom = frame->y + frame->height - (frame->clientY + frame->clientHeight);
+        mFrameMarginsKnown = true;
+    }
+    return true;
+}
+
 int KestoAppBase::InitDisplay()
 {
     OnBeforeDisplayInit();
@@ -176,6 +211,7 @@ void KestoAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force)
     if (mWindowObject) {
         // While a browser opens a page it keeps the foreground.
         mWindowObject->Show(!mUrlOpenPending);
+        KeepShownWindowInWorkArea();
     }
 }
 

@@ -6,6 +6,15 @@
 
 namespace Kesto {
 
+// How far a window manager's frame reaches beyond a window's client area on each side.
+struct FrameMargins
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 struct WindowPosition
 {
     int x;

@@ -235,11 +235,11 @@ void KestoAppBase::DispatchDeferredMessage(const DeferredMessage& entry)
         break;
     case WM_MOVE:
         if (isMain && mWindowed && mWindowObject && !mWindowObject->GetWindow().IsMinimized()) {
-            int x = 0;
-            int y = 0;
-            if (mWindowObject->GetWindow().GetOuterPosition(&x, &y)) {
-                mPreferredX = x;
-                mPreferredY = y;
+            // The place kept is the frame's, where a window made there is put.
+            Platform::WindowFrame frame;
+            if (ReadMainWindowFrame(&frame)) {
+                mPreferredX = frame.x;
+                mPreferredY = frame.y;
             }
         }
         break;

@@ -163,17 +163,6 @@ SDL_Cursor* CreateMonochrome(const MonochromeCursor& cursor)
 
 std::array<SDL_Cursor*, 11> gCursors{};
 
-// How far the window manager's frame reached beyond the client area of the program's last
-// framed window, on each side.
-struct FrameMargins
-{
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-FrameMargins gFrameMargins;
-
 } // namespace
 
 const MonochromeCursor& PointingHandCursor()
@@ -299,33 +288,19 @@ bool SdlWindow::IsFocused() const
     return (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
-bool SdlWindow::GetOuterPosition(int* x, int* y) const
+bool SdlWindow::GetFrame(WindowFrame* frame) const
 {
-    WindowFrame frame;
-    if (!ReadWindowFrame(mWindow, &frame))
-        return false;
-    *x = frame.x;
-    *y = frame.y;
-    // A full-screen window has no frame, whether the window manager shows it or not.
-    if ((SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_FULLSCREEN) == 0) {
-        gFrameMargins.left = frame.clientX - frame.x;
-        gFrameMargins.top = frame.clientY - frame.y;
-        gFrameMargins.right = frame.x + frame.width - (frame.clientX + frame.clientWidth);
-        gFrameMargins.bottom = frame.y + frame.height - (frame.clientY + frame.clientHeight);
-    }
-    return true;
+    return ReadWindowFrame(mWindow, frame);
 }
 
-void SdlWindow::GetOuterSize(int clientWidth, int clientHeight, int* width, int* height)
+bool SdlWindow::IsFullScreen() const
 {
-    *width = clientWidth + gFrameMargins.left + gFrameMargins.right;
-    *height = clientHeight + gFrameMargins.top + gFrameMargins.bottom;
+    return (SDL_GetWindowFlags(Sdl(mWindow)) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
-void SdlWindow::Move(int x, int y)
+void SdlWindow::SetOuterPosition(int x, int y)
 {
-    auto move = [this, x, y] { SDL_SetWindowPosition(Sdl(mWindow), x, y); };
-    RunAnsweredWindowCall(move);
+    MoveWindowFrame(mWindow, x, y);
 }
 
 void SdlWindow::SetTitle(const std::u16string& title)

@@ -3,6 +3,7 @@
 // raised and restored, with its messages polled through the event translator. Main thread
 // only.
 #include "platform/window/SdlEventTranslator.h"
+#include "platform/window/WindowManager.h"
 #include "platform/window/WindowMessages.h"
 
 #include <memory>
@@ -32,13 +33,15 @@ public:
     void Restore();
     bool IsMinimized() const;
     bool IsFocused() const;
-    // The outer position: the corner of the frame the window manager put around the window (the
-    // client area's where there is none), the place Create takes. False when it cannot be read.
-    bool GetOuterPosition(int* x, int* y) const;
-    // The size of a window with a client area of this size, frame included, as the window
-    // manager framed the program's last window (no frame before any was seen).
-    static void GetOuterSize(int clientWidth, int clientHeight, int* width, int* height);
-    void Move(int x, int y);
+    // Where the window lies: the outer rectangle of the frame the window manager put around it
+    // (the client area's where there is none) and its client area, in desktop coordinates; false
+    // when it cannot be read. Its outer corner is the place Create takes.
+    bool GetFrame(WindowFrame* frame) const;
+    // Made for full screen: it has no frame of its own, whether the window manager shows it full
+    // screen or frames it.
+    bool IsFullScreen() const;
+    // Moves the window so that its frame's outer corner lies at x, y.
+    void SetOuterPosition(int x, int y);
     // The title bar's text.
     void SetTitle(const std::u16string& title);
 

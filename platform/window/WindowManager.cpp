@@ -10,6 +10,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace Kesto::Platform {
@@ -158,6 +159,48 @@ bool ReadWindowFrame(WindowHandle window, WindowFrame* frame)
     frame->width = frame->clientWidth + left + right;
     frame->height = frame->clientHeight + top + bottom;
     return true;
+}
+
+void MoveWindowFrame(WindowHandle window, int x, int y)
+{
+    if (!window)
+        return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // A window asks for a place of its own, and a window manager that framed it puts the frame
+    // where the window's gravity says. With the default north-west gravity window managers
+    // differ (twm puts the frame's corner its border's width above and to the left of the place
+    // a move asks for, though not of the place a window is made at), so the window asks with the
+    // static gravity instead: for the place of its client area, which the frame keeps where it
+    // is asked to be. (SDL would take off the frame extents a window manager tells, and nothing
+    // under one that tells none.)
+    if (const X11Window x11 = X11WindowOf(window); x11.display) {
+        auto move = [&] {
+            WindowFrame frame;
+            if (!ReadX11Frame(x11.display, x11.window, &frame))
+                return;
+            XSizeHints* hints = XAllocSizeHints();
+            if (!hints)
+                return;
+            long supplied = 0;
+            XGetWMNormalHints(x11.display, x11.window, hints, &supplied);
+            hints->flags |= PWinGravity;
+            hints->win_gravity = StaticGravity;
+            XSetWMNormalHints(x11.display, x11.window, hints);
+            XFree(hints);
+            XMoveWindow(x11.display, x11.window, x + frame.clientX - frame.x, y + frame.clientY - frame.y);
+            XFlush(x11.display);
+        };
+        RunAnsweredWindowCall(move);
+        return;
+    }
+#endif
+    auto* sdl = static_cast<SDL_Window*>(window);
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(sdl, &top, &left, nullptr, nullptr) != 0)
+        top = left = 0;
+    auto move = [&] { SDL_SetWindowPosition(sdl, x + left, y + top); };
+    RunAnsweredWindowCall(move);
 }
 
 bool WindowManagerShowsFullScreen(WindowHandle window)

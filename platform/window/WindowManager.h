@@ -26,6 +26,10 @@ struct WindowFrame
 // what SDL knows of the borders.
 bool ReadWindowFrame(WindowHandle window, WindowFrame* frame);
 
+// Moves a window so that its frame's corner (the window's own without a frame) lies at x, y in
+// desktop coordinates, as a window made there lies. Nothing once the window system is lost.
+void MoveWindowFrame(WindowHandle window, int x, int y);
+
 // Whether a window manager runs that shows a window full screen on request (it names the
 // full-screen state among those it supports). A window manager without it, or none, leaves a
 // full-screen window where and as it was made: with a frame and title bar, if any, and moved

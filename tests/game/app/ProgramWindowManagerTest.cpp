@@ -1,8 +1,10 @@
 // The real program on an X server of the test's own (Xvfb, 1280 x 1024) under twm, a window
 // manager that puts a frame with a title bar around each window, tells nobody how large its frames
-// are (no frame extents) and does not show windows full screen: a window opens where the last one
-// was left, start after start, and full screen covers the screen from its corner, also once twm
-// has ended under it. (POSIX: it drives child processes from outside, as a desktop does.)
+// are (no frame extents) and does not show windows full screen, and under openbox, which frames
+// windows too and tells: a window opens where the last one was left, start after start, and wholly
+// on the screen when it was left at an edge; full screen covers the screen from its corner, also
+// once twm has ended under it. (POSIX: it drives child processes from outside, as a desktop does.)
+#include "platform/SettingsFile.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramOutput.h"
 #include "tests/engine/app/base/ProgramSpawn.h"
@@ -65,7 +67,7 @@ protected:
         ASSERT_TRUE(mDesktop->ScreenSize(&mScreenWidth, &mScreenHeight));
         mProfileFolder = mHome.Folder() / "data" / "Ostrel Games" / "Zavette Cafe Gloamtide";
         mErrPath = mHome.Folder() / "stderr.txt";
-        StartTwm();
+        StartWindowManager(Manager::Twm);
     }
 
     void TearDown() override
@@ -74,45 +76,67 @@ protected:
             kill(mPid, SIGKILL);
             waitpid(mPid, nullptr, 0);
         }
-        EndTwm();
+        EndWindowManager();
         mDesktop.reset();
     }
 
-    // twm on the test's server, with settings of the test's own (the installed ones ask for fonts
-    // Xvfb lacks): titles on every window, as the installed settings have them. It takes in
-    // windows once it has made its icon manager.
-    void StartTwm()
+    // The window managers the rows run under: twm, which frames each window with a title bar and
+    // tells nobody how large its frames are (no frame extents), and openbox, which frames them
+    // too, says so, and shows windows full screen.
+    enum class Manager
     {
-        const fs::path settings = mHome.Folder() / "twmrc";
-        std::ofstream(settings) << "NoGrabServer\nDecorateTransients\n"
-                                   "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
-                                   "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
+        Twm,
+        Openbox,
+    };
+
+    // The window manager on the test's server, in the test's own home. twm gets settings of the
+    // test's own (the installed ones ask for fonts Xvfb lacks): titles on every window, as the
+    // installed settings have them; openbox finds none there, and the installed ones apply. It
+    // takes in windows once it has made its icon manager (twm) or named itself (openbox).
+    void StartWindowManager(Manager manager)
+    {
+        const bool twm = manager == Manager::Twm;
+        std::vector<std::string> words = {"openbox", "--sm-disable"};
+        if (twm) {
+            const fs::path settings = mHome.Folder() / "twmrc";
+            std::ofstream(settings) << "NoGrabServer\nDecorateTransients\n"
+                                       "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                                       "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
+            words = {"twm", "-f", settings.string()};
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> words = {"twm", "-f", settings.string(), "-display", mServer->Display()};
+        std::vector<std::string> own = KestoTest::OwnFolders(mHome.Folder());
+        own.push_back("DISPLAY=" + mServer->Display());
+        std::vector<std::string> environment =
+            KestoTest::ProgramEnvironment(own, {"XDG_", "HOME=", "DISPLAY="});
         const std::vector<char*> argv = KestoTest::WordPointers(words);
-        if (posix_spawnp(&mTwm, "twm", &actions, nullptr, argv.data(), environ) != 0)
-            mTwm = -1;
+        const std::vector<char*> envp = KestoTest::WordPointers(environment);
+        if (posix_spawnp(&mManager, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            mManager = -1;
         posix_spawn_file_actions_destroy(&actions);
-        ASSERT_GT(mTwm, 0) << "twm is not installed (tools/install-deps.sh)";
+        ASSERT_GT(mManager, 0) << words[0] << " is not installed (tools/install-deps.sh)";
+        auto ready = [&] {
+            return twm ? mDesktop->Exists("TWM Icon Manager") : mDesktop->WindowManagerName() == "Openbox";
+        };
         const auto end = std::chrono::steady_clock::now() + 60s;
-        while (!mDesktop->Exists("TWM Icon Manager") && waitpid(mTwm, nullptr, WNOHANG) == 0 &&
-               std::chrono::steady_clock::now() < end)
+        while (!ready() && waitpid(mManager, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(50ms);
-        ASSERT_TRUE(mDesktop->Exists("TWM Icon Manager")) << "twm did not start";
+        ASSERT_TRUE(ready()) << words[0] << " did not start";
     }
 
-    // Ended by SIGTERM, twm gives the windows back to the screen where they asked to be; killed
-    // (SIGKILL), it leaves them to the X server, which keeps each where its frame had put it.
-    void EndTwm(int signal = SIGTERM)
+    // Ended by SIGTERM, the window manager gives the windows back to the screen where they asked
+    // to be; killed (SIGKILL), it leaves them to the X server, which keeps each where its frame
+    // had put it.
+    void EndWindowManager(int signal = SIGTERM)
     {
-        if (mTwm > 0) {
-            kill(mTwm, signal);
-            waitpid(mTwm, nullptr, 0);
+        if (mManager > 0) {
+            kill(mManager, signal);
+            waitpid(mManager, nullptr, 0);
         }
-        mTwm = -1;
+        mManager = -1;
     }
 
     // How the program draws: with the software presenter asked for at once, or as the player's
@@ -204,11 +228,57 @@ protected:
         ProgramTest::WriteOnePlayerProfile(mProfileFolder, windowed);
     }
 
+    // An integer value of the program's settings file; section "" holds the key's own values.
+    struct Setting
+    {
+        std::string section;
+        std::string name;
+        int32_t value = 0;
+    };
+
+    fs::path SettingsPath() const
+    {
+        return mHome.Folder() / "config" / "Ostrel Games" / "Zavette Cafe Gloamtide" / "settings.ini";
+    }
+
+    // Writes the values into the settings file, beside those it holds.
+    void StoreSettings(const std::vector<Setting>& settings)
+    {
+        Kesto::Platform::SettingsFile file(SettingsPath().string());
+        file.Load();
+        for (const Setting& setting : settings) {
+            const auto bits = uint32_t(setting.value);
+            file.Set(setting.section, setting.name,
+                     {Kesto::Platform::kSettingInteger,
+                      {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)}});
+        }
+        ASSERT_TRUE(file.Save());
+    }
+
+    std::optional<int32_t> StoredSetting(const std::string& section, const std::string& name) const
+    {
+        Kesto::Platform::SettingsFile file(SettingsPath().string());
+        file.Load();
+        const Kesto::Platform::SettingValue* value = file.Find(section, name);
+        if (!value || value->type != Kesto::Platform::kSettingInteger || value->data.size() != 4)
+            return std::nullopt;
+        return int32_t(value->data[0] | value->data[1] << 8 | value->data[2] << 16 |
+                       uint32_t(value->data[3]) << 24);
+    }
+
+    // The window wholly on the screen, frame and all, at least 4 pixels inside its edges.
+    bool WhollyOnTheScreen(const Placement& place) const
+    {
+        return place.frameX >= 4 && place.frameY >= 4 &&
+               place.frameX + place.frameWidth <= mScreenWidth - 4 &&
+               place.frameY + place.frameHeight <= mScreenHeight - 4;
+    }
+
     std::unique_ptr<KestoTest::XServer> mServer;
     std::unique_ptr<KestoTest::XDesktop> mDesktop;
     int mScreenWidth = 0;
     int mScreenHeight = 0;
-    pid_t mTwm = -1;
+    pid_t mManager = -1;
     pid_t mPid = -1;
     KestoTest::TempConfigHome mHome;
     fs::path mProfileFolder;
@@ -253,6 +323,110 @@ TEST_F(ProgramWindowManager, AWindowOpensWhereTheLastOneWasLeft)
     }
 }
 
+// A window left at an edge of the screen (its place kept in the settings, as the program keeps it
+// when the window moves) comes back wholly on the screen under a window manager that frames it:
+// its whole frame 4 pixels inside the screen's edges, the picture's last rows shown. The settings
+// are those of an earlier run, which kept no frame: placed by its client area alone, the window
+// came back with its title bar's height below the screen's bottom, and 0 to 2 pixels from the
+// right edge. The place and the frame it comes back with are kept for the next start.
+TEST_F(ProgramWindowManager, AWindowLeftAtAnEdgeComesBackWhollyOnTheScreen)
+{
+    struct Case
+    {
+        const char* name;
+        Manager manager;
+        int x;
+        int y;
+        // Whether the window is pulled in from the right and from the bottom (else it keeps x, y).
+        bool fromRight;
+        bool fromBottom;
+    };
+    const int w = mScreenWidth;
+    const int h = mScreenHeight;
+    const Case cases[] = {
+        {"twm, below the bottom", Manager::Twm, 200, h - 300, false, true},
+        {"twm, the title bar left out of the bottom's margin", Manager::Twm, 200, h - 4 - 768 - 8, false,
+         true},
+        {"twm, beyond the right", Manager::Twm, w - 300, 150, true, false},
+        {"openbox, below the bottom", Manager::Openbox, 200, h - 300, false, true},
+        {"openbox, the title bar left out of the bottom's margin", Manager::Openbox, 200, h - 4 - 768 - 8,
+         false, true},
+        {"openbox, beyond the right", Manager::Openbox, w - 300, 150, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndWindowManager();
+        StartWindowManager(c.manager);
+        PrepareProfileFile(1);
+        StoreSettings({{"", "PreferredX", c.x}, {"", "PreferredY", c.y}});
+        std::optional<Placement> place = Start(Presenter::Software);
+        ASSERT_TRUE(place.has_value()) << "no game window: " << Err();
+        auto expected = [&](const Placement& p) {
+            return p.frameX == (c.fromRight ? w - 4 - p.frameWidth : c.x) &&
+                   p.frameY == (c.fromBottom ? h - 4 - p.frameHeight : c.y);
+        };
+        WaitUntil([&] { return (place = mDesktop->Place(kGameTitle)) && expected(*place); });
+        ASSERT_TRUE(place.has_value()) << "no game window: " << Err();
+        EXPECT_TRUE(expected(*place)) << "frame " << place->frameWidth << "x" << place->frameHeight << "+"
+                                      << place->frameX << "+" << place->frameY;
+        EXPECT_TRUE(WhollyOnTheScreen(*place));
+        EXPECT_EQ(place->width, 1024);
+        EXPECT_EQ(place->height, 768);
+        EXPECT_GT(place->y, place->frameY) << "no title bar";
+        End();
+        EXPECT_EQ(StoredSetting("", "PreferredX"), place->frameX);
+        EXPECT_EQ(StoredSetting("", "PreferredY"), place->frameY);
+        EXPECT_EQ(StoredSetting("WindowFrame", "Left"), place->x - place->frameX);
+        EXPECT_EQ(StoredSetting("WindowFrame", "Top"), place->y - place->frameY);
+        EXPECT_EQ(StoredSetting("WindowFrame", "Right"),
+                  place->frameX + place->frameWidth - (place->x + place->width));
+        EXPECT_EQ(StoredSetting("WindowFrame", "Bottom"),
+                  place->frameY + place->frameHeight - (place->y + place->height));
+    }
+}
+
+// With the frame a run kept beside the window's place, the next start shows the window only where
+// it stays: placed with its frame at once, it never shows below the screen's edge first to be
+// pulled in once its frame is known.
+TEST_F(ProgramWindowManager, AWindowKeptWithItsFrameShowsOnlyWhereItStays)
+{
+    struct Case
+    {
+        const char* name;
+        Manager manager;
+    };
+    const Case cases[] = {{"twm", Manager::Twm}, {"openbox", Manager::Openbox}};
+    const Setting belowTheBottom[] = {{"", "PreferredX", 200}, {"", "PreferredY", mScreenHeight - 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndWindowManager();
+        StartWindowManager(c.manager);
+        PrepareProfileFile(1);
+        // A run that keeps the frame.
+        StoreSettings({std::begin(belowTheBottom), std::end(belowTheBottom)});
+        ASSERT_TRUE(Start(Presenter::Software).has_value()) << "no game window: " << Err();
+        End();
+        ASSERT_TRUE(StoredSetting("WindowFrame", "Top").has_value());
+
+        StoreSettings({std::begin(belowTheBottom), std::end(belowTheBottom)});
+        mDesktop->WatchShownPlaces();
+        std::optional<Placement> place = Start(Presenter::Software);
+        ASSERT_TRUE(place.has_value()) << "no game window: " << Err();
+        WaitUntil([&] { return (place = mDesktop->Place(kGameTitle)) && WhollyOnTheScreen(*place); });
+        ASSERT_TRUE(place.has_value()) << "no game window: " << Err();
+        EXPECT_TRUE(WhollyOnTheScreen(*place));
+        const std::vector<KestoTest::XDesktop::Area> shown = mDesktop->ShownPlaces(kGameTitle);
+        const KestoTest::XDesktop::Area stays{place->frameX, place->frameY, place->frameWidth,
+                                              place->frameHeight};
+        std::string places;
+        for (const KestoTest::XDesktop::Area& area : shown)
+            places += std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
+                      std::to_string(area.x) + "+" + std::to_string(area.y) + " ";
+        EXPECT_TRUE(shown.size() == 1 && shown[0] == stays) << "shown at " << places;
+        End();
+    }
+}
+
 // Full screen covers the screen from its corner, at its size, with no frame or title bar, under a
 // window manager that does not show windows full screen; and still once that window manager is
 // killed under the game (the X server leaves the window where its frame had put it). The picture,
@@ -267,12 +441,12 @@ TEST_F(ProgramWindowManager, FullScreenCoversTheScreenFromItsCorner)
     const Case cases[] = {{"twm runs", false}, {"twm killed while the game runs", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (mTwm <= 0)
-            StartTwm();
+        if (mManager <= 0)
+            StartWindowManager(Manager::Twm);
         PrepareProfileFile(0);
         ASSERT_TRUE(Start(Presenter::Software).has_value()) << "no game window: " << Err();
         if (c.twmKilled)
-            EndTwm(SIGKILL);
+            EndWindowManager(SIGKILL);
         const Placement screen{0, 0, mScreenWidth, mScreenHeight, 0, 0, mScreenWidth, mScreenHeight};
         std::optional<Placement> place;
         WaitUntil([&] { return (place = mDesktop->Place(kGameTitle)) && SamePlace(*place, screen); });

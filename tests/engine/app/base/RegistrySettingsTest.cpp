@@ -2,9 +2,11 @@
 #include "TestApp.h"
 #include "platform/SettingsFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -29,10 +31,10 @@ protected:
         return file;
     }
 
-    void Store(const std::string& name, Platform::SettingValue value)
+    void Store(const std::string& name, Platform::SettingValue value, const std::string& section = "")
     {
         Platform::SettingsFile file = Reload();
-        file.Set("", name, std::move(value));
+        file.Set(section, name, std::move(value));
         ASSERT_TRUE(file.Save());
     }
 
@@ -226,6 +228,77 @@ TEST_F(RegistrySettings, RoundTripKeepsEveryValue)
     EXPECT_TRUE(app.mCustomCursorsEnabled);
     EXPECT_TRUE(app.mWaitForVSync);
     EXPECT_TRUE(app.mPreviousRunEndedCleanly);
+}
+
+// The frame a run saw around its window is kept beside the window's place, for the next start to
+// place its first window with. A file without it (an earlier version's) is read as before; a
+// damaged one is told in one WARNING line, and the window is placed without a frame.
+TEST_F(RegistrySettings, TheWindowFrameIsKeptBesideThePlace)
+{
+    const std::vector<std::pair<std::string, Platform::SettingValue>> sound = {
+        {"Left", Dword(2)}, {"Top", Dword(21)}, {"Right", Dword(2)}, {"Bottom", Dword(2)}};
+    auto with = [&](const std::string& name, std::optional<Platform::SettingValue> value) {
+        auto frame = sound;
+        frame.erase(
+            std::find_if(frame.begin(), frame.end(), [&](const auto& side) { return side.first == name; }));
+        if (value)
+            frame.emplace_back(name, *value);
+        return frame;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<std::string, Platform::SettingValue>> frame;
+        bool kept;
+    } cases[] = {
+        {"none kept", {}, false},
+        {"all four sides", sound, true},
+        {"a side missing", with("Right", std::nullopt), false},
+        {"a side negative", with("Left", Dword(-2)), false},
+        {"a side beyond any frame", with("Top", Dword(100000)), false},
+        {"a side as text", with("Bottom", {{Platform::kSettingString, {'2'}}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(SettingsPath().parent_path());
+        Store("PreferredX", Dword(200));
+        Store("PreferredY", Dword(724));
+        for (const auto& [name, value] : c.frame)
+            Store(name, value, "WindowFrame");
+        TestApp app(mFakes);
+        app.mRegistryKey = kKey;
+        testing::internal::CaptureStderr();
+        app.LoadSettings();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(app.mPreferredX, 200);
+        EXPECT_EQ(app.mPreferredY, 724);
+        EXPECT_EQ(app.mFrameMarginsKnown, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(app.mFrameMargins.left, 2);
+            EXPECT_EQ(app.mFrameMargins.top, 21);
+            EXPECT_EQ(app.mFrameMargins.right, 2);
+            EXPECT_EQ(app.mFrameMargins.bottom, 2);
+        } else {
+            EXPECT_EQ(err, c.frame.empty() ? ""
+                                           : "WARNING: the window frame kept in the settings is damaged; the "
+                                             "window is placed without it\n");
+            EXPECT_EQ(app.mFrameMargins.left + app.mFrameMargins.top + app.mFrameMargins.right +
+                          app.mFrameMargins.bottom,
+                      0);
+        }
+        // Saved as it was loaded; a damaged frame is dropped.
+        app.SaveSettings();
+        const Platform::SettingsFile saved = Reload();
+        if (c.kept) {
+            EXPECT_EQ(DwordOf(saved, "WindowFrame", "Left"), 2);
+            EXPECT_EQ(DwordOf(saved, "WindowFrame", "Top"), 21);
+            EXPECT_EQ(DwordOf(saved, "WindowFrame", "Right"), 2);
+            EXPECT_EQ(DwordOf(saved, "WindowFrame", "Bottom"), 2);
+        } else {
+            EXPECT_EQ(saved.Find("WindowFrame", "Top"), nullptr);
+        }
+    }
 }
 
 TEST_F(RegistrySettings, LoadMarksTheRunInProgressExceptAsScreenSaver)

@@ -166,39 +166,164 @@ bool HasTitle(Display* display, ::Window window, const std::string& title)
 
 } // namespace
 
+unsigned long XDesktop::TopLevelOf(const std::string& title)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return 0;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    ::Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            FindTitled(display, children[i], title, 3) != 0)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
 std::optional<XDesktop::Placement> XDesktop::Place(const std::string& title)
 {
     auto* display = static_cast<Display*>(mDisplay);
     if (!display)
         return std::nullopt;
     XSync(display, False);
-    const ::Window screenRoot = DefaultRootWindow(display);
+    const ::Window top = TopLevelOf(title);
+    const ::Window window = top ? FindTitled(display, top, title, 3) : 0;
+    XWindowAttributes frame{};
+    XWindowAttributes client{};
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (window == 0 || !XGetWindowAttributes(display, top, &frame) ||
+        !XGetWindowAttributes(display, window, &client) ||
+        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    const int frameWidth = frame.width + 2 * frame.border_width;
+    const int frameHeight = frame.height + 2 * frame.border_width;
+    return Placement{frame.x, frame.y, frameWidth, frameHeight, x, y, client.width, client.height};
+}
+
+void XDesktop::WatchShownPlaces()
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display || mWatching)
+        return;
+    mWatching = true;
+    // The windows there already, as they lie now.
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     ::Window root = 0;
     ::Window parent = 0;
     ::Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, screenRoot, &root, &parent, &children, &count))
-        return std::nullopt;
-    std::optional<Placement> place;
-    for (unsigned i = 0; i < count && !place; ++i) {
-        XWindowAttributes frame{};
-        if (!XGetWindowAttributes(display, children[i], &frame) || frame.map_state != IsViewable)
-            continue;
-        const ::Window window = FindTitled(display, children[i], title, 3);
-        XWindowAttributes client{};
-        int x = 0;
-        int y = 0;
-        ::Window child = 0;
-        if (window == 0 || !XGetWindowAttributes(display, window, &client) ||
-            !XTranslateCoordinates(display, window, screenRoot, 0, 0, &x, &y, &child))
-            continue;
-        const int frameWidth = frame.width + 2 * frame.border_width;
-        const int frameHeight = frame.height + 2 * frame.border_width;
-        place = Placement{frame.x, frame.y, frameWidth, frameHeight, x, y, client.width, client.height};
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(display, children[i], &attributes))
+                continue;
+            Watched& watched = mWatched[children[i]];
+            watched.area = Area{attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                                attributes.height + 2 * attributes.border_width};
+            watched.mapped = attributes.map_state != IsUnmapped;
+            if (watched.mapped)
+                watched.shown.push_back(watched.area);
+        }
     }
     if (children)
         XFree(children);
-    return place;
+}
+
+std::vector<XDesktop::Area> XDesktop::ShownPlaces(const std::string& title)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display || !mWatching)
+        return {};
+    XSync(display, False);
+    const ::Window screenRoot = DefaultRootWindow(display);
+    while (XPending(display) > 0) {
+        XEvent event{};
+        XNextEvent(display, &event);
+        switch (event.type) {
+        case CreateNotify:
+            if (event.xcreatewindow.parent == screenRoot) {
+                const XCreateWindowEvent& made = event.xcreatewindow;
+                mWatched[made.window] = Watched{Area{made.x, made.y, made.width + 2 * made.border_width,
+                                                     made.height + 2 * made.border_width},
+                                                false,
+                                                {}};
+            }
+            break;
+        case ConfigureNotify:
+            if (event.xconfigure.event == screenRoot && mWatched.count(event.xconfigure.window)) {
+                const XConfigureEvent& moved = event.xconfigure;
+                Watched& watched = mWatched[moved.window];
+                watched.area = Area{moved.x, moved.y, moved.width + 2 * moved.border_width,
+                                    moved.height + 2 * moved.border_width};
+                if (watched.mapped && watched.shown.back() != watched.area)
+                    watched.shown.push_back(watched.area);
+            }
+            break;
+        case MapNotify:
+            if (event.xmap.event == screenRoot && mWatched.count(event.xmap.window)) {
+                Watched& watched = mWatched[event.xmap.window];
+                watched.mapped = true;
+                watched.shown.push_back(watched.area);
+            }
+            break;
+        case UnmapNotify:
+            if (event.xunmap.event == screenRoot && mWatched.count(event.xunmap.window))
+                mWatched[event.xunmap.window].mapped = false;
+            break;
+        case ReparentNotify:
+            // Taken into a frame: no longer a top-level window.
+            if (event.xreparent.event == screenRoot && event.xreparent.parent != screenRoot)
+                mWatched.erase(event.xreparent.window);
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.event == screenRoot)
+                mWatched.erase(event.xdestroywindow.window);
+            break;
+        default:
+            break;
+        }
+    }
+    const auto watched = mWatched.find(TopLevelOf(title));
+    return watched == mWatched.end() ? std::vector<Area>() : watched->second.shown;
+}
+
+std::string XDesktop::WindowManagerName()
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return "";
+    auto property = [display](::Window window, const char* name, Atom type) {
+        std::string value;
+        Atom actualType = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type,
+                               &actualType, &format, &items, &after, &data) == Success &&
+            data && actualType == type)
+            value.assign(reinterpret_cast<const char*>(data), format == 32 ? items * sizeof(long) : items);
+        if (data)
+            XFree(data);
+        return value;
+    };
+    const std::string check = property(DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.size() != sizeof(long))
+        return "";
+    ::Window named = 0;
+    std::memcpy(&named, check.data(), sizeof named);
+    return property(named, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False));
 }
 
 bool XDesktop::Exists(const std::string& title)
@@ -375,9 +500,10 @@ std::vector<uint32_t> XDesktop::Pixels(int x, int y, int width, int height)
     // The usual true-colour picture of 32 bits a pixel in this machine's byte order is copied by
     // rows: a call per pixel made each look at a whole screen take half a second in the
     // sanitizer build, and the program tests look many times while they wait.
-    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
-                        image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
-                        image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    const bool direct =
+        image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+        image->blue_mask == 0xFF &&
+        image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
     for (int row = 0; row < height; ++row) {
         uint32_t* out = pixels.data() + size_t(row) * size_t(width);
         if (direct) {

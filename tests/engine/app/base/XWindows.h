@@ -3,6 +3,7 @@
 // windows, clicks with the real pointer and the screen's pixels. Xlib's macros (None, Success,
 // Status...) stay in XWindows.cpp, which is compiled on its own.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -50,12 +51,35 @@ public:
         int height = 0;
     };
 
+    // A rectangle on the screen.
+    struct Area
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+
+        bool operator==(const Area&) const = default;
+    };
+
     bool IsOpen() const { return mDisplay != nullptr; }
     // The viewable top-level windows with this title.
     std::vector<Window> Windows(const std::string& title);
     // Where the viewable window with this title lies, found also inside a window manager's frame
     // (nothing when there is no such window).
     std::optional<Placement> Place(const std::string& title);
+    // From now on, notes where each top-level window (a window manager's frame, or a window
+    // without one) is shown: where it lies as it is mapped, and each place it is moved or resized
+    // to while mapped. What the X server reports, in its order: no look can miss a place a window
+    // was shown at for a moment.
+    void WatchShownPlaces();
+    // The places noted for the top-level window that now holds the viewable window with this
+    // title, in the order shown, its border included (empty when there is no such window or
+    // nothing was noted).
+    std::vector<Area> ShownPlaces(const std::string& title);
+    // The name of the window manager that runs and follows the desktop conventions (the name it
+    // gives its check window); empty when none does.
+    std::string WindowManagerName();
     // Whether a window with this title exists anywhere in the window tree (viewable or not).
     bool Exists(const std::string& title);
     // The screen's size in pixels (false when it cannot be told).
@@ -92,7 +116,19 @@ public:
     std::vector<uint32_t> Pixels(int x, int y, int width, int height);
 
 private:
+    // The top-level window that holds the viewable window with this title, or 0.
+    unsigned long TopLevelOf(const std::string& title);
+
+    struct Watched
+    {
+        Area area;
+        bool mapped = false;
+        std::vector<Area> shown;
+    };
+
     void* mDisplay = nullptr;
+    bool mWatching = false;
+    std::map<unsigned long, Watched> mWatched;
 };
 
 } // namespace KestoTest
