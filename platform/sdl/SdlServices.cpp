@@ -55,7 +55,13 @@ public:
     bool Start() override
     {
         HandleWindowSystemErrors();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        int started = -1;
+        auto start = [&started] { started = SDL_InitSubSystem(SDL_INIT_VIDEO); };
+        // A server lost while SDL starts on it was there: the program goes on to its shutdown,
+        // which the loss asked for, as after any later loss (nothing more is asked of the server).
+        if (!RunAnsweredWindowCall(start))
+            return true;
+        if (started != 0)
             return false;
         // Without a reachable X or Wayland server SDL falls back to a driver that shows
         // nothing: the game would run unseen (holding the one-copy lock, so the next start only
