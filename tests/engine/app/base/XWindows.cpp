@@ -1,5 +1,7 @@
 #include "XWindows.h"
 
+#include "ProgramSpawn.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -7,7 +9,12 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <bit>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 
 namespace KestoTest {
 
@@ -33,6 +40,18 @@ Display* OpenDisplay(const std::string& name)
     }();
     (void)handled;
     return XOpenDisplay(name.c_str());
+}
+
+// A window's title as stored, whatever its encoding (SDL's message boxes store UTF-8, which
+// XFetchName does not read); false for a window without one.
+bool TitleOf(Display* display, Window window, std::string* title)
+{
+    XTextProperty name{};
+    if (!XGetWMName(display, window, &name) || !name.value)
+        return false;
+    title->assign(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
+    return true;
 }
 
 pid_t ProcessOf(Display* display, Window window)
@@ -115,11 +134,10 @@ std::vector<XDesktop::Window> XDesktop::Windows(const std::string& title)
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
         return found;
     for (unsigned i = 0; i < count; ++i) {
-        char* name = nullptr;
-        if (!XFetchName(display, children[i], &name) || !name)
+        std::string name;
+        if (!TitleOf(display, children[i], &name))
             continue;
         const bool wanted = title == name;
-        XFree(name);
         XWindowAttributes attributes{};
         if (!wanted || !XGetWindowAttributes(display, children[i], &attributes) ||
             attributes.map_state != IsViewable)
@@ -136,12 +154,8 @@ namespace {
 
 bool HasTitle(Display* display, ::Window window, const std::string& title)
 {
-    char* name = nullptr;
-    if (!XFetchName(display, window, &name) || !name)
-        return false;
-    const bool same = title == name;
-    XFree(name);
-    return same;
+    std::string name;
+    return TitleOf(display, window, &name) && name == title;
 }
 
 // A window with the title among the window and its descendants (a few levels: a window manager's
@@ -205,6 +219,97 @@ bool XDesktop::Exists(const std::string& title)
 {
     auto* display = static_cast<Display*>(mDisplay);
     return display && FindTitled(display, DefaultRootWindow(display), title, 4) != 0;
+}
+
+namespace {
+
+// The title of the window or of the first titled one among its descendants (a few levels), or "".
+std::string TitleWithin(Display* display, ::Window window, int depth)
+{
+    std::string title;
+    if (TitleOf(display, window, &title))
+        return title;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (depth > 0 && XQueryTree(display, window, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && title.empty(); ++i)
+            title = TitleWithin(display, children[i], depth - 1);
+    }
+    if (children)
+        XFree(children);
+    return title;
+}
+
+// A window property of one 32-bit item (a window), 0 when the window lacks it.
+unsigned long WindowProperty(Display* display, ::Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_WINDOW, &type,
+                           &format, &items, &after, &data) == Success &&
+        data && items == 1 && format == 32)
+        value = *reinterpret_cast<unsigned long*>(data);
+    if (data)
+        XFree(data);
+    return value;
+}
+
+} // namespace
+
+std::vector<std::string> XDesktop::StackingOrder()
+{
+    std::vector<std::string> titles;
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return titles;
+    XSync(display, False);
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return titles;
+    // XQueryTree lists the children from the bottom of the stack to its top.
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            titles.push_back(TitleWithin(display, children[i], 3));
+    }
+    if (children)
+        XFree(children);
+    return titles;
+}
+
+std::string XDesktop::WindowManagerName()
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return "";
+    XSync(display, False);
+    // The window manager names a window of its own on the root window and on that window again.
+    const unsigned long check = WindowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
+    if (check == 0 || WindowProperty(display, ::Window(check), "_NET_SUPPORTING_WM_CHECK") != check)
+        return "";
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display, ::Window(check), XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 8)
+        name.assign(reinterpret_cast<const char*>(data), items);
+    if (data)
+        XFree(data);
+    return name;
 }
 
 bool XDesktop::ScreenSize(int* width, int* height)
@@ -353,6 +458,60 @@ std::vector<uint32_t> XDesktop::Pixels(int x, int y, int width, int height)
     }
     XDestroyImage(image);
     return pixels;
+}
+
+WindowManager::WindowManager(Kind kind, const std::string& displayName, const std::string& scratch)
+{
+    std::vector<std::string> words;
+    if (kind == Kind::Twm) {
+        // Titles on every window, as the installed settings have them.
+        const std::string settings = scratch + "/twmrc";
+        std::ofstream(settings) << "NoGrabServer\nDecorateTransients\n"
+                                   "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                                   "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
+        words = {"twm", "-f", settings, "-display", displayName};
+    } else {
+        // Its settings are the installed ones: the folders it would read the user's from are the
+        // test's own, empty.
+        words = {"openbox", "--sm-disable"};
+    }
+    std::vector<std::string> environment = ProgramEnvironment(
+        {"DISPLAY=" + displayName, "HOME=" + scratch, "XDG_CONFIG_HOME=" + scratch + "/config",
+         "XDG_CACHE_HOME=" + scratch + "/cache", "XDG_DATA_HOME=" + scratch + "/data"},
+        {"DISPLAY=", "HOME=", "XDG_"});
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::vector<char*> argv = WordPointers(words);
+    const std::vector<char*> envp = WordPointers(environment);
+    if (posix_spawnp(&mPid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        mPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    // It manages the screen once it has made its own windows: twm its icon manager, openbox the
+    // window it names as the desktop conventions ask.
+    XDesktop desktop(displayName);
+    auto managing = [&] {
+        return kind == Kind::Twm ? desktop.Exists("TWM Icon Manager") : desktop.WindowManagerName() == "Openbox";
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (mPid > 0 && !managing()) {
+        if (waitpid(mPid, nullptr, WNOHANG) == mPid)
+            mPid = -1;
+        else if (std::chrono::steady_clock::now() > end)
+            End(SIGKILL);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void WindowManager::End(int signal)
+{
+    if (mPid > 0) {
+        kill(mPid, signal);
+        waitpid(mPid, nullptr, 0);
+    }
+    mPid = -1;
 }
 
 } // namespace KestoTest
