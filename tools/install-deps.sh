@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   libpixman-1-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libvorbis-dev
-  xvfb xauth libxtst-dev libxfixes-dev xfonts-base twm
+  xvfb xauth libxtst-dev libxfixes-dev xfonts-base twm openbox
 )
 
 missing=()
