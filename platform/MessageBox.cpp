@@ -34,7 +34,7 @@ int MessageBoxEscapeAnswer(uint32_t style)
 }
 
 int ConsoleMessageBox::Show(WindowHandle, const std::u16string& text, const std::u16string& caption,
-                             uint32_t style)
+                            uint32_t style)
 {
     std::string line = Utf16ToUtf8(caption) + ": " + Utf16ToUtf8(text);
     for (char& c : line) {

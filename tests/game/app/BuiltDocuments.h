@@ -32,7 +32,8 @@ inline void WriteWindowedPlayer(const std::filesystem::path& folder, int progres
 
 // A copy of the program beside copies of the built archives named (its own folder, where it reads
 // them); returns the copy. Hard links where the file system has them: nothing changes the copies.
-inline std::filesystem::path CopyProgram(const std::filesystem::path& folder, const std::vector<std::string>& archives)
+inline std::filesystem::path CopyProgram(const std::filesystem::path& folder,
+                                         const std::vector<std::string>& archives)
 {
     const std::filesystem::path built = std::filesystem::path(ZAVETTE_PROGRAM).parent_path();
     std::filesystem::create_directories(folder);

@@ -118,7 +118,8 @@ protected:
                                         "HOME=" + mHome.Folder().string()};
         std::vector<std::string> replaced = {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_", "DISPLAY="};
         KestoTest::ChoosePresenter(presenter == Presenter::Software, own, replaced);
-        mPid = KestoTest::SpawnProgram(program, {}, KestoTest::ProgramEnvironment(own, replaced), mErrPath.string());
+        mPid = KestoTest::SpawnProgram(program, {}, KestoTest::ProgramEnvironment(own, replaced),
+                                       mErrPath.string());
         EXPECT_GT(mPid, 0);
     }
 
@@ -226,12 +227,14 @@ protected:
     // goes on.
     fs::path ProgramWithABrokenFont()
     {
-        const fs::path program = ProgramTest::CopyProgram(mHome.Folder() / "program", {"data.pak", "loc.pak"});
+        const fs::path program =
+            ProgramTest::CopyProgram(mHome.Folder() / "program", {"data.pak", "loc.pak"});
         const std::string broken = "not a picture";
         std::string error;
         const auto bytes = Kesto::BuildPakArchive(
             {{"fonts\\body.png", 0, std::vector<uint8_t>(broken.begin(), broken.end())}}, &error);
-        EXPECT_TRUE(bytes && Kesto::WritePakBytes((program.parent_path() / "mod.pak").string(), *bytes)) << error;
+        EXPECT_TRUE(bytes && Kesto::WritePakBytes((program.parent_path() / "mod.pak").string(), *bytes))
+            << error;
         return program;
     }
 
@@ -376,11 +379,13 @@ TEST_F(ProgramWindowManager, AMessageBoxIsAboveTheFullScreenGameAndTakesItsClick
         const std::optional<std::pair<int, int>> ok = BoxButton(*box);
         ASSERT_TRUE(ok.has_value()) << "the box shows no button";
         ClickAt(ok->first, ok->second);
-        ASSERT_TRUE(WaitUntil([&] { return !mDesktop->Place(kErrorBoxTitle); })) << "the box did not take the click";
+        ASSERT_TRUE(WaitUntil([&] { return !mDesktop->Place(kErrorBoxTitle); }))
+            << "the box did not take the click";
         // The game goes on: past its splash, the main menu's Quit, a point of it in the game's
         // 1024 x 768, where the screen shows it.
         const KestoTest::ProgramOutput output(mErrPath);
-        ASSERT_TRUE(WaitUntil([&] { return output.Has("the splash ends"); })) << "the start stands still: " << Err();
+        ASSERT_TRUE(WaitUntil([&] { return output.Has("the splash ends"); }))
+            << "the start stands still: " << Err();
         int quitX = 0;
         int quitY = 0;
         const bool menu = WaitUntil([&] {

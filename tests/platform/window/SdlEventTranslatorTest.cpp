@@ -9,8 +9,10 @@
 #include "platform/window/SdlWindow.h"
 #include "tests/engine/app/base/XServer.h"
 
-// Before Xlib, whose None would stand for a name of GoogleTest's.
+// GoogleTest before Xlib, whose macro None would stand for one of its names.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include <SDL.h>
 #include <X11/Xlib.h>

@@ -7,7 +7,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
-
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -52,6 +51,21 @@ bool TitleOf(Display* display, Window window, std::string* title)
     title->assign(reinterpret_cast<const char*>(name.value), name.nitems);
     XFree(name.value);
     return true;
+}
+
+// A window's children, from the bottom of their stack to its top (none when the window is gone).
+std::vector<Window> ChildrenOf(Display* display, Window window)
+{
+    std::vector<Window> listed;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) && children)
+        listed.assign(children, children + count);
+    if (children)
+        XFree(children);
+    return listed;
 }
 
 pid_t ProcessOf(Display* display, Window window)
@@ -127,26 +141,18 @@ std::vector<XDesktop::Window> XDesktop::Windows(const std::string& title)
     if (!display)
         return found;
     XSync(display, False);
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count; ++i) {
+    for (const ::Window window : ChildrenOf(display, DefaultRootWindow(display))) {
         std::string name;
-        if (!TitleOf(display, children[i], &name))
+        if (!TitleOf(display, window, &name))
             continue;
         const bool wanted = title == name;
         XWindowAttributes attributes{};
-        if (!wanted || !XGetWindowAttributes(display, children[i], &attributes) ||
+        if (!wanted || !XGetWindowAttributes(display, window, &attributes) ||
             attributes.map_state != IsViewable)
             continue;
-        found.push_back(Window{title, children[i], attributes.x, attributes.y, attributes.width,
-                               attributes.height, ProcessOf(display, children[i])});
+        found.push_back(Window{title, window, attributes.x, attributes.y, attributes.width, attributes.height,
+                               ProcessOf(display, window)});
     }
-    if (children)
-        XFree(children);
     return found;
 }
 
@@ -164,17 +170,13 @@ bool HasTitle(Display* display, ::Window window, const std::string& title)
 {
     if (HasTitle(display, window, title))
         return window;
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
     ::Window found = 0;
-    if (depth > 0 && XQueryTree(display, window, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i)
-            found = FindTitled(display, children[i], title, depth - 1);
+    if (depth > 0) {
+        for (const ::Window child : ChildrenOf(display, window)) {
+            if ((found = FindTitled(display, child, title, depth - 1)) != 0)
+                break;
+        }
     }
-    if (children)
-        XFree(children);
     return found;
 }
 
@@ -187,18 +189,12 @@ std::optional<XDesktop::Placement> XDesktop::Place(const std::string& title)
         return std::nullopt;
     XSync(display, False);
     const ::Window screenRoot = DefaultRootWindow(display);
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, screenRoot, &root, &parent, &children, &count))
-        return std::nullopt;
     std::optional<Placement> place;
-    for (unsigned i = 0; i < count && !place; ++i) {
+    for (const ::Window top : ChildrenOf(display, screenRoot)) {
         XWindowAttributes frame{};
-        if (!XGetWindowAttributes(display, children[i], &frame) || frame.map_state != IsViewable)
+        if (place || !XGetWindowAttributes(display, top, &frame) || frame.map_state != IsViewable)
             continue;
-        const ::Window window = FindTitled(display, children[i], title, 3);
+        const ::Window window = FindTitled(display, top, title, 3);
         XWindowAttributes client{};
         int x = 0;
         int y = 0;
@@ -210,8 +206,6 @@ std::optional<XDesktop::Placement> XDesktop::Place(const std::string& title)
         const int frameHeight = frame.height + 2 * frame.border_width;
         place = Placement{frame.x, frame.y, frameWidth, frameHeight, x, y, client.width, client.height};
     }
-    if (children)
-        XFree(children);
     return place;
 }
 
@@ -227,18 +221,12 @@ namespace {
 std::string TitleWithin(Display* display, ::Window window, int depth)
 {
     std::string title;
-    if (TitleOf(display, window, &title))
+    if (TitleOf(display, window, &title) || depth == 0)
         return title;
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (depth > 0 && XQueryTree(display, window, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && title.empty(); ++i)
-            title = TitleWithin(display, children[i], depth - 1);
+    for (const ::Window child : ChildrenOf(display, window)) {
+        if (!(title = TitleWithin(display, child, depth - 1)).empty())
+            break;
     }
-    if (children)
-        XFree(children);
     return title;
 }
 
@@ -269,20 +257,11 @@ std::vector<std::string> XDesktop::StackingOrder()
     if (!display)
         return titles;
     XSync(display, False);
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return titles;
-    // XQueryTree lists the children from the bottom of the stack to its top.
-    for (unsigned i = 0; i < count; ++i) {
+    for (const ::Window window : ChildrenOf(display, DefaultRootWindow(display))) {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            titles.push_back(TitleWithin(display, children[i], 3));
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            titles.push_back(TitleWithin(display, window, 3));
     }
-    if (children)
-        XFree(children);
     return titles;
 }
 
@@ -293,7 +272,8 @@ std::string XDesktop::WindowManagerName()
         return "";
     XSync(display, False);
     // The window manager names a window of its own on the root window and on that window again.
-    const unsigned long check = WindowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
+    const unsigned long check =
+        WindowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
     if (check == 0 || WindowProperty(display, ::Window(check), "_NET_SUPPORTING_WM_CHECK") != check)
         return "";
     Atom type = None;
@@ -302,8 +282,8 @@ std::string XDesktop::WindowManagerName()
     unsigned long after = 0;
     unsigned char* data = nullptr;
     std::string name;
-    if (XGetWindowProperty(display, ::Window(check), XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
-                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &items, &after,
+    if (XGetWindowProperty(display, ::Window(check), XInternAtom(display, "_NET_WM_NAME", False), 0, 256,
+                           False, XInternAtom(display, "UTF8_STRING", False), &type, &format, &items, &after,
                            &data) == Success &&
         data && format == 8)
         name.assign(reinterpret_cast<const char*>(data), items);
@@ -492,7 +472,8 @@ WindowManager::WindowManager(Kind kind, const std::string& displayName, const st
     // window it names as the desktop conventions ask.
     XDesktop desktop(displayName);
     auto managing = [&] {
-        return kind == Kind::Twm ? desktop.Exists("TWM Icon Manager") : desktop.WindowManagerName() == "Openbox";
+        return kind == Kind::Twm ? desktop.Exists("TWM Icon Manager")
+                                 : desktop.WindowManagerName() == "Openbox";
     };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (mPid > 0 && !managing()) {
