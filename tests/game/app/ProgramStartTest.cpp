@@ -695,9 +695,10 @@ TEST_F(ProgramStart, ALostXServerEndsItWithTheExitSave)
         Outcome outcome = Wait(pid);
         if (drain.joinable())
             drain.join();
-        if (c.beforeTheWindow)
+        if (c.beforeTheWindow) {
             EXPECT_EQ(ErrText().rfind("WARNING: settings file", 0), 0U)
                 << "the program was held elsewhere than at the settings' warning: " << ErrText();
+        }
         EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
         EXPECT_EQ(outcome.code, 0) << ErrText();
         EXPECT_EQ(InProgress(), 0) << "the running mark is left in the settings";
