@@ -33,7 +33,8 @@ int MessageBoxEscapeAnswer(uint32_t style)
     return buttons.back();
 }
 
-int ConsoleMessageBox::Show(const std::u16string& text, const std::u16string& caption, uint32_t style)
+int ConsoleMessageBox::Show(WindowHandle, const std::u16string& text, const std::u16string& caption,
+                            uint32_t style)
 {
     std::string line = Utf16ToUtf8(caption) + ": " + Utf16ToUtf8(text);
     for (char& c : line) {

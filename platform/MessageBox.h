@@ -2,6 +2,8 @@
 // System message boxes: the styles and answers keep the numbers of the Windows boxes the
 // engine was written for, so engine code reads as before and recorded answers keep their
 // meaning.
+#include "platform/window/WindowMessages.h"
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -43,8 +45,10 @@ class MessageBoxService
 {
 public:
     virtual ~MessageBoxService() = default;
-    // Shows a modal box and returns the answer.
-    virtual int Show(const std::u16string& text, const std::u16string& caption, uint32_t style) = 0;
+    // Shows a modal box and returns the answer. owner: the program's window the box belongs to
+    // (null: none), which the box stays above, also when that window shows full screen.
+    virtual int Show(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
+                     uint32_t style) = 0;
 };
 
 // Without a display: writes the caption and text on one stderr line and gives the style's
@@ -52,7 +56,8 @@ public:
 class ConsoleMessageBox final : public MessageBoxService
 {
 public:
-    int Show(const std::u16string& text, const std::u16string& caption, uint32_t style) override;
+    int Show(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
+             uint32_t style) override;
 };
 
 // For tests: records every box and answers from a script (the default answer once the
@@ -69,7 +74,7 @@ public:
 
     void Answer(int answer) { mAnswers.push_back(answer); }
 
-    int Show(const std::u16string& text, const std::u16string& caption, uint32_t style) override
+    int Show(WindowHandle, const std::u16string& text, const std::u16string& caption, uint32_t style) override
     {
         shown.push_back({text, caption, style});
         if (mAnswers.empty())

@@ -69,7 +69,7 @@ int KestoAppBase::ShowBox(const std::u16string& text, const std::u16string& capt
 int KestoAppBase::ShowBoxHere(const std::u16string& text, const std::u16string& caption, uint32_t style)
 {
     EnterSystemPopup();
-    const int answer = mServices.messageBox->Show(text, caption, style);
+    const int answer = mServices.messageBox->Show(GetMainWindowHandle(), text, caption, style);
     LeaveSystemPopup();
     return answer;
 }

@@ -137,6 +137,7 @@ void KestoAppBase::AskAboutHardwareAcceleration()
             RegistryWriteBoolean("Is3D", Is3DAccelerated());
         } else if (Is3DAccelerated()) {
             int answer = mServices.messageBox->Show(
+                nullptr,
                 GetString("HARDWARE_ACCEL_SWITCHED_ON",
                           u"Hardware Acceleration was switched on during this session.\r\n"
                           u"If this resulted in slower performance, it should be switched off.\r\n"
@@ -151,6 +152,7 @@ void KestoAppBase::AskAboutHardwareAcceleration()
     }
     if (mDisplay && mDisplay->RenderTargetFailed() && !mScreenSaverMode) {
         int answer = mServices.messageBox->Show(
+            nullptr,
             GetString("HARDWARE_ACCEL_NOT_WORKING",
                       u"Hardware Acceleration may not have been working correctly during this session.\r\n"
                       u"If you noticed graphics problems, you may want to turn off Hardware Acceleration.\r\n"
@@ -171,6 +173,7 @@ void KestoAppBase::Init()
 
     if (!mVideoAvailable) {
         mServices.messageBox->Show(
+            nullptr,
             GetString("APP_REQUIRES_DIRECTX",
                       u"This application requires DirectX to run.  Here that means a video system to show "
                       u"its window on: an X display it can open (DISPLAY), or a video driver asked for "

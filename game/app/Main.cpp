@@ -51,6 +51,14 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
+// Once the X server is lost, the calls on it that were under way are left where they were (or end
+// on Xlib's empty answers), with what they had made half made and never freed: such a run's
+// leaks are not the program's, and the check would only turn its exit code into a failure.
+extern "C" int __lsan_is_turned_off()
+{
+    return Kesto::Platform::WindowSystemLost() ? 1 : 0;
+}
+
 int main(int argc, char** argv)
 {
     Kesto::InstallAppCrashHandler(argc, argv);

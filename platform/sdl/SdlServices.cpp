@@ -55,7 +55,13 @@ public:
     bool Start() override
     {
         HandleWindowSystemErrors();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        int started = -1;
+        auto start = [&started] { started = SDL_InitSubSystem(SDL_INIT_VIDEO); };
+        // A server lost while SDL starts on it was there: the program goes on to its shutdown,
+        // which the loss asked for, as after any later loss (nothing more is asked of the server).
+        if (!RunAnsweredWindowCall(start))
+            return true;
+        if (started != 0)
             return false;
         // Without a reachable X or Wayland server SDL falls back to a driver that shows
         // nothing: the game would run unseen (holding the one-copy lock, so the next start only
@@ -199,11 +205,12 @@ private:
 class SdlMessageBox final : public MessageBoxService
 {
 public:
-    int Show(const std::u16string& text, const std::u16string& caption, uint32_t style) override
+    int Show(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
+             uint32_t style) override
     {
         // SDL lets go of the pointer on the window system's connection before a box shows.
         if (!HasRealDisplay() || WindowSystemLost())
-            return mConsole.Show(text, caption, style);
+            return mConsole.Show(owner, text, caption, style);
         // Nobody answers a box once the program is asked to end.
         if (TerminationRequested())
             return MessageBoxEscapeAnswer(style);
@@ -232,13 +239,17 @@ public:
         data.message = text8.c_str();
         data.numbuttons = static_cast<int>(buttons.size());
         data.buttons = buttons.data();
+        // The box is the owner's transient (X11's WM_TRANSIENT_FOR): a window manager keeps it
+        // above its owner, also one shown full screen, which stays in a layer above every other
+        // window (the box would open under it, unseen, and the game would seem to stand still).
+        data.window = static_cast<SDL_Window*>(owner);
         int pressed = -1;
         OpenBoxWatch watch;
         const int shown = SDL_ShowMessageBox(&data, &pressed);
         if (watch.Stop() || TerminationRequested())
             return MessageBoxEscapeAnswer(style);
         if (shown != 0)
-            return mConsole.Show(text, caption, style);
+            return mConsole.Show(owner, text, caption, style);
         // Closing the box without a button counts as its escape answer, as on Windows.
         if (pressed < 0)
             return MessageBoxEscapeAnswer(style);

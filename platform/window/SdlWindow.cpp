@@ -207,9 +207,14 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
     }
     // A window is the window manager's unless it is one of the full-screen windows kept from it.
     AllowWindowManager();
-    SDL_Window* window = SDL_CreateWindow(ToUtf8(title).c_str(), x, y, outerWidth, outerHeight, flags);
-    if (window == nullptr)
+    const std::string utf8Title = ToUtf8(title);
+    SDL_Window* window = nullptr;
+    auto create = [&] { window = SDL_CreateWindow(utf8Title.c_str(), x, y, outerWidth, outerHeight, flags); };
+    // The first window is made on a connection not yet watched: a loss met there is left through
+    // the call too, and the window watches the connection from its making on.
+    if (!RunAnsweredWindowCall(create) || window == nullptr)
         return nullptr;
+    WatchWindowSystemConnection(window);
     // A window manager that does not show windows full screen frames the window and puts the
     // frame's corner where the screen's is (the picture sits below its title bar, cut at the
     // bottom), and one that ends leaves the window where its frame put it: such a full-screen
@@ -224,7 +229,6 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
     made->mId = SDL_GetWindowID(window);
     made->mKeptFromWindowManager = keptFromWindowManager;
     made->mTranslator = SdlEventTranslator(made->mId);
-    WatchWindowSystemConnection(window);
     if (IsSignalInputWanted(std::getenv("KESTO_TEST_SIGNAL_INPUT")))
         EnableSignalInput();
     return made;

@@ -1,8 +1,9 @@
 // Xlib's own answer to a broken connection is exit(1) from inside whatever call noticed it: its
 // default error handler exits, and so does the connection's exit handler behind it. Both are
-// replaced: the error handler only says what happened, and the exit handler of SDL's connection
-// asks for the shutdown, which the main loop carries out at its next check, with the exit save.
-// Another connection keeps the default exit handler and still ends the process.
+// replaced: the error handler says what happened (and leaves a call that met the loss, as below,
+// also before SDL's connection has the program's exit handler), and the exit handler of SDL's
+// connection asks for the shutdown, which the main loop carries out at its next check, with the
+// exit save. Another connection keeps the default exit handler and still ends the process.
 // The process must not talk with the server after that. Xlib answers later calls on the dead
 // connection with nothing, and SDL goes on with the empty answers and crashes on some of them; a
 // call that waits for a particular event (SDL waits for the map or unmap notice of a window it
@@ -47,12 +48,6 @@ namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 Display* gWatched = nullptr;
-
-int OnConnectionError(Display*)
-{
-    std::fputs("The connection to the X server is lost: the game ends.\n", stderr);
-    return 0;
-}
 
 // A protocol error (a request about a window that is already gone, which a window remade during a
 // mode switch can leave behind) ends the process in Xlib's default handler, with no exit save.
@@ -118,6 +113,19 @@ void OnConnectionLost(Display* display, void*)
         siglongjmp(*leave, 1);
     }
 }
+
+// Xlib calls this before the connection's exit handler, with the locks as that handler finds them.
+// SDL's connection gets the program's exit handler only with the first window (SDL tells the
+// connection through a window): a loss met before that, between SDL's video start and the window,
+// would reach Xlib's exit handler, which ends the process. So a call that meets the loss is left
+// here already, as the exit handler leaves it; outside an answered call the exit handler decides.
+int OnConnectionError(Display* display)
+{
+    std::fputs("The connection to the X server is lost: the game ends.\n", stderr);
+    if (gAnsweredCallExit != nullptr)
+        OnConnectionLost(display, nullptr);
+    return 0;
+}
 #endif
 
 } // namespace
@@ -161,6 +169,7 @@ void HandleWindowSystemErrors()
 {
 #if defined(SDL_VIDEO_DRIVER_X11)
     XSetErrorHandler(OnProtocolError);
+    XSetIOErrorHandler(OnConnectionError);
 #endif
 }
 

@@ -16,11 +16,15 @@ void WatchWindowSystemConnection(WindowHandle window);
 // The program destroys the window itself: from now on its end is no loss.
 void ForgetWatchedWindow(WindowHandle window);
 
-// Puts in place the program's own handler of the window system's protocol errors (X11: one
-// failed request is said, and the game goes on), before SDL's video starts: SDL puts back, when
-// it stops, the handler it found there, and the last requests of the program may still be
-// answered with an error then (destroying its window, which another client destroyed just
-// before), where Xlib's default handler would end the process with exit code 1.
+// Puts in place the program's own handlers of the window system's protocol errors (X11: one
+// failed request is said, and the game goes on) and of a lost connection, before SDL's video
+// starts. SDL puts back, when it stops, the error handler it found there, and the last requests
+// of the program may still be answered with an error then (destroying its window, which another
+// client destroyed just before), where Xlib's default handler would end the process with exit
+// code 1. And the server may go away between SDL's video start and the first window (whose
+// making watches the connection): Xlib's default would end the process there too, with no exit
+// save. The call that meets the loss then must run through RunAnsweredWindowCall (SDL's video
+// start and the window's making do), which it leaves as the shutdown goes on.
 void HandleWindowSystemErrors();
 
 // Runs a window or renderer call that talks with the window system and may wait for its answer

@@ -30,6 +30,25 @@ inline void WriteWindowedPlayer(const std::filesystem::path& folder, int progres
     store.Save();
 }
 
+// A copy of the program beside copies of the built archives named (its own folder, where it reads
+// them); returns the copy. Hard links where the file system has them: nothing changes the copies.
+inline std::filesystem::path CopyProgram(const std::filesystem::path& folder,
+                                         const std::vector<std::string>& archives)
+{
+    const std::filesystem::path built = std::filesystem::path(ZAVETTE_PROGRAM).parent_path();
+    std::filesystem::create_directories(folder);
+    auto copy = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+        std::error_code linked;
+        std::filesystem::create_hard_link(from, to, linked);
+        if (linked)
+            std::filesystem::copy_file(from, to);
+    };
+    copy(ZAVETTE_PROGRAM, folder / "zavette-cafe");
+    for (const std::string& archive : archives)
+        copy(built / archive, folder / archive);
+    return folder / "zavette-cafe";
+}
+
 // The built archive's text of a document.
 inline std::string BuiltDocument(const std::filesystem::path& archive, const std::string& name)
 {

@@ -7,6 +7,15 @@
 
 namespace ProgramTest {
 
+// Whether a pixel (0xRRGGBB) has a button's orange.
+inline bool IsButtonOrange(unsigned long pixel)
+{
+    const int red = int((pixel >> 16) & 0xff);
+    const int green = int((pixel >> 8) & 0xff);
+    const int blue = int(pixel & 0xff);
+    return red > 150 && red > green + 50 && green > blue;
+}
+
 // Whether a button's orange shows at (x, y) of the drawable.
 inline bool ButtonOrangeAt(Display* display, Drawable drawable, int x, int y)
 {
@@ -15,10 +24,7 @@ inline bool ButtonOrangeAt(Display* display, Drawable drawable, int x, int y)
         return false;
     const unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
-    const int red = int((pixel >> 16) & 0xff);
-    const int green = int((pixel >> 8) & 0xff);
-    const int blue = int(pixel & 0xff);
-    return red > 150 && red > green + 50 && green > blue;
+    return IsButtonOrange(pixel);
 }
 
 } // namespace ProgramTest

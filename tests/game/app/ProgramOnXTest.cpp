@@ -134,21 +134,7 @@ protected:
 
     // Kills a program that failed the test, and its message box's process first, which would
     // stay on the screen for the tests after it.
-    static void KillWithItsBox(pid_t pid)
-    {
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            const size_t close = line.rfind(')');
-            std::istringstream fields(close == std::string::npos ? "" : line.substr(close + 1));
-            std::string state;
-            pid_t parent = 0;
-            if (fields >> state >> parent && parent == pid)
-                kill(std::stoi(entry.path().filename().string()), SIGKILL);
-        }
-        kill(pid, SIGKILL);
-    }
+    static void KillWithItsBox(pid_t pid) { KestoTest::KillWithItsChildren(pid); }
 
     static bool Ended(pid_t pid) { return KestoTest::ProgramOutput::Ended(pid); }
 

@@ -25,6 +25,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -54,13 +55,13 @@ protected:
     }
 
     // A profile file with two players, the current one, options and both hi-score tables.
-    std::vector<uint8_t> PrepareProfileFile()
+    std::vector<uint8_t> PrepareProfileFile(uint8_t windowed = 1)
     {
         ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
         store.Load();
         store.GetHeader().musicVolume = 41;
         store.GetHeader().soundVolume = 52;
-        store.GetHeader().windowed = 1;
+        store.GetHeader().windowed = windowed;
         store.CreateProfile(u"Anna", [](PlayerProfile& profile) { profile.progress = 9; });
         store.CreateProfile(u"Bea", [](PlayerProfile& profile) { profile.bestScores[2] = 1234; });
         store.InsertHiScore(false, u"Bea", 5000);
@@ -98,7 +99,9 @@ protected:
                        uint32_t(value->data[3]) << 24);
     }
 
-    pid_t Start(const std::vector<std::string>& extra, std::vector<std::string> args = {})
+    // errDescriptor: where the program's diagnostic output goes instead of the file ErrText reads.
+    pid_t Start(const std::vector<std::string>& extra, std::vector<std::string> args = {},
+                int errDescriptor = -1)
     {
         std::vector<std::string> own = extra;
         own.insert(own.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KESTO_DEBUG_OUTPUT=1",
@@ -117,7 +120,7 @@ protected:
         return KestoTest::SpawnProgram(
             ZAVETTE_PROGRAM, std::move(args),
             KestoTest::ProgramEnvironment(own, {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_"}),
-            mErrPath.string(), signalInput ? &input : nullptr);
+            mErrPath.string(), signalInput ? &input : nullptr, "/dev/null", errDescriptor);
     }
 
     std::string ErrText() const
@@ -194,6 +197,88 @@ protected:
         outcome.code = child.code;
         outcome.signal = child.signal;
         return outcome;
+    }
+
+    // A pipe for a program's diagnostic output, full before the program starts: its first line
+    // waits in its write until the pipe is read. Both ends close on exec (the child gets the
+    // write end as its own copy).
+    struct FullPipe
+    {
+        FullPipe()
+        {
+            int ends[2];
+            if (pipe2(ends, O_CLOEXEC) != 0)
+                return;
+            readEnd = ends[0];
+            writeEnd = ends[1];
+            // The smallest a pipe can be, filled without waiting; the child's copy then waits.
+            fcntl(writeEnd, F_SETPIPE_SZ, 4096);
+            fcntl(writeEnd, F_SETFL, O_NONBLOCK);
+            const char filler[256] = {};
+            ssize_t written = 0;
+            while ((written = write(writeEnd, filler, sizeof filler)) > 0)
+                fillerBytes += size_t(written);
+            while (write(writeEnd, filler, 1) == 1)
+                ++fillerBytes;
+            fcntl(writeEnd, F_SETFL, 0);
+        }
+        ~FullPipe()
+        {
+            CloseWriteEnd();
+            if (readEnd >= 0)
+                close(readEnd);
+        }
+        FullPipe(const FullPipe&) = delete;
+        FullPipe& operator=(const FullPipe&) = delete;
+
+        bool Made() const { return readEnd >= 0 && fillerBytes > 0; }
+        void CloseWriteEnd()
+        {
+            if (writeEnd >= 0)
+                close(writeEnd);
+            writeEnd = -1;
+        }
+        // Reads until every writer has closed its end; what came after the filler goes into the
+        // file.
+        void DrainInto(const fs::path& file) const
+        {
+            std::ofstream out(file, std::ios::binary);
+            size_t skipped = 0;
+            char chunk[4096];
+            for (;;) {
+                const ssize_t got = read(readEnd, chunk, sizeof chunk);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    return;
+                const size_t skip = std::min(size_t(got), fillerBytes - skipped);
+                skipped += skip;
+                out.write(chunk + skip, std::streamsize(size_t(got) - skip));
+                out.flush();
+            }
+        }
+
+        int readEnd = -1;
+        int writeEnd = -1;
+        size_t fillerBytes = 0;
+    };
+
+    // Waits until the program's main thread waits in a write to its diagnostic output (read from
+    // the system call it is in); false when it ends or stops making progress first.
+    static bool WaitUntilWritingItsOutput(pid_t pid)
+    {
+        KestoTest::ChildProgress progress(pid);
+        const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+        while (!Ended(pid) && progress.Plausible()) {
+            std::ifstream in(path);
+            long number = -1;
+            std::string descriptor;
+            if (in >> number >> descriptor && (number == SYS_write || number == SYS_writev) &&
+                descriptor == "0x2")
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
     }
 
     KestoTest::TempConfigHome mHome;
@@ -547,27 +632,79 @@ TEST_F(ProgramStart, ASettingsFolderWithoutALockRunsAndSaysSo)
 }
 
 // The X server going away under the program (the user logged out) ends it as a closed terminal
-// does: with its exit save, the running mark cleared and exit code 0.
+// does: with its exit save, the running mark cleared and exit code 0; also when it goes between
+// SDL's video start and the game's first window, in a window or full screen. There the program is
+// held by its first line of diagnostic output, a warning about its damaged settings file (a folder
+// at its name) written while the settings are read, which waits in a pipe the test keeps full;
+// the server is killed while it waits.
 TEST_F(ProgramStart, ALostXServerEndsItWithTheExitSave)
 {
-    KestoTest::XServer server;
-    if (server.Display().empty())
-        GTEST_SKIP() << "no Xvfb to start";
-    const std::vector<uint8_t> prepared = PrepareProfileFile();
-    const ino_t preparedFile = ProfileFileInode();
-    // A second name keeps the prepared file's inode taken (see above).
-    fs::create_hard_link(mProfileFolder / ProfileStore::kFileName, mHome.Folder() / "prepared-profile-file");
-    const pid_t pid = Start({"SDL_VIDEODRIVER=x11", "DISPLAY=" + server.Display()});
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitForOutput(pid, "the first splash frame is drawn")) << ErrText();
-    ASSERT_EQ(InProgress(), 1) << "the running mark is set while it runs";
-    server.Kill();
-    Outcome outcome = Wait(pid);
-    EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
-    EXPECT_EQ(outcome.code, 0) << ErrText();
-    EXPECT_EQ(InProgress(), 0) << "the running mark is left in the settings";
-    EXPECT_NE(ProfileFileInode(), preparedFile) << "no exit save";
-    EXPECT_EQ(ReadProfileFile(), prepared);
+    struct Case
+    {
+        const char* name;
+        bool beforeTheWindow;
+        uint8_t windowed;
+    };
+    const Case cases[] = {
+        {"once the splash shows", false, 1},
+        {"before the window is made, a window", true, 1},
+        {"before the window is made, full screen", true, 0},
+    };
+    const fs::path settings =
+        mHome.Folder() / "config" / "Ostrel Games" / "Zavette Cafe Gloamtide" / "settings.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KestoTest::XServer server;
+        if (server.Display().empty())
+            GTEST_SKIP() << "no Xvfb to start";
+        for (const char* folder : {"config", "data", "prepared-profile-file"})
+            fs::remove_all(mHome.Folder() / folder);
+        const std::vector<uint8_t> prepared = PrepareProfileFile(c.windowed);
+        const ino_t preparedFile = ProfileFileInode();
+        // A second name keeps the prepared file's inode taken (see above).
+        fs::create_hard_link(mProfileFolder / ProfileStore::kFileName,
+                             mHome.Folder() / "prepared-profile-file");
+        const std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + server.Display()};
+        std::optional<FullPipe> output;
+        std::thread drain;
+        pid_t pid = -1;
+        if (!c.beforeTheWindow) {
+            pid = Start(env);
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(WaitForOutput(pid, "the first splash frame is drawn")) << ErrText();
+            ASSERT_EQ(InProgress(), 1) << "the running mark is set while it runs";
+            server.Kill();
+        } else {
+            fs::create_directories(settings);
+            output.emplace();
+            ASSERT_TRUE(output->Made());
+            pid = Start(env, {}, output->writeEnd);
+            output->CloseWriteEnd();
+            ASSERT_GT(pid, 0);
+            const bool held = WaitUntilWritingItsOutput(pid);
+            server.Kill();
+            // From now on its output is read (into the file ErrText reads), so it goes on.
+            drain = std::thread([this, &output] { output->DrainInto(mErrPath); });
+            if (!held) {
+                kill(pid, SIGKILL);
+                Wait(pid);
+                drain.join();
+                FAIL() << "the program never waited to write its output: " << ErrText();
+            }
+        }
+        Outcome outcome = Wait(pid);
+        if (drain.joinable())
+            drain.join();
+        if (c.beforeTheWindow) {
+            EXPECT_EQ(ErrText().rfind("WARNING: settings file", 0), 0U)
+                << "the program was held elsewhere than at the settings' warning: " << ErrText();
+        }
+        EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+        EXPECT_EQ(outcome.code, 0) << ErrText();
+        EXPECT_EQ(InProgress(), 0) << "the running mark is left in the settings";
+        EXPECT_NE(ProfileFileInode(), preparedFile) << "no exit save";
+        EXPECT_EQ(ReadProfileFile(), prepared);
+    }
 }
 
 // Without an X server to show on (DISPLAY unset, or naming no server) and no video driver asked
@@ -634,9 +771,9 @@ TEST_F(ProgramStart, WithoutADisplayItSaysSoEndsAndLeavesNoLock)
 
 // The X server going away in the first half second (the user logs out as the game starts), at
 // whatever moment of the start it meets: the video start-up, the window's making and showing,
-// the renderer's making and the first present, the first frames. The game always ends, with
-// exit code 1 where the connection was not yet watched and 0 (the exit save) after that, never
-// by a crash or a wait that goes round for ever.
+// the renderer's making and the first present, the first frames. The game always ends, with exit
+// code 0 (the exit save), never by a crash or a wait that goes round for ever; or with exit code 1
+// where the server was gone before the game could reach it, which it then says.
 TEST_F(ProgramStart, AnXServerLostInItsFirstHalfSecondEndsIt)
 {
     PrepareProfileFile();
@@ -651,8 +788,10 @@ TEST_F(ProgramStart, AnXServerLostInItsFirstHalfSecondEndsIt)
         server.Kill();
         const Outcome outcome = Wait(pid);
         EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal << "\n" << ErrText();
-        EXPECT_TRUE(outcome.code == 0 || outcome.code == 1) << "exit code " << outcome.code << "\n"
-                                                            << ErrText();
+        const bool neverReached = ErrText().find("This application requires") != std::string::npos;
+        EXPECT_TRUE(outcome.code == 0 || (outcome.code == 1 && neverReached))
+            << "exit code " << outcome.code << "\n"
+            << ErrText();
         EXPECT_EQ(ErrText().find("Exception:"), std::string::npos) << ErrText();
     }
 }

@@ -1,9 +1,12 @@
-// The real program on an X server of the test's own (Xvfb, 1280 x 1024) under twm, a window
-// manager that puts a frame with a title bar around each window, tells nobody how large its frames
+// The real program on an X server of the test's own (Xvfb, 1280 x 1024) under a window manager. Under
+// twm, which puts a frame with a title bar around each window, tells nobody how large its frames
 // are (no frame extents) and does not show windows full screen, and under openbox, which frames
 // windows too and tells: a window opens where the last one was left, start after start, and wholly
 // on the screen when it was left at an edge; full screen covers the screen from its corner, also
-// once twm has ended under it. (POSIX: it drives child processes from outside, as a desktop does.)
+// once twm has ended under it. Under openbox (which shows the game full screen above every other
+// window, as the common desktops do), twm and none, a message box the game shows is above the
+// full-screen game and takes its click. (POSIX: it drives child processes from outside, as a
+// desktop does.)
 #include "platform/SettingsFile.h"
 #include "tests/engine/app/base/ChildExit.h"
 #include "tests/engine/app/base/ProgramOutput.h"
@@ -11,6 +14,8 @@
 #include "tests/engine/app/base/TestApp.h"
 #include "tests/engine/app/base/XServer.h"
 #include "tests/engine/app/base/XWindows.h"
+#include "tests/game/app/BuiltDocuments.h"
+#include "tests/game/app/ButtonOrange.h"
 #include "tests/game/app/PreparedProfile.h"
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -36,8 +42,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Placement = KestoTest::XDesktop::Placement;
+using WindowManagerKind = KestoTest::WindowManager::Kind;
 
 constexpr const char* kGameTitle = "Zavette Cafe: Gloamtide";
+// The caption of the game's error boxes.
+constexpr const char* kErrorBoxTitle = "FATAL ERROR";
 
 ::testing::AssertionResult SamePlace(const Placement& a, const Placement& b)
 {
@@ -67,76 +76,27 @@ protected:
         ASSERT_TRUE(mDesktop->ScreenSize(&mScreenWidth, &mScreenHeight));
         mProfileFolder = mHome.Folder() / "data" / "Ostrel Games" / "Zavette Cafe Gloamtide";
         mErrPath = mHome.Folder() / "stderr.txt";
-        StartWindowManager(Manager::Twm);
     }
 
     void TearDown() override
     {
         if (mPid > 0) {
-            kill(mPid, SIGKILL);
+            KestoTest::KillWithItsChildren(mPid);
             waitpid(mPid, nullptr, 0);
         }
-        EndWindowManager();
+        mManager.reset();
         mDesktop.reset();
     }
 
-    // The window managers the rows run under: twm, which frames each window with a title bar and
-    // tells nobody how large its frames are (no frame extents), and openbox, which frames them
-    // too, says so, and shows windows full screen.
-    enum class Manager
+    // A window manager of the kind on the test's server (the one before it ended first).
+    void StartWindowManager(WindowManagerKind kind)
     {
-        Twm,
-        Openbox,
-    };
-
-    // The window manager on the test's server, in the test's own home. twm gets settings of the
-    // test's own (the installed ones ask for fonts Xvfb lacks): titles on every window, as the
-    // installed settings have them; openbox finds none there, and the installed ones apply. It
-    // takes in windows once it has made its icon manager (twm) or named itself (openbox).
-    void StartWindowManager(Manager manager)
-    {
-        const bool twm = manager == Manager::Twm;
-        std::vector<std::string> words = {"openbox", "--sm-disable"};
-        if (twm) {
-            const fs::path settings = mHome.Folder() / "twmrc";
-            std::ofstream(settings) << "NoGrabServer\nDecorateTransients\n"
-                                       "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
-                                       "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
-            words = {"twm", "-f", settings.string()};
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> own = KestoTest::OwnFolders(mHome.Folder());
-        own.push_back("DISPLAY=" + mServer->Display());
-        std::vector<std::string> environment =
-            KestoTest::ProgramEnvironment(own, {"XDG_", "HOME=", "DISPLAY="});
-        const std::vector<char*> argv = KestoTest::WordPointers(words);
-        const std::vector<char*> envp = KestoTest::WordPointers(environment);
-        if (posix_spawnp(&mManager, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            mManager = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_GT(mManager, 0) << words[0] << " is not installed (tools/install-deps.sh)";
-        auto ready = [&] {
-            return twm ? mDesktop->Exists("TWM Icon Manager") : mDesktop->WindowManagerName() == "Openbox";
-        };
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (!ready() && waitpid(mManager, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(50ms);
-        ASSERT_TRUE(ready()) << words[0] << " did not start";
-    }
-
-    // Ended by SIGTERM, the window manager gives the windows back to the screen where they asked
-    // to be; killed (SIGKILL), it leaves them to the X server, which keeps each where its frame
-    // had put it.
-    void EndWindowManager(int signal = SIGTERM)
-    {
-        if (mManager > 0) {
-            kill(mManager, signal);
-            waitpid(mManager, nullptr, 0);
-        }
-        mManager = -1;
+        mManager.reset();
+        const fs::path scratch = mHome.Folder() / "window-manager";
+        fs::create_directories(scratch);
+        mManager = std::make_unique<KestoTest::WindowManager>(kind, mServer->Display(), scratch.string());
+        ASSERT_TRUE(mManager->Running()) << (kind == WindowManagerKind::Twm ? "twm" : "openbox")
+                                         << " did not start (tools/install-deps.sh installs it)";
     }
 
     // How the program draws: with the software presenter asked for at once, or as the player's
@@ -148,8 +108,8 @@ protected:
         Chosen,
     };
 
-    // The program, up to its first picture in its window; where the window then lies.
-    std::optional<Placement> Start(Presenter presenter)
+    // The program (or a copy of it) started.
+    void Spawn(Presenter presenter, const std::string& program = ZAVETTE_PROGRAM)
     {
         std::vector<std::string> own = {"SDL_VIDEODRIVER=x11",
                                         "DISPLAY=" + mServer->Display(),
@@ -161,9 +121,15 @@ protected:
                                         "HOME=" + mHome.Folder().string()};
         std::vector<std::string> replaced = {"SDL_", "XDG_", "HOME=", "ZAVETTE_", "KESTO_", "DISPLAY="};
         KestoTest::ChoosePresenter(presenter == Presenter::Software, own, replaced);
-        mPid = KestoTest::SpawnProgram(ZAVETTE_PROGRAM, {}, KestoTest::ProgramEnvironment(own, replaced),
+        mPid = KestoTest::SpawnProgram(program, {}, KestoTest::ProgramEnvironment(own, replaced),
                                        mErrPath.string());
         EXPECT_GT(mPid, 0);
+    }
+
+    // The program, up to its first picture in its window; where the window then lies.
+    std::optional<Placement> Start(Presenter presenter)
+    {
+        Spawn(presenter);
         if (mPid <= 0 || !KestoTest::ProgramOutput(mErrPath).WaitFor(mPid, "the first splash frame is drawn"))
             return std::nullopt;
         std::optional<Placement> place;
@@ -228,6 +194,53 @@ protected:
         ProgramTest::WriteOnePlayerProfile(mProfileFolder, windowed);
     }
 
+    // A click of the real pointer at (x, y) of the screen, at a person's pace.
+    void ClickAt(int x, int y)
+    {
+        ASSERT_TRUE(mDesktop->MoveTo(x, y)) << "no XTEST extension";
+        std::this_thread::sleep_for(100ms);
+        mDesktop->Press(x, y);
+        std::this_thread::sleep_for(50ms);
+        mDesktop->Release();
+        std::this_thread::sleep_for(100ms);
+    }
+
+    // The middle of a message box's one button, as the screen shows it: in the box's middle
+    // column, the first shape above the box's plain bottom edge.
+    std::optional<std::pair<int, int>> BoxButton(const Placement& box)
+    {
+        const int x = box.x + box.width / 2;
+        const std::vector<uint32_t> column = mDesktop->Pixels(x, box.y, 1, box.height);
+        if (column.size() != size_t(box.height) || column.empty())
+            return std::nullopt;
+        const uint32_t background = column.back();
+        int y = box.height - 1;
+        while (y > 0 && column[size_t(y)] == background)
+            --y;
+        const int bottom = y;
+        while (y > 0 && column[size_t(y)] != background)
+            --y;
+        if (y <= 0 || bottom - y < 8)
+            return std::nullopt;
+        return std::pair<int, int>{x, box.y + (y + bottom) / 2};
+    }
+
+    // A copy of the program whose body font's picture is no picture (its own mod.pak has one that
+    // is not): the font error box shows while the game loads, and once it is answered the start
+    // goes on.
+    fs::path ProgramWithABrokenFont()
+    {
+        const fs::path program =
+            ProgramTest::CopyProgram(mHome.Folder() / "program", {"data.pak", "loc.pak"});
+        const std::string broken = "not a picture";
+        std::string error;
+        const auto bytes = Kesto::BuildPakArchive(
+            {{"fonts\\body.png", 0, std::vector<uint8_t>(broken.begin(), broken.end())}}, &error);
+        EXPECT_TRUE(bytes && Kesto::WritePakBytes((program.parent_path() / "mod.pak").string(), *bytes))
+            << error;
+        return program;
+    }
+
     // An integer value of the program's settings file; section "" holds the key's own values.
     struct Setting
     {
@@ -276,9 +289,9 @@ protected:
 
     std::unique_ptr<KestoTest::XServer> mServer;
     std::unique_ptr<KestoTest::XDesktop> mDesktop;
+    std::unique_ptr<KestoTest::WindowManager> mManager;
     int mScreenWidth = 0;
     int mScreenHeight = 0;
-    pid_t mManager = -1;
     pid_t mPid = -1;
     KestoTest::TempConfigHome mHome;
     fs::path mProfileFolder;
@@ -299,6 +312,7 @@ TEST_F(ProgramWindowManager, AWindowOpensWhereTheLastOneWasLeft)
     };
     const Case cases[] = {{"software presenter", Presenter::Software},
                           {"presenter chosen", Presenter::Chosen}};
+    StartWindowManager(WindowManagerKind::Twm);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PrepareProfileFile(1);
@@ -334,7 +348,7 @@ TEST_F(ProgramWindowManager, AWindowLeftAtAnEdgeComesBackWhollyOnTheScreen)
     struct Case
     {
         const char* name;
-        Manager manager;
+        WindowManagerKind manager;
         int x;
         int y;
         // Whether the window is pulled in from the right and from the bottom (else it keeps x, y).
@@ -344,18 +358,17 @@ TEST_F(ProgramWindowManager, AWindowLeftAtAnEdgeComesBackWhollyOnTheScreen)
     const int w = mScreenWidth;
     const int h = mScreenHeight;
     const Case cases[] = {
-        {"twm, below the bottom", Manager::Twm, 200, h - 300, false, true},
-        {"twm, the title bar left out of the bottom's margin", Manager::Twm, 200, h - 4 - 768 - 8, false,
+        {"twm, below the bottom", WindowManagerKind::Twm, 200, h - 300, false, true},
+        {"twm, the title bar left out of the bottom's margin", WindowManagerKind::Twm, 200, h - 4 - 768 - 8, false,
          true},
-        {"twm, beyond the right", Manager::Twm, w - 300, 150, true, false},
-        {"openbox, below the bottom", Manager::Openbox, 200, h - 300, false, true},
-        {"openbox, the title bar left out of the bottom's margin", Manager::Openbox, 200, h - 4 - 768 - 8,
+        {"twm, beyond the right", WindowManagerKind::Twm, w - 300, 150, true, false},
+        {"openbox, below the bottom", WindowManagerKind::Openbox, 200, h - 300, false, true},
+        {"openbox, the title bar left out of the bottom's margin", WindowManagerKind::Openbox, 200, h - 4 - 768 - 8,
          false, true},
-        {"openbox, beyond the right", Manager::Openbox, w - 300, 150, true, false},
+        {"openbox, beyond the right", WindowManagerKind::Openbox, w - 300, 150, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EndWindowManager();
         StartWindowManager(c.manager);
         PrepareProfileFile(1);
         StoreSettings({{"", "PreferredX", c.x}, {"", "PreferredY", c.y}});
@@ -393,13 +406,12 @@ TEST_F(ProgramWindowManager, AWindowKeptWithItsFrameShowsOnlyWhereItStays)
     struct Case
     {
         const char* name;
-        Manager manager;
+        WindowManagerKind manager;
     };
-    const Case cases[] = {{"twm", Manager::Twm}, {"openbox", Manager::Openbox}};
+    const Case cases[] = {{"twm", WindowManagerKind::Twm}, {"openbox", WindowManagerKind::Openbox}};
     const Setting belowTheBottom[] = {{"", "PreferredX", 200}, {"", "PreferredY", mScreenHeight - 300}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EndWindowManager();
         StartWindowManager(c.manager);
         PrepareProfileFile(1);
         // A run that keeps the frame.
@@ -441,12 +453,12 @@ TEST_F(ProgramWindowManager, FullScreenCoversTheScreenFromItsCorner)
     const Case cases[] = {{"twm runs", false}, {"twm killed while the game runs", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (mManager <= 0)
-            StartWindowManager(Manager::Twm);
+        if (!mManager || !mManager->Running())
+            StartWindowManager(WindowManagerKind::Twm);
         PrepareProfileFile(0);
         ASSERT_TRUE(Start(Presenter::Software).has_value()) << "no game window: " << Err();
         if (c.twmKilled)
-            EndWindowManager(SIGKILL);
+            mManager->End(SIGKILL);
         const Placement screen{0, 0, mScreenWidth, mScreenHeight, 0, 0, mScreenWidth, mScreenHeight};
         std::optional<Placement> place;
         WaitUntil([&] { return (place = mDesktop->Place(kGameTitle)) && SamePlace(*place, screen); });
@@ -459,6 +471,87 @@ TEST_F(ProgramWindowManager, FullScreenCoversTheScreenFromItsCorner)
         WaitUntil([&] { return (shown = ShownPicture()) && SamePlace(*shown, picture); });
         ASSERT_TRUE(shown.has_value()) << "the screen shows nothing";
         EXPECT_TRUE(SamePlace(*shown, picture)) << "the picture";
+        End();
+    }
+}
+
+// A message box the game shows (here the font error box, asked for while the game loads, whose
+// body font's picture is no picture) is above the full-screen game under every window manager:
+// openbox, which shows the game full screen in a layer above every other window (a box of no
+// window's opened under it, unseen, and the game seemed to stand still), twm and none (the game's
+// window is kept from both). The X server stacks the box above the game's window; the real
+// pointer clicks its OK where the screen shows it; the start goes on to the main menu, whose Quit,
+// clicked where the scaled picture shows it, asks the quit question.
+TEST_F(ProgramWindowManager, AMessageBoxIsAboveTheFullScreenGameAndTakesItsClick)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<WindowManagerKind> manager;
+    };
+    const Case cases[] = {
+        {"openbox", WindowManagerKind::Openbox},
+        {"twm", WindowManagerKind::Twm},
+        {"no window manager", std::nullopt},
+    };
+    const fs::path program = ProgramWithABrokenFont();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mManager.reset();
+        if (c.manager)
+            StartWindowManager(*c.manager);
+        PrepareProfileFile(0);
+        Spawn(Presenter::Software, program.string());
+        ASSERT_GT(mPid, 0);
+        std::optional<Placement> box;
+        std::vector<std::string> order;
+        auto above = [&order] {
+            const auto game = std::find(order.begin(), order.end(), kGameTitle);
+            const auto shown = std::find(order.begin(), order.end(), kErrorBoxTitle);
+            return game != order.end() && shown != order.end() && shown > game;
+        };
+        ASSERT_TRUE(WaitUntil([&] {
+            order = mDesktop->StackingOrder();
+            return (box = mDesktop->Place(kErrorBoxTitle)) && mDesktop->Place(kGameTitle);
+        })) << "no box beside the game's window: "
+            << Err();
+        // Once both are shown the window manager has stacked them (read again: it may restack).
+        WaitUntil([&] { return (order = mDesktop->StackingOrder(), above()); });
+        std::string stack;
+        for (const std::string& title : order)
+            stack += " \"" + title + "\"";
+        ASSERT_TRUE(above()) << "the box is not above the game's window; from the bottom:" << stack;
+        // Its text painted on the screen (a box never painted shows one colour).
+        auto painted = [&] {
+            const std::vector<uint32_t> pixels = mDesktop->Pixels(box->x, box->y, box->width, box->height);
+            return std::set<uint32_t>(pixels.begin(), pixels.end()).size() >= 3;
+        };
+        ASSERT_TRUE(WaitUntil(painted)) << "the box shows nothing";
+        const std::optional<std::pair<int, int>> ok = BoxButton(*box);
+        ASSERT_TRUE(ok.has_value()) << "the box shows no button";
+        ClickAt(ok->first, ok->second);
+        ASSERT_TRUE(WaitUntil([&] { return !mDesktop->Place(kErrorBoxTitle); }))
+            << "the box did not take the click";
+        // The game goes on: past its splash, the main menu's Quit, a point of it in the game's
+        // 1024 x 768, where the screen shows it.
+        const KestoTest::ProgramOutput output(mErrPath);
+        ASSERT_TRUE(WaitUntil([&] { return output.Has("the splash ends"); }))
+            << "the start stands still: " << Err();
+        int quitX = 0;
+        int quitY = 0;
+        const bool menu = WaitUntil([&] {
+            const std::optional<Placement> picture = ShownPicture();
+            if (!picture)
+                return false;
+            quitX = picture->x + 689 * picture->width / 1024;
+            quitY = picture->y + 623 * picture->height / 768;
+            const std::vector<uint32_t> pixel = mDesktop->Pixels(quitX, quitY, 1, 1);
+            return pixel.size() == 1 && ProgramTest::IsButtonOrange(pixel[0]);
+        });
+        ASSERT_TRUE(menu) << "the main menu does not show: " << Err();
+        ClickAt(quitX, quitY);
+        EXPECT_TRUE(WaitUntil([&] { return output.Has("Question \"quit\" waits for its answer"); }))
+            << "the click on Quit did not act: " << Err();
         End();
     }
 }

@@ -72,10 +72,11 @@ TEST_F(AppTexts, ABoxTheLoadingThreadAsksForIsShownByTheMainLoop)
     {
     public:
         explicit ThreadRecordingBox(Platform::ScriptedMessageBox& boxes) : mBoxes(boxes) {}
-        int Show(const std::u16string& text, const std::u16string& caption, uint32_t style) override
+        int Show(Platform::WindowHandle owner, const std::u16string& text, const std::u16string& caption,
+                 uint32_t style) override
         {
             shownOn.push_back(std::this_thread::get_id());
-            return mBoxes.Show(text, caption, style);
+            return mBoxes.Show(owner, text, caption, style);
         }
         std::vector<std::thread::id> shownOn;
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -96,6 +97,26 @@ private:
     std::chrono::steady_clock::time_point mLastChange;
     std::string mWhy;
 };
+
+// Kills a program that failed its test, and first the processes it started (a message box's
+// process, which would stay on the screen for the tests after it).
+inline void KillWithItsChildren(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        std::istringstream fields(close == std::string::npos ? "" : line.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == pid)
+            kill(std::stoi(entry.path().filename().string()), SIGKILL);
+    }
+    kill(pid, SIGKILL);
+}
 
 inline ChildExit WaitForChild(pid_t pid, std::chrono::milliseconds poll)
 {

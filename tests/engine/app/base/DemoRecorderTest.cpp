@@ -622,7 +622,8 @@ TEST_F(DemoRecorderDeathTest, AnUnknownOptionOrAMissingValueEndsTheProgramAfterT
         {
             struct PrintingBox : Kesto::Platform::MessageBoxService
             {
-                int Show(const std::u16string& text, const std::u16string&, uint32_t) override
+                int Show(Kesto::Platform::WindowHandle, const std::u16string& text, const std::u16string&,
+                         uint32_t) override
                 {
                     std::fprintf(stderr, "box: %s\n", std::string(text.begin(), text.end()).c_str());
                     return 0;

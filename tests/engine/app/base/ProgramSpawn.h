@@ -78,11 +78,12 @@ inline std::vector<char*> WordPointers(std::vector<std::string>& words)
 
 // Starts `program` with `args` in the environment `env`: its standard output goes to outPath
 // (/dev/null unless given) and its diagnostic output to errPath (both made anew). The signals of
-// `blocked` (when given) start blocked in the child. Returns the child's id, or -1 with a failure of the test when it could
-// not start.
+// `blocked` (when given) start blocked in the child. With errDescriptor (0 or more) the diagnostic
+// output goes to that descriptor instead (a pipe's end the test holds), and errPath is not made.
+// Returns the child's id, or -1 with a failure of the test when it could not start.
 inline pid_t SpawnProgram(std::string program, std::vector<std::string> args, std::vector<std::string> env,
                           const std::string& errPath, const sigset_t* blocked = nullptr,
-                          const std::string& outPath = "/dev/null")
+                          const std::string& outPath = "/dev/null", int errDescriptor = -1)
 {
     std::vector<char*> envp = WordPointers(env);
     args.insert(args.begin(), program);
@@ -97,7 +98,10 @@ inline pid_t SpawnProgram(std::string program, std::vector<std::string> args, st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errDescriptor >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errDescriptor, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);

@@ -24,7 +24,8 @@ TEST(SdlServices, HeadlessMessageBoxWritesOneLineAndGivesTheDefaultAnswer)
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(SystemMessageBox().Show(u"Line one\r\nline two \u00e9", u"Caption", c.style), c.answer)
+        EXPECT_EQ(SystemMessageBox().Show(nullptr, u"Line one\r\nline two \u00e9", u"Caption", c.style),
+                  c.answer)
             << c.style;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: Line one  line two \xc3\xa9\n");
     }

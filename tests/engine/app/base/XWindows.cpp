@@ -1,13 +1,19 @@
 #include "XWindows.h"
 
+#include "ProgramSpawn.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
-
 #include <bit>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 
 namespace KestoTest {
 
@@ -33,6 +39,33 @@ Display* OpenDisplay(const std::string& name)
     }();
     (void)handled;
     return XOpenDisplay(name.c_str());
+}
+
+// A window's title as stored, whatever its encoding (SDL's message boxes store UTF-8, which
+// XFetchName does not read); false for a window without one.
+bool TitleOf(Display* display, Window window, std::string* title)
+{
+    XTextProperty name{};
+    if (!XGetWMName(display, window, &name) || !name.value)
+        return false;
+    title->assign(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
+    return true;
+}
+
+// A window's children, from the bottom of their stack to its top (none when the window is gone).
+std::vector<Window> ChildrenOf(Display* display, Window window)
+{
+    std::vector<Window> listed;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) && children)
+        listed.assign(children, children + count);
+    if (children)
+        XFree(children);
+    return listed;
 }
 
 pid_t ProcessOf(Display* display, Window window)
@@ -108,27 +141,18 @@ std::vector<XDesktop::Window> XDesktop::Windows(const std::string& title)
     if (!display)
         return found;
     XSync(display, False);
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count; ++i) {
-        char* name = nullptr;
-        if (!XFetchName(display, children[i], &name) || !name)
+    for (const ::Window window : ChildrenOf(display, DefaultRootWindow(display))) {
+        std::string name;
+        if (!TitleOf(display, window, &name))
             continue;
         const bool wanted = title == name;
-        XFree(name);
         XWindowAttributes attributes{};
-        if (!wanted || !XGetWindowAttributes(display, children[i], &attributes) ||
+        if (!wanted || !XGetWindowAttributes(display, window, &attributes) ||
             attributes.map_state != IsViewable)
             continue;
-        found.push_back(Window{title, children[i], attributes.x, attributes.y, attributes.width,
-                               attributes.height, ProcessOf(display, children[i])});
+        found.push_back(Window{title, window, attributes.x, attributes.y, attributes.width, attributes.height,
+                               ProcessOf(display, window)});
     }
-    if (children)
-        XFree(children);
     return found;
 }
 
@@ -136,12 +160,8 @@ namespace {
 
 bool HasTitle(Display* display, ::Window window, const std::string& title)
 {
-    char* name = nullptr;
-    if (!XFetchName(display, window, &name) || !name)
-        return false;
-    const bool same = title == name;
-    XFree(name);
-    return same;
+    std::string name;
+    return TitleOf(display, window, &name) && name == title;
 }
 
 // A window with the title among the window and its descendants (a few levels: a window manager's
@@ -150,17 +170,13 @@ bool HasTitle(Display* display, ::Window window, const std::string& title)
 {
     if (HasTitle(display, window, title))
         return window;
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
     ::Window found = 0;
-    if (depth > 0 && XQueryTree(display, window, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i)
-            found = FindTitled(display, children[i], title, depth - 1);
+    if (depth > 0) {
+        for (const ::Window child : ChildrenOf(display, window)) {
+            if ((found = FindTitled(display, child, title, depth - 1)) != 0)
+                break;
+        }
     }
-    if (children)
-        XFree(children);
     return found;
 }
 
@@ -171,22 +187,13 @@ unsigned long XDesktop::TopLevelOf(const std::string& title)
     auto* display = static_cast<Display*>(mDisplay);
     if (!display)
         return 0;
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    ::Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
+    for (const ::Window top : ChildrenOf(display, DefaultRootWindow(display))) {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-            FindTitled(display, children[i], title, 3) != 0)
-            found = children[i];
+        if (XGetWindowAttributes(display, top, &attributes) && attributes.map_state == IsViewable &&
+            FindTitled(display, top, title, 3) != 0)
+            return top;
     }
-    if (children)
-        XFree(children);
-    return found;
+    return 0;
 }
 
 std::optional<XDesktop::Placement> XDesktop::Place(const std::string& title)
@@ -219,25 +226,17 @@ void XDesktop::WatchShownPlaces()
     mWatching = true;
     // The windows there already, as they lie now.
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes{};
-            if (!XGetWindowAttributes(display, children[i], &attributes))
-                continue;
-            Watched& watched = mWatched[children[i]];
-            watched.area = Area{attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
-                                attributes.height + 2 * attributes.border_width};
-            watched.mapped = attributes.map_state != IsUnmapped;
-            if (watched.mapped)
-                watched.shown.push_back(watched.area);
-        }
+    for (const ::Window top : ChildrenOf(display, DefaultRootWindow(display))) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, top, &attributes))
+            continue;
+        Watched& watched = mWatched[top];
+        watched.area = Area{attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                            attributes.height + 2 * attributes.border_width};
+        watched.mapped = attributes.map_state != IsUnmapped;
+        if (watched.mapped)
+            watched.shown.push_back(watched.area);
     }
-    if (children)
-        XFree(children);
 }
 
 std::vector<XDesktop::Area> XDesktop::ShownPlaces(const std::string& title)
@@ -298,38 +297,87 @@ std::vector<XDesktop::Area> XDesktop::ShownPlaces(const std::string& title)
     return watched == mWatched.end() ? std::vector<Area>() : watched->second.shown;
 }
 
+bool XDesktop::Exists(const std::string& title)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    return display && FindTitled(display, DefaultRootWindow(display), title, 4) != 0;
+}
+
+namespace {
+
+// The title of the window or of the first titled one among its descendants (a few levels), or "".
+std::string TitleWithin(Display* display, ::Window window, int depth)
+{
+    std::string title;
+    if (TitleOf(display, window, &title) || depth == 0)
+        return title;
+    for (const ::Window child : ChildrenOf(display, window)) {
+        if (!(title = TitleWithin(display, child, depth - 1)).empty())
+            break;
+    }
+    return title;
+}
+
+// A window property of one 32-bit item (a window), 0 when the window lacks it.
+unsigned long WindowProperty(Display* display, ::Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_WINDOW, &type,
+                           &format, &items, &after, &data) == Success &&
+        data && items == 1 && format == 32)
+        value = *reinterpret_cast<unsigned long*>(data);
+    if (data)
+        XFree(data);
+    return value;
+}
+
+} // namespace
+
+std::vector<std::string> XDesktop::StackingOrder()
+{
+    std::vector<std::string> titles;
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return titles;
+    XSync(display, False);
+    for (const ::Window window : ChildrenOf(display, DefaultRootWindow(display))) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            titles.push_back(TitleWithin(display, window, 3));
+    }
+    return titles;
+}
+
 std::string XDesktop::WindowManagerName()
 {
     auto* display = static_cast<Display*>(mDisplay);
     if (!display)
         return "";
-    auto property = [display](::Window window, const char* name, Atom type) {
-        std::string value;
-        Atom actualType = None;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type,
-                               &actualType, &format, &items, &after, &data) == Success &&
-            data && actualType == type)
-            value.assign(reinterpret_cast<const char*>(data), format == 32 ? items * sizeof(long) : items);
-        if (data)
-            XFree(data);
-        return value;
-    };
-    const std::string check = property(DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-    if (check.size() != sizeof(long))
+    XSync(display, False);
+    // The window manager names a window of its own on the root window and on that window again.
+    const unsigned long check =
+        WindowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
+    if (check == 0 || WindowProperty(display, ::Window(check), "_NET_SUPPORTING_WM_CHECK") != check)
         return "";
-    ::Window named = 0;
-    std::memcpy(&named, check.data(), sizeof named);
-    return property(named, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False));
-}
-
-bool XDesktop::Exists(const std::string& title)
-{
-    auto* display = static_cast<Display*>(mDisplay);
-    return display && FindTitled(display, DefaultRootWindow(display), title, 4) != 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display, ::Window(check), XInternAtom(display, "_NET_WM_NAME", False), 0, 256,
+                           False, XInternAtom(display, "UTF8_STRING", False), &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 8)
+        name.assign(reinterpret_cast<const char*>(data), items);
+    if (data)
+        XFree(data);
+    return name;
 }
 
 bool XDesktop::ScreenSize(int* width, int* height)
@@ -517,6 +565,61 @@ std::vector<uint32_t> XDesktop::Pixels(int x, int y, int width, int height)
     }
     XDestroyImage(image);
     return pixels;
+}
+
+WindowManager::WindowManager(Kind kind, const std::string& displayName, const std::string& scratch)
+{
+    std::vector<std::string> words;
+    if (kind == Kind::Twm) {
+        // Titles on every window, as the installed settings have them.
+        const std::string settings = scratch + "/twmrc";
+        std::ofstream(settings) << "NoGrabServer\nDecorateTransients\n"
+                                   "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                                   "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
+        words = {"twm", "-f", settings, "-display", displayName};
+    } else {
+        // Its settings are the installed ones: the folders it would read the user's from are the
+        // test's own, empty.
+        words = {"openbox", "--sm-disable"};
+    }
+    std::vector<std::string> environment = ProgramEnvironment(
+        {"DISPLAY=" + displayName, "HOME=" + scratch, "XDG_CONFIG_HOME=" + scratch + "/config",
+         "XDG_CACHE_HOME=" + scratch + "/cache", "XDG_DATA_HOME=" + scratch + "/data"},
+        {"DISPLAY=", "HOME=", "XDG_"});
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::vector<char*> argv = WordPointers(words);
+    const std::vector<char*> envp = WordPointers(environment);
+    if (posix_spawnp(&mPid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        mPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    // It manages the screen once it has made its own windows: twm its icon manager, openbox the
+    // window it names as the desktop conventions ask.
+    XDesktop desktop(displayName);
+    auto managing = [&] {
+        return kind == Kind::Twm ? desktop.Exists("TWM Icon Manager")
+                                 : desktop.WindowManagerName() == "Openbox";
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (mPid > 0 && !managing()) {
+        if (waitpid(mPid, nullptr, WNOHANG) == mPid)
+            mPid = -1;
+        else if (std::chrono::steady_clock::now() > end)
+            End(SIGKILL);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void WindowManager::End(int signal)
+{
+    if (mPid > 0) {
+        kill(mPid, signal);
+        waitpid(mPid, nullptr, 0);
+    }
+    mPid = -1;
 }
 
 } // namespace KestoTest

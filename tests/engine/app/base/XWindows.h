@@ -2,6 +2,7 @@
 // What an X server shows of a process the test started, and a person's hand on it: its top-level
 // windows, clicks with the real pointer and the screen's pixels. Xlib's macros (None, Success,
 // Status...) stay in XWindows.cpp, which is compiled on its own.
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -77,11 +78,14 @@ public:
     // title, in the order shown, its border included (empty when there is no such window or
     // nothing was noted).
     std::vector<Area> ShownPlaces(const std::string& title);
-    // The name of the window manager that runs and follows the desktop conventions (the name it
-    // gives its check window); empty when none does.
-    std::string WindowManagerName();
     // Whether a window with this title exists anywhere in the window tree (viewable or not).
     bool Exists(const std::string& title);
+    // The viewable top-level windows as the X server stacks them, the lowest first, each by the
+    // title found in it (a window manager's frame holds the titled window; "" for one without).
+    std::vector<std::string> StackingOrder();
+    // The name of the window manager that follows the desktop conventions (its supporting window's
+    // _NET_WM_NAME, e.g. "Openbox"); empty while none runs or one without them does (twm).
+    std::string WindowManagerName();
     // The screen's size in pixels (false when it cannot be told).
     bool ScreenSize(int* width, int* height);
     // The real pointer, through the X server's test extension: moved to (x, y) on the screen and
@@ -129,6 +133,36 @@ private:
     void* mDisplay = nullptr;
     bool mWatching = false;
     std::map<unsigned long, Watched> mWatched;
+};
+
+// A window manager on a test's X server, as a desktop runs one, started with settings of the
+// test's own under `scratch` (the installed ones may ask for fonts Xvfb lacks): twm puts a frame
+// with a title bar around each window and does not show windows full screen; openbox follows the
+// desktop conventions, showing a window full screen above every other when asked, as the common
+// desktops do. Once made it manages the screen's windows (Running() false when it did not start);
+// it ends with the object.
+class WindowManager
+{
+public:
+    enum class Kind
+    {
+        Twm,
+        Openbox,
+    };
+
+    WindowManager(Kind kind, const std::string& displayName, const std::string& scratch);
+    ~WindowManager() { End(); }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Running() const { return mPid > 0; }
+    // Ended by SIGTERM, a window manager gives the windows back to the screen where they asked to
+    // be; killed (SIGKILL), it leaves them to the X server, which keeps each where its frame had
+    // put it.
+    void End(int signal = SIGTERM);
+
+private:
+    pid_t mPid = -1;
 };
 
 } // namespace KestoTest
