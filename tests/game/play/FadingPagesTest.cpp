@@ -39,17 +39,6 @@ size_t LinesWith(PlayHarness& play, size_t first, const std::string& part)
     }));
 }
 
-// A player with a profile, past the splash, on the title page.
-void StartOnTheTitlePage(Player& player)
-{
-    PlayHarness& play = player.play;
-    play.Profiles().Load();
-    play.Profiles().CreateProfile(u"Zoe", nullptr);
-    play.Start();
-    ASSERT_TRUE(play.SkipSplash());
-    player.Settle();
-}
-
 // The career's first day started from the title page's Career and the map's Play.
 void StartDayOne(Player& player)
 {

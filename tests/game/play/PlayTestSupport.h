@@ -6,6 +6,7 @@
 #include "game/board/KtBoard_Game3.h"
 #include "game/ui/KtComix.h"
 #include "tests/game/play/harness/PlayHarness.h"
+#include "tests/game/play/harness/PlayerSteps.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -81,6 +82,17 @@ inline void PlayTheGuestlessLevelToItsSplash(PlayHarness& play, int money, const
     ASSERT_TRUE(play.StepUntil([&] { return splash->IsVisibleInTree(); }, 300));
     ASSERT_TRUE(play.Steps(50));
     ASSERT_TRUE(board.IsFinishPending() && board.IsPlaying()) << "the level finished under its splash";
+}
+
+// A player named Zoe, past the splash, on the title page.
+inline void StartOnTheTitlePage(Player& player)
+{
+    PlayHarness& play = player.play;
+    play.Profiles().Load();
+    play.Profiles().CreateProfile(u"Zoe", nullptr);
+    play.Start();
+    ASSERT_TRUE(play.SkipSplash());
+    player.Settle();
 }
 
 // The path of the upgrade shop's button on the offer tray of that index (from 0).

@@ -351,11 +351,7 @@ TEST(ShopExit, FromThePauseMenuOnTheEndSplashTheWonDayIsKeptOnceLeftAndDiscarded
         const bool restart = std::string(c.button) == "restart";
         Player player{GuestlessDays()};
         PlayHarness& play = player.play;
-        play.Profiles().Load();
-        play.Profiles().CreateProfile(u"Zoe", nullptr);
-        play.Start();
-        ASSERT_TRUE(play.SkipSplash());
-        player.Settle();
+        ASSERT_NO_FATAL_FAILURE(StartOnTheTitlePage(player));
         player.Press("main_menu", "career");
         KtBoard_Game3& board = player.Board();
         board.SetSynchronousLoading(true);
