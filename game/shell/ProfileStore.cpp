@@ -115,7 +115,11 @@ std::string SaveFailureText(const SaveProblem& problem, const std::string& folde
               (problem.detail.empty() ? std::string(".") : " (" + problem.detail + ").");
         break;
     }
-    return "Your progress cannot be saved:\n" + why + "\nThe game tries again at every save.";
+    // A damaged file that could not be set aside is never written over: the run saves nothing.
+    const char* next = problem.kind == SaveProblem::Kind::DamagedNotKept
+                           ? "\nNothing is saved until the game starts again."
+                           : "\nThe game tries again at every save.";
+    return "Your progress cannot be saved:\n" + why + next;
 }
 
 } // namespace

@@ -588,9 +588,12 @@ TEST_F(ProfileStoreTest, CutFileThatCannotBeCopiedIsNeverOverwritten)
     EXPECT_FALSE(store.DeleteProfile(0));
     EXPECT_EQ(raw.writes, 0);
     EXPECT_EQ(store.TakeDamageNotice(), "");
-    // Nothing is saved this run, and the player is to hear it.
+    // Nothing is saved this run, and the player is to hear it, without a promise of another try.
     EXPECT_TRUE(store.LastSaveFailed());
-    EXPECT_NE(store.TakeSaveFailureNotice().find("could not be set aside"), std::string::npos);
+    const std::string notice = store.TakeSaveFailureNotice();
+    EXPECT_NE(notice.find("could not be set aside"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("Nothing is saved until the game starts again."), std::string::npos) << notice;
+    EXPECT_EQ(notice.find("tries again"), std::string::npos) << notice;
 }
 
 TEST_F(ProfileStoreTest, PipesAndDevicesAreNeitherReadNorReplaced)
