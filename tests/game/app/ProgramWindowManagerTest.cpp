@@ -532,11 +532,18 @@ TEST_F(ProgramWindowManager, AMessageBoxIsAboveTheFullScreenGameAndTakesItsClick
         ClickAt(ok->first, ok->second);
         ASSERT_TRUE(WaitUntil([&] { return !mDesktop->Place(kErrorBoxTitle); }))
             << "the box did not take the click";
-        // The game goes on: past its splash, the main menu's Quit, a point of it in the game's
-        // 1024 x 768, where the screen shows it.
+        // The game goes on: its splash takes the clicks that skip its pictures, as a person's
+        // would, then the main menu's Quit, a point of it in the game's 1024 x 768, where the
+        // screen shows it.
         const KestoTest::ProgramOutput output(mErrPath);
-        ASSERT_TRUE(WaitUntil([&] { return output.Has("the splash ends"); }))
-            << "the start stands still: " << Err();
+        ASSERT_TRUE(WaitUntil([&] {
+            if (output.Has("the splash ends"))
+                return true;
+            if (output.Has("the first splash frame is drawn"))
+                ClickAt(mScreenWidth / 2, mScreenHeight / 2);
+            return false;
+        })) << "the start stands still: "
+            << Err();
         int quitX = 0;
         int quitY = 0;
         const bool menu = WaitUntil([&] {

@@ -53,20 +53,21 @@ void StartDayOne(Player& player)
 // The pause menu opened with Escape, then closed with Escape or its Resume; 0.05 s or 0.1 s into
 // its fade (it lasts 0.15 s) the button is clicked at its place. Nothing of it acts: the menu
 // goes, the day runs, no options, help or question over it, and the click is not even heard.
+// The rows follow one another in one day, as a person's tries would: each leaves the day running.
 TEST(KtBoard_EscapeMenu, ItsButtonsTakeNoClickWhileItFadesOut)
 {
+    Player player{PlayOptions{}};
+    PlayHarness& play = player.play;
+    ASSERT_NO_FATAL_FAILURE(StartOnTheTitlePage(player));
+    player.Press("main_menu", "career");
+    ASSERT_NO_FATAL_FAILURE(PlayChosenDay(player, 1));
+    KtBoard_Game3& board = player.Board();
+    KtBoard_EscapeMenu& pause = *play.Engine().GetPauseMenu();
     for (const bool byResume : {false, true}) {
         for (const char* button : {"restart", "resume", "settings", "help", "quit"}) {
             for (const int wait : {5, 10}) {
                 SCOPED_TRACE(std::string(byResume ? "closed by Resume, " : "closed by Escape, ") + button +
                              ", " + std::to_string(wait * 10) + " ms into the fade");
-                Player player{PlayOptions{}};
-                PlayHarness& play = player.play;
-                ASSERT_NO_FATAL_FAILURE(StartOnTheTitlePage(player));
-                player.Press("main_menu", "career");
-                ASSERT_NO_FATAL_FAILURE(PlayChosenDay(player, 1));
-                KtBoard_Game3& board = player.Board();
-                KtBoard_EscapeMenu& pause = *play.Engine().GetPauseMenu();
                 player.Key(VK_ESCAPE);
                 ASSERT_TRUE(pause.mVisible && !pause.IsHideRunning());
                 ASSERT_FALSE(board.CanPlay());
@@ -78,8 +79,10 @@ TEST(KtBoard_EscapeMenu, ItsButtonsTakeNoClickWhileItFadesOut)
                 ASSERT_TRUE(play.Steps(1 + wait));
                 ASSERT_TRUE(pause.mVisible && pause.IsHideRunning()) << "the menu no longer fades";
                 ASSERT_TRUE(board.CanPlay()) << "the day does not run again under the fading menu";
-                // A question, if one were asked, is answered no.
-                play.AnswerBoxes({0});
+                // A question, if one were asked, is answered no (the answer is left from the row
+                // before when none was).
+                if (play.PendingAnswers() == 0)
+                    play.AnswerBoxes({0});
                 const size_t before = play.Trace().Lines().size();
                 ASSERT_TRUE(play.PressButton("pause_menu", std::string(kFadingPausePage) + button));
                 ASSERT_TRUE(play.Steps(50));
@@ -89,7 +92,7 @@ TEST(KtBoard_EscapeMenu, ItsButtonsTakeNoClickWhileItFadesOut)
                 EXPECT_FALSE(play.Engine().GetOptions()->mVisible) << "the options over the running day";
                 EXPECT_FALSE(play.Engine().GetHelp()->mVisible) << "the help over the running day";
                 EXPECT_EQ(LinesWith(play, before, kClickSound), 0u) << "the click was heard";
-                EXPECT_TRUE(board.IsPlaying() && board.CanPlay());
+                ASSERT_TRUE(board.IsPlaying() && board.CanPlay());
                 EXPECT_EQ(board.GetPauseCount(), 0);
                 EXPECT_EQ(board.GetLevel(), 1);
             }
