@@ -261,6 +261,24 @@ protected:
         std::this_thread::sleep_for(100ms);
     }
 
+    // The splash clicked through as a person does (a click skips a picture, in the middle of the
+    // game's window), until the program says it ended; false when the program ended or stalled.
+    bool PastTheSplash(pid_t pid)
+    {
+        if (!WaitForOutput(pid, "the first splash frame is drawn"))
+            return false;
+        const KestoTest::ProgramOutput output(mErrPath);
+        KestoTest::ChildProgress progress(pid);
+        while (!output.Has("the splash ends")) {
+            if (Ended(pid) || !progress.Plausible())
+                return false;
+            if (const std::optional<XWindowPlace> window = GameWindow())
+                ClickAt(window->x + window->width / 2, window->y + window->height / 2);
+            std::this_thread::sleep_for(200ms);
+        }
+        return true;
+    }
+
     void TypeText(const char* text)
     {
         for (const char* c = text; *c; ++c) {
@@ -547,7 +565,7 @@ TEST_F(ProgramOnX, AResizedWindowShowsTheWholeBookScaledAndTakesClicksWhereItIsD
     PrepareProfileFile(1);
     const pid_t pid = Start();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitForOutput(pid, "the splash ends")) << ErrText();
+    ASSERT_TRUE(PastTheSplash(pid)) << ErrText();
     const Window window = GameWindowId();
     ASSERT_NE(window, Window(0)) << "no game window";
     XResizeWindow(mDisplay, window, 800, 600);
@@ -606,7 +624,7 @@ TEST_F(ProgramOnX, AFreshProfileStartsFullScreenAndTakesClicksWhereTheScaledPict
     fs::remove_all(mProfileFolder);
     const pid_t pid = Start();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitForOutput(pid, "the splash ends")) << ErrText();
+    ASSERT_TRUE(PastTheSplash(pid)) << ErrText();
     // Points of the game's 1024 x 768 picture: the name field, the left of the name question's
     // OK button and the left of the main menu's Quit button.
     const int field[2] = {512, 366};
@@ -689,7 +707,7 @@ TEST_F(ProgramOnX, AFontErrorBoxPaintsTakesItsAnswerAndTheStartGoesOn)
         KestoTest::WaitForChild(pid, 5ms);
         FAIL() << "the box did not take the click on its OK";
     }
-    ASSERT_TRUE(WaitForOutput(pid, "the splash ends")) << ErrText();
+    ASSERT_TRUE(PastTheSplash(pid)) << ErrText();
     // A point of the main menu's Quit button in the game's 1024 x 768, where the screen shows it.
     std::optional<XWindowPlace> picture;
     int quitX = 0;
