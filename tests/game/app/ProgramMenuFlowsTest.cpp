@@ -22,6 +22,7 @@
 #include "tests/engine/app/base/XWindows.h"
 #include "tests/engine/fonts/FontTestHost.h"
 #include "tests/game/app/BuiltDocuments.h"
+#include "tests/game/app/ButtonOrange.h"
 
 #include <algorithm>
 #include <chrono>
@@ -438,12 +439,7 @@ protected:
     bool ButtonAt(Point p)
     {
         const Samples samples = Sample(p.x, p.y, 1, 1, 1);
-        if (samples.size() != 1)
-            return false;
-        const int red = int((samples[0] >> 16) & 0xff);
-        const int green = int((samples[0] >> 8) & 0xff);
-        const int blue = int(samples[0] & 0xff);
-        return red > 150 && red > green + 50 && green > blue;
+        return samples.size() == 1 && ProgramTest::IsButtonOrange(samples[0]);
     }
 
     // The pointer to a point of the picture, as a hand moves it.

@@ -16,7 +16,7 @@
 #include "tests/engine/app/base/ProgramOutput.h"
 #include "tests/engine/app/base/ProgramSpawn.h"
 #include "tests/engine/app/base/TestApp.h"
-#include "tests/game/app/ButtonOrange.h"
+#include "tests/game/app/ButtonOrangeOnX.h"
 #include "tests/game/app/PreparedProfile.h"
 
 #include <X11/Xlib.h>

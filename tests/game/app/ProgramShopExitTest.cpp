@@ -17,7 +17,7 @@
 #include "tests/engine/app/base/TestApp.h"
 #include "tests/engine/app/base/XServer.h"
 #include "tests/game/app/BuiltDocuments.h"
-#include "tests/game/app/ButtonOrange.h"
+#include "tests/game/app/ButtonOrangeOnX.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

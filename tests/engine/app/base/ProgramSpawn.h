@@ -4,6 +4,8 @@
 // its standard output thrown away and its diagnostic output in a file the test reads. (The
 // tests drive a child process, so this uses POSIX directly.)
 
+#include "tests/engine/app/base/ProgramWords.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,34 +15,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace KestoTest {
-
-// The environment of a started program: `own` first (where a name comes twice the first entry
-// wins), then every entry of this process's environment whose name starts with none of
-// `replaced` (the drivers, the settings and data folders, the program's switches).
-inline std::vector<std::string> ProgramEnvironment(std::vector<std::string> own,
-                                                   const std::vector<std::string>& replaced)
-{
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool kept = true;
-        for (const std::string& prefix : replaced)
-            kept = kept && entry.rfind(prefix, 0) != 0;
-        if (kept)
-            own.push_back(std::move(entry));
-    }
-    return own;
-}
-
-// The environment entries that give a started program folders of its own under `home`: its
-// settings, data, runtime and home folders.
-inline std::vector<std::string> OwnFolders(const std::filesystem::path& home)
-{
-    return {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
-            "XDG_RUNTIME_DIR=" + home.string(), "HOME=" + home.string()};
-}
 
 // How the started program draws, as entries of its environment (added to `own`, their names to
 // `replaced`): with the software presenter asked for at once, or as the player's program does (it
@@ -63,17 +38,6 @@ inline void ChoosePresenter(bool softwareAtOnce, std::vector<std::string>& own,
     own.push_back("MESA_SHADER_CACHE_DISABLE=true");
     replaced.push_back("ASAN_OPTIONS=");
     replaced.push_back("MESA_SHADER_CACHE_DISABLE=");
-}
-
-// The null-terminated array of pointers to the words (an argv or envp) that exec and
-// posix_spawn take; the words must outlive it.
-inline std::vector<char*> WordPointers(std::vector<std::string>& words)
-{
-    std::vector<char*> pointers;
-    for (std::string& word : words)
-        pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 // Starts `program` with `args` in the environment `env`: its standard output goes to outPath

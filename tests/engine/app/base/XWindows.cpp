@@ -1,6 +1,6 @@
 #include "XWindows.h"
 
-#include "ProgramSpawn.h"
+#include "ProgramWords.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -10,6 +10,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
