@@ -50,6 +50,15 @@ void StartDayOne(Player& player)
     ASSERT_EQ(board.GetLevel(), 1);
 }
 
+// Day 1 without its guests, started from the title page and lost with $0: its failure splash
+// shows, the day not yet finished.
+void PlayDayOneToItsFailSplash(Player& player)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheTitlePage(player));
+    ASSERT_NO_FATAL_FAILURE(StartDayOne(player));
+    ASSERT_NO_FATAL_FAILURE(PlayTheGuestlessLevelToItsSplash(player.play, 0, "fail_splash"));
+}
+
 // The pause menu opened with Escape, then closed with Escape or its Resume; 0.05 s or 0.1 s into
 // its fade (it lasts 0.15 s) the button is clicked at its place. Nothing of it acts: the menu
 // goes, the day runs, no options, help or question over it, and the click is not even heard.
@@ -145,10 +154,8 @@ TEST(KtBoard_Debriefing, ItsMenuTakesNoClickWhileItFadesOut)
 {
     Player player{GuestlessDays()};
     PlayHarness& play = player.play;
-    ASSERT_NO_FATAL_FAILURE(StartOnTheTitlePage(player));
-    ASSERT_NO_FATAL_FAILURE(StartDayOne(player));
+    ASSERT_NO_FATAL_FAILURE(PlayDayOneToItsFailSplash(player));
     KtBoard_Game3& board = player.Board();
-    ASSERT_NO_FATAL_FAILURE(PlayTheGuestlessLevelToItsSplash(play, 0, "fail_splash"));
     KtCandyWidget& panel = *board.GetFailureDebriefing();
     ASSERT_TRUE(play.StepUntil([&] { return panel.mVisible; }, 500));
     ASSERT_TRUE(play.Steps(40));
@@ -174,10 +181,8 @@ TEST(KtBoard_Help, ClosedOverADayThatEndedUnderItTheNextAttemptPlays)
 {
     Player player{GuestlessDays()};
     PlayHarness& play = player.play;
-    ASSERT_NO_FATAL_FAILURE(StartOnTheTitlePage(player));
-    ASSERT_NO_FATAL_FAILURE(StartDayOne(player));
+    ASSERT_NO_FATAL_FAILURE(PlayDayOneToItsFailSplash(player));
     KtBoard_Game3& board = player.Board();
-    ASSERT_NO_FATAL_FAILURE(PlayTheGuestlessLevelToItsSplash(play, 0, "fail_splash"));
     ASSERT_TRUE(board.CanPlay());
     KtBoard_Help& help = *play.Engine().GetHelp();
     help.Show();
