@@ -17,7 +17,7 @@
 #include "tools/mkdata/PngWriter.h"
 #include "tools/mkdata/Utf.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
@@ -412,14 +412,28 @@ bool PictureCovers(const Placed& element, const std::map<std::string, std::strin
     return false;
 }
 
-// The greeting with the player's name: the name field takes 12 characters, and a player may
-// type 12 of the font's widest letter. That name fits every label that shows it, and no picture
+// The greeting with the player's name: the name field takes 12 characters, any its font draws, so
+// a player may type 12 of the widest of them in the greeting's font (an accented capital such as
+// Œ is wider than any ASCII letter). That name fits every label that shows it, and no picture
 // drawn after the label (the heroine in front of the book) lies over its text.
 TEST(DataLayout, TheLongestNameFitsItsGreetingAndNothingCoversIt)
 {
     constexpr size_t kLongestName = 12;
     const Documents docs;
     const Fonts fonts(docs);
+    // The fonts of the name fields: a character is typed only when each of them draws it.
+    std::vector<Kesto::Font*> fieldFonts;
+    for (pugi::xml_node dialog : Dialogs(docs))
+        for (pugi::xpath_node field : dialog.select_nodes(".//element[@type='ktedit']")) {
+            fieldFonts.push_back(fonts.Get(
+                field.node().find_child_by_attribute("textattr", "id", "normal").attribute("font").value()));
+            ASSERT_NE(fieldFonts.back(), nullptr) << field.node().attribute("name").value();
+        }
+    ASSERT_FALSE(fieldFonts.empty());
+    auto typed = [&](char16_t c) {
+        return std::all_of(fieldFonts.begin(), fieldFonts.end(),
+                           [c](Kesto::Font* font) { return font->CharWidth(c) > 0; });
+    };
     std::map<std::string, std::string> textureFiles;
     for (pugi::xml_node entry : docs.ui.child("root").children("texture"))
         textureFiles[entry.attribute("id").value()] = entry.attribute("file").value();
@@ -436,14 +450,14 @@ TEST(DataLayout, TheLongestNameFitsItsGreetingAndNothingCoversIt)
             Kesto::Font* font = fonts.Get(
                 text.node.find_child_by_attribute("textattr", "id", "normal").attribute("font").value());
             ASSERT_NE(font, nullptr) << text.path;
-            char16_t widestLetter = u'A';
-            for (char16_t c = u'A'; c <= u'z'; ++c)
-                if (std::isalpha(int(c)) && font->StringWidth(std::u16string(1, c)) >
-                                                font->StringWidth(std::u16string(1, widestLetter)))
-                    widestLetter = c;
+            char16_t widest = u'A';
+            for (char16_t c = 33; c < 0xFFFF; ++c)
+                if (typed(c) &&
+                    font->StringWidth(std::u16string(1, c)) > font->StringWidth(std::u16string(1, widest)))
+                    widest = c;
             std::u16string shown = Mkdata::Utf8To16(label->second);
             const std::u16string name16 = Mkdata::Utf8To16(variable);
-            shown.replace(shown.find(name16), name16.size(), std::u16string(kLongestName, widestLetter));
+            shown.replace(shown.find(name16), name16.size(), std::u16string(kLongestName, widest));
             ++greetings;
             const std::optional<std::string> problem = FitProblem(text, fonts, shown);
             if (problem && !problem->empty())
