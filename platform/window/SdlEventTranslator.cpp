@@ -116,6 +116,35 @@ uint32_t ButtonsDownNow()
     return buttons;
 }
 
+// The buttons down as a button event left them. The window system is asked after the whole read
+// of events, so its answer already has the presses and releases still waiting in the queue behind
+// this event: each button's next event there tells what it was at this one (a release still to
+// come: down; a press still to come: up). A release that is waited for is no lost one. A button
+// the queue says nothing of is as the system has it now.
+uint32_t ButtonsDownAtEvent()
+{
+    uint32_t buttons = ButtonsDownNow();
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+        return buttons;
+    SDL_Event later[128];
+    const int count = SDL_PeepEvents(later, 128, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
+    uint32_t told = 0;
+    for (int i = 0; i < count; ++i) {
+        const SDL_MouseButtonEvent& button = later[i].button;
+        if (button.which == SDL_TOUCH_MOUSEID || button.button < 1 || button.button > 32)
+            continue;
+        const uint32_t mask = 1u << (button.button - 1);
+        if (told & mask)
+            continue;
+        told |= mask;
+        if (button.state == SDL_RELEASED)
+            buttons |= mask;
+        else
+            buttons &= ~mask;
+    }
+    return buttons;
+}
+
 // The character a key-down makes that text input does not deliver: the control characters,
 // and with Alt (a system character) the key's own character. 0 for none.
 uint32_t SynthesisedCharacter(const SDL_Keysym& keysym, bool ctrl, bool alt)
@@ -333,7 +362,7 @@ void SdlEventTranslator::Translate(const void* eventPointer, std::vector<WindowM
         default:
             return;
         }
-        const uint32_t held = ButtonsDownNow();
+        const uint32_t held = ButtonsDownAtEvent();
         out.push_back(
             {message, MouseKeyFlags(held, SDL_GetModState()), MakeLParam(event.button.x, event.button.y)});
         return;

@@ -94,6 +94,7 @@ constexpr Point kBriefingStartBody{445, 614}; // the Start button beside its lab
 // Buttons beside their labels: the career map's Play and the main menu's Options.
 constexpr Point kMapPlayBody{680, 656};
 constexpr Point kSettingsBody{680, 444};
+constexpr Point kQuitBody{689, 623}; // the main menu's Quit beside its label
 // The players page and the name panel.
 constexpr Point kProfileTab{994, 155}; // opens the players page, and closes it
 constexpr Point kNewPlayer{274, 556};
@@ -465,6 +466,32 @@ protected:
         mDesktop->Press(at->x, at->y);
         std::this_thread::sleep_for(80ms);
         mDesktop->Release();
+        std::this_thread::sleep_for(150ms);
+        MoveTo(At::kRest);
+    }
+
+    // A rolling chord: the left button pressed at one point and held while the pointer moves to
+    // another, where the right button goes down as the left comes up, both at once (the program
+    // reads them together); the right comes up 0.4 s later, and the pointer then rests.
+    void RollingChord(Point from, Point onto)
+    {
+        const std::optional<Point> start = OnScreen(from);
+        const std::optional<Point> end = OnScreen(onto);
+        if (!start || !end)
+            return;
+        mDesktop->MoveTo(start->x, start->y);
+        std::this_thread::sleep_for(200ms);
+        mDesktop->Press(start->x, start->y);
+        std::this_thread::sleep_for(200ms);
+        for (int step = 1; step <= 4; ++step) {
+            mDesktop->MoveTo(start->x + (end->x - start->x) * step / 4,
+                             start->y + (end->y - start->y) * step / 4);
+            std::this_thread::sleep_for(50ms);
+        }
+        std::this_thread::sleep_for(200ms);
+        mDesktop->PressAndRelease(3, 1);
+        std::this_thread::sleep_for(400ms);
+        mDesktop->Release(3);
         std::this_thread::sleep_for(150ms);
         MoveTo(At::kRest);
     }
@@ -899,7 +926,12 @@ class ProgramStartClicks : public ProgramMenuFlows
 // shown was made anew for OpenGL at its first frame: the release, sent to the old window, never
 // came, and the game kept the button held, so that every later press went to the splash and the
 // title page's buttons lit under the pointer but took no click. A row for each screen the players
-// had.
+// had. In one of them, a rolling chord on the title page before Career: the left button pressed
+// on Options and moved onto Quit, the right pressed as the left comes up (the game reads both at
+// once), the right let go 0.4 s later. The buttons stay with the one they were pressed on, which
+// is not under the pointer: nothing is clicked. The left release, already read behind the right
+// press, was taken for a lost one, and the right button's click went to Quit: the quit question
+// opened.
 TEST_F(ProgramStartClicks, AButtonPressedAsTheWindowShowsHoldsNoLaterClick)
 {
     struct Case
@@ -907,10 +939,11 @@ TEST_F(ProgramStartClicks, AButtonPressedAsTheWindowShowsHoldsNoLaterClick)
         const char* name;
         const char* screen;
         unsigned button; // 2 middle, 3 right
+        bool chord;      // a rolling chord on the title page before Career
     };
     const Case cases[] = {
-        {"the middle button, 1024 x 768", "1024x768x24", 2},
-        {"the right button, 1280 x 1024", "1280x1024x24", 3},
+        {"the middle button, 1024 x 768", "1024x768x24", 2, false},
+        {"the right button, 1280 x 1024, then a rolling chord", "1280x1024x24", 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -925,6 +958,13 @@ TEST_F(ProgramStartClicks, AButtonPressedAsTheWindowShowsHoldsNoLaterClick)
         with.triesOpenGl = true;
         with.buttonHeldAsItShows = c.button;
         ASSERT_NO_FATAL_FAILURE(Start(with));
+        if (c.chord) {
+            RollingChord(At::kSettingsBody, At::kQuitBody);
+            EXPECT_TRUE(Still() && Alike(Sample(), mMainMenu) > 0.99)
+                << "the chord changed the title page: " << mWhy;
+            EXPECT_FALSE(KestoTest::ProgramOutput(mErrPath).Has("Question \"quit\""))
+                << "the chord's right button clicked Quit";
+        }
         Click(At::kCareer);
         EXPECT_TRUE(WaitUntil([&] { return ButtonAt(At::kMapPlayBody) && !ButtonAt(At::kSettingsBody); },
                               "career map"))

@@ -1,9 +1,12 @@
-// The buttons a press's message says are held are the X server's, not SDL's record: on an X server
-// of the test's own (Xvfb, no window manager), a window takes a right press, is hidden while the
-// button is down (its release then goes to the root window, and SDL never hears of it), and is
-// shown again; the next left press is said with the left button held alone. SDL's record still
-// holds the right button there, and the engine, told so, would wait for a release that never
-// comes. (Xlib and its test extension directly: the test is the person at the server.)
+// The buttons a button's message says are held, on an X server of the test's own (Xvfb, no window
+// manager). They are the X server's, not SDL's record: a window takes a right press, is hidden
+// while the button is down (its release then goes to the root window, and SDL never hears of it),
+// and is shown again; the next left press is said with the left button held alone. SDL's record
+// still holds the right button there, and the engine, told so, would wait for a release that
+// never comes. And they are the server's as each event left them, not as the server has them once
+// the events are read: a right press and a left release read together (a rolling chord) say the
+// left button is held at the press, or the engine takes its release, still in the queue, for a
+// lost one. (Xlib and its test extension directly: the test is the person at the server.)
 #include "platform/window/SdlEventTranslator.h"
 
 #include "platform/window/SdlWindow.h"
@@ -126,6 +129,62 @@ TEST(SdlEventTranslatorOnX, APressSaysTheButtonsTheServerHoldsNotAReleaseSdlMiss
     ASSERT_TRUE(left.has_value()) << "the left press did not reach the window";
     EXPECT_EQ(left->wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON), MK_LBUTTON)
         << "the press says the right button is still held";
+    XCloseDisplay(person);
+    window.reset();
+}
+
+// A rolling chord: the left button held, the right pressed and the left let go so that the
+// window reads both events at once, the right let go later. Each message says the buttons held
+// as its event left them.
+TEST(SdlEventTranslatorOnX, AButtonMessageSaysTheButtonsHeldAsItsEventLeftThem)
+{
+    KestoTest::XServer server("640x480x24");
+    if (server.Display().empty())
+        GTEST_SKIP() << "no Xvfb to start";
+    VideoOnX video(server.Display());
+    ASSERT_TRUE(video.Started()) << SDL_GetError();
+    std::unique_ptr<SdlWindow> window = SdlWindow::Create(u"Buttons", 0, 0, 200, 150, false);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    window->Show(true);
+
+    Display* person = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(person, nullptr);
+    XTestFakeMotionEvent(person, DefaultScreen(person), 100, 75, CurrentTime);
+    XTestFakeButtonEvent(person, 1, True, CurrentTime);
+    XSync(person, False);
+    const std::optional<WindowMessageRecord> leftDown = NextMessage(*window, WM_LBUTTONDOWN);
+    ASSERT_TRUE(leftDown.has_value()) << "the left press did not reach the window";
+
+    // Sent in one go: the server has handled both before the window reads either.
+    XTestFakeButtonEvent(person, 3, True, CurrentTime);
+    XTestFakeButtonEvent(person, 1, False, CurrentTime);
+    XSync(person, False);
+    std::optional<WindowMessageRecord> rightDown;
+    std::optional<WindowMessageRecord> leftUp;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!(rightDown && leftUp) && std::chrono::steady_clock::now() < end) {
+        std::vector<WindowMessageRecord> messages;
+        window->PollMessages(messages);
+        for (const WindowMessageRecord& record : messages) {
+            if (record.message == WM_RBUTTONDOWN)
+                rightDown = record;
+            if (record.message == WM_LBUTTONUP)
+                leftUp = record;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(rightDown.has_value()) << "the right press did not reach the window";
+    ASSERT_TRUE(leftUp.has_value()) << "the left release did not reach the window";
+    constexpr uint32_t kButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
+    EXPECT_EQ(rightDown->wParam & kButtons, MK_LBUTTON | MK_RBUTTON)
+        << "the right press says the left button, whose release came after it, is up";
+    EXPECT_EQ(leftUp->wParam & kButtons, MK_RBUTTON);
+
+    XTestFakeButtonEvent(person, 3, False, CurrentTime);
+    XSync(person, False);
+    const std::optional<WindowMessageRecord> rightUp = NextMessage(*window, WM_RBUTTONUP);
+    ASSERT_TRUE(rightUp.has_value()) << "the right release did not reach the window";
+    EXPECT_EQ(rightUp->wParam & kButtons, 0u);
     XCloseDisplay(person);
     window.reset();
 }

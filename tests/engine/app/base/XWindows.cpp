@@ -414,6 +414,21 @@ void XDesktop::Release(unsigned button)
     }
 }
 
+bool XDesktop::PressAndRelease(unsigned pressed, unsigned released)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    XTestFakeButtonEvent(display, pressed, True, CurrentTime);
+    XTestFakeButtonEvent(display, released, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
 bool XDesktop::MoveTo(int x, int y)
 {
     auto* display = static_cast<Display*>(mDisplay);

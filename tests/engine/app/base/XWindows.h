@@ -93,6 +93,9 @@ public:
     // released.
     bool Press(int x, int y, unsigned button = 1);
     void Release(unsigned button = 1);
+    // One button pressed and another let go where the pointer is, sent in one go: the server
+    // handles both before a program reads either, so it reads them together (a rolling chord).
+    bool PressAndRelease(unsigned pressed, unsigned released);
     // The real pointer moved to (x, y), and nothing else (false without the test extension).
     bool MoveTo(int x, int y);
     // The keyboard focus put where a window manager puts it: on a window (its X id), on whatever
