@@ -8,7 +8,9 @@
 #include "platform/display/Presenter.h"
 #include "tests/engine/app/base/XServer.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -23,38 +25,52 @@
 #include <X11/extensions/XTest.h>
 
 // Leak checking in sanitizer builds: the D-Bus connection SDL's X11 driver opens keeps a block
-// of its own past SDL_Quit.
+// of its own past SDL_Quit, and Mesa's DRI driver, which SDL loads for an OpenGL renderer, keeps
+// blocks it makes once in its set-up (the driver is kept loaded for the run: see
+// KeepDriDriverLoaded).
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\n"
+           "leak:swrast_dri.so\n";
 }
-
-// The same builds: Mesa's OpenGL driver, which SDL loads for an OpenGL renderer and unloads at
-// SDL_Quit, keeps a block it made once in its set-up. Unloaded, the block's stack names no module,
-// so no suppression can name it: what the driver's loading makes is left out of the leak check.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace Kesto::Platform {
 namespace {
 
-// While it lives, blocks made are not counted as leaks (in builds with the leak checker).
-class OpenGLDriverLoad
+// Mesa's DRI driver for an X server without direct rendering such as Xvfb (its software one),
+// opened where Mesa looks for it: the folders of LIBGL_DRIVERS_PATH, then the dri folder of the
+// system's libraries. SDL unloads it with the OpenGL library at SDL_Quit, and the stack of a
+// block made by a module no longer loaded names no module, so no suppression could name it.
+// Opened here once, never to be unloaded, the driver stays mapped until the leak check at the
+// end of the run, which tells its blocks by its name; whatever else the renderer's set-up makes,
+// ours included, stays checked. Mesa's own opening of the driver finds it loaded already.
+void KeepDriDriverLoaded()
 {
-public:
-    OpenGLDriverLoad()
-    {
-        if (__lsan_disable)
-            __lsan_disable();
-    }
-    ~OpenGLDriverLoad()
-    {
-        if (__lsan_enable)
-            __lsan_enable();
-    }
-    OpenGLDriverLoad(const OpenGLDriverLoad&) = delete;
-    OpenGLDriverLoad& operator=(const OpenGLDriverLoad&) = delete;
-};
+    static const bool kept = [] {
+        std::vector<std::string> folders;
+        if (const char* path = std::getenv("LIBGL_DRIVERS_PATH")) {
+            std::string list = path;
+            for (size_t from = 0; from <= list.size();) {
+                const size_t end = std::min(list.find(':', from), list.size());
+                if (end > from)
+                    folders.push_back(list.substr(from, end - from));
+                from = end + 1;
+            }
+        }
+#ifdef KESTO_SYSTEM_LIB_DIR
+        folders.emplace_back(KESTO_SYSTEM_LIB_DIR "/dri");
+#endif
+        for (const std::string& folder : folders) {
+            for (const char* name : {"swrast_dri.so", "kms_swrast_dri.so"}) {
+                const std::string file = folder + "/" + name;
+                if (dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE) != nullptr)
+                    return true;
+            }
+        }
+        return false;
+    }();
+    static_cast<void>(kept);
+}
 
 // SDL's X11 driver on the given server for one test; the environment as it was afterwards.
 class X11Environment
@@ -218,16 +234,14 @@ TEST(SdlDisplayHostOnX, AReleaseSentAsTheFirstFrameIsMadeReachesTheShownWindow)
     environment.ChosenPresenter();
     // As on the program's window, a press that comes with the focus counts.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    KeepDriDriverLoaded();
     auto window = ScratchWindow::Create(96, 72, false);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     auto* sdlWindow = static_cast<SDL_Window*>(window->GetHandle());
     SdlDisplayHost host;
     ASSERT_EQ(host.CreateDirectDraw(), kDD_OK);
     ASSERT_EQ(host.SetCooperativeLevel(window->GetHandle(), false), kDD_OK);
-    {
-        OpenGLDriverLoad load;
-        ASSERT_EQ(host.CreateClipper(window->GetHandle()), kDD_OK);
-    }
+    ASSERT_EQ(host.CreateClipper(window->GetHandle()), kDD_OK);
     SDL_ShowWindow(sdlWindow);
     const ::Window shown = XWindowOf(sdlWindow);
     Display* display = XOpenDisplay(server.Display().c_str());
