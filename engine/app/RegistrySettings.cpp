@@ -291,30 +291,36 @@ void KestoAppBase::SaveSettings()
 // recording neither keeps nor replays them, and a played recording writes none.
 void KestoAppBase::LoadFrameMargins()
 {
+    Platform::SettingsFile* settings = SettingsForKey();
+    if (!settings)
+        return;
     int32_t margins[4] = {};
     int found = 0;
     bool sound = true;
     for (int i = 0; i < 4; ++i) {
-        uint8_t data[4] = {};
-        uint32_t type = 0;
-        uint32_t length = sizeof data;
-        if (!LookUpRegistryValue(kFrameMarginNames[i], &type, data, &length))
+        // Every value the file holds under a side's name counts, whatever its type and length
+        // (a read into four bytes would pass over a longer one as missing).
+        const auto [section, valueName] = SplitValueName(kFrameMarginNames[i]);
+        const Platform::SettingValue* value = settings->Find(section, valueName);
+        if (!value)
             continue;
         ++found;
+        if (value->type != Platform::kSettingInteger || value->data.size() != 4) {
+            sound = false;
+            continue;
+        }
+        const uint8_t data[4] = {value->data[0], value->data[1], value->data[2], value->data[3]};
         margins[i] = IntegerOfBytes(data);
-        sound = sound && type == Platform::kSettingInteger && length == sizeof data && margins[i] >= 0 &&
-                margins[i] <= kMaxFrameMargin;
+        sound = sound && margins[i] >= 0 && margins[i] <= kMaxFrameMargin;
     }
     // Kept by no earlier run: the first window is placed without a frame.
     if (found == 0)
         return;
     if (found < 4 || !sound) {
         // Dropped, so that it is told once.
-        if (Platform::SettingsFile* settings = SettingsForKey()) {
-            for (const char* name : kFrameMarginNames) {
-                const auto [section, valueName] = SplitValueName(name);
-                settings->Erase(section, valueName);
-            }
+        for (const char* name : kFrameMarginNames) {
+            const auto [section, valueName] = SplitValueName(name);
+            settings->Erase(section, valueName);
         }
         std::fputs(
             "WARNING: the window frame kept in the settings is damaged; the window is placed without it\n",

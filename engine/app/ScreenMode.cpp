@@ -14,6 +14,22 @@ namespace Kesto {
 
 using namespace Platform;
 
+namespace {
+
+// The work area of the first display a window is placed in (see WorkAreaOnScreen); false when
+// the desktop tells none.
+bool ReadWorkArea(IntRect* area)
+{
+    if (!SdlWindow::GetWorkArea(&area->mX, &area->mY, &area->mWidth, &area->mHeight))
+        return false;
+    IntRect screen;
+    if (SdlWindow::GetScreenArea(&screen.mX, &screen.mY, &screen.mWidth, &screen.mHeight))
+        *area = WorkAreaOnScreen(*area, screen);
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<DDInterface> KestoAppBase::CreateDisplayObject()
 {
     return std::make_unique<DDInterface>(this);
@@ -42,16 +58,11 @@ void KestoAppBase::CreateMainWindow()
         mFramedPlaceToCheck = false;
         const int w = mWidth + mFrameMargins.left + mFrameMargins.right;
         const int h = mHeight + mFrameMargins.top + mFrameMargins.bottom;
-        int areaX = 0;
-        int areaY = 0;
-        int areaW = w;
-        int areaH = h;
-        const bool haveArea = SdlWindow::GetWorkArea(&areaX, &areaY, &areaW, &areaH);
+        IntRect area;
         int x = 64;
         int y = 64;
-        if (haveArea) {
-            const WindowPosition position =
-                PlaceWindow(mPreferredX, mPreferredY, w, h, IntRect(areaX, areaY, areaW, areaH));
+        if (ReadWorkArea(&area)) {
+            const WindowPosition position = PlaceWindow(mPreferredX, mPreferredY, w, h, area);
             x = position.x;
             y = position.y;
             mFramedPlaceToCheck = mPreferredX != -1;
@@ -156,8 +167,7 @@ void KestoAppBase::KeepShownWindowInWorkArea()
     mFramedPlaceToCheck = false;
     WindowFrame frame;
     IntRect area;
-    if (!ReadMainWindowFrame(&frame) ||
-        !SdlWindow::GetWorkArea(&area.mX, &area.mY, &area.mWidth, &area.mHeight))
+    if (!ReadMainWindowFrame(&frame) || !ReadWorkArea(&area))
         return;
     const WindowPosition position = PlaceWindow(frame.x, frame.y, frame.width, frame.height, area);
     if (position.x != frame.x || position.y != frame.y)

@@ -215,6 +215,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const std::u16string& title, int x,
     if (!RunAnsweredWindowCall(create) || window == nullptr)
         return nullptr;
     WatchWindowSystemConnection(window);
+    MakeTopLevelWindow(window);
     // A window manager that does not show windows full screen frames the window and puts the
     // frame's corner where the screen's is (the picture sits below its title bar, cut at the
     // bottom), and one that ends leaves the window where its frame put it: such a full-screen
@@ -396,6 +397,20 @@ bool SdlWindow::GetWorkArea(int* x, int* y, int* width, int* height)
     SDL_Rect area;
     int result = -1;
     auto read = [&area, &result] { result = SDL_GetDisplayUsableBounds(0, &area); };
+    if (!RunAnsweredWindowCall(read) || result != 0)
+        return false;
+    *x = area.x;
+    *y = area.y;
+    *width = area.w;
+    *height = area.h;
+    return true;
+}
+
+bool SdlWindow::GetScreenArea(int* x, int* y, int* width, int* height)
+{
+    SDL_Rect area;
+    int result = -1;
+    auto read = [&area, &result] { result = SDL_GetDisplayBounds(0, &area); };
     if (!RunAnsweredWindowCall(read) || result != 0)
         return false;
     *x = area.x;

@@ -66,8 +66,10 @@ public:
     // Keeps mouse events coming while a button is held outside the window.
     void CaptureMouse(bool on);
 
-    // The usable area of the first display (the desktop without panels).
+    // The usable area of the first display (the desktop without panels), as the desktop says it.
     static bool GetWorkArea(int* x, int* y, int* width, int* height);
+    // The whole of the first display.
+    static bool GetScreenArea(int* x, int* y, int* width, int* height);
 
 private:
     SdlWindow() = default;

@@ -217,6 +217,27 @@ bool WindowManagerShowsFullScreen(WindowHandle window)
     return window != nullptr;
 }
 
+void MakeTopLevelWindow(WindowHandle window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (const X11Window x11 = X11WindowOf(window); x11.display) {
+        auto makeTopLevel = [&] {
+            // SDL asks only whether the atom exists; once made it lasts as long as the server.
+            XInternAtom(x11.display, "_MOTIF_WM_HINTS", False);
+            XWindowAttributes attributes{};
+            ::Window owner = 0;
+            if (XGetWindowAttributes(x11.display, x11.window, &attributes) &&
+                XGetTransientForHint(x11.display, x11.window, &owner) && owner == attributes.root)
+                XDeleteProperty(x11.display, x11.window, XA_WM_TRANSIENT_FOR);
+            XFlush(x11.display);
+        };
+        RunAnsweredWindowCall(makeTopLevel);
+    }
+#else
+    (void)window;
+#endif
+}
+
 void KeepFromWindowManager(WindowHandle window)
 {
     SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");

@@ -36,6 +36,15 @@ void MoveWindowFrame(WindowHandle window, int x, int y);
 // by them.
 bool WindowManagerShowsFullScreen(WindowHandle window);
 
+// Makes a window SDL has just made (not shown yet) a top-level window of its own, framed with a
+// title bar like any other, under every window manager. SDL 2 makes each window on X a transient
+// of the root window (a dialog of no window, which twm as it comes leaves without a title bar)
+// where the X server knows no Motif decoration hints yet, as before any window manager that reads
+// them ran: that mark is taken off, and the hints are made known so that the windows SDL makes
+// later (anew for another renderer, too) carry none. A window that is a transient of one of the
+// program's windows (a message box) keeps that.
+void MakeTopLevelWindow(WindowHandle window);
+
 // Makes a window not shown yet one that no window manager takes in (X11's override-redirect):
 // it is shown where it was made, at its size, without a frame, whatever window manager runs now
 // or later. SDL makes it so again when it makes the window system's window anew (for another

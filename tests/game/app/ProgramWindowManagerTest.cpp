@@ -95,7 +95,7 @@ protected:
         const fs::path scratch = mHome.Folder() / "window-manager";
         fs::create_directories(scratch);
         mManager = std::make_unique<KestoTest::WindowManager>(kind, mServer->Display(), scratch.string());
-        ASSERT_TRUE(mManager->Running()) << (kind == WindowManagerKind::Twm ? "twm" : "openbox")
+        ASSERT_TRUE(mManager->Running()) << (kind == WindowManagerKind::Openbox ? "openbox" : "twm")
                                          << " did not start (tools/install-deps.sh installs it)";
     }
 
@@ -342,9 +342,13 @@ TEST_F(ProgramWindowManager, AWindowOpensWhereTheLastOneWasLeft)
 // its whole frame 4 pixels inside the screen's edges, the picture's last rows shown. The settings
 // are those of an earlier run, which kept no frame: placed by its client area alone, the window
 // came back with its title bar's height below the screen's bottom, and 0 to 2 pixels from the
-// right edge. The place and the frame it comes back with are kept for the next start.
+// right edge. The place and the frame it comes back with are kept for the next start. A work area
+// the desktop tells that does not meet the screen (empty, or beside it) is the screen: placed in
+// it, the window lay wholly off the screen. The window is a top-level one of its own (no dialog of
+// the root window), framed with a title bar also by twm as it comes, which gives dialogs none.
 TEST_F(ProgramWindowManager, AWindowLeftAtAnEdgeComesBackWhollyOnTheScreen)
 {
+    using Area = KestoTest::XDesktop::Area;
     struct Case
     {
         const char* name;
@@ -354,22 +358,32 @@ TEST_F(ProgramWindowManager, AWindowLeftAtAnEdgeComesBackWhollyOnTheScreen)
         // Whether the window is pulled in from the right and from the bottom (else it keeps x, y).
         bool fromRight;
         bool fromBottom;
+        // The work area the root window tells, where a row sets one.
+        std::optional<Area> workArea;
     };
     const int w = mScreenWidth;
     const int h = mScreenHeight;
     const Case cases[] = {
-        {"twm, below the bottom", WindowManagerKind::Twm, 200, h - 300, false, true},
-        {"twm, the title bar left out of the bottom's margin", WindowManagerKind::Twm, 200, h - 4 - 768 - 8, false,
-         true},
-        {"twm, beyond the right", WindowManagerKind::Twm, w - 300, 150, true, false},
-        {"openbox, below the bottom", WindowManagerKind::Openbox, 200, h - 300, false, true},
-        {"openbox, the title bar left out of the bottom's margin", WindowManagerKind::Openbox, 200, h - 4 - 768 - 8,
-         false, true},
-        {"openbox, beyond the right", WindowManagerKind::Openbox, w - 300, 150, true, false},
+        {"twm as it comes, beyond the right", WindowManagerKind::TwmAsItComes, w - 300, 150, true, false,
+         std::nullopt},
+        {"twm, an empty work area, below the bottom", WindowManagerKind::Twm, 200, h - 300, false, true,
+         Area{0, 0, 0, 0}},
+        {"twm, a work area beside the screen, beyond the right", WindowManagerKind::Twm, w - 300, 150, true,
+         false, Area{2000, 2000, 100, 100}},
+        {"twm, below the bottom", WindowManagerKind::Twm, 200, h - 300, false, true, std::nullopt},
+        {"twm, the title bar left out of the bottom's margin", WindowManagerKind::Twm, 200, h - 4 - 768 - 8,
+         false, true, std::nullopt},
+        {"twm, beyond the right", WindowManagerKind::Twm, w - 300, 150, true, false, std::nullopt},
+        {"openbox, below the bottom", WindowManagerKind::Openbox, 200, h - 300, false, true, std::nullopt},
+        {"openbox, the title bar left out of the bottom's margin", WindowManagerKind::Openbox, 200,
+         h - 4 - 768 - 8, false, true, std::nullopt},
+        {"openbox, beyond the right", WindowManagerKind::Openbox, w - 300, 150, true, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartWindowManager(c.manager);
+        if (c.workArea)
+            ASSERT_TRUE(mDesktop->SetWorkArea(c.workArea));
         PrepareProfileFile(1);
         StoreSettings({{"", "PreferredX", c.x}, {"", "PreferredY", c.y}});
         std::optional<Placement> place = Start(Presenter::Software);
@@ -385,8 +399,11 @@ TEST_F(ProgramWindowManager, AWindowLeftAtAnEdgeComesBackWhollyOnTheScreen)
         EXPECT_TRUE(WhollyOnTheScreen(*place));
         EXPECT_EQ(place->width, 1024);
         EXPECT_EQ(place->height, 768);
-        EXPECT_GT(place->y, place->frameY) << "no title bar";
+        EXPECT_GE(place->y - place->frameY, 10) << "no title bar";
+        EXPECT_EQ(mDesktop->OwnerOf(kGameTitle), 0u) << "the window is a dialog of the root window";
         End();
+        if (c.workArea)
+            mDesktop->SetWorkArea(std::nullopt);
         EXPECT_EQ(StoredSetting("", "PreferredX"), place->frameX);
         EXPECT_EQ(StoredSetting("", "PreferredY"), place->frameY);
         EXPECT_EQ(StoredSetting("WindowFrame", "Left"), place->x - place->frameX);
@@ -521,6 +538,7 @@ TEST_F(ProgramWindowManager, AMessageBoxIsAboveTheFullScreenGameAndTakesItsClick
         for (const std::string& title : order)
             stack += " \"" + title + "\"";
         ASSERT_TRUE(above()) << "the box is not above the game's window; from the bottom:" << stack;
+        EXPECT_EQ(mDesktop->OwnerOf(kErrorBoxTitle), mDesktop->Id(kGameTitle)) << "the box is not the game's";
         // Its text painted on the screen (a box never painted shows one colour).
         auto painted = [&] {
             const std::vector<uint32_t> pixels = mDesktop->Pixels(box->x, box->y, box->width, box->height);

@@ -237,6 +237,8 @@ TEST_F(RegistrySettings, TheWindowFrameIsKeptBesideThePlace)
 {
     const std::vector<std::pair<std::string, Platform::SettingValue>> sound = {
         {"Left", Dword(2)}, {"Top", Dword(21)}, {"Right", Dword(2)}, {"Bottom", Dword(2)}};
+    const Platform::SettingValue longText{Platform::kSettingString,
+                                          {'1', '2', '3', '4', '5', '6', '7', '8', '9'}};
     auto with = [&](const std::string& name, std::optional<Platform::SettingValue> value) {
         auto frame = sound;
         frame.erase(
@@ -257,6 +259,18 @@ TEST_F(RegistrySettings, TheWindowFrameIsKeptBesideThePlace)
         {"a side negative", with("Left", Dword(-2)), false},
         {"a side beyond any frame", with("Top", Dword(100000)), false},
         {"a side as text", with("Bottom", {{Platform::kSettingString, {'2'}}}), false},
+        // Values of any length stand in the file: a longer one is damaged, not missing.
+        {"a side as text longer than four bytes", with("Left", longText), false},
+        {"the one side kept, text longer than four bytes", {{"Left", longText}}, false},
+        {"every side longer than four bytes",
+         {{"Left", longText}, {"Top", longText}, {"Right", longText}, {"Bottom", longText}},
+         false},
+        {"the one side kept, a number of five bytes",
+         {{"Top", {Platform::kSettingInteger, {21, 0, 0, 0, 0}}}},
+         false},
+        {"a side as a number of three bytes", with("Right", {{Platform::kSettingInteger, {2, 0, 0}}}), false},
+        {"a side as four bytes of no number", with("Bottom", {{Platform::kSettingBinary, {2, 0, 0, 0}}}),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,7 +301,8 @@ TEST_F(RegistrySettings, TheWindowFrameIsKeptBesideThePlace)
                           app.mFrameMargins.bottom,
                       0);
         }
-        // Saved as it was loaded; a damaged frame is dropped.
+        // Saved as it was loaded; a damaged frame is dropped, every side of it (saved as a
+        // full-screen run saves, which saw no frame of its own).
         app.SaveSettings();
         const Platform::SettingsFile saved = Reload();
         if (c.kept) {
@@ -296,7 +311,8 @@ TEST_F(RegistrySettings, TheWindowFrameIsKeptBesideThePlace)
             EXPECT_EQ(DwordOf(saved, "WindowFrame", "Right"), 2);
             EXPECT_EQ(DwordOf(saved, "WindowFrame", "Bottom"), 2);
         } else {
-            EXPECT_EQ(saved.Find("WindowFrame", "Top"), nullptr);
+            for (const char* side : {"Left", "Top", "Right", "Bottom"})
+                EXPECT_EQ(saved.Find("WindowFrame", side), nullptr) << side;
         }
     }
 }

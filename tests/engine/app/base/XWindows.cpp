@@ -219,6 +219,51 @@ std::optional<XDesktop::Placement> XDesktop::Place(const std::string& title)
     return Placement{frame.x, frame.y, frameWidth, frameHeight, x, y, client.width, client.height};
 }
 
+unsigned long XDesktop::Id(const std::string& title)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return 0;
+    XSync(display, False);
+    const ::Window top = TopLevelOf(title);
+    return top ? FindTitled(display, top, title, 3) : 0;
+}
+
+std::optional<unsigned long> XDesktop::OwnerOf(const std::string& title)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    const ::Window window = Id(title);
+    if (!display || window == 0)
+        return std::nullopt;
+    ::Window owner = 0;
+    if (!XGetTransientForHint(display, window, &owner))
+        return 0;
+    return owner;
+}
+
+unsigned long XDesktop::Root()
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    return display ? DefaultRootWindow(display) : 0;
+}
+
+bool XDesktop::SetWorkArea(const std::optional<Area>& area)
+{
+    auto* display = static_cast<Display*>(mDisplay);
+    if (!display)
+        return false;
+    const Atom workArea = XInternAtom(display, "_NET_WORKAREA", False);
+    if (area) {
+        const long values[4] = {area->x, area->y, area->width, area->height};
+        XChangeProperty(display, DefaultRootWindow(display), workArea, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(values), 4);
+    } else {
+        XDeleteProperty(display, DefaultRootWindow(display), workArea);
+    }
+    XSync(display, False);
+    return true;
+}
+
 void XDesktop::WatchShownPlaces()
 {
     auto* display = static_cast<Display*>(mDisplay);
@@ -586,11 +631,12 @@ std::vector<uint32_t> XDesktop::Pixels(int x, int y, int width, int height)
 WindowManager::WindowManager(Kind kind, const std::string& displayName, const std::string& scratch)
 {
     std::vector<std::string> words;
-    if (kind == Kind::Twm) {
-        // Titles on every window, as the installed settings have them.
+    if (kind == Kind::Twm || kind == Kind::TwmAsItComes) {
+        // Titles on every window, as the installed settings have them; or twm's own defaults.
         const std::string settings = scratch + "/twmrc";
-        std::ofstream(settings) << "NoGrabServer\nDecorateTransients\n"
-                                   "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+        std::ofstream(settings) << "NoGrabServer\n"
+                                << (kind == Kind::Twm ? "DecorateTransients\n" : "")
+                                << "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
                                    "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
         words = {"twm", "-f", settings, "-display", displayName};
     } else {
@@ -615,8 +661,8 @@ WindowManager::WindowManager(Kind kind, const std::string& displayName, const st
     // window it names as the desktop conventions ask.
     XDesktop desktop(displayName);
     auto managing = [&] {
-        return kind == Kind::Twm ? desktop.Exists("TWM Icon Manager")
-                                 : desktop.WindowManagerName() == "Openbox";
+        return kind != Kind::Openbox ? desktop.Exists("TWM Icon Manager")
+                                     : desktop.WindowManagerName() == "Openbox";
     };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (mPid > 0 && !managing()) {

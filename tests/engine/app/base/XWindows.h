@@ -69,6 +69,18 @@ public:
     // Where the viewable window with this title lies, found also inside a window manager's frame
     // (nothing when there is no such window).
     std::optional<Placement> Place(const std::string& title);
+    // The X id of the viewable window with this title, found also inside a window manager's
+    // frame (0 when there is no such window).
+    unsigned long Id(const std::string& title);
+    // The window that the viewable window with this title says it belongs to (its
+    // WM_TRANSIENT_FOR, a dialog's owner): 0 when it says none; nothing when there is no such
+    // window.
+    std::optional<unsigned long> OwnerOf(const std::string& title);
+    // The screen's root window.
+    unsigned long Root();
+    // The desktop's work area as a desktop's panels tell programs (the root window's
+    // _NET_WORKAREA), or none told (nothing: the property taken off).
+    bool SetWorkArea(const std::optional<Area>& area);
     // From now on, notes where each top-level window (a window manager's frame, or a window
     // without one) is shown: where it lies as it is mapped, and each place it is moved or resized
     // to while mapped. What the X server reports, in its order: no look can miss a place a window
@@ -150,6 +162,9 @@ public:
     enum class Kind
     {
         Twm,
+        // twm with no settings but the fonts Xvfb has: as it comes, a dialog (a window that says
+        // it belongs to another, or to the root window) has no title bar.
+        TwmAsItComes,
         Openbox,
     };
 

@@ -7,6 +7,7 @@
 #include "engine/widgets/WidgetManager.h"
 
 #include <SDL.h>
+#include <climits>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -177,11 +178,47 @@ TEST(ScreenMode, WindowPlacement)
         {"off the top left", -50, 0, 4, 44},
         {"off the bottom right", 1800, 1000, 1920 - 4 - 1024, 1080 - 4 - 768},
         {"one short of the right margin stays", 1920 - 5 - 1024, 100, 1920 - 5 - 1024, 100},
+        // The settings file keeps any 32-bit place.
+        {"at the end of the int range", INT_MAX, INT_MAX, 1920 - 4 - 1024, 1080 - 4 - 768},
+        {"a window's size short of the end", INT_MAX - 1024, INT_MAX - 768, 1920 - 4 - 1024, 1080 - 4 - 768},
+        {"at the start of the int range", INT_MIN, INT_MIN, 4, 44},
+        {"across from the end to the start", INT_MAX, INT_MIN, 1920 - 4 - 1024, 44},
     };
     for (const Case& c : cases) {
         const WindowPosition position = PlaceWindow(c.preferredX, c.preferredY, 1024, 768, area);
         EXPECT_EQ(position.x, c.expectedX) << c.name;
         EXPECT_EQ(position.y, c.expectedY) << c.name;
+    }
+}
+
+// A window is placed in the part of the desktop's work area on the screen; a work area that does
+// not meet the screen (empty, or beside it) is the screen, and the window lies on the screen.
+TEST(ScreenMode, AWorkAreaThatDoesNotMeetTheScreenIsTheScreen)
+{
+    const IntRect screen(0, 0, 1280, 1024);
+    const struct
+    {
+        const char* name;
+        IntRect workArea;
+        IntRect expected;
+    } cases[] = {
+        {"below a panel", {0, 40, 1280, 984}, {0, 40, 1280, 984}},
+        {"reaching beyond the screen", {-100, 40, 1500, 2000}, {0, 40, 1280, 984}},
+        {"empty", {0, 0, 0, 0}, screen},
+        {"beside the screen", {2000, 2000, 100, 100}, screen},
+        {"touching the screen's edge", {1280, 0, 100, 1024}, screen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IntRect area = WorkAreaOnScreen(c.workArea, screen);
+        EXPECT_EQ(area, c.expected);
+        // A kept place beyond the bottom right and none (centred): wholly on the screen.
+        for (const int preferredX : {5000, -1}) {
+            const WindowPosition position = PlaceWindow(preferredX, 5000, 1024 + 4, 768 + 23, area);
+            EXPECT_TRUE(position.x >= 0 && position.y >= 0 && position.x + 1024 + 4 <= 1280 &&
+                        position.y + 768 + 23 <= 1024)
+                << preferredX << ": " << position.x << ", " << position.y;
+        }
     }
 }
 
