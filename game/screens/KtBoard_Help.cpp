@@ -1,8 +1,8 @@
 #include "game/screens/KtBoard_Help.h"
 
 #include "engine/widgets/WidgetManager.h"
-#include "game/screens/KtBoard_Debriefing.h"
 #include "game/screens/KtBoard_MainMenu.h"
+#include "game/screens/KtBoard_PauseMenu.h"
 #include "game/screens/PlayedLevel.h"
 #include "game/screens/ScreensHost.h"
 #include "game/shell/GameLog.h"
@@ -137,13 +137,14 @@ void KtBoard_Help::OnButton(int id)
                     manager->SetFocus(seam.pauseMenu);
             }
         } else {
-            // Over a level that no longer plays (its day ended under the help, whatever brought
-            // the help there), the level is left as the failure panel's Main menu leaves it, so
-            // the next day starts clean.
+            // Over a level that no longer plays (its day ended, whatever brought the help there),
+            // the level is left as the pause menu's Main menu leaves it: the pause menu behind
+            // the help and any panel of the day close with their pause counts, so the next day
+            // starts clean.
             const KtCandyWidget* board = level ? level->GetWidget() : nullptr;
-            KtBoard_Debriefing* panel = ScreenOf(mHost, &GameScreens::failureDebriefing);
-            if (board && board->mVisible && !level->IsPlaying() && panel)
-                panel->ReturnToMenu();
+            KtBoard_EscapeMenu* pause = ScreenOf(mHost, &GameScreens::pauseMenu);
+            if (board && !level->IsPlaying() && pause && (board->mVisible || pause->mVisible))
+                pause->LeaveLevel();
             menu->TurnPage(nullptr, true, KtBoard_MainMenu::kNone);
         }
     }

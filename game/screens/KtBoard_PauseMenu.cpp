@@ -1,6 +1,7 @@
 #include "game/screens/KtBoard_PauseMenu.h"
 
 #include "engine/widgets/WidgetManager.h"
+#include "game/screens/KtBoard_Debriefing.h"
 #include "game/screens/KtBoard_Help.h"
 #include "game/screens/KtBoard_MainMenu.h"
 #include "game/screens/KtBoard_Menu.h"
@@ -149,8 +150,17 @@ void KtBoard_EscapeMenu::Quit()
         level->KeepEndedResult();
         level->SetAbandoned(true);
     }
-    Hide();
+    LeaveLevel();
+}
+
+void KtBoard_EscapeMenu::LeaveLevel()
+{
+    PlayedLevel* level = LevelOf(mHost);
+    // Hidden already, it keeps the focus where it is.
+    if (mVisible)
+        Hide();
     HideShop();
+    HideResults();
     if (level)
         level->Hide();
     // The menu shows while the board still plays: its BeforeShow hides it again, and Show then
@@ -182,4 +192,14 @@ void KtBoard_EscapeMenu::HideShop()
     // would keep its pause count and come back with the next level.
     if (shop && shop->mVisible)
         shop->Hide();
+}
+
+void KtBoard_EscapeMenu::HideResults()
+{
+    if (!LevelOf(mHost))
+        return;
+    for (KtBoard_Debriefing* panel : {ScreenOf(mHost, &GameScreens::debriefing),
+                                      ScreenOf(mHost, &GameScreens::failureDebriefing)})
+        if (panel && panel->mVisible)
+            panel->Hide();
 }

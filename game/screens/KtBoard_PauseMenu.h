@@ -33,6 +33,12 @@ public:
     KtButton* GetSettings() const { return mSettings; }
     KtButton* GetHelp() const { return mHelp; }
     KtButton* GetQuit() const { return mQuit; }
+    // Leaves the level for the title page, whichever page the player leaves it from: the pause
+    // menu, the upgrade shop and the result panels close first (each gives back its pause
+    // count), then the board goes, the menu background and the main menu appear, the level stops
+    // and the game's sounds stop. A page left open would stand over the next level, or inside
+    // the hidden board, and keep that level paused.
+    void LeaveLevel();
     // The pause count this menu holds on the board (0 or 1).
     bool HoldsPause() const { return mPauseHeld; }
     // The children the menu needs and the element lacks (reported once at start-up).
@@ -44,6 +50,8 @@ private:
     void OpenHelp();
     // Hides the board's upgrade shop when it shows (a left level shows no shop).
     void HideShop();
+    // Hides the board's result panels that show.
+    void HideResults();
 
     ScreensHost* mHost;
     KtButton* mRestart = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 // The built archives' documents as the program tests read and change them: a document's text out
-// of data.pak, and a day of the sample career made short (no guests: it is over once it starts;
-// a goal of $0: it is won) for a "mod.pak" of the test's own; and the player file the program
-// tests start from.
+// of data.pak, and days of the sample career made short (no guests: each is over once it starts;
+// won with a goal of $0, or lost) for a "mod.pak" of the test's own; and the player file the
+// program tests start from.
 #include "engine/pak/PakInterface.h"
 #include "engine/pak/PakWriter.h"
 #include "game/shell/ProfileStore.h"
@@ -65,24 +65,48 @@ inline std::string BuiltDocument(const std::filesystem::path& archive, const std
     return text;
 }
 
-// Writes `modPak` holding the day `document` (e.g. "cfg\\l001.xml") of the built data.pak made
-// short: no guests and a goal of $0; with `expertToo` the expert goal is $0 as well (the day is
-// won as an expert, which the player's record keeps).
+// A day of the sample career made short: no guests, so that it is over once it starts. Won, its
+// goal is $0 (with `expertToo` the expert goal as well: the day is won as an expert, which the
+// player's record keeps); lost, it keeps its goal and ends with "The day is over".
+struct ShortDay
+{
+    std::string document; // e.g. "cfg\\l001.xml"
+    bool won = true;
+    bool expertToo = false;
+};
+
+// Writes `modPak` holding the days of the built data.pak made short.
+inline void WriteShortDays(const std::filesystem::path& dataPak, const std::vector<ShortDay>& days,
+                           const std::filesystem::path& modPak)
+{
+    std::vector<Kesto::PakWriterEntry> entries;
+    for (const ShortDay& shortDay : days) {
+        const std::string& document = shortDay.document;
+        std::string day = BuiltDocument(dataPak, document);
+        ASSERT_TRUE(std::regex_search(day, std::regex("<events_queue>"))) << document;
+        day = std::regex_replace(day, std::regex("<events_queue>[\\s\\S]*</events_queue>"), "");
+        if (shortDay.won) {
+            day = std::regex_replace(day, std::regex("<params normal=\"[0-9]+\""), "<params normal=\"0\"");
+            ASSERT_NE(day.find("<params normal=\"0\""), std::string::npos) << document;
+        } else {
+            ASSERT_EQ(day.find("<params normal=\"0\""), std::string::npos) << document << " has no goal to miss";
+        }
+        if (shortDay.expertToo) {
+            day = std::regex_replace(day, std::regex("(<params normal=\"0\" expert=)\"[0-9]+\""), "$1\"0\"");
+            ASSERT_NE(day.find("<params normal=\"0\" expert=\"0\""), std::string::npos) << document;
+        }
+        entries.push_back({document, 0, std::vector<uint8_t>(day.begin(), day.end())});
+    }
+    std::string error;
+    const auto bytes = Kesto::BuildPakArchive(entries, &error);
+    ASSERT_TRUE(bytes && Kesto::WritePakBytes(modPak.string(), *bytes)) << error;
+}
+
+// Writes `modPak` holding the one day `document` of the built data.pak made short and won.
 inline void WriteShortDay(const std::filesystem::path& dataPak, const std::string& document,
                           const std::filesystem::path& modPak, bool expertToo = false)
 {
-    std::string day = BuiltDocument(dataPak, document);
-    ASSERT_TRUE(std::regex_search(day, std::regex("<events_queue>"))) << document;
-    day = std::regex_replace(day, std::regex("<events_queue>[\\s\\S]*</events_queue>"), "");
-    day = std::regex_replace(day, std::regex("<params normal=\"[0-9]+\""), "<params normal=\"0\"");
-    ASSERT_NE(day.find("<params normal=\"0\""), std::string::npos) << document;
-    if (expertToo) {
-        day = std::regex_replace(day, std::regex("(<params normal=\"0\" expert=)\"[0-9]+\""), "$1\"0\"");
-        ASSERT_NE(day.find("<params normal=\"0\" expert=\"0\""), std::string::npos) << document;
-    }
-    std::string error;
-    const auto bytes = Kesto::BuildPakArchive({{document, 0, std::vector<uint8_t>(day.begin(), day.end())}}, &error);
-    ASSERT_TRUE(bytes && Kesto::WritePakBytes(modPak.string(), *bytes)) << error;
+    WriteShortDays(dataPak, {{document, true, expertToo}}, modPak);
 }
 
 } // namespace ProgramTest

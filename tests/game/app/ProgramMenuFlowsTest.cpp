@@ -74,6 +74,8 @@ constexpr Point kMapBack{152, 683};
 constexpr Point kMapPlay{749, 656};
 constexpr Point kMapDay2{177, 348};
 constexpr Point kMapDay3{245, 348};
+constexpr Point kMapDay5{381, 348};
+constexpr Point kMapDay6{449, 348};
 constexpr Point kChooserCafe1{368, 262};
 constexpr Point kChooserPlay{652, 656};
 constexpr Point kChooserCancel{847, 656};
@@ -106,6 +108,11 @@ constexpr Point kCutsceneContinueBody{838, 742};
 constexpr Point kResultReplayBody{247, 632};
 constexpr Point kResultMenuBody{627, 632};
 constexpr Point kResultMenu{702, 614};
+// The failure panel's buttons beside their labels.
+constexpr Point kFailReplayBody{337, 632};
+constexpr Point kFailMenuBody{537, 632};
+// The HUD's Menu.
+constexpr Point kHudMenu{698, 29};
 // The first cafe's left and right cooks, and the aisle where the heroine stands at each.
 constexpr Point kCooks[2] = {{330, 270}, {694, 270}};
 constexpr Point kCookAisles[2] = {{330, 400}, {694, 400}};
@@ -278,14 +285,16 @@ protected:
         mProfileFolder = mHome.Folder() / "data" / "Ostrel Games" / "Zavette Cafe Gloamtide";
         mErrPath = mHome.Folder() / "stderr.txt";
         mProgram = mHome.Folder() / "program" / "zavette-cafe";
-        // The program with the built archives and a day 2 of its own that is over, won, as soon as
-        // it starts: the result screen of a recorded day.
+        // The program with the built archives, a day 2 of its own that is over, won, as soon as it
+        // starts (the result screen of a recorded day), and a day 6 that is over, lost, as soon as
+        // it starts.
         const fs::path built = fs::path(ZAVETTE_PROGRAM).parent_path();
         fs::create_directories(mProgram.parent_path());
         fs::copy_file(ZAVETTE_PROGRAM, mProgram);
         for (const char* archive : {"data.pak", "loc.pak"})
             fs::copy_file(built / archive, mProgram.parent_path() / archive);
-        ProgramTest::WriteShortDay(built / "data.pak", "cfg\\l002.xml", mProgram.parent_path() / "mod.pak");
+        ProgramTest::WriteShortDays(built / "data.pak", {{"cfg\\l002.xml"}, {"cfg\\l006.xml", false}},
+                                    mProgram.parent_path() / "mod.pak");
     }
 
     void TearDown() override
@@ -298,8 +307,10 @@ protected:
     // How the program is started.
     struct StartWith
     {
-        // A windowed player file without a player; else a player with days 1 to 3 open.
+        // A windowed player file without a player; else a player with the days up to `progress`
+        // open.
         bool firstStart = false;
+        int progress = 3;
         // The player file's window mode is full screen.
         bool fullScreen = false;
         // The program draws as the player's does: it tries OpenGL (on Xvfb, Mesa's software one,
@@ -327,7 +338,7 @@ protected:
             store.GetHeader().windowed = 1;
             store.Save();
         } else {
-            ProgramTest::WriteWindowedPlayer(mProfileFolder, 3);
+            ProgramTest::WriteWindowedPlayer(mProfileFolder, with.progress);
         }
         if (with.fullScreen) {
             ProfileStore store(std::make_unique<DiskProfileStorage>(mProfileFolder.string()));
@@ -810,10 +821,13 @@ protected:
         std::function<bool()> next; // the next click a person makes acts
     };
 
-    void Play(const char* run, const std::vector<Row>& rows, bool firstStart = false)
+    void Play(const char* run, const std::vector<Row>& rows, bool firstStart = false, int progress = 3)
     {
         SCOPED_TRACE(run);
-        ASSERT_NO_FATAL_FAILURE(Start(firstStart));
+        StartWith with;
+        with.firstStart = firstStart;
+        with.progress = progress;
+        ASSERT_NO_FATAL_FAILURE(Start(with));
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
             mWhy.clear();
@@ -1140,8 +1154,43 @@ TEST_F(ProgramMenuFlows, AfterEveryPathTheNextClickActs)
              return Shows(mMainMenu) && EscapeOnBookScreen(At::kSurvival, &mChooser);
          },
          [&] { return BackToMainMenu(At::kChooserCancel); }},
+        // Once the pause menu stayed open behind the book, holding its pause: the next day stood
+        // still, and its HUD's Menu opened nothing.
+        {"a lost day's result: Escape, Escape, the pause menu's Help and the help's Close",
+         [&] {
+             if (!ClickLeadsOn(At::kCareer, nullptr))
+                 return false;
+             Click(At::kMapDay6);
+             if (!ClickLeadsOn(At::kMapPlay, nullptr) || !StartDay() ||
+                 !WaitUntil([&] { return ButtonAt(At::kFailReplayBody) && ButtonAt(At::kFailMenuBody); },
+                            "failure panel"))
+                 return false;
+             std::this_thread::sleep_for(700ms);
+             const Samples result = Sample();
+             Escape();
+             if (!Changes(result))
+                 return false;
+             mPause.clear();
+             if (!OpenPause() || !ClickLeadsOn(At::kPauseHelp, nullptr))
+                 return false;
+             Click(At::kHelpClose);
+             return Shows(mMainMenu);
+         },
+         // Day 5 plays: a cook click walks the heroine, and the HUD's Menu opens the pause menu.
+         [&] {
+             if (!ClickLeadsOn(At::kCareer, nullptr))
+                 return false;
+             Click(At::kMapDay5);
+             if (!ClickLeadsOn(At::kMapPlay, nullptr) || !StartDay() || !CookClickActs())
+                 return false;
+             MoveTo(At::kRest);
+             const Samples floor = Sample();
+             Click(At::kHudMenu);
+             return WaitUntil([&] { return Alike(Sample(), floor) < 0.5; }, "pause menu after the HUD's Menu");
+         }},
     };
-    Play("a career run through the result", results);
+    // Day 6 is open.
+    Play("a career run through the result", results, false, 6);
 
     // A restarted day, career or survival, must take clicks again: each in a run of its own.
     const std::vector<Row> careerRestart = {

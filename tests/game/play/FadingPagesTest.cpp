@@ -2,8 +2,7 @@
 // again: a click on one of their buttons then, as a person makes it at the button's place, does
 // not act. The pause menu closed with Escape or its Resume opens no options or help over the
 // running day and asks no question; the failure panel's Main menu clicked as its replay fades
-// leaves nothing. And the help closed over a day that ended under it (whatever brought it there)
-// leaves the day as the failure panel's Main menu does: the next attempt plays.
+// leaves nothing.
 #include "game/app/KtConfirmBoxes.h"
 #include "game/app/KtEngine3.h"
 #include "game/board/KtBoard_Game3.h"
@@ -37,17 +36,6 @@ size_t LinesWith(PlayHarness& play, size_t first, const std::string& part)
     return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.find(part) != std::string::npos;
     }));
-}
-
-// The career's first day started from the title page's Career and the map's Play.
-void StartDayOne(Player& player)
-{
-    player.Press("main_menu", "career");
-    KtBoard_Game3& board = player.Board();
-    board.SetSynchronousLoading(true);
-    ASSERT_TRUE(player.play.PressButton("career_map", "play_button"));
-    ASSERT_TRUE(player.play.StepUntil([&] { return !board.IsLoading() && board.IsPlaying(); }, 300));
-    ASSERT_EQ(board.GetLevel(), 1);
 }
 
 // Day 1 without its guests, started from the title page and lost with $0: its failure splash
@@ -171,41 +159,6 @@ TEST(KtBoard_Debriefing, ItsMenuTakesNoClickWhileItFadesOut)
     EXPECT_TRUE(board.IsPlaying());
     EXPECT_EQ(board.GetLevel(), 1);
     EXPECT_FALSE(player.Menu().mVisible) << "the title page over the day played again";
-}
-
-// The help stood over the running day (as the pause menu's fading Help once left it) and the
-// day, lost, ended under it. Its Close leaves the day as the failure panel's Main menu does: the
-// title page, no board, no panel. The next attempt of the day then plays: not over 0.3 s after
-// its Start as it once was ("The day is over", $0).
-TEST(KtBoard_Help, ClosedOverADayThatEndedUnderItTheNextAttemptPlays)
-{
-    Player player{GuestlessDays()};
-    PlayHarness& play = player.play;
-    ASSERT_NO_FATAL_FAILURE(PlayDayOneToItsFailSplash(player));
-    KtBoard_Game3& board = player.Board();
-    ASSERT_TRUE(board.CanPlay());
-    KtBoard_Help& help = *play.Engine().GetHelp();
-    help.Show();
-    ASSERT_TRUE(play.StepUntil([&] { return !board.IsPlaying(); }, 500))
-        << "the day did not end under the help";
-    player.Settle();
-    ASSERT_TRUE(help.mVisible);
-    ASSERT_TRUE(play.PressButton("help", "close"));
-    player.Settle();
-    EXPECT_FALSE(help.mVisible);
-    EXPECT_TRUE(player.Menu().GetBook()->IsVisibleInTree()) << "no title page";
-    EXPECT_FALSE(board.mVisible) << "the ended day still shows";
-    EXPECT_FALSE(board.GetFailureDebriefing()->mVisible);
-    EXPECT_EQ(board.GetPauseCount(), 0);
-
-    // The day again, with its guests now.
-    play.MountDocuments({{"cfg\\l001.xml", BuiltDocument("cfg\\l001.xml")}});
-    player.Press("main_menu", "career");
-    ASSERT_NO_FATAL_FAILURE(PlayChosenDay(player, 1));
-    ASSERT_TRUE(play.Steps(100));
-    EXPECT_TRUE(board.IsPlaying() && board.CanPlay()) << "the day is over 1 s after its Start";
-    EXPECT_FALSE(board.IsFinishPending());
-    EXPECT_FALSE(board.GetHudDialog()->GetChild("fail_splash")->mVisible);
 }
 
 } // namespace

@@ -95,6 +95,17 @@ inline void StartOnTheTitlePage(Player& player)
     player.Settle();
 }
 
+// The career's first day started from the title page's Career and the map's Play.
+inline void StartDayOne(Player& player)
+{
+    player.Press("main_menu", "career");
+    KtBoard_Game3& board = player.Board();
+    board.SetSynchronousLoading(true);
+    ASSERT_TRUE(player.play.PressButton("career_map", "play_button"));
+    ASSERT_TRUE(player.play.StepUntil([&] { return !board.IsLoading() && board.IsPlaying(); }, 300));
+    ASSERT_EQ(board.GetLevel(), 1);
+}
+
 // The path of the upgrade shop's button on the offer tray of that index (from 0).
 inline std::string ShopTrayButton(int index)
 {
