@@ -90,21 +90,42 @@ std::optional<WindowMessageRecord> NextMessage(SdlWindow& window, uint32_t messa
     return std::nullopt;
 }
 
-TEST(SdlEventTranslatorOnX, APressSaysTheButtonsTheServerHoldsNotAReleaseSdlMissed)
+// A shown window on an X server of the test's own, and a person's hand on that server.
+class SdlEventTranslatorOnX : public ::testing::Test
 {
-    KestoTest::XServer server("640x480x24");
-    if (server.Display().empty())
-        GTEST_SKIP() << "no Xvfb to start";
-    VideoOnX video(server.Display());
-    ASSERT_TRUE(video.Started()) << SDL_GetError();
-    std::unique_ptr<SdlWindow> window = SdlWindow::Create(u"Buttons", 0, 0, 200, 150, false);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    window->Show(true);
+protected:
+    void SetUp() override
+    {
+        if (mServer.Display().empty())
+            GTEST_SKIP() << "no Xvfb to start";
+        mVideo.emplace(mServer.Display());
+        ASSERT_TRUE(mVideo->Started()) << SDL_GetError();
+        window = SdlWindow::Create(u"Buttons", 0, 0, 200, 150, false);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        window->Show(true);
+        person = XOpenDisplay(mServer.Display().c_str());
+        ASSERT_NE(person, nullptr);
+    }
 
-    // The person's hand on the server.
-    Display* person = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(person, nullptr);
-    auto button = [person](unsigned number, bool down) {
+    void TearDown() override
+    {
+        if (person)
+            XCloseDisplay(person);
+        window.reset();
+        mVideo.reset();
+    }
+
+    std::unique_ptr<SdlWindow> window;
+    Display* person = nullptr;
+
+private:
+    KestoTest::XServer mServer{"640x480x24"};
+    std::optional<VideoOnX> mVideo;
+};
+
+TEST_F(SdlEventTranslatorOnX, APressSaysTheButtonsTheServerHoldsNotAReleaseSdlMissed)
+{
+    auto button = [this](unsigned number, bool down) {
         XTestFakeButtonEvent(person, number, down ? True : False, CurrentTime);
         XSync(person, False);
     };
@@ -129,26 +150,13 @@ TEST(SdlEventTranslatorOnX, APressSaysTheButtonsTheServerHoldsNotAReleaseSdlMiss
     ASSERT_TRUE(left.has_value()) << "the left press did not reach the window";
     EXPECT_EQ(left->wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON), MK_LBUTTON)
         << "the press says the right button is still held";
-    XCloseDisplay(person);
-    window.reset();
 }
 
 // A rolling chord: the left button held, the right pressed and the left let go so that the
 // window reads both events at once, the right let go later. Each message says the buttons held
 // as its event left them.
-TEST(SdlEventTranslatorOnX, AButtonMessageSaysTheButtonsHeldAsItsEventLeftThem)
+TEST_F(SdlEventTranslatorOnX, AButtonMessageSaysTheButtonsHeldAsItsEventLeftThem)
 {
-    KestoTest::XServer server("640x480x24");
-    if (server.Display().empty())
-        GTEST_SKIP() << "no Xvfb to start";
-    VideoOnX video(server.Display());
-    ASSERT_TRUE(video.Started()) << SDL_GetError();
-    std::unique_ptr<SdlWindow> window = SdlWindow::Create(u"Buttons", 0, 0, 200, 150, false);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    window->Show(true);
-
-    Display* person = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(person, nullptr);
     XTestFakeMotionEvent(person, DefaultScreen(person), 100, 75, CurrentTime);
     XTestFakeButtonEvent(person, 1, True, CurrentTime);
     XSync(person, False);
@@ -185,8 +193,6 @@ TEST(SdlEventTranslatorOnX, AButtonMessageSaysTheButtonsHeldAsItsEventLeftThem)
     const std::optional<WindowMessageRecord> rightUp = NextMessage(*window, WM_RBUTTONUP);
     ASSERT_TRUE(rightUp.has_value()) << "the right release did not reach the window";
     EXPECT_EQ(rightUp->wParam & kButtons, 0u);
-    XCloseDisplay(person);
-    window.reset();
 }
 
 } // namespace

@@ -426,6 +426,22 @@ std::string XDesktop::WindowManagerName()
     return name;
 }
 
+namespace {
+
+// The display when it is open and its server has the XTest extension that fakes a person's hand;
+// otherwise null.
+Display* WithTest(void* opened)
+{
+    auto* display = static_cast<Display*>(opened);
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    return display && XTestQueryExtension(display, &event, &error, &major, &minor) ? display : nullptr;
+}
+
+} // namespace
+
 bool XDesktop::ScreenSize(int* width, int* height)
 {
     auto* display = static_cast<Display*>(mDisplay);
@@ -438,12 +454,8 @@ bool XDesktop::ScreenSize(int* width, int* height)
 
 bool XDesktop::Press(int x, int y, unsigned button)
 {
-    auto* display = static_cast<Display*>(mDisplay);
-    int event = 0;
-    int error = 0;
-    int major = 0;
-    int minor = 0;
-    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+    Display* display = WithTest(mDisplay);
+    if (!display)
         return false;
     XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
     XTestFakeButtonEvent(display, button, True, CurrentTime);
@@ -461,12 +473,8 @@ void XDesktop::Release(unsigned button)
 
 bool XDesktop::PressAndRelease(unsigned pressed, unsigned released)
 {
-    auto* display = static_cast<Display*>(mDisplay);
-    int event = 0;
-    int error = 0;
-    int major = 0;
-    int minor = 0;
-    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+    Display* display = WithTest(mDisplay);
+    if (!display)
         return false;
     XTestFakeButtonEvent(display, pressed, True, CurrentTime);
     XTestFakeButtonEvent(display, released, False, CurrentTime);
@@ -476,12 +484,8 @@ bool XDesktop::PressAndRelease(unsigned pressed, unsigned released)
 
 bool XDesktop::MoveTo(int x, int y)
 {
-    auto* display = static_cast<Display*>(mDisplay);
-    int event = 0;
-    int error = 0;
-    int major = 0;
-    int minor = 0;
-    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+    Display* display = WithTest(mDisplay);
+    if (!display)
         return false;
     XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
     XSync(display, False);
@@ -504,11 +508,8 @@ namespace {
 
 bool FakeKey(Display* display, unsigned long keysym, bool down)
 {
-    int event = 0;
-    int error = 0;
-    int major = 0;
-    int minor = 0;
-    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor))
+    display = WithTest(display);
+    if (!display)
         return false;
     const KeyCode code = XKeysymToKeycode(display, KeySym(keysym));
     if (code == 0)
