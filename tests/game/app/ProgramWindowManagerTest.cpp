@@ -382,8 +382,9 @@ TEST_F(ProgramWindowManager, AWindowLeftAtAnEdgeComesBackWhollyOnTheScreen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartWindowManager(c.manager);
-        if (c.workArea)
+        if (c.workArea) {
             ASSERT_TRUE(mDesktop->SetWorkArea(c.workArea));
+        }
         PrepareProfileFile(1);
         StoreSettings({{"", "PreferredX", c.x}, {"", "PreferredY", c.y}});
         std::optional<Placement> place = Start(Presenter::Software);

@@ -252,8 +252,9 @@ TEST_P(HeroineQueue, EveryClickIsDoneInTurnOrDroppedBehindARefusal)
         std::string nextLog;
         EXPECT_EQ(day.ClickAndFollow({click}, nextLog), std::vector<std::string>{click.outcome})
             << click.item << ": " << nextLog;
-        if (click.hand)
+        if (click.hand) {
             EXPECT_EQ(day.Boss().GetHand1(), click.hand) << click.item;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "game/app/KtEngine3.h"
 #include "game/board/KBoard_Hud.h"
 #include "game/board/KtBoard_Game3.h"
+#include "game/screens/KtBoard_CareerMap.h"
 #include "game/screens/KtBoard_Help.h"
 #include "game/screens/KtBoard_MainMenu.h"
 #include "game/screens/KtBoard_PauseMenu.h"
