@@ -198,8 +198,8 @@ void KtBoard_EscapeMenu::HideResults()
 {
     if (!LevelOf(mHost))
         return;
-    for (KtBoard_Debriefing* panel : {ScreenOf(mHost, &GameScreens::debriefing),
-                                      ScreenOf(mHost, &GameScreens::failureDebriefing)})
+    for (KtBoard_Debriefing* panel :
+         {ScreenOf(mHost, &GameScreens::debriefing), ScreenOf(mHost, &GameScreens::failureDebriefing)})
         if (panel && panel->mVisible)
             panel->Hide();
 }

@@ -50,8 +50,8 @@ void PlayDayOneToItsSplash(Player& player, Result result)
     ASSERT_NO_FATAL_FAILURE(StartDayOne(player));
     KtBoard_Game3& board = player.Board();
     const bool won = result == Result::Won;
-    ASSERT_NO_FATAL_FAILURE(PlayTheGuestlessLevelToItsSplash(player.play, won ? board.GetGoals().normalGoal : 0,
-                                                             won ? "success_splash" : "fail_splash"));
+    ASSERT_NO_FATAL_FAILURE(PlayTheGuestlessLevelToItsSplash(
+        player.play, won ? board.GetGoals().normalGoal : 0, won ? "success_splash" : "fail_splash"));
 }
 
 // The day of PlayDayOneToItsSplash finished and its result shown: the failure panel, or after
@@ -109,7 +109,8 @@ void ExpectNothingOfTheDayLeft(Player& player)
         << "no book";
     std::vector<std::string> open;
     for (const std::string& screen : play.VisibleScreens())
-        for (const char* page : {"board", "pause_menu", "shop", "briefing", "debriefing", "debriefing_fail", "help"})
+        for (const char* page :
+             {"board", "pause_menu", "shop", "briefing", "debriefing", "debriefing_fail", "help"})
             if (screen == page)
                 open.push_back(screen);
     EXPECT_EQ(open, std::vector<std::string>{}) << "pages of the day left open";
@@ -220,7 +221,8 @@ TEST(KtBoard_EscapeMenu, EveryWayToTheBookLeavesNothingOfTheDayOpen)
          Way::PauseMenuOnTheFinishedFloor, Result::Won},
         {"the failure panel's Main menu", Way::ResultsMainMenu, Result::Lost},
         {"the success panel's Main menu, after the shop", Way::ResultsMainMenu, Result::Won},
-        {"the help's Close over a lost day's floor, its result gone", Way::HelpOnTheFinishedFloor, Result::Lost},
+        {"the help's Close over a lost day's floor, its result gone", Way::HelpOnTheFinishedFloor,
+         Result::Lost},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
