@@ -116,16 +116,21 @@ uint32_t ButtonsDownNow()
     return buttons;
 }
 
-// The buttons down as a button event left them. The window system is asked after the whole read
-// of events, so its answer already has the presses and releases still waiting in the queue behind
-// this event: each button's next event there tells what it was at this one (a release still to
-// come: down; a press still to come: up). A release that is waited for is no lost one. A button
-// the queue says nothing of is as the system has it now.
+// The buttons down as a button event left them. The window system's answer already has the
+// presses and releases it sent before answering, and those are read into the queue behind this
+// event (the events read first, so that SDL asks the system afresh rather than answering from
+// what it last saw; the answer follows every event sent before it, and the events read with it
+// are queued after it): each button's next event there tells what it was at this one (a release
+// still to come: down; a press still to come: up). A release that is waited for is no lost one.
+// A button the queue says nothing of is as the system has it now.
 uint32_t ButtonsDownAtEvent()
 {
-    uint32_t buttons = ButtonsDownNow();
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
-        return buttons;
+        return ButtonsDownNow();
+    auto readEvents = [] { SDL_PumpEvents(); };
+    RunAnsweredWindowCall(readEvents);
+    uint32_t buttons = ButtonsDownNow();
+    RunAnsweredWindowCall(readEvents);
     SDL_Event later[128];
     const int count = SDL_PeepEvents(later, 128, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
     uint32_t told = 0;

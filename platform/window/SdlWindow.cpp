@@ -392,11 +392,14 @@ void SdlWindow::CaptureMouse(bool on)
     RunAnsweredWindowCall(capture);
 }
 
-bool SdlWindow::GetWorkArea(int* x, int* y, int* width, int* height)
+namespace {
+
+// The first display's rectangle as `bounds` reads it, asked as a call the window system answers.
+bool ReadDisplayArea(int (*bounds)(int, SDL_Rect*), int* x, int* y, int* width, int* height)
 {
     SDL_Rect area;
     int result = -1;
-    auto read = [&area, &result] { result = SDL_GetDisplayUsableBounds(0, &area); };
+    auto read = [bounds, &area, &result] { result = bounds(0, &area); };
     if (!RunAnsweredWindowCall(read) || result != 0)
         return false;
     *x = area.x;
@@ -406,18 +409,16 @@ bool SdlWindow::GetWorkArea(int* x, int* y, int* width, int* height)
     return true;
 }
 
+} // namespace
+
+bool SdlWindow::GetWorkArea(int* x, int* y, int* width, int* height)
+{
+    return ReadDisplayArea(SDL_GetDisplayUsableBounds, x, y, width, height);
+}
+
 bool SdlWindow::GetScreenArea(int* x, int* y, int* width, int* height)
 {
-    SDL_Rect area;
-    int result = -1;
-    auto read = [&area, &result] { result = SDL_GetDisplayBounds(0, &area); };
-    if (!RunAnsweredWindowCall(read) || result != 0)
-        return false;
-    *x = area.x;
-    *y = area.y;
-    *width = area.w;
-    *height = area.h;
-    return true;
+    return ReadDisplayArea(SDL_GetDisplayBounds, x, y, width, height);
 }
 
 namespace {
