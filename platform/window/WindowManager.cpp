@@ -145,15 +145,21 @@ bool ReadWindowFrame(WindowHandle window, WindowFrame* frame)
         return RunAnsweredWindowCall(ask) && read;
     }
 #endif
+    // SDL's own reading also asks the window system (its X connection, when the X window could
+    // not be had because the connection was just lost): an answered call like the others.
     auto* sdl = static_cast<SDL_Window*>(window);
     int top = 0;
     int left = 0;
     int bottom = 0;
     int right = 0;
-    if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0)
-        top = left = bottom = right = 0;
-    SDL_GetWindowPosition(sdl, &frame->clientX, &frame->clientY);
-    SDL_GetWindowSize(sdl, &frame->clientWidth, &frame->clientHeight);
+    auto read = [&] {
+        if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0)
+            top = left = bottom = right = 0;
+        SDL_GetWindowPosition(sdl, &frame->clientX, &frame->clientY);
+        SDL_GetWindowSize(sdl, &frame->clientWidth, &frame->clientHeight);
+    };
+    if (!RunAnsweredWindowCall(read))
+        return false;
     frame->x = frame->clientX - left;
     frame->y = frame->clientY - top;
     frame->width = frame->clientWidth + left + right;
